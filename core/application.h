@@ -1,0 +1,73 @@
+#pragma once
+// The one object that holds the program together. Its members are specified by several
+// subsystems; each subsystem defines its own members in its own folder
+// (for example the image-file operations live in image/).
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/pack_archive.h"
+#include "core/status.h"
+#include "core/text_list.h"
+
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // ---- File layer -------------------------------------------------------------------
+    // Game files are named as the game names them ("sound\\sounds.csv", "DATA\\..."); they are
+    // looked up in the packs, then under DATA beside the executable, then under the per-user
+    // DATA folder. Everything written goes to the per-user DATA folder.
+    static bool HasDataPrefix(const char* name);
+    bool FileExists(const char* name);
+    // The whole file; empty (and *size 0) when it is missing or empty.
+    std::vector<uint8_t> LoadWholeFile(const char* name, uint32_t* size);
+    FILE* OpenFile(const char* name, const char* mode, uint32_t raw);
+    FILE* OpenDiskFile(const char* name, const char* mode, uint32_t raw);
+    int32_t CloseFile(FILE* stream);
+    int32_t DeletePackTempFiles();
+    // A path on disk from which the game file can be opened; never fails for a missing file.
+    // Empty only when the name is null or too long to be a game name.
+    std::string ResolveFilePath(const char* name);
+    // Bytes a reader may still take from the stream: to the end of the entry for a pack
+    // stream, to the end of the file otherwise.
+    uint64_t BytesLeft(FILE* stream) const;
+    // Opens "data.grp" (or the given name) beside the executable as the main pack.
+    int32_t OpenPack(const char* fileName);
+    PackArchive& MainPack() { return mainPack; }
+
+    // ---- Options ----------------------------------------------------------------------
+    // Reads a key of a profile file found through the file layer; the result lives in one
+    // shared buffer that the next call overwrites.
+    const char* ReadIniString(const char* fileName, const char* section, const char* key);
+
+    // ---- Text tables --------------------------------------------------------------------
+    int32_t LoadTextList();
+    const char* GetText(int32_t number) const;
+    const std::vector<std::string>* GetTextLines(int32_t number) const;
+    std::vector<std::unique_ptr<TextListEntry>>& TextTable() { return textTable; }
+    std::vector<std::unique_ptr<TextListEntry>>& LineTable() { return lineTable; }
+
+    // ---- Window and cursor (filled in by the application frame) -------------------------
+    int32_t ShowSystemCursor(int32_t show);
+
+private:
+    std::string PerUserDataPath(const char* name) const;
+    std::string ExeDataPath(const char* name) const;
+
+    std::vector<std::unique_ptr<TextListEntry>> textTable;
+    std::vector<std::unique_ptr<TextListEntry>> lineTable;
+    PackArchive mainPack;
+    PackArchive secondPack;
+    char iniBuffer[256] = {};
+};
+
+// The global application pointer: set by the first Application constructed, cleared by its
+// destructor.
+extern Application* g_Application;

@@ -1,0 +1,44 @@
+#pragma once
+// Little-endian reads over a FILE stream or a memory block that never pass a byte limit.
+// Every reader of outside data is built on it: a read that would pass the limit reads
+// nothing, returns false, and leaves the reader failed.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class FileReader {
+public:
+    // Reads from the stream's current position up to `limit` bytes.
+    FileReader(FILE* stream, uint64_t limit);
+    // Reads from the stream up to BytesLeft(stream) of the global application's file layer.
+    explicit FileReader(FILE* stream);
+    // Reads from a memory block.
+    FileReader(const void* data, size_t size);
+
+    bool ReadBytes(void* out, size_t count);
+    bool Skip(uint64_t count);
+    bool ReadU8(uint8_t& v);
+    bool ReadU16(uint16_t& v);
+    bool ReadU32(uint32_t& v);
+    bool ReadI32(int32_t& v);
+    bool ReadF32(float& v);
+    // A 32-bit signed byte count followed by that many bytes, no terminator. A count of 0 or
+    // less gives an empty string and succeeds; a count past the limit fails.
+    bool ReadCountedString(std::string& out);
+
+    uint64_t Remaining() const { return remaining; }
+    bool Ok() const { return ok; }
+    bool AtEnd() const { return remaining == 0; }
+
+private:
+    FILE* stream = nullptr;
+    const uint8_t* memory = nullptr;
+    uint64_t remaining = 0;
+    bool ok = true;
+};
+
+// Bytes a reader may still take from the stream (see Application::BytesLeft); uses the global
+// application, or the end of the file when there is none.
+uint64_t BytesLeft(FILE* stream);

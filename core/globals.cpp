@@ -1,0 +1,10 @@
+// The process-wide objects, defined in one place so that they are built in this order before
+// the entry point and destroyed in reverse order after it. The global pointers live here too,
+// so that any use of them links these objects in.
+#include "core/application.h"
+
+Application* g_Application = nullptr;
+
+namespace {
+Application g_ApplicationInstance;
+}  // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// Read access to a pack file ("data.grp"): a header (entry count N, data size D), the data
+// area, then N directory records (name length, name with its zero byte, offset, size).
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct PackEntry {
+    std::string name;      // upper-cased
+    uint32_t offset = 0;   // absolute offset of the entry's first byte
+    uint32_t size = 0;
+    uint32_t extracted = 0;  // nonzero while a temporary copy exists at tempPath
+    std::string tempPath;
+};
+
+class PackArchive {
+public:
+    // The Application constructs its archives with (nullptr, 0): they start empty.
+    PackArchive(const char* fileName = nullptr, uint32_t keepOpen = 0);
+    ~PackArchive();
+    PackArchive(const PackArchive&) = delete;
+    PackArchive& operator=(const PackArchive&) = delete;
+
+    // Sets the pack's path to the executable folder + "/" + name and reads its directory.
+    int32_t Open(const char* fileName);
+    // Opens a pack at a full path (used by tools and tests).
+    int32_t OpenPath(const std::string& fullPath);
+    int32_t ReadDirectory();
+    int32_t Close();
+    int32_t OpenHandle(uint32_t temporary);
+    int32_t CloseHandle(uint32_t temporary);
+
+    int32_t FindEntry(const char* name) const;
+    FILE* OpenEntry(const char* name, uint32_t* size);
+    FILE* OpenEntryAt(int32_t index, uint32_t* size);
+    // A path to a temporary copy of the entry, or "" when it cannot be made.
+    std::string ExtractToTemp(const char* name, uint32_t uniqueName);
+    std::string ExtractToTempAt(int32_t index, uint32_t uniqueName);
+    int32_t DeleteTempFile(const char* name);
+    int32_t DeleteTempFileAt(int32_t index);
+    int32_t DeleteAllTempFiles();
+    int32_t EnsureTempFolder();
+    int32_t InsertSorted(PackEntry* entry, int32_t index);
+
+    const PackEntry* GetEntry(int32_t index) const;
+    const std::string& GetPath() const { return packPath; }
+    int32_t EntryCount() const { return static_cast<int32_t>(entries.size()); }
+
+    // Streams from OpenEntryAt remember where their entry ends, for BytesLeft.
+    bool IsEntryStream(FILE* stream, uint64_t* entryEnd) const;
+    void ForgetStream(FILE* stream);
+
+private:
+    std::vector<int32_t> nameIndex;
+    uint32_t keptOpen = 0;
+    FILE* fileHandle = nullptr;
+    std::string packPath;
+    std::string tempFolder;
+    std::vector<std::unique_ptr<PackEntry>> entries;
+    uint32_t dataSize = 0;
+    std::unordered_map<FILE*, uint64_t> openStreams;
+};

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the game and the test suite need.
+# Runs apt-get only when something is missing; uses sudo when not root.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config clang
+  # libraries
+  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
+  libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
+  libogg-dev libvorbis-dev libtinyxml-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libmpg123-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
+  imagemagick vorbis-tools lame sox
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the whole test suite:
+#   1. the normal build (g++) and its tests,
+#   2. the sanitizer build (clang, address + undefined) with the libFuzzer targets,
+#      each fuzzed for FUZZ_SECONDS, then the tests again under the sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+
+export SDL_VIDEODRIVER=offscreen
+export SDL_AUDIODRIVER=dummy
+JOBS=$(nproc)
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+
+echo "== normal build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$JOBS"
+ctest --test-dir build --output-on-failure -j "$JOBS"
+
+echo "== sanitizer build"
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELLUMORA_SANITIZE=ON -DVELLUMORA_FUZZ=ON
+cmake --build build-asan -j "$JOBS"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "== fuzz targets (${FUZZ_SECONDS}s each)"
+fuzz_dir=$(mktemp -d)
+trap 'rm -rf "$fuzz_dir"' EXIT
+for target in build-asan/tests/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  mkdir -p "$fuzz_dir/$name"
+  echo "-- $name"
+  (cd "$fuzz_dir/$name" && "$OLDPWD/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
+     -print_final_stats=0 . >"$fuzz_dir/$name.log" 2>&1) || {
+    tail -n 60 "$fuzz_dir/$name.log"; echo "fuzz target $name found a fault"; exit 1; }
+done
+
+echo "== tests under the sanitizers"
+ctest --test-dir build-asan --output-on-failure -j "$JOBS"
