@@ -13,6 +13,9 @@
 #include "core/status.h"
 #include "core/text_list.h"
 
+class Image;
+struct BitmapPixels;
+
 class Application {
 public:
     Application();
@@ -53,6 +56,15 @@ public:
     const std::vector<std::string>* GetTextLines(int32_t number) const;
     std::vector<std::unique_ptr<TextListEntry>>& TextTable() { return textTable; }
     std::vector<std::unique_ptr<TextListEntry>>& LineTable() { return lineTable; }
+
+    // ---- Image files ----
+    // Decodes a game image file read through the file layer; the format follows the name's
+    // extension (".JPG"/".JPEG", ".GIF", ".TGA", ".PCX", ".PNG", otherwise BMP). Null when the
+    // file is missing or does not decode.
+    std::unique_ptr<Image> LoadImageFile(const char* fileName);
+    // Writes a surface copy to the per-user DATA folder as BMP, JPEG, GIF or TGA by the name's
+    // extension (".PNG" names get BMP data; ".PCX" fails). 0 or kStatusFail.
+    int32_t SaveBitmapFile(const char* fileName, const BitmapPixels* bitmap);
 
     // ---- Window and cursor (filled in by the application frame) -------------------------
     int32_t ShowSystemCursor(int32_t show);
