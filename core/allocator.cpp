@@ -32,7 +32,15 @@ void Release(void* block) {
 
 }  // namespace
 
-void* AllocateBlock(uint32_t size) { return Allocate(size); }
-void FreeBlock(void* block) { Release(block); }
-void* AllocateArray(uint32_t size) { return Allocate(size); }
-void FreeArray(void* block) { Release(block); }
+void* AllocateBlock(uint32_t size) {
+    return Allocate(size);
+}
+void FreeBlock(void* block) {
+    Release(block);
+}
+void* AllocateArray(uint32_t size) {
+    return Allocate(size);
+}
+void FreeArray(void* block) {
+    Release(block);
+}

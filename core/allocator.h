@@ -18,4 +18,6 @@ void* AllocateArray(uint32_t size);
 void FreeArray(void* block);
 
 // The release flag of a live block (the byte directly before it).
-inline uint8_t* BlockReleaseFlag(void* block) { return static_cast<uint8_t*>(block) - 1; }
+inline uint8_t* BlockReleaseFlag(void* block) {
+    return static_cast<uint8_t*>(block) - 1;
+}

@@ -78,5 +78,5 @@ Vector3* Vec3Normalize(Vector3* out, const Vector3* v);
 Vector3* CrossVector3(Vector3* out, const Vector3* a, const Vector3* b);
 // The point through world x view x projection (null matrices left out), then into the viewport's
 // pixels and depth range when a viewport is given. out may be v.
-Vector3* Vec3Project(Vector3* out, const Vector3* v, const Viewport* viewport,
-                     const Matrix4* projection, const Matrix4* view, const Matrix4* world);
+Vector3* Vec3Project(Vector3* out, const Vector3* v, const Viewport* viewport, const Matrix4* projection,
+                     const Matrix4* view, const Matrix4* world);

@@ -6,9 +6,13 @@ namespace {
 uint32_t g_RandomState = 1;
 }  // namespace
 
-void SeedRandom(uint32_t seed) { g_RandomState = seed; }
+void SeedRandom(uint32_t seed) {
+    g_RandomState = seed;
+}
 
-void SeedRandomFromTime() { SeedRandom(static_cast<uint32_t>(std::time(nullptr))); }
+void SeedRandomFromTime() {
+    SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
+}
 
 int32_t NextRandom() {
     g_RandomState = g_RandomState * 214013u + 2531011u;

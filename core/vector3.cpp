@@ -30,31 +30,49 @@ Vector3& Vector3::ScaleInPlace(float s) {
     return *this;
 }
 
-Vector3& Vector3::DivideInPlace(float s) { return ScaleInPlace(1.0f / s); }
+Vector3& Vector3::DivideInPlace(float s) {
+    return ScaleInPlace(1.0f / s);
+}
 
-Vector3 Vector3::Add(const Vector3& other) const { return {x + other.x, y + other.y, z + other.z}; }
+Vector3 Vector3::Add(const Vector3& other) const {
+    return {x + other.x, y + other.y, z + other.z};
+}
 
 Vector3 Vector3::Subtract(const Vector3& other) const {
     return {x - other.x, y - other.y, z - other.z};
 }
 
-Vector3 Vector3::Negate() const { return {-x, -y, -z}; }
+Vector3 Vector3::Negate() const {
+    return {-x, -y, -z};
+}
 
-Vector3 Vector3::MultiplyByScalar(float s) const { return {x * s, y * s, z * s}; }
+Vector3 Vector3::MultiplyByScalar(float s) const {
+    return {x * s, y * s, z * s};
+}
 
-Vector3 Vector3::Divide(float s) const { return MultiplyByScalar(1.0f / s); }
+Vector3 Vector3::Divide(float s) const {
+    return MultiplyByScalar(1.0f / s);
+}
 
-float Vector3::Length() const { return VectorLength(*this); }
+float Vector3::Length() const {
+    return VectorLength(*this);
+}
 
 bool Vector3::Equals(const Vector3& other) const {
     return x == other.x && y == other.y && z == other.z;
 }
 
-Vector3 MultiplyScalarVector3(float s, Vector3 v) { return v.MultiplyByScalar(s); }
+Vector3 MultiplyScalarVector3(float s, Vector3 v) {
+    return v.MultiplyByScalar(s);
+}
 
-float VectorLengthSquared(Vector3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+float VectorLengthSquared(Vector3 v) {
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
 
-float VectorLength(Vector3 v) { return std::sqrt(VectorLengthSquared(v)); }
+float VectorLength(Vector3 v) {
+    return std::sqrt(VectorLengthSquared(v));
+}
 
 Vector3 NormalizeVector(Vector3 v) {
     const float length = VectorLength(v);
@@ -68,7 +86,9 @@ Vector3 CrossProduct(Vector3 a, Vector3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float DotProduct(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float DotProduct(Vector3 a, Vector3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 float DirectionAngle(Vector3 v) {
     const float length = VectorLength(v);

@@ -39,7 +39,9 @@ struct Vector3 {
 static_assert(sizeof(Vector3) == 12, "Vector3 is three packed floats");
 
 Vector3 MultiplyScalarVector3(float s, Vector3 v);
-inline Vector3 operator*(float s, const Vector3& v) { return MultiplyScalarVector3(s, v); }
+inline Vector3 operator*(float s, const Vector3& v) {
+    return MultiplyScalarVector3(s, v);
+}
 
 float VectorLengthSquared(Vector3 v);
 float VectorLength(Vector3 v);

@@ -1,10 +1,10 @@
+#include "core/allocator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include "core/allocator.h"
 
 namespace {
 
@@ -52,7 +52,9 @@ TEST_P(AllocatorTest, ZeroByteRequestGivesDistinctLiveBlocks) {
     GetParam().release(second);
 }
 
-TEST_P(AllocatorTest, ReleasingNullDoesNothing) { GetParam().release(nullptr); }
+TEST_P(AllocatorTest, ReleasingNullDoesNothing) {
+    GetParam().release(nullptr);
+}
 
 TEST_P(AllocatorTest, BlockRequestedAgainAfterReleaseReadsZero) {
     constexpr uint32_t kSize = 256;

@@ -1,9 +1,9 @@
+#include "core/colour.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
-
-#include "core/colour.h"
 
 namespace {
 
@@ -15,9 +15,19 @@ struct PowerCase {
 
 TEST(PowerOfTwo, Table) {
     const PowerCase cases[] = {
-        {INT_MIN, 0, 0},  {-5, 0, 0},    {0, 0, 0},   {1, 2, 1},   {2, 2, 2},
-        {3, 4, 2},        {4, 4, 4},     {5, 8, 4},   {6, 8, 4},   {7, 8, 8},
-        {100, 128, 128},  {96, 128, 64}, {1 << 17, 1 << 17, 1 << 17},
+        {INT_MIN, 0, 0},
+        {-5, 0, 0},
+        {0, 0, 0},
+        {1, 2, 1},
+        {2, 2, 2},
+        {3, 4, 2},
+        {4, 4, 4},
+        {5, 8, 4},
+        {6, 8, 4},
+        {7, 8, 8},
+        {100, 128, 128},
+        {96, 128, 64},
+        {1 << 17, 1 << 17, 1 << 17},
         {(1 << 18) - 1, 1 << 18, 1 << 18},
         {1 << 18, 1 << 18, 1 << 18},
         {(1 << 18) + 1, 524288, 524288},
@@ -35,11 +45,24 @@ TEST(FormatBitsPerPixel, Table) {
         uint32_t format;
         int32_t bits;
     } cases[] = {
-        {kFormatA8R8G8B8, 32}, {kFormatX8R8G8B8, 32}, {kFormatD24S8, 32},   {kFormatIndex32, 32},
-        {kFormatR8G8B8, 24},   {kFormatR5G6B5, 16},   {kFormatA1R5G5B5, 16}, {kFormatA8R3G3B2, 16},
-        {kFormatD16, 16},      {kFormatIndex16, 16},  {kFormatA8, 8},        {kFormatP8, 8},
-        {kFormatA4L4, 8},      {kFormatA2B10G10R10, 0}, {kFormatG16R16, 0},  {kFormatVertexData, 0},
-        {0, 0},                {0x31545844u, 0},  // a four-character code
+        {kFormatA8R8G8B8, 32},
+        {kFormatX8R8G8B8, 32},
+        {kFormatD24S8, 32},
+        {kFormatIndex32, 32},
+        {kFormatR8G8B8, 24},
+        {kFormatR5G6B5, 16},
+        {kFormatA1R5G5B5, 16},
+        {kFormatA8R3G3B2, 16},
+        {kFormatD16, 16},
+        {kFormatIndex16, 16},
+        {kFormatA8, 8},
+        {kFormatP8, 8},
+        {kFormatA4L4, 8},
+        {kFormatA2B10G10R10, 0},
+        {kFormatG16R16, 0},
+        {kFormatVertexData, 0},
+        {0, 0},
+        {0x31545844u, 0},  // a four-character code
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetFormatBitsPerPixel(c.format), c.bits) << c.format;
@@ -92,14 +115,11 @@ TEST(Colour16, PackTable) {
 TEST(Colour16, UnpackTable) {
     const Pack16Case cases[] = {
         // Channels expected from the word.
-        {255, 0, 0, 0, kFormatA1R5G5B5, 0x8000},
-        {255, 0, 0, 0, kFormatX1R5G5B5, 0x8000},
-        {0, 255, 255, 255, kFormatA1R5G5B5, 0x7FFF},
-        {255, 255, 255, 255, kFormatR5G6B5, 0xFFFF},
+        {255, 0, 0, 0, kFormatA1R5G5B5, 0x8000},       {255, 0, 0, 0, kFormatX1R5G5B5, 0x8000},
+        {0, 255, 255, 255, kFormatA1R5G5B5, 0x7FFF},   {255, 255, 255, 255, kFormatR5G6B5, 0xFFFF},
         {255, 123, 0, 0, kFormatR5G6B5, 15 << 11},  // 15/31 truncates to 123
         {255, 0, 125, 0, kFormatR5G6B5, 31 << 5},   // 31/63 of 255 is 125.47
-        {17, 51, 85, 119, kFormatA4R4G4B4, 0x1357},
-        {17, 51, 85, 119, kFormatX4R4G4B4, 0x1357},
+        {17, 51, 85, 119, kFormatA4R4G4B4, 0x1357},    {17, 51, 85, 119, kFormatX4R4G4B4, 0x1357},
         {0xAB, 255, 145, 85, kFormatA8R3G3B2, 0xABF1},
     };
     for (const Pack16Case& c : cases) {
@@ -146,8 +166,8 @@ TEST(Bilinear, CornersCentreAndEdges) {
         float u, v;
         uint8_t expected[4];
     } cases[] = {
-        {0, 0, {0, 10, 20, 255}},      {1, 0, {100, 110, 120, 255}}, {0, 1, {200, 210, 220, 255}},
-        {1, 1, {40, 50, 60, 255}},     {0.5f, 0, {50, 60, 70, 255}}, {0, 0.5f, {100, 110, 120, 255}},
+        {0, 0, {0, 10, 20, 255}},         {1, 0, {100, 110, 120, 255}}, {0, 1, {200, 210, 220, 255}},
+        {1, 1, {40, 50, 60, 255}},        {0.5f, 0, {50, 60, 70, 255}}, {0, 0.5f, {100, 110, 120, 255}},
         {0.5f, 0.5f, {85, 95, 105, 255}},
     };
     for (const auto& c : cases) {

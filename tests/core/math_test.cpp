@@ -92,12 +92,8 @@ TEST(NormalizeVector, ShortVectorsBecomeZero) {
         Vector3 input;
         Vector3 expected;
     } cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},
-        {{0.000001f, 0, 0}, {0, 0, 0}},
-        {{0, 0.00001f, 0}, {0, 0, 0}},
-        {{nan, 0, 0}, {0, 0, 0}},
-        {{0, 0.00002f, 0}, {0, 1, 0}},
-        {{3, 4, 0}, {0.6f, 0.8f, 0}},
+        {{0, 0, 0}, {0, 0, 0}},   {{0.000001f, 0, 0}, {0, 0, 0}}, {{0, 0.00001f, 0}, {0, 0, 0}},
+        {{nan, 0, 0}, {0, 0, 0}}, {{0, 0.00002f, 0}, {0, 1, 0}},  {{3, 4, 0}, {0.6f, 0.8f, 0}},
         {{0, 0, -7}, {0, 0, -1}},
     };
     for (const auto& c : cases) {
@@ -111,7 +107,7 @@ TEST(RoundToNearest, HalvesGoUp) {
     const struct {
         float input;
         float expected;
-    } cases[] = {{2.5f, 3}, {-2.5f, -2}, {-2.6f, -3}, {2.4f, 2}, {-0.5f, 0},
+    } cases[] = {{2.5f, 3}, {-2.5f, -2}, {-2.6f, -3}, {2.4f, 2},   {-0.5f, 0},
                  {0, 0},    {7, 7},      {-7, -7},    {1e9f, 1e9f}};
     for (const auto& c : cases) {
         EXPECT_EQ(RoundToNearest(c.input), c.expected) << c.input;
@@ -151,11 +147,11 @@ TEST(SolveCubic, Table) {
         int32_t count;
         std::vector<double> expected;  // the real roots for 3; roots[0..2] as returned otherwise
     } cases[] = {
-        {-6, 11, -6, 3, {1, 2, 3}},           // (x-1)(x-2)(x-3)
-        {0, -7, 6, 3, {-3, 1, 2}},            // (x+3)(x-1)(x-2)
+        {-6, 11, -6, 3, {1, 2, 3}},              // (x-1)(x-2)(x-3)
+        {0, -7, 6, 3, {-3, 1, 2}},               // (x+3)(x-1)(x-2)
         {0, 0, -8, 1, {2, -1, std::sqrt(3.0)}},  // one real root, the pair -1 +- i sqrt(3)
-        {0, -3, 2, 2, {-2, 1, 0}},            // (x-1)^2 (x+2): the pair coincides
-        {0, 0, 0, 2, {0, 0, 0}},              // triple root
+        {0, -3, 2, 2, {-2, 1, 0}},               // (x-1)^2 (x+2): the pair coincides
+        {0, 0, 0, 2, {0, 0, 0}},                 // triple root
     };
     for (const auto& c : cases) {
         double roots[3] = {};
@@ -170,7 +166,9 @@ TEST(SolveCubic, Table) {
     }
 }
 
-TEST(SolveCubic, NullOutputGivesMinusOne) { EXPECT_EQ(SolveCubic(nullptr, -6, 11, -6), -1); }
+TEST(SolveCubic, NullOutputGivesMinusOne) {
+    EXPECT_EQ(SolveCubic(nullptr, -6, 11, -6), -1);
+}
 
 // ---- BoundingBox ----------------------------------------------------------------------
 
@@ -183,14 +181,15 @@ void ExpectBox(const BoundingBox& box, const Vector3& lo, const Vector3& hi) {
     }
 }
 
-TEST(BoundingBox, StartsCleared) { ExpectBox(BoundingBox{}, {0, 0, 0}, {0, 0, 0}); }
+TEST(BoundingBox, StartsCleared) {
+    ExpectBox(BoundingBox{}, {0, 0, 0}, {0, 0, 0});
+}
 
 TEST(BoundingBox, MergeIntoClearedBoxKeepsTheOrigin) {
     BoundingBox box;
     Vector3 points[8];
     for (int i = 0; i < 8; ++i) {
-        points[i] = {1.0f + 0.125f * static_cast<float>(i), 2.0f - 0.125f * static_cast<float>(i),
-                     1.5f};
+        points[i] = {1.0f + 0.125f * static_cast<float>(i), 2.0f - 0.125f * static_cast<float>(i), 1.5f};
     }
     points[3] = {2, 2, 2};
     box.MergeCorners(points);
@@ -201,7 +200,7 @@ TEST(BoundingBox, MergeGrowsBothWaysAndRewritesCornerOrder) {
     BoundingBox box;
     box.SetMinMax({-1, -1, -1}, {1, 1, 1});
     Vector3 points[8] = {{0, 0, 0}, {5, 0, 0}, {0, -3, 0}, {0, 0, 0.5f},
-                         {0, 0, 0}, {0, 0, 0},  {0, 0, 0},  {0, 0, -2}};
+                         {0, 0, 0}, {0, 0, 0}, {0, 0, 0},  {0, 0, -2}};
     box.MergeCorners(points);
     ExpectBox(box, {-1, -3, -2}, {5, 1, 1});
     EXPECT_TRUE(box.Min().Equals(Vector3(-1, -3, -2)));
@@ -336,10 +335,8 @@ TEST(MatrixBuilders, RotationsTurnAxesTheRightWay) {
 TEST(MatrixBuilders, PerspectiveFovRH) {
     Matrix4 m;
     ASSERT_EQ(MatrixPerspectiveFovRH(&m, kPi / 4, 4.0f / 3.0f, 2.0f, 10000.0f), &m);
-    ExpectMatrixNear(m,
-                     MakeMatrix({1.81066f, 0, 0, 0, 0, 2.41421f, 0, 0, 0, 0, -1.0002f, -1, 0, 0,
-                                 -2.0004f, 0}),
-                     1e-4f);
+    ExpectMatrixNear(
+        m, MakeMatrix({1.81066f, 0, 0, 0, 0, 2.41421f, 0, 0, 0, 0, -1.0002f, -1, 0, 0, -2.0004f, 0}), 1e-4f);
 }
 
 TEST(MatrixBuilders, LookAtRHAndLH) {
@@ -389,8 +386,8 @@ TEST(Vec3Normalize, Thresholds) {
     } cases[] = {
         {{3, 4, 0}, {0.6f, 0.8f, 0}},
         {{0, 0, 0}, {0, 0, 0}},
-        {{0.000001f, 0, 0}, {0, 0, 0}},          // squared length 1e-12: at most 1e-10
-        {{0.00002f, 0, 0}, {1, 0, 0}},           // squared length 4e-10: normalised
+        {{0.000001f, 0, 0}, {0, 0, 0}},            // squared length 1e-12: at most 1e-10
+        {{0.00002f, 0, 0}, {1, 0, 0}},             // squared length 4e-10: normalised
         {{1.0000025f, 0, 0}, {1.0000025f, 0, 0}},  // squared length 1.000005: left as it is
         {{0, -2, 0}, {0, -1, 0}},
     };

@@ -1,10 +1,10 @@
+#include "core/random.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
 #include <vector>
-
-#include "core/random.h"
 
 namespace {
 
