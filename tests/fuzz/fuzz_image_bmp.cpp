@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
     if (!icon) {
         // Width and height of the info header, with or without the file header.
-        const size_t info = size >= 2 && data[1] == 'B' && data[2] == 'M' ? 15 : 1;
+        const size_t info = size >= 3 && data[1] == 'B' && data[2] == 'M' ? 15 : 1;
         if (size >= info + 12) {
             const uint32_t headerSize = Le32(data + info);
             uint64_t width = 0;

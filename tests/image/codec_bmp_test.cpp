@@ -88,6 +88,18 @@ TEST(BmpCodec, CountsOfZeroAreComputed) {
     EXPECT_EQ(d.image.GetXDpi(), 96);
 }
 
+TEST(BmpCodec, ExtremeResolutionsStayInRange) {
+    for (const uint32_t pels : {0x7FFFFFFFu, 0x80000000u}) {
+        BmpSpec s;
+        std::string bytes = Bmp(s, 256, std::string(8, '\0'));
+        for (int i = 0; i < 4; ++i) bytes[14 + 24 + i] = static_cast<char>(pels >> (8 * i));
+        Decoded d;
+        DecodeBytes(d, bytes, kImageFormatBmp);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.image.GetXDpi(), static_cast<int32_t>(pels) > 0 ? 54546085 : -54546085);
+    }
+}
+
 TEST(BmpCodec, BareDibStartsWithTheInfoHeader) {
     BmpSpec s;
     s.fileHeader = false;

@@ -104,6 +104,12 @@ TEST(TgaCodec, ColourMapEntriesLandAtFirstPlusK) {
         EXPECT_EQ(d.image.GetPaletteColor(0), RgbQuad{}) << c.entrySize;
         EXPECT_EQ(d.image.GetPixelColor(1, 0), c.second) << c.entrySize;
     }
+    // Entries of other sizes are stepped over whole, however wide (here 255 bits: 32 bytes).
+    Decoded wide;
+    DecodeBytes(wide, TgaHeader(1, 1, 1, 8, 0, 1, 0, 2, 255) + std::string(64, '\x7F') + Bytes({1}), kImageFormatTga);
+    ASSERT_TRUE(wide.ok);
+    EXPECT_EQ(wide.image.GetPixelIndex(0, 0), 1);
+    EXPECT_EQ(wide.image.GetPaletteColor(1), RgbQuad{});
     // Entries past index 255 are read and dropped; the pixels follow the whole map.
     Decoded d;
     DecodeBytes(d, TgaHeader(1, 1, 1, 8, 0, 1, 255, 3, 24) + Bytes({7, 7, 7, 8, 8, 8, 9, 9, 9, 255}), kImageFormatTga);
