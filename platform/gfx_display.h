@@ -50,6 +50,7 @@ struct DeviceCreateInfo {
     PresentParameters params;  // sizes and formats already filled in
     Caps caps;
     DisplayMode displayMode;
+    uint32_t maxMultiSampleType = 4;
 };
 
 using DeviceFactory =
