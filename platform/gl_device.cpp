@@ -386,6 +386,9 @@ int RenderStateGroupBit(RenderState state) {
 
 enum class MatrixKind : uint8_t { Unknown, Scene, Screen };
 
+// A batch of screen vertices is drawn once it holds this much.
+constexpr size_t kMaxBatchBytes = 4u << 20;
+
 // ---- The device ---------------------------------------------------------------------------------
 
 class GlDevice final : public ShadowDevice, public GlDeviceHooks {
@@ -1611,7 +1614,10 @@ private:
         const bool points = request.type == PrimitiveType::PointList;
         const GLenum mode = points ? GL_POINTS : lines ? GL_LINES : GL_TRIANGLES;
         const bool stateChanged = (dirty & kDirtyScreenRelevant) || BoundTexturesDirty() || matrixKind != MatrixKind::Screen;
-        if (batchVertices > 0 && (stateChanged || batchFvf != request.fvf || batchMode != mode)) FlushBatch();
+        if (batchVertices > 0 && (stateChanged || batchFvf != request.fvf || batchMode != mode ||
+                                  batchBytes.size() > kMaxBatchBytes)) {
+            FlushBatch();
+        }
         if (batchVertices == 0) {
             ApplyState(layout);
             batchFvf = request.fvf;
@@ -1629,10 +1635,18 @@ private:
         const uint32_t count = request.keptIndices ? static_cast<uint32_t>(request.keptIndices->size())
                                : request.indices  ? request.indexCount
                                                   : request.vertexCount;
+        uint32_t emitted = 0;
+        switch (request.type) {
+            case PrimitiveType::TriangleStrip:
+            case PrimitiveType::TriangleFan: emitted = count >= 3 ? (count - 2) * 3 : 0; break;
+            case PrimitiveType::LineStrip: emitted = count >= 2 ? (count - 1) * 2 : 0; break;
+            default: emitted = count; break;
+        }
+        size_t at = batchBytes.size();
+        batchBytes.resize(at + static_cast<size_t>(emitted) * size);
         auto emit = [&](uint32_t i) {
-            const size_t at = batchBytes.size();
-            batchBytes.resize(at + size);
             uint8_t* out = batchBytes.data() + at;
+            at += size;
             std::memcpy(out, source + static_cast<size_t>(vertexAt(i)) * stride, size);
             // Depth is clamped, never clipped: 2D quads carry z = 10.
             float z;
@@ -1641,8 +1655,8 @@ private:
                 z = z > 1.0f ? 1.0f : 0.0f;
                 std::memcpy(out + 8, &z, 4);
             }
-            ++batchVertices;
         };
+        batchVertices += emitted;
         switch (request.type) {
             case PrimitiveType::TriangleStrip:
                 for (uint32_t p = 0; p + 2 < count; ++p) {
