@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 namespace platform {
@@ -62,6 +65,17 @@ const char* VideoDriverName() {
     if (!video.Ok()) return "";
     const char* name = SDL_GetCurrentVideoDriver();
     return name != nullptr ? name : "";
+}
+
+void KeepGlLibrariesLoaded() {
+    // One entry point of each loader SDL may use: EGL, and GLX through the GL library.
+    for (const char* entry : {"eglGetDisplay", "glXGetProcAddressARB", "glXChooseVisual"}) {
+        void* address = SDL_GL_GetProcAddress(entry);
+        Dl_info info = {};
+        if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) continue;
+        // The extra reference is never released; with RTLD_NODELETE not even at dlclose.
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 bool HasVisibleDisplay() {

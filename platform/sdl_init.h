@@ -33,6 +33,11 @@ bool IsVideoRunning();
 // cannot start.
 const char* VideoDriverName();
 
+// Keeps the OpenGL libraries SDL has loaded in memory for the rest of the process. Without this the
+// GL driver is unloaded with the last window and loaded again for the next one, losing the
+// driver's own allocations on the way. Called once an OpenGL window exists.
+void KeepGlLibrariesLoaded();
+
 // True when the video driver shows windows to a person (not "offscreen" or "dummy").
 bool HasVisibleDisplay();
 

@@ -151,6 +151,7 @@ Window* WindowSystem::Create(const char* title, int32_t width, int32_t height, c
     SDL_Window* native = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           width, height, flags);
     if (native == nullptr) return nullptr;
+    KeepGlLibrariesLoaded();
     window->native = native;
     window->id = SDL_GetWindowID(native);
     window->paintPending = options.visible;
