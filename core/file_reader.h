@@ -42,3 +42,5 @@ private:
 // Bytes a reader may still take from the stream (see Application::BytesLeft); uses the global
 // application, or the end of the file when there is none.
 uint64_t BytesLeft(FILE* stream);
+// Bytes from the stream's position to the end of its file (0 for a stream that is not a file).
+uint64_t BytesLeftInFile(FILE* stream);

@@ -9,6 +9,14 @@
 #include <unordered_map>
 #include <vector>
 
+// Longest game name, "DATA\" prefix included, that the file layer and the packs accept.
+inline constexpr size_t kMaxGameNameLength = 259;
+
+// The name under which a pack stores a game file: slashes become backslashes, ASCII letters are
+// upper-cased, and "DATA\" goes in front unless the name holds it already. False (and no key)
+// for a null name or a key longer than kMaxGameNameLength.
+bool MakePackKey(const char* name, std::string& key);
+
 struct PackEntry {
     std::string name;      // upper-cased
     uint32_t offset = 0;   // absolute offset of the entry's first byte
@@ -26,6 +34,7 @@ public:
     PackArchive& operator=(const PackArchive&) = delete;
 
     // Sets the pack's path to the executable folder + "/" + name and reads its directory.
+    // The pack is only read: a missing file gives an empty archive and still succeeds.
     int32_t Open(const char* fileName);
     // Opens a pack at a full path (used by tools and tests).
     int32_t OpenPath(const std::string& fullPath);
@@ -49,12 +58,15 @@ public:
     const PackEntry* GetEntry(int32_t index) const;
     const std::string& GetPath() const { return packPath; }
     int32_t EntryCount() const { return static_cast<int32_t>(entries.size()); }
+    uint32_t DataSize() const { return dataSize; }
 
     // Streams from OpenEntryAt remember where their entry ends, for BytesLeft.
     bool IsEntryStream(FILE* stream, uint64_t* entryEnd) const;
     void ForgetStream(FILE* stream);
 
 private:
+    void ReadRecords(uint64_t fileSize);
+
     std::vector<int32_t> nameIndex;
     uint32_t keptOpen = 0;
     FILE* fileHandle = nullptr;
@@ -62,5 +74,6 @@ private:
     std::string tempFolder;
     std::vector<std::unique_ptr<PackEntry>> entries;
     uint32_t dataSize = 0;
+    int32_t extractedCount = 0;
     std::unordered_map<FILE*, uint64_t> openStreams;
 };
