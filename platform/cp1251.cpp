@@ -42,27 +42,4 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
-void UpperAsciiInPlace(std::string& text) {
-    for (char& c : text) c = UpperAscii(c);
-}
-
-void UpperAsciiInPlace(char* text) {
-    if (text == nullptr) return;
-    for (; *text != '\0'; ++text) *text = UpperAscii(*text);
-}
-
-std::string UpperAsciiCopy(std::string_view text) {
-    std::string out(text);
-    UpperAsciiInPlace(out);
-    return out;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace cp1251

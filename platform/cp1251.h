@@ -1,7 +1,7 @@
 #pragma once
 // Windows-1251 text: the game's texts, names and keys are bytes of this code page, compared
-// bytewise. Conversion to and from UTF-8 (SDL, fontconfig and the source files speak UTF-8), the
-// compile-time conversion of UTF-8 literals, and ASCII-only letter-case helpers.
+// bytewise (letter case folds ASCII only: platform/files.h). Conversion to and from UTF-8 (SDL,
+// fontconfig and the source files speak UTF-8) and the compile-time conversion of UTF-8 literals.
 //
 // Cyrillic literals that must match game data are written in UTF-8 and converted at compile time:
 //     if (name == "Сундук"_cp1251) ...
@@ -91,14 +91,6 @@ std::string ToUtf8(std::string_view text);
 std::string FromUtf8(std::string_view utf8);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
-
-// ---- ASCII letter case: only 'a'..'z' and 'A'..'Z' change; Cyrillic bytes stay as they are ----
-constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-void UpperAsciiInPlace(std::string& text);
-void UpperAsciiInPlace(char* text);  // NUL-terminated
-std::string UpperAsciiCopy(std::string_view text);
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // ---- Compile-time conversion of UTF-8 literals ----------------------------------------------
 

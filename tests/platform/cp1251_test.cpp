@@ -106,16 +106,4 @@ TEST(Cp1251, LiteralIsOneStaticObjectComparableWithStrings) {
     EXPECT_TRUE("Сундук"_cp1251 == std::string_view(fromData));
 }
 
-TEST(Cp1251, UpperCasingTouchesOnlyAsciiLetters) {
-    const std::string mixed = std::string("abz{`AZ@ ") + "яЯё"_cp1251.str();
-    EXPECT_EQ(cp1251::UpperAsciiCopy(mixed), std::string("ABZ{`AZ@ ") + "яЯё"_cp1251.str());
-    char buffer[] = "data\\Sound.csv";
-    cp1251::UpperAsciiInPlace(buffer);
-    EXPECT_STREQ(buffer, "DATA\\SOUND.CSV");
-    cp1251::UpperAsciiInPlace(static_cast<char*>(nullptr));
-    EXPECT_TRUE(cp1251::EqualsIgnoringAsciiCase("Sound\\Sounds.CSV", "sound\\sounds.csv"));
-    EXPECT_FALSE(cp1251::EqualsIgnoringAsciiCase("я"_cp1251.str(), "Я"_cp1251.str()));
-    EXPECT_FALSE(cp1251::EqualsIgnoringAsciiCase("ab", "abc"));
-}
-
 }  // namespace
