@@ -23,7 +23,7 @@ std::string FromUtf8(std::string_view utf8) {
 }
 
 void AppendUtf8(std::string& out, char32_t codePoint) {
-    const auto put = [&](uint32_t value) { out.push_back(static_cast<char>(static_cast<unsigned char>(value))); };
+    const auto put = [&](uint32_t value) { out.push_back(static_cast<char>(value & 0xFF)); };
     const auto cp = static_cast<uint32_t>(codePoint);
     if (cp < 0x80) {
         put(cp);

@@ -81,7 +81,8 @@ constexpr Utf8Step DecodeUtf8(std::string_view text, size_t pos) {
         if ((next & 0xC0) != 0x80) return {};
         codePoint = (codePoint << 6) | (next & 0x3F);
     }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return {};
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (codePoint < minimum || codePoint > 0x10FFFF || surrogate) return {};
     return {codePoint, length, true};
 }
 
@@ -117,7 +118,9 @@ struct Text {
     std::string str() const { return std::string(bytes, N); }
 
     // Compares the bytes (with std::string, std::string_view or a C string).
-    friend constexpr bool operator==(const Text& text, std::string_view other) { return text.view() == other; }
+    friend constexpr bool operator==(const Text& text, std::string_view other) {
+        return text.view() == other;
+    }
 };
 
 namespace detail {

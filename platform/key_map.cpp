@@ -120,7 +120,9 @@ uint16_t PositionKey(SDL_Scancode scancode) {
     if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
         return vk::Letter(static_cast<char>('A' + (scancode - SDL_SCANCODE_A)));
     }
-    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return vk::Digit(1 + (scancode - SDL_SCANCODE_1));
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+        return vk::Digit(1 + (scancode - SDL_SCANCODE_1));
+    }
     switch (scancode) {
         case SDL_SCANCODE_0: return vk::Digit(0);
         case SDL_SCANCODE_SEMICOLON: return vk::kOemSemicolon;

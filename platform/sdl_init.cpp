@@ -68,13 +68,15 @@ const char* VideoDriverName() {
 }
 
 void KeepGlLibrariesLoaded() {
+    static bool kept = false;
+    if (kept) return;
     // One entry point of each loader SDL may use: EGL, and GLX through the GL library.
     for (const char* entry : {"eglGetDisplay", "glXGetProcAddressARB", "glXChooseVisual"}) {
         void* address = SDL_GL_GetProcAddress(entry);
         Dl_info info = {};
         if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) continue;
         // The extra reference is never released; with RTLD_NODELETE not even at dlclose.
-        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        if (dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr) kept = true;
     }
 }
 

@@ -124,6 +124,8 @@ WParam ButtonFlagsFromSdl(uint32_t state) {
 }
 
 // Alt alone (not as part of AltGr or Ctrl+Alt) makes keys and characters "system" ones.
+SDL_Window* AsSdl(void* native) { return static_cast<SDL_Window*>(native); }
+
 bool AltOnly(uint32_t modifiers) {
     return (modifiers & KMOD_ALT) != 0 && (modifiers & (KMOD_CTRL | KMOD_MODE)) == 0;
 }
@@ -178,13 +180,13 @@ void Window::SetProcedure(WindowProcedure newProcedure) { procedure = std::move(
 
 WindowSize Window::ClientSize() const {
     WindowSize size;
-    if (native != nullptr) SDL_GetWindowSizeInPixels(static_cast<SDL_Window*>(native), &size.width, &size.height);
+    if (native != nullptr) SDL_GetWindowSizeInPixels(AsSdl(native), &size.width, &size.height);
     return size;
 }
 
 bool Window::SetClientSize(int32_t width, int32_t height) {
     if (native == nullptr || width <= 0 || height <= 0) return false;
-    auto* sdlWindow = static_cast<SDL_Window*>(native);
+    auto* sdlWindow = AsSdl(native);
     windowedSize = {width, height};
     if (IsFullscreen()) return SetFullscreen(true);
     SDL_SetWindowSize(sdlWindow, width, height);
@@ -192,13 +194,12 @@ bool Window::SetClientSize(int32_t width, int32_t height) {
 }
 
 bool Window::IsFullscreen() const {
-    return native != nullptr &&
-           (SDL_GetWindowFlags(static_cast<SDL_Window*>(native)) & SDL_WINDOW_FULLSCREEN) != 0;
+    return native != nullptr && (SDL_GetWindowFlags(AsSdl(native)) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 bool Window::SetFullscreen(bool fullscreen) {
     if (native == nullptr) return false;
-    auto* sdlWindow = static_cast<SDL_Window*>(native);
+    auto* sdlWindow = AsSdl(native);
     if (fullscreen) {
         SDL_DisplayMode mode = {};
         mode.w = windowedSize.width;
@@ -214,16 +215,16 @@ bool Window::SetFullscreen(bool fullscreen) {
 
 void Window::Show() {
     if (native == nullptr) return;
-    SDL_ShowWindow(static_cast<SDL_Window*>(native));
+    SDL_ShowWindow(AsSdl(native));
     paintPending = true;
 }
 
 void Window::Hide() {
-    if (native != nullptr) SDL_HideWindow(static_cast<SDL_Window*>(native));
+    if (native != nullptr) SDL_HideWindow(AsSdl(native));
 }
 
 bool Window::IsVisible() const {
-    return native != nullptr && (SDL_GetWindowFlags(static_cast<SDL_Window*>(native)) & SDL_WINDOW_SHOWN) != 0;
+    return native != nullptr && (SDL_GetWindowFlags(AsSdl(native)) & SDL_WINDOW_SHOWN) != 0;
 }
 
 void Window::TrackMouseLeave() { trackingLeave = true; }
@@ -313,7 +314,7 @@ WParam WindowSystem::ModifierFlags() {
 }
 
 bool WindowSystem::ToClientPixels(const Window* window, int32_t x, int32_t y, LParam* point) {
-    auto* sdlWindow = static_cast<SDL_Window*>(window->native);
+    SDL_Window* sdlWindow = AsSdl(window->native);
     int32_t width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
     SDL_GetWindowSize(sdlWindow, &width, &height);
     SDL_GetWindowSizeInPixels(sdlWindow, &pixelWidth, &pixelHeight);
@@ -374,7 +375,9 @@ void WindowSystem::TranslateWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_EXPOSED: window->paintPending = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: Queue(window, MessageKind::Activate, kActivateActive); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: Queue(window, MessageKind::Activate, kActivateInactive); break;
-        case SDL_WINDOWEVENT_ENTER: window->buttons = ButtonFlagsFromSdl(SDL_GetMouseState(nullptr, nullptr)); break;
+        case SDL_WINDOWEVENT_ENTER:
+            window->buttons = ButtonFlagsFromSdl(SDL_GetMouseState(nullptr, nullptr));
+            break;
         case SDL_WINDOWEVENT_LEAVE:
             if (window->trackingLeave) {
                 window->trackingLeave = false;
@@ -417,7 +420,8 @@ void WindowSystem::TranslateText(const SDL_TextInputEvent& event) {
     Window* window = InputWindow(event.windowID);
     if (window == nullptr) return;
     const MessageKind kind = AltOnly(SDL_GetModState()) ? MessageKind::SysChar : MessageKind::Char;
-    const std::string text = cp1251::FromUtf8(std::string_view(event.text, strnlen(event.text, sizeof(event.text))));
+    const std::string_view utf8(event.text, strnlen(event.text, sizeof(event.text)));
+    const std::string text = cp1251::FromUtf8(utf8);
     for (const char c : text) Queue(window, kind, static_cast<unsigned char>(c), kKeyRepeatCountOne);
 }
 
@@ -505,7 +509,7 @@ void ShowMessageBox(Window* owner, const char* text, const char* caption, Messag
             case MessageBoxIcon::Information:
             case MessageBoxIcon::None: flags = SDL_MESSAGEBOX_INFORMATION; break;
         }
-        SDL_Window* parent = IsWindow(owner) ? static_cast<SDL_Window*>(owner->NativeHandle()) : nullptr;
+        SDL_Window* parent = IsWindow(owner) ? AsSdl(owner->NativeHandle()) : nullptr;
         if (SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(), parent) == 0) return;
     }
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
@@ -517,7 +521,9 @@ WindowSize GetScreenSize() {
     if (override.width > 0 && override.height > 0) return override;
     VideoSubsystem video;
     SDL_DisplayMode mode = {};
-    if (video.Ok() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) return {mode.w, mode.h};
+    if (video.Ok() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+        return {mode.w, mode.h};
+    }
     return {1024, 768};
 }
 
