@@ -186,14 +186,14 @@ std::string Application::ResolveFilePath(const char* name) {
 
 uint64_t Application::BytesLeft(FILE* stream) const {
     if (stream == nullptr) return 0;
-    const uint64_t inFile = BytesLeftInFile(stream);
     uint64_t entryEnd = 0;
     if (secondPack.IsEntryStream(stream, &entryEnd) || mainPack.IsEntryStream(stream, &entryEnd)) {
+        // The directory reader made sure every entry ends inside the pack file.
         off_t pos = ::ftello(stream);
         if (pos < 0 || static_cast<uint64_t>(pos) >= entryEnd) return 0;
-        return std::min(entryEnd - static_cast<uint64_t>(pos), inFile);
+        return entryEnd - static_cast<uint64_t>(pos);
     }
-    return inFile;
+    return BytesLeftInFile(stream);
 }
 
 int32_t Application::OpenPack(const char* fileName) { return mainPack.Open(fileName ? fileName : "data.grp"); }

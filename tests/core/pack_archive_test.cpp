@@ -90,6 +90,8 @@ struct DamageCase {
     std::vector<const char*> missing;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
+
 class PackDamageTest : public PackArchiveTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(PackDamageTest, KeepsReadableRecordsAndNeverReadsPastTheFile) {
@@ -195,6 +197,43 @@ TEST_F(PackArchiveTest, EntryStreamStartsAtItsFirstByteAndBytesLeftStopsAtItsEnd
     EXPECT_EQ(app.BytesLeft(viaLayer), 10u);
     EXPECT_EQ(ReadAll(viaLayer, 10), "0123456789");
     app.CloseFile(viaLayer);
+}
+
+TEST_F(PackArchiveTest, EntryStreamSeeksAndTellsInPackOffsets) {
+    PackBuilder builder;
+    builder.Add("DATA\\FIRST", "AAAA").Add("DATA\\SECOND", "0123456789");
+    OpenPack(builder);
+    const long packSize = static_cast<long>(fs::file_size(folders.ExeFolder() / "data.grp"));
+    FILE* stream = pack.OpenEntry("second", nullptr);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::ftell(stream), 12);
+    EXPECT_EQ(std::fseek(stream, 2, SEEK_CUR), 0);
+    EXPECT_EQ(std::fgetc(stream), '2');
+    EXPECT_EQ(std::fseek(stream, 0, SEEK_END), 0);
+    EXPECT_EQ(std::ftell(stream), packSize);
+    EXPECT_EQ(std::fgetc(stream), EOF);
+    EXPECT_EQ(std::fseek(stream, 8, SEEK_SET), 0);
+    EXPECT_EQ(ReadAll(stream, 6), "AAAA01");
+    EXPECT_NE(std::fseek(stream, -1, SEEK_SET), 0);
+    pack.ForgetStream(stream);
+    std::fclose(stream);
+}
+
+TEST_F(PackArchiveTest, StreamsAreIndependentAndOutliveTheArchivesDirectory) {
+    PackBuilder builder;
+    builder.Add("DATA\\A", "aaaaaaaa").Add("DATA\\B", "bbbbbbbb");
+    OpenPack(builder);
+    FILE* a = pack.OpenEntry("a", nullptr);
+    FILE* b = pack.OpenEntry("b", nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(ReadAll(a, 3), "aaa");
+    EXPECT_EQ(ReadAll(b, 3), "bbb");
+    pack.Close();
+    EXPECT_EQ(ReadAll(a, 5), "aaaaa");
+    EXPECT_EQ(ReadAll(b, 5), "bbbbb");
+    std::fclose(a);
+    std::fclose(b);
 }
 
 TEST_F(PackArchiveTest, ExtractedCopyIsReusedUntilDeletedThenMadeAnew) {
