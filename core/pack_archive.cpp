@@ -66,7 +66,9 @@ ssize_t CursorRead(void* cookie, char* out, size_t count) {
     auto* cursor = static_cast<EntryCursor*>(cookie);
     // A buffer fill stops at the end of the entry, so that reading an entry does not drag in
     // the bytes behind it; a read from there on goes on into the rest of the pack.
-    if (cursor->pos < cursor->entryEnd) count = static_cast<size_t>(std::min<uint64_t>(count, cursor->entryEnd - cursor->pos));
+    if (cursor->pos < cursor->entryEnd) {
+        count = static_cast<size_t>(std::min<uint64_t>(count, cursor->entryEnd - cursor->pos));
+    }
     ssize_t n = cursor->file->ReadAt(out, count, cursor->pos);
     if (n > 0) cursor->pos += static_cast<uint64_t>(n);
     return n;
@@ -124,7 +126,8 @@ PackArchive::~PackArchive() { Close(); }
 
 int32_t PackArchive::Open(const char* fileName) {
     packPath.clear();
-    if (fileName != nullptr) packPath = platform::ResolveCaseInsensitive(GetExeFolder(), fileName);
+    const std::string folder = GetExeFolder();
+    if (fileName != nullptr && !folder.empty()) packPath = platform::ResolveCaseInsensitive(folder, fileName);
     return ReadDirectory();
 }
 
