@@ -13,6 +13,10 @@
 #include "core/status.h"
 #include "core/text_list.h"
 
+namespace gfx {
+class Device;
+}
+
 class Application {
 public:
     Application();
@@ -68,6 +72,14 @@ public:
     std::vector<std::unique_ptr<TextListEntry>>& TextTable() { return textTable; }
     std::vector<std::unique_ptr<TextListEntry>>& LineTable() { return lineTable; }
 
+    // ---- Graphics device (created by the application frame; tests set their own) --------
+    gfx::Device* GetDevice() const { return device; }
+    void SetDevice(gfx::Device* newDevice) { device = newDevice; }
+
+    // ---- Managers -------------------------------------------------------------------------
+    // Owned by the application, built in this order and destroyed in reverse; each subsystem
+    // adds its own here (forward-declared) and constructs it in application.cpp.
+
     // ---- Window and cursor (filled in by the application frame) -------------------------
     // Stand-in: keeps the system cursor's display counter and returns it.
     int32_t ShowSystemCursor(int32_t show);
@@ -75,6 +87,7 @@ public:
     int32_t GetDisplaySettings(int32_t* fullScreen, int32_t* adapter, int32_t* device, int32_t* mode) const;
 
 private:
+    gfx::Device* device = nullptr;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
 
     std::vector<std::unique_ptr<TextListEntry>> textTable;
