@@ -122,7 +122,9 @@ PackArchive::PackArchive(const char* fileName, uint32_t keepOpen) {
     if (keepOpen != 0 && !packPath.empty()) OpenHandle(0);
 }
 
-PackArchive::~PackArchive() { Close(); }
+PackArchive::~PackArchive() {
+    Close();
+}
 
 int32_t PackArchive::Open(const char* fileName) {
     packPath.clear();
@@ -249,13 +251,16 @@ int32_t PackArchive::FindEntry(const char* name) const {
     return *at;
 }
 
-FILE* PackArchive::OpenEntry(const char* name, uint32_t* size) { return OpenEntryAt(FindEntry(name), size); }
+FILE* PackArchive::OpenEntry(const char* name, uint32_t* size) {
+    return OpenEntryAt(FindEntry(name), size);
+}
 
 FILE* PackArchive::OpenEntryAt(int32_t index, uint32_t* size) {
     const PackEntry* entry = GetEntry(index);
     if (entry == nullptr || sharedFile == nullptr) return nullptr;
     const uint64_t entryEnd = static_cast<uint64_t>(entry->offset) + entry->size;
-    auto* cursor = new EntryCursor{sharedFile, entry->offset, entryEnd, std::make_unique<char[]>(kStreamBuffer)};
+    auto* cursor =
+        new EntryCursor{sharedFile, entry->offset, entryEnd, std::make_unique<char[]>(kStreamBuffer)};
     FILE* stream = ::fopencookie(cursor, "rb", kCursorFunctions);
     if (stream == nullptr) {
         delete cursor;
@@ -275,7 +280,9 @@ bool PackArchive::IsEntryStream(FILE* stream, uint64_t* entryEnd) const {
     return true;
 }
 
-void PackArchive::ForgetStream(FILE* stream) { openStreams.erase(stream); }
+void PackArchive::ForgetStream(FILE* stream) {
+    openStreams.erase(stream);
+}
 
 std::string PackArchive::ExtractToTemp(const char* name, uint32_t uniqueName) {
     return ExtractToTempAt(FindEntry(name), uniqueName);

@@ -18,15 +18,15 @@ inline constexpr size_t kMaxGameNameLength = 259;
 bool MakePackKey(const char* name, std::string& key);
 
 struct PackEntry {
-    std::string name;      // upper-cased
-    uint32_t offset = 0;   // absolute offset of the entry's first byte
+    std::string name;     // upper-cased
+    uint32_t offset = 0;  // absolute offset of the entry's first byte
     uint32_t size = 0;
     uint32_t extracted = 0;  // nonzero while a temporary copy exists at tempPath
     std::string tempPath;
 };
 
 class PackArchive {
-public:
+  public:
     // The Application constructs its archives with (nullptr, 0): they start empty.
     PackArchive(const char* fileName = nullptr, uint32_t keepOpen = 0);
     ~PackArchive();
@@ -72,7 +72,7 @@ public:
     // stream (each with its own position) and kept until the last of them is closed.
     struct SharedFile;
 
-private:
+  private:
     void ReadRecords(uint64_t fileSize);
 
     std::vector<int32_t> nameIndex;

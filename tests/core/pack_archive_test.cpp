@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "core/pack_archive.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "core/application.h"
-#include "core/pack_archive.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/pack_builder.h"
 
@@ -32,7 +32,7 @@ std::vector<std::string> FilesStartingWith(const fs::path& folder, const std::st
 }
 
 class PackArchiveTest : public ::testing::Test {
-protected:
+  protected:
     // Writes the pack as "data.grp" beside the executable and opens it.
     void OpenPack(const PackBuilder& builder) {
         builder.Write(folders.ExeFolder() / "data.grp");
@@ -90,7 +90,9 @@ struct DamageCase {
     std::vector<const char*> missing;
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PackDamageTest : public PackArchiveTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -118,34 +120,52 @@ TEST_P(PackDamageTest, KeepsReadableRecordsAndNeverReadsPastTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Damaged, PackDamageTest,
     ::testing::Values(
-        DamageCase{"TruncatedInThirdRecord", [](PackBuilder& b) { b.truncateTo = 20 + 21 + 21 + 10; },
-                   {"ONE", "TWO"}, {"THREE"}},
-        DamageCase{"TruncatedInFirstRecordsOffset", [](PackBuilder& b) { b.truncateTo = 20 + 4 + 9 + 2; },
-                   {}, {"ONE", "TWO", "THREE"}},
-        DamageCase{"RecordPastTheEndIsSkipped", [](PackBuilder& b) { b.Records()[1].size = 1000; },
-                   {"ONE", "THREE"}, {"TWO"}},
+        DamageCase{"TruncatedInThirdRecord",
+                   [](PackBuilder& b) { b.truncateTo = 20 + 21 + 21 + 10; },
+                   {"ONE", "TWO"},
+                   {"THREE"}},
+        DamageCase{"TruncatedInFirstRecordsOffset",
+                   [](PackBuilder& b) { b.truncateTo = 20 + 4 + 9 + 2; },
+                   {},
+                   {"ONE", "TWO", "THREE"}},
+        DamageCase{"RecordPastTheEndIsSkipped",
+                   [](PackBuilder& b) { b.Records()[1].size = 1000; },
+                   {"ONE", "THREE"},
+                   {"TWO"}},
         DamageCase{"OffsetPlusSizeWrapsIn32Bits",
                    [](PackBuilder& b) {
                        b.Records()[0].offset = 0xFFFFFFF0u;
                        b.Records()[0].size = 0x20u;
                    },
-                   {"TWO", "THREE"}, {"ONE"}},
-        DamageCase{"NameWithoutTerminatorIsSkipped", [](PackBuilder& b) { b.Records()[1].terminated = false; },
-                   {"ONE", "THREE"}, {"TWO"}},
+                   {"TWO", "THREE"},
+                   {"ONE"}},
+        DamageCase{"NameWithoutTerminatorIsSkipped",
+                   [](PackBuilder& b) { b.Records()[1].terminated = false; },
+                   {"ONE", "THREE"},
+                   {"TWO"}},
         DamageCase{"ZeroNameLengthEndsTheDirectory",
                    [](PackBuilder& b) {
                        b.Records()[1].name = "";
                        b.Records()[1].terminated = false;
                    },
-                   {"ONE"}, {"TWO", "THREE"}},
-        DamageCase{"HugeNameLengthEndsTheDirectory", [](PackBuilder& b) { b.Records()[1].nameLength = 0xFFFFFFF0u; },
-                   {"ONE"}, {"TWO", "THREE"}},
-        DamageCase{"CountLargerThanTheRecords", [](PackBuilder& b) { b.count = 1000000; },
-                   {"ONE", "TWO", "THREE"}, {}},
-        DamageCase{"NegativeCount", [](PackBuilder& b) { b.count = 0x80000000u; }, {}, {"ONE", "TWO", "THREE"}},
-        DamageCase{"DataSizePastTheFile", [](PackBuilder& b) { b.dataSize = 0xFFFFFFFFu; },
-                   {}, {"ONE", "TWO", "THREE"}},
-        DamageCase{"ShorterThanTheHeader", [](PackBuilder& b) { b.truncateTo = 7; }, {}, {"ONE", "TWO", "THREE"}}),
+                   {"ONE"},
+                   {"TWO", "THREE"}},
+        DamageCase{"HugeNameLengthEndsTheDirectory",
+                   [](PackBuilder& b) { b.Records()[1].nameLength = 0xFFFFFFF0u; },
+                   {"ONE"},
+                   {"TWO", "THREE"}},
+        DamageCase{"CountLargerThanTheRecords",
+                   [](PackBuilder& b) { b.count = 1000000; },
+                   {"ONE", "TWO", "THREE"},
+                   {}},
+        DamageCase{
+            "NegativeCount", [](PackBuilder& b) { b.count = 0x80000000u; }, {}, {"ONE", "TWO", "THREE"}},
+        DamageCase{"DataSizePastTheFile",
+                   [](PackBuilder& b) { b.dataSize = 0xFFFFFFFFu; },
+                   {},
+                   {"ONE", "TWO", "THREE"}},
+        DamageCase{
+            "ShorterThanTheHeader", [](PackBuilder& b) { b.truncateTo = 7; }, {}, {"ONE", "TWO", "THREE"}}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.what); });
 
 TEST_F(PackArchiveTest, MissingPackIsEmptyAndIsNotCreated) {

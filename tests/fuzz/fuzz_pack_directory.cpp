@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/file_reader.h"
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FILE* stream = pack.OpenEntryAt(i, &entrySize);
         if (stream == nullptr) continue;
         uint64_t end = 0;
-        if (!pack.IsEntryStream(stream, &end) || end != static_cast<uint64_t>(entry->offset) + entrySize) __builtin_trap();
+        if (!pack.IsEntryStream(stream, &end) || end != static_cast<uint64_t>(entry->offset) + entrySize)
+            __builtin_trap();
         FileReader reader(stream, entrySize);
         buffer.resize(entrySize);
         if (!reader.ReadBytes(buffer.data(), buffer.size())) __builtin_trap();

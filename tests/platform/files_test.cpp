@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,7 +10,6 @@
 
 #include "fixtures/game_folders.h"
 #include "fixtures/temp_dir.h"
-#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +17,7 @@ namespace {
 
 // Sets an environment variable for one scope.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name(name) {
         if (const char* old = std::getenv(name)) saved = old;
         if (value) {
@@ -34,7 +34,7 @@ public:
         }
     }
 
-private:
+  private:
     const char* name;
     std::optional<std::string> saved;
 };
@@ -79,7 +79,8 @@ TEST(UserFolder, FollowsXdgDataHomeAndCreatesTheDataFolder) {
         ScopedEnv xdg("XDG_DATA_HOME", ignored);
         ScopedEnv home("HOME", dir.Str().c_str());
         const std::string folder = platform::UserFolder();
-        EXPECT_EQ(folder, (dir.Path() / ".local" / "share" / "Vellumora").string()) << (ignored ? ignored : "unset");
+        EXPECT_EQ(folder, (dir.Path() / ".local" / "share" / "Vellumora").string())
+            << (ignored ? ignored : "unset");
         EXPECT_TRUE(fs::is_directory(fs::path(folder) / "data"));
     }
 }

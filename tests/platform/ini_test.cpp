@@ -1,9 +1,10 @@
+#include "platform/ini.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fixtures/temp_dir.h"
-#include "platform/ini.h"
 
 namespace {
 
