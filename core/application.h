@@ -18,7 +18,7 @@ class Device;
 }
 
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     Application(const Application&) = delete;
@@ -86,7 +86,7 @@ public:
     // Stand-in: the display choice the frame will keep (full screen, adapter, device, mode).
     int32_t GetDisplaySettings(int32_t* fullScreen, int32_t* adapter, int32_t* device, int32_t* mode) const;
 
-private:
+  private:
     gfx::Device* device = nullptr;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
 
