@@ -28,7 +28,7 @@ struct SoundEntryDeleter {
 using SoundEntryPtr = std::unique_ptr<SoundEntry, SoundEntryDeleter>;
 
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     Application(const Application&) = delete;
@@ -133,7 +133,7 @@ public:
     // Stand-in: the display choice the frame will keep (full screen, adapter, device, mode).
     int32_t GetDisplaySettings(int32_t* fullScreen, int32_t* adapter, int32_t* device, int32_t* mode) const;
 
-private:
+  private:
     gfx::Device* device = nullptr;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
 
