@@ -8,12 +8,14 @@
 
 #include "core/file_reader.h"
 #include "core/folders.h"
+#include "core/random.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 
 Application::Application() {
     textTable.reserve(100);
     lineTable.reserve(100);
+    SeedRandomFromTime();
     if (g_Application == nullptr) g_Application = this;
 }
 
