@@ -13,8 +13,22 @@
 #include "core/status.h"
 #include "core/text_list.h"
 
+namespace gfx {
+class Device;
+}
+class SoundSystem;
+class SoundEntry;
+struct Vector3;
+struct SoundSystemDeleter {
+    void operator()(SoundSystem* system) const;
+};
+struct SoundEntryDeleter {
+    void operator()(SoundEntry* entry) const;
+};
+using SoundEntryPtr = std::unique_ptr<SoundEntry, SoundEntryDeleter>;
+
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     Application(const Application&) = delete;
@@ -23,13 +37,19 @@ public:
     // ---- File layer -------------------------------------------------------------------
     // Game files are named as the game names them ("sound\\sounds.csv", "DATA\\..."); they are
     // looked up in the packs, then under DATA beside the executable, then under the per-user
-    // DATA folder. Everything written goes to the per-user DATA folder.
+    // DATA folder. Everything written goes to the per-user DATA folder. Either slash works and
+    // letter case does not matter. A game name longer than 259 characters (with "DATA\\") is
+    // found nowhere; an absolute path is used as it is.
     static bool HasDataPrefix(const char* name);
     bool FileExists(const char* name);
     // The whole file; empty (and *size 0) when it is missing or empty.
     std::vector<uint8_t> LoadWholeFile(const char* name, uint32_t* size);
+    // "rb" without `raw` reads a pack entry in place: the stream starts at the entry's first
+    // byte and runs on to the end of the pack file (BytesLeft gives the entry's remaining bytes).
     FILE* OpenFile(const char* name, const char* mode, uint32_t raw);
+    // Like OpenFile, but never a stream inside a pack.
     FILE* OpenDiskFile(const char* name, const char* mode, uint32_t raw);
+    // Closes a stream of either open operation, then deletes the packs' temporary copies.
     int32_t CloseFile(FILE* stream);
     int32_t DeletePackTempFiles();
     // A path on disk from which the game file can be opened; never fails for a missing file.
@@ -41,6 +61,11 @@ public:
     // Opens "data.grp" (or the given name) beside the executable as the main pack.
     int32_t OpenPack(const char* fileName);
     PackArchive& MainPack() { return mainPack; }
+    PackArchive& SecondPack() { return secondPack; }
+    // The paths a game name has beside the executable and in the per-user folder ("" when
+    // the name is rejected).
+    std::string ExeDataPath(const char* name) const;
+    std::string PerUserDataPath(const char* name) const;
 
     // ---- Options ----------------------------------------------------------------------
     // Reads a key of a profile file found through the file layer; the result lives in one
@@ -48,24 +73,82 @@ public:
     const char* ReadIniString(const char* fileName, const char* section, const char* key);
 
     // ---- Text tables --------------------------------------------------------------------
+    // Fills both tables from "text_list.dat"; a missing or damaged file keeps what was read.
     int32_t LoadTextList();
+    // The text of the first main-table entry with the number; null when there is none.
     const char* GetText(int32_t number) const;
+    // The lines of the first second-table entry with the number; null when there is none.
     const std::vector<std::string>* GetTextLines(int32_t number) const;
     std::vector<std::unique_ptr<TextListEntry>>& TextTable() { return textTable; }
     std::vector<std::unique_ptr<TextListEntry>>& LineTable() { return lineTable; }
 
-    // ---- Window and cursor (filled in by the application frame) -------------------------
-    int32_t ShowSystemCursor(int32_t show);
+    // ---- Graphics device (created by the application frame; tests set their own) --------
+    gfx::Device* GetDevice() const { return device; }
+    void SetDevice(gfx::Device* newDevice) { device = newDevice; }
+
+    // ---- Managers -------------------------------------------------------------------------
+    // Owned by the application, built in this order and destroyed in reverse; each subsystem
+    // adds its own here (forward-declared) and constructs it in application.cpp.
+
+    // ---- Sound ----------------------------------------------------------------------------
+    // The sound system and the sound catalogue, defined in sound/. The catalogue is kept sorted
+    // by name; a sound id is an index into it.
+    SoundSystem* GetSoundSystem();
+    void LoadSoundCatalogue();
+    int32_t FindSound(const char* name) const;
+    void InsertSoundEntry(SoundEntryPtr entry);
+    void SortSoundEntries();
+    SoundEntry* GetSoundEntry(int32_t soundId) const;
+    int32_t GetSoundEntryCount() const { return static_cast<int32_t>(soundEntries.size()); }
+    // Plays a variant of a catalogue sound panned by the screen point; loop -1 takes the
+    // variant's flag, key -1 any variant, strict 1 plays nothing for a key no variant has.
+    // Returns the voice (or stream) id, -1 when nothing plays.
+    int32_t PlaySound(int32_t soundId, const Vector3& position, int32_t loop = -1, int32_t key = -1,
+                      int32_t strict = 0);
+    int32_t PlayMusic(int32_t soundId, const Vector3& position, int32_t loop = -1, int32_t key = -1,
+                      int32_t strict = 0);
+    int32_t GetSoundSampleId(int32_t soundId, int32_t key, int32_t strict);
+    float GetSoundLength(int32_t soundId);
+    // Stand-ins until the application frame provides them: back-buffer size and state.
+    int32_t GetWidth() const { return width; }
+    int32_t GetHeight() const { return height; }
+    int32_t GetState() const { return state; }
+    void SetFrameStandIns(int32_t newWidth, int32_t newHeight, int32_t newState) {
+        width = newWidth;
+        height = newHeight;
+        state = newState;
+    }
 
 private:
-    std::string PerUserDataPath(const char* name) const;
-    std::string ExeDataPath(const char* name) const;
+    std::unique_ptr<SoundSystem, SoundSystemDeleter> soundSystem;
+    std::vector<SoundEntryPtr> soundEntries;
+    int32_t width = 1024;
+    int32_t height = 768;
+    int32_t state = -1;
+
+public:
+    // ---- Window and cursor (filled in by the application frame) -------------------------
+    // Stand-in: keeps the system cursor's display counter and returns it.
+    int32_t ShowSystemCursor(int32_t show);
+    // Stand-in: the display choice the frame will keep (full screen, adapter, device, mode).
+    int32_t GetDisplaySettings(int32_t* fullScreen, int32_t* adapter, int32_t* device, int32_t* mode) const;
+
+  private:
+    gfx::Device* device = nullptr;
+    FILE* OpenFromFolders(const char* name, const char* mode) const;
 
     std::vector<std::unique_ptr<TextListEntry>> textTable;
     std::vector<std::unique_ptr<TextListEntry>> lineTable;
     PackArchive mainPack;
     PackArchive secondPack;
     char iniBuffer[256] = {};
+
+    // Window stand-in state.
+    int32_t cursorDisplayCounter = 0;
+    int32_t fullScreenFlag = 1;
+    int32_t adapterIndex = 0;
+    int32_t deviceIndex = 0;
+    int32_t modeIndex = 0;
 };
 
 // The global application pointer: set by the first Application constructed, cleared by its

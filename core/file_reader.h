@@ -9,7 +9,7 @@
 #include <string>
 
 class FileReader {
-public:
+  public:
     // Reads from the stream's current position up to `limit` bytes.
     FileReader(FILE* stream, uint64_t limit);
     // Reads from the stream up to BytesLeft(stream) of the global application's file layer.
@@ -32,7 +32,7 @@ public:
     bool Ok() const { return ok; }
     bool AtEnd() const { return remaining == 0; }
 
-private:
+  private:
     FILE* stream = nullptr;
     const uint8_t* memory = nullptr;
     uint64_t remaining = 0;
@@ -42,3 +42,5 @@ private:
 // Bytes a reader may still take from the stream (see Application::BytesLeft); uses the global
 // application, or the end of the file when there is none.
 uint64_t BytesLeft(FILE* stream);
+// Bytes from the stream's position to the end of its file (0 for a stream that is not a file).
+uint64_t BytesLeftInFile(FILE* stream);

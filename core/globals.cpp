@@ -2,9 +2,15 @@
 // the entry point and destroyed in reverse order after it. The global pointers live here too,
 // so that any use of them links these objects in.
 #include "core/application.h"
+#include "core/game_options.h"
+#include "core/logger.h"
 
+Logger* g_Logger = nullptr;
 Application* g_Application = nullptr;
 
 namespace {
+Logger g_LoggerInstance;
 Application g_ApplicationInstance;
 }  // namespace
+
+GameOptions g_GameOptions;

@@ -15,17 +15,20 @@ struct SurfaceDescription {
 };
 
 class Logger {
-public:
+  public:
     Logger();
+    // Flushes and closes an open file without the closing line.
     virtual ~Logger();
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
+    // Appends to `path`, or to "log.txt" in the per-user folder when it is null.
     int32_t Open(const char* path);
     int32_t Close();
     bool IsOpen() const { return file != nullptr; }
 
     int32_t WriteNewLine();
+    // "Date - DD.MM.YYYY     Time - hh:mm.ss" of a local time record.
     int32_t WriteDate(const std::tm& time);
     int32_t WriteDateLine(const std::tm& time);
     int32_t WriteInt(int32_t value);
@@ -43,10 +46,10 @@ public:
     int32_t WriteResourceType(uint32_t type);
     int32_t WriteResourceTypeLine(uint32_t type);
 
-    // The clock the opening lines read; tests replace it.
+    // The clock the opening lines read (local time by default); tests replace it.
     void SetClock(std::function<std::tm()> clock);
 
-private:
+  private:
     FILE* file = nullptr;
     std::function<std::tm()> clock;
 };

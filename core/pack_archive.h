@@ -9,16 +9,24 @@
 #include <unordered_map>
 #include <vector>
 
+// Longest game name, "DATA\" prefix included, that the file layer and the packs accept.
+inline constexpr size_t kMaxGameNameLength = 259;
+
+// The name under which a pack stores a game file: slashes become backslashes, ASCII letters are
+// upper-cased, and "DATA\" goes in front unless the name holds it already. False (and no key)
+// for a null name or a key longer than kMaxGameNameLength.
+bool MakePackKey(const char* name, std::string& key);
+
 struct PackEntry {
-    std::string name;      // upper-cased
-    uint32_t offset = 0;   // absolute offset of the entry's first byte
+    std::string name;     // upper-cased
+    uint32_t offset = 0;  // absolute offset of the entry's first byte
     uint32_t size = 0;
     uint32_t extracted = 0;  // nonzero while a temporary copy exists at tempPath
     std::string tempPath;
 };
 
 class PackArchive {
-public:
+  public:
     // The Application constructs its archives with (nullptr, 0): they start empty.
     PackArchive(const char* fileName = nullptr, uint32_t keepOpen = 0);
     ~PackArchive();
@@ -26,6 +34,7 @@ public:
     PackArchive& operator=(const PackArchive&) = delete;
 
     // Sets the pack's path to the executable folder + "/" + name and reads its directory.
+    // The pack is only read: a missing file gives an empty archive and still succeeds.
     int32_t Open(const char* fileName);
     // Opens a pack at a full path (used by tools and tests).
     int32_t OpenPath(const std::string& fullPath);
@@ -35,6 +44,10 @@ public:
     int32_t CloseHandle(uint32_t temporary);
 
     int32_t FindEntry(const char* name) const;
+    // A read-only stream positioned on the entry's first byte. Like a stream on the pack file
+    // itself, it runs on to the end of the pack, and seeking or asking for its length refers to
+    // the whole pack. It reads through a descriptor the archive shares between its streams, so
+    // fileno() gives -1. Close it with fclose (the file layer's CloseFile).
     FILE* OpenEntry(const char* name, uint32_t* size);
     FILE* OpenEntryAt(int32_t index, uint32_t* size);
     // A path to a temporary copy of the entry, or "" when it cannot be made.
@@ -49,12 +62,19 @@ public:
     const PackEntry* GetEntry(int32_t index) const;
     const std::string& GetPath() const { return packPath; }
     int32_t EntryCount() const { return static_cast<int32_t>(entries.size()); }
+    uint32_t DataSize() const { return dataSize; }
 
     // Streams from OpenEntryAt remember where their entry ends, for BytesLeft.
     bool IsEntryStream(FILE* stream, uint64_t* entryEnd) const;
     void ForgetStream(FILE* stream);
 
-private:
+    // The pack file as read by the entry streams: one read-only descriptor shared by every
+    // stream (each with its own position) and kept until the last of them is closed.
+    struct SharedFile;
+
+  private:
+    void ReadRecords(uint64_t fileSize);
+
     std::vector<int32_t> nameIndex;
     uint32_t keptOpen = 0;
     FILE* fileHandle = nullptr;
@@ -62,5 +82,7 @@ private:
     std::string tempFolder;
     std::vector<std::unique_ptr<PackEntry>> entries;
     uint32_t dataSize = 0;
+    int32_t extractedCount = 0;
+    std::shared_ptr<SharedFile> sharedFile;
     std::unordered_map<FILE*, uint64_t> openStreams;
 };
