@@ -7,7 +7,6 @@
 // GlQuadsSubmit: only the per-quad calls, timed by hand, with one texture so that nothing
 // reaches the driver inside the loop: our layer's CPU cost per quad (ns_per_quad).
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 
 #include "platform/gfx_device.h"
 #include "platform/gfx_display.h"
+#include "platform/window.h"
 
 using namespace gfx;
 
@@ -34,7 +34,7 @@ struct ScreenVertex {
 };
 
 struct Scene {
-    SDL_Window* window = nullptr;
+    platform::Window* frame = nullptr;
     std::unique_ptr<Device> device;
     std::vector<std::unique_ptr<VertexBuffer>> pool;
     std::vector<std::unique_ptr<Texture>> textures;
@@ -42,9 +42,11 @@ struct Scene {
 
     bool Open() {
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        window = SDL_CreateWindow("quads", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window) return false;
+        platform::WindowOptions options;
+        options.visible = false;
+        frame = platform::CreateWindow("quads", kWidth, kHeight, options);
+        if (!frame) return false;
+        void* window = frame->NativeHandle();
         DisplaySystem display;
         PresentParameters pp;
         pp.backBufferWidth = kWidth;
@@ -122,8 +124,7 @@ struct Scene {
         pool.clear();
         textures.clear();
         device.reset();
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (frame) platform::DestroyWindow(frame);
     }
 };
 

@@ -20,7 +20,7 @@ class GlDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window = std::make_unique<TestWindow>(static_cast<int>(kWidth), static_cast<int>(kHeight));
-        ASSERT_NE(window->get(), nullptr) << SDL_GetError();
+        ASSERT_NE(window->get(), nullptr);
         ASSERT_EQ(CreateGl(window->get(), WindowedParams(kWidth, kHeight), &device), kOk);
         ASSERT_NE(device, nullptr);
     }
