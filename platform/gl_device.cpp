@@ -1687,6 +1687,7 @@ private:
 
     void FlushBatch() {
         if (batchVertices == 0) return;
+        MakeCurrent();
         glBindBuffer(GL_ARRAY_BUFFER, streamBuffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchBytes.size()), batchBytes.data(), GL_STREAM_DRAW);
         SetArrays(batchLayout, 0, static_cast<GLsizei>(batchLayout.size));
