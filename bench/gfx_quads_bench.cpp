@@ -5,11 +5,13 @@
 // GlQuadsFrame: whole frames (clear, quads, end scene, present); the fps counter is frames per
 // second on this machine's GL (llvmpipe in CI).
 // GlQuadsSubmit: only the per-quad calls, timed by hand, with one texture so that nothing
-// reaches the driver inside the loop: our layer's CPU cost per quad (ns_per_quad).
+// reaches the driver inside the loop: our layer's CPU cost per quad (ns_per_quad, thread CPU
+// time, so that other load on the machine does not count).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -155,19 +157,24 @@ void GlQuadsSubmit(benchmark::State& state) {
         return;
     }
     Device& d = *scene.device;
-    double submitted = 0;
+    auto threadSeconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    };
+    double cpu = 0;
     for (auto _ : state) {
         d.Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
         d.BeginScene();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadSeconds();
         scene.SubmitQuads(kQuads);  // one texture: the whole frame stays in our batch
+        cpu += threadSeconds() - cpuStart;
         const auto stop = std::chrono::steady_clock::now();
         d.EndScene();
-        const double seconds = std::chrono::duration<double>(stop - start).count();
-        state.SetIterationTime(seconds);
-        submitted += seconds;
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     }
-    state.counters["ns_per_quad"] = submitted * 1e9 / (static_cast<double>(state.iterations()) * kQuads);
+    state.counters["ns_per_quad"] = cpu * 1e9 / (static_cast<double>(state.iterations()) * kQuads);
 }
 BENCHMARK(GlQuadsSubmit)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
