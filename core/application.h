@@ -16,11 +16,21 @@
 namespace gfx {
 class Device;
 }
+class SoundSystem;
+class SoundEntry;
+struct Vector3;
+struct SoundSystemDeleter {
+    void operator()(SoundSystem* system) const;
+};
+struct SoundEntryDeleter {
+    void operator()(SoundEntry* entry) const;
+};
+using SoundEntryPtr = std::unique_ptr<SoundEntry, SoundEntryDeleter>;
 class Image;
 struct BitmapPixels;
 
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     Application(const Application&) = delete;
@@ -82,6 +92,43 @@ public:
     // Owned by the application, built in this order and destroyed in reverse; each subsystem
     // adds its own here (forward-declared) and constructs it in application.cpp.
 
+    // ---- Sound ----------------------------------------------------------------------------
+    // The sound system and the sound catalogue, defined in sound/. The catalogue is kept sorted
+    // by name; a sound id is an index into it.
+    SoundSystem* GetSoundSystem();
+    void LoadSoundCatalogue();
+    int32_t FindSound(const char* name) const;
+    void InsertSoundEntry(SoundEntryPtr entry);
+    void SortSoundEntries();
+    SoundEntry* GetSoundEntry(int32_t soundId) const;
+    int32_t GetSoundEntryCount() const { return static_cast<int32_t>(soundEntries.size()); }
+    // Plays a variant of a catalogue sound panned by the screen point; loop -1 takes the
+    // variant's flag, key -1 any variant, strict 1 plays nothing for a key no variant has.
+    // Returns the voice (or stream) id, -1 when nothing plays.
+    int32_t PlaySound(int32_t soundId, const Vector3& position, int32_t loop = -1, int32_t key = -1,
+                      int32_t strict = 0);
+    int32_t PlayMusic(int32_t soundId, const Vector3& position, int32_t loop = -1, int32_t key = -1,
+                      int32_t strict = 0);
+    int32_t GetSoundSampleId(int32_t soundId, int32_t key, int32_t strict);
+    float GetSoundLength(int32_t soundId);
+    // Stand-ins until the application frame provides them: back-buffer size and state.
+    int32_t GetWidth() const { return width; }
+    int32_t GetHeight() const { return height; }
+    int32_t GetState() const { return state; }
+    void SetFrameStandIns(int32_t newWidth, int32_t newHeight, int32_t newState) {
+        width = newWidth;
+        height = newHeight;
+        state = newState;
+    }
+
+private:
+    std::unique_ptr<SoundSystem, SoundSystemDeleter> soundSystem;
+    std::vector<SoundEntryPtr> soundEntries;
+    int32_t width = 1024;
+    int32_t height = 768;
+    int32_t state = -1;
+
+public:
     // ---- Image files ----
     // Decodes a game image file read through the file layer; the format follows the name's
     // extension (".JPG"/".JPEG", ".GIF", ".TGA", ".PCX", ".PNG", otherwise BMP). Null when the
@@ -97,7 +144,7 @@ public:
     // Stand-in: the display choice the frame will keep (full screen, adapter, device, mode).
     int32_t GetDisplaySettings(int32_t* fullScreen, int32_t* adapter, int32_t* device, int32_t* mode) const;
 
-private:
+  private:
     gfx::Device* device = nullptr;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
 
