@@ -82,6 +82,11 @@ bool ImagePng::Decode(ImageStream* stream) {
     png_infop pngInfo = buffers->pngInfo;
 
     png_set_read_fn(png, stream, ReadCallback);
+#ifdef PNG_IGNORE_ADLER32
+    // The chunk checksums already cover every compressed byte (the stream's own checksum
+    // included), so the second check over the inflated data is skipped.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, pngInfo);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
