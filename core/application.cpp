@@ -10,10 +10,15 @@
 #include "core/folders.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "render/state_block_pool.h"
 
 Application::Application() {
     textTable.reserve(100);
     lineTable.reserve(100);
+    frameQueue.reserve(10000);
+    previousQueue.reserve(10000);
+    quadBufferPool.reserve(10000);
+    stateBlockPool = std::make_unique<StateBlockPool>();
     if (g_Application == nullptr) g_Application = this;
 }
 
