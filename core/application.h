@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/pack_archive.h"
@@ -16,6 +17,8 @@
 namespace gfx {
 class Device;
 }
+class VertexBufferManager;
+class IndexBufferPool;
 
 class Application {
 public:
@@ -79,6 +82,15 @@ public:
     // ---- Managers -------------------------------------------------------------------------
     // Owned by the application, built in this order and destroyed in reverse; each subsystem
     // adds its own here (forward-declared) and constructs it in application.cpp.
+    VertexBufferManager& GetVertexBufferManager() { return *vertexBufferManager; }
+    IndexBufferPool& GetIndexBufferPool() { return *indexBufferPool; }
+
+    // ---- Rendering support (defaults until the application frame provides them) ---------
+    // 1 when the device can hold a resource of the type in the format (format and resource
+    // type as the device numbers them); 0 without a device.
+    int32_t IsFormatSupported(uint32_t format, uint32_t resourceType, uint32_t usage) const;
+    // Test hook: formats IsFormatSupported refuses.
+    void SetUnsupportedFormats(std::vector<uint32_t> formats) { unsupportedFormats = std::move(formats); }
 
     // ---- Window and cursor (filled in by the application frame) -------------------------
     // Stand-in: keeps the system cursor's display counter and returns it.
@@ -88,6 +100,11 @@ public:
 
 private:
     gfx::Device* device = nullptr;
+    std::vector<uint32_t> unsupportedFormats;
+
+    // Managers, in construction order.
+    std::unique_ptr<VertexBufferManager> vertexBufferManager;
+    std::unique_ptr<IndexBufferPool> indexBufferPool;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
 
     std::vector<std::unique_ptr<TextListEntry>> textTable;
