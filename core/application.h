@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/pack_archive.h"
@@ -17,6 +18,18 @@ namespace gfx {
 class Device;
 struct Rect;
 }
+class VertexBufferManager;
+class IndexBufferPool;
+class SoundSystem;
+class SoundEntry;
+struct Vector3;
+struct SoundSystemDeleter {
+    void operator()(SoundSystem* system) const;
+};
+struct SoundEntryDeleter {
+    void operator()(SoundEntry* entry) const;
+};
+using SoundEntryPtr = std::unique_ptr<SoundEntry, SoundEntryDeleter>;
 class SpriteRenderer;
 class StateBlockPool;
 class Texture;
@@ -142,8 +155,54 @@ public:
     // ---- Managers -------------------------------------------------------------------------
     // Owned by the application, built in this order and destroyed in reverse; each subsystem
     // adds its own here (forward-declared) and constructs it in application.cpp.
+    VertexBufferManager& GetVertexBufferManager() { return *vertexBufferManager; }
+    IndexBufferPool& GetIndexBufferPool() { return *indexBufferPool; }
     StateBlockPool& GetStateBlockPool() { return *stateBlockPool; }
 
+    // ---- Rendering support (defaults until the application frame provides them) ---------
+    // 1 when the device can hold a resource of the type in the format (format and resource
+    // type as the device numbers them); 0 without a device.
+    int32_t IsFormatSupported(uint32_t format, uint32_t resourceType, uint32_t usage) const;
+    // Test hook: formats IsFormatSupported refuses.
+    void SetUnsupportedFormats(std::vector<uint32_t> formats) { unsupportedFormats = std::move(formats); }
+
+    // ---- Sound ----------------------------------------------------------------------------
+    // The sound system and the sound catalogue, defined in sound/. The catalogue is kept sorted
+    // by name; a sound id is an index into it.
+    SoundSystem* GetSoundSystem();
+    void LoadSoundCatalogue();
+    int32_t FindSound(const char* name) const;
+    void InsertSoundEntry(SoundEntryPtr entry);
+    void SortSoundEntries();
+    SoundEntry* GetSoundEntry(int32_t soundId) const;
+    int32_t GetSoundEntryCount() const { return static_cast<int32_t>(soundEntries.size()); }
+    // Plays a variant of a catalogue sound panned by the screen point; loop -1 takes the
+    // variant's flag, key -1 any variant, strict 1 plays nothing for a key no variant has.
+    // Returns the voice (or stream) id, -1 when nothing plays.
+    int32_t PlaySound(int32_t soundId, const Vector3& position, int32_t loop = -1, int32_t key = -1,
+                      int32_t strict = 0);
+    int32_t PlayMusic(int32_t soundId, const Vector3& position, int32_t loop = -1, int32_t key = -1,
+                      int32_t strict = 0);
+    int32_t GetSoundSampleId(int32_t soundId, int32_t key, int32_t strict);
+    float GetSoundLength(int32_t soundId);
+    // Stand-ins until the application frame provides them: back-buffer size and state.
+    int32_t GetWidth() const { return width; }
+    int32_t GetHeight() const { return height; }
+    int32_t GetState() const { return state; }
+    void SetFrameStandIns(int32_t newWidth, int32_t newHeight, int32_t newState) {
+        width = newWidth;
+        height = newHeight;
+        state = newState;
+    }
+
+private:
+    std::unique_ptr<SoundSystem, SoundSystemDeleter> soundSystem;
+    std::vector<SoundEntryPtr> soundEntries;
+    int32_t width = 1024;
+    int32_t height = 768;
+    int32_t state = -1;
+
+public:
     // ---- Window and cursor (filled in by the application frame) -------------------------
     // Stand-in: keeps the system cursor's display counter and returns it.
     int32_t ShowSystemCursor(int32_t show);
@@ -153,6 +212,11 @@ public:
 private:
     gfx::Device* device = nullptr;
     int32_t deviceLost = 0;
+    std::vector<uint32_t> unsupportedFormats;
+
+    // Managers, in construction order.
+    std::unique_ptr<VertexBufferManager> vertexBufferManager;
+    std::unique_ptr<IndexBufferPool> indexBufferPool;
     std::unique_ptr<StateBlockPool> stateBlockPool;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
 
