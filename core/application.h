@@ -38,6 +38,8 @@ struct SpriteQuadDeleter {
     void operator()(SpriteQuad* quad) const;
 };
 using SpriteQuadPtr = std::unique_ptr<SpriteQuad, SpriteQuadDeleter>;
+class Image;
+struct BitmapPixels;
 
 class Application {
 public:
@@ -203,6 +205,15 @@ private:
     int32_t state = -1;
 
 public:
+    // ---- Image files ----
+    // Decodes a game image file read through the file layer; the format follows the name's
+    // extension (".JPG"/".JPEG", ".GIF", ".TGA", ".PCX", ".PNG", otherwise BMP). Null when the
+    // file is missing or does not decode.
+    std::unique_ptr<Image> LoadImageFile(const char* fileName);
+    // Writes a surface copy to the per-user DATA folder as BMP, JPEG, GIF or TGA by the name's
+    // extension (".PNG" names get BMP data; ".PCX" fails). 0 or kStatusFail.
+    int32_t SaveBitmapFile(const char* fileName, const BitmapPixels* bitmap);
+
     // ---- Window and cursor (filled in by the application frame) -------------------------
     // Stand-in: keeps the system cursor's display counter and returns it.
     int32_t ShowSystemCursor(int32_t show);
