@@ -7,15 +7,20 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/pack_archive.h"
 #include "core/status.h"
 #include "core/text_list.h"
+#include "platform/gfx_types.h"
 
 namespace gfx {
 class Device;
+struct Rect;
 }
+class VertexBufferManager;
+class IndexBufferPool;
 class SoundSystem;
 class SoundEntry;
 struct Vector3;
@@ -26,8 +31,19 @@ struct SoundEntryDeleter {
     void operator()(SoundEntry* entry) const;
 };
 using SoundEntryPtr = std::unique_ptr<SoundEntry, SoundEntryDeleter>;
+class SpriteRenderer;
+class StateBlockPool;
+class Texture;
+struct SpriteQuad;
+struct SpriteQuadDeleter {
+    void operator()(SpriteQuad* quad) const;
+};
+using SpriteQuadPtr = std::unique_ptr<SpriteQuad, SpriteQuadDeleter>;
 class Image;
 struct BitmapPixels;
+class TextureManager;
+class FontManager;
+class AnimationManager;
 
 class Application {
   public:
@@ -87,10 +103,90 @@ class Application {
     // ---- Graphics device (created by the application frame; tests set their own) --------
     gfx::Device* GetDevice() const { return device; }
     void SetDevice(gfx::Device* newDevice) { device = newDevice; }
+    // 1 during a frame in which the device was found lost or in need of a reset.
+    int32_t IsDeviceLost() const { return deviceLost; }
+    void SetDeviceLost(int32_t lost) { deviceLost = lost; }
+
+    // ---- 2D quad batch ----------------------------------------------------------------------
+    // Quads queued during a frame are drawn after the 3D pass in queue order, each from a pool
+    // buffer of its own, and freed at the end of the following frame. Defined in
+    // render/application_batch.cpp.
+    // Takes the record over and copies its vertices into the next pool buffer (unless it brings
+    // its own buffer); null does nothing. Returns 0.
+    int32_t QueueQuad(SpriteQuadPtr quad);
+    // Creates pool buffers until the pool holds count of them. Returns 0.
+    int32_t ReserveQuadBuffers(int32_t count);
+    // Drops the device buffers of the spare buffer and of every pool buffer; handles stay.
+    int32_t ReleaseBatchBuffers();
+    // Makes sure the spare buffer exists, sized for one quad, without a device buffer.
+    int32_t RestoreBatchBuffer();
+    // Draws the frame's queue in order (inside the scene, after the 3D pass): one preset
+    // application per run of equal presets, one SetTexture per texture change.
+    int32_t DrawQuadBatch();
+    // Frees the previous frame's records, keeps this frame's as the previous ones and restarts
+    // the pool at slot 0.
+    int32_t RetireQuadBatch();
+    // Frees the records of both queues and forgets the pool (shut-down, before the vertex
+    // buffer manager deletes the buffers).
+    void FreeQuadBatch();
+    // Glyphs of the fonts: a texel rectangle of the texture, colour 0x00BBGGRR, alpha 0..1.
+    // kStatusFail without a device, a rectangle or a texture. The Draw forms and the scaled
+    // queue form go through the screen renderer (the ScreenManager).
+    int32_t DrawGlyph(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
+                      const gfx::Rect* rect, uint32_t colour, float alpha);
+    int32_t DrawGlyphScaled(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
+                            const gfx::Rect* rect, uint32_t colour, float alpha, float angle);
+    int32_t QueueGlyphScaled(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
+                             const gfx::Rect* rect, uint32_t colour, float alpha, float angle);
+    int32_t QueueGlyph(int32_t statePreset, float x, float y, float width, float height, Texture* texture,
+                       const gfx::Rect* rect, uint32_t colour, float alpha);
+    // The sprite renderer of the ScreenManager, which registers itself here.
+    void SetScreenRenderer(SpriteRenderer* renderer) { screenRenderer = renderer; }
+    SpriteRenderer* GetScreenRenderer() const { return screenRenderer; }
+    const std::vector<SpriteQuadPtr>& GetQueuedQuads() const { return frameQueue; }
+    const std::vector<SpriteQuadPtr>& GetPreviousQuads() const { return previousQueue; }
+    const std::vector<int32_t>& GetQuadBufferPool() const { return quadBufferPool; }
+    int32_t GetNextPoolSlot() const { return nextPoolSlot; }
+    int32_t GetBatchSpareBuffer() const { return batchSpareBuffer; }
+
+private:
+    std::vector<SpriteQuadPtr> frameQueue;
+    std::vector<SpriteQuadPtr> previousQueue;
+    std::vector<int32_t> quadBufferPool;  // VertexBufferManager handles, 4 vertices of layout 2
+    int32_t nextPoolSlot = 0;
+    int32_t batchSpareBuffer = -1;
+    SpriteRenderer* screenRenderer = nullptr;
+
+public:
+
+    // ---- Device queries of the textures (stand-ins until the application frame lands) ------
+    // The transparent colour key, 0x00BBGGRR (default magenta). Always 0.
+    int32_t SetColorKey(uint32_t colour);
+    uint8_t GetColorKeyRed() const { return colorKeyRed; }
+    uint8_t GetColorKeyGreen() const { return colorKeyGreen; }
+    uint8_t GetColorKeyBlue() const { return colorKeyBlue; }
+    // The display mode's format; A8R8G8B8 without a device.
+    gfx::Format GetDisplayFormat() const;
+    uint32_t GetMultiSampleType() const;
+    // The device's caps (all zero without a device).
+    gfx::Caps GetDeviceCaps() const;
 
     // ---- Managers -------------------------------------------------------------------------
     // Owned by the application, built in this order and destroyed in reverse; each subsystem
     // adds its own here (forward-declared) and constructs it in application.cpp.
+    VertexBufferManager& GetVertexBufferManager() { return *vertexBufferManager; }
+    IndexBufferPool& GetIndexBufferPool() { return *indexBufferPool; }
+    StateBlockPool& GetStateBlockPool() { return *stateBlockPool; }
+    TextureManager& GetTextureManager() { return *textureManager; }
+    FontManager& GetFontManager() { return *fontManager; }
+    AnimationManager& GetAnimationManager() { return *animationManager; }
+
+    // ---- Rendering support (defaults until the application frame provides them) ---------
+    // 1 when the device can hold a resource of the type in the format (format and resource
+    // type as the device numbers them); 0 without a device.
+    int32_t IsFormatSupported(uint32_t format, uint32_t resourceType, uint32_t usage) const;
+    // Test hook: formats IsFormatSupported refuses.
+    void SetUnsupportedFormats(std::vector<uint32_t> formats) { unsupportedFormats = std::move(formats); }
 
     // ---- Sound ----------------------------------------------------------------------------
     // The sound system and the sound catalogue, defined in sound/. The catalogue is kept sorted
@@ -146,6 +242,16 @@ public:
 
   private:
     gfx::Device* device = nullptr;
+    int32_t deviceLost = 0;
+    std::vector<uint32_t> unsupportedFormats;
+
+    // Managers, in construction order.
+    std::unique_ptr<VertexBufferManager> vertexBufferManager;
+    std::unique_ptr<IndexBufferPool> indexBufferPool;
+    std::unique_ptr<StateBlockPool> stateBlockPool;
+    uint8_t colorKeyRed = 255;
+    uint8_t colorKeyGreen = 0;
+    uint8_t colorKeyBlue = 255;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
 
     std::vector<std::unique_ptr<TextListEntry>> textTable;
@@ -160,6 +266,11 @@ public:
     int32_t adapterIndex = 0;
     int32_t deviceIndex = 0;
     int32_t modeIndex = 0;
+
+    // Managers, in construction order.
+    std::unique_ptr<TextureManager> textureManager;
+    std::unique_ptr<FontManager> fontManager;
+    std::unique_ptr<AnimationManager> animationManager;
 };
 
 // The global application pointer: set by the first Application constructed, cleared by its
