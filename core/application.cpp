@@ -9,6 +9,7 @@
 #include "core/file_reader.h"
 #include "core/folders.h"
 #include "platform/files.h"
+#include "platform/gfx_device.h"
 #include "platform/ini.h"
 #include "render/index_buffer.h"
 #include "render/vertex_buffer.h"
@@ -256,6 +257,12 @@ int32_t Application::IsFormatSupported(uint32_t format, uint32_t /*resourceType*
         if (refused == format) return 0;
     }
     return 1;
+}
+
+int32_t Application::GetMaxActiveLights() const {
+    gfx::Caps caps;
+    if (device == nullptr || device->GetDeviceCaps(&caps) < 0) return 1;
+    return caps.maxActiveLights > 0 ? static_cast<int32_t>(caps.maxActiveLights) : 1;
 }
 
 // ---- Window and cursor (stand-ins until the application frame lands) -----------------------
