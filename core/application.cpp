@@ -13,13 +13,18 @@
 #include "platform/ini.h"
 #include "render/index_buffer.h"
 #include "render/vertex_buffer.h"
+#include "render/state_block_pool.h"
 
 Application::Application() {
     textTable.reserve(100);
     lineTable.reserve(100);
+    frameQueue.reserve(10000);
+    previousQueue.reserve(10000);
+    quadBufferPool.reserve(10000);
     if (g_Application == nullptr) g_Application = this;
     vertexBufferManager = std::make_unique<VertexBufferManager>();
     indexBufferPool = std::make_unique<IndexBufferPool>();
+    stateBlockPool = std::make_unique<StateBlockPool>();
 }
 
 Application::~Application() {

@@ -1,0 +1,44 @@
+#pragma once
+// SDL start-up, shared by the platform modules. SDL is started on first use, from whatever thread
+// and at whatever time that is (static objects ask for the screen size and the clock before main),
+// and shut down at process exit.
+
+namespace platform {
+
+// Starts SDL's core and its event queue once per process; true when SDL is usable. From then on
+// SIGINT and SIGTERM arrive as SDL's quit event instead of ending the process.
+bool EnsureSdl();
+
+// One reference to SDL's video subsystem, which SDL counts: the subsystem starts with the first
+// reference and stops with the last.
+class VideoSubsystem {
+public:
+    VideoSubsystem();
+    ~VideoSubsystem();
+    VideoSubsystem(const VideoSubsystem&) = delete;
+    VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+    VideoSubsystem(VideoSubsystem&& other) noexcept;
+    VideoSubsystem& operator=(VideoSubsystem&& other) noexcept;
+
+    bool Ok() const { return held; }
+
+private:
+    bool held = false;
+};
+
+// True while any VideoSubsystem reference is held.
+bool IsVideoRunning();
+
+// Name of the video driver in use ("x11", "wayland", "offscreen", "dummy"), or "" when video
+// cannot start.
+const char* VideoDriverName();
+
+// Keeps the OpenGL libraries SDL has loaded in memory for the rest of the process. Without this the
+// GL driver is unloaded with the last window and loaded again for the next one, losing the
+// driver's own allocations on the way. Called once an OpenGL window exists.
+void KeepGlLibrariesLoaded();
+
+// True when the video driver shows windows to a person (not "offscreen" or "dummy").
+bool HasVisibleDisplay();
+
+}  // namespace platform

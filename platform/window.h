@@ -1,0 +1,151 @@
+#pragma once
+// The window system: top-level windows over SDL, the message queue of the application thread, the
+// system cursor, message boxes and the screen size.
+//
+// Windows are owned by the window system and handed out as plain handles (Window*), which stay
+// valid until DestroyWindow. All calls belong to one thread, the one that runs the message loop.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/messages.h"
+#include "platform/sdl_init.h"
+
+namespace platform {
+
+// The function a window hands its messages to (the application's message handler).
+using WindowProcedure = std::function<MessageResult(const Message&)>;
+
+struct WindowSize {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+
+struct WindowOptions {
+    bool fullscreen = false;
+    bool visible = true;
+    // OpenGL framebuffer of the window, for the graphics device that draws into it.
+    int32_t depthBits = 24;
+    int32_t stencilBits = 8;
+};
+
+class Window {
+public:
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // The SDL_Window*, for the graphics device.
+    void* NativeHandle() const { return native; }
+    uint32_t Id() const { return id; }
+    const std::string& Title() const { return title; }
+
+    void SetProcedure(WindowProcedure procedure);
+
+    // Size of the drawable area in pixels.
+    WindowSize ClientSize() const;
+    // Changes the size of the drawable area; in full-screen mode it also picks the display mode.
+    bool SetClientSize(int32_t width, int32_t height);
+
+    bool IsFullscreen() const;
+    // Full-screen mode at the client size (the display switches to the nearest mode), or back to
+    // a window of that size. Returns false when the platform refuses.
+    bool SetFullscreen(bool fullscreen);
+
+    void Show();
+    void Hide();
+    bool IsVisible() const;
+
+    // Asks for one MouseLeave message when the pointer next leaves the client area; the request
+    // ends with that message.
+    void TrackMouseLeave();
+    bool IsTrackingMouseLeave() const { return trackingLeave; }
+
+    // Marks the client area for repainting: one Paint message follows when the queue is empty.
+    void Invalidate();
+
+private:
+    friend class WindowSystem;
+    friend struct std::default_delete<Window>;
+    Window() = default;
+    ~Window() = default;
+
+    VideoSubsystem video;    // held while the window lives
+    void* native = nullptr;  // SDL_Window*
+    uint32_t id = 0;
+    std::string title;
+    WindowProcedure procedure;
+    WindowSize windowedSize;  // the client size asked for, kept across full-screen mode
+    bool destroying = false;
+    bool trackingLeave = false;
+    bool paintPending = false;
+    WParam buttons = 0;  // kMouseFlagLeft / Right / Middle held, as the mouse events reported them
+};
+
+// Creates a top-level window (OpenGL capable) with the given client size; null on failure.
+Window* CreateWindow(const char* title, int32_t width, int32_t height, const WindowOptions& options = {});
+
+// Sends Destroy to the window's procedure, then destroys the window and drops its queued
+// messages. The handle is invalid afterwards. Does nothing for a handle that is not a live window.
+void DestroyWindow(Window* window);
+
+// True while the handle is a live window.
+bool IsWindow(const Window* window);
+
+// The window that owns an SDL_Window*, or null.
+Window* WindowFromNativeHandle(void* native);
+
+// The default handling of a message (what a window does with messages its procedure passes on):
+// Close destroys the window, Alt+F4 sends Close, everything else returns 0.
+MessageResult DefaultWindowProcedure(const Message& message);
+
+// ---- Message queue -------------------------------------------------------------------------
+// Order: messages posted (or injected by tests) first, then a posted quit, then input and window
+// events from SDL, then pending paints.
+
+// Takes the next message without waiting; false when there is none.
+bool PollMessage(Message* message);
+
+// Waits for the next message; returns false when it is Quit (the message is still stored).
+bool WaitMessage(Message* message);
+
+// Calls the procedure of the message's window (the default procedure when it has none) and
+// returns its result. Messages without a live window are not dispatched and give 0.
+MessageResult DispatchMessage(const Message& message);
+
+// Calls the window's procedure at once, bypassing the queue.
+MessageResult SendMessage(Window* window, MessageKind kind, WParam wParam = 0, LParam lParam = 0);
+
+// Appends a message to the queue. Tests inject input this way.
+void PostMessage(const Message& message);
+void PostMessage(Window* window, MessageKind kind, WParam wParam = 0, LParam lParam = 0);
+
+// Asks the message loop to end: a Quit message with the exit code follows the posted messages.
+void PostQuit(int32_t exitCode);
+
+// Forgets every queued message and pending paint, and SDL's queued events (for tests).
+void DiscardMessages();
+
+// ---- System cursor -------------------------------------------------------------------------
+// The cursor display counter: ShowCursor(true) adds one, ShowCursor(false) takes one away, and
+// the system cursor is visible while the counter is 0 or more. Returns the new counter.
+int32_t ShowCursor(bool show);
+int32_t CursorDisplayCounter();
+bool IsSystemCursorVisible();
+
+// ---- Message box ---------------------------------------------------------------------------
+enum class MessageBoxIcon { None, Information, Warning, Error };
+
+// Shows a modal message box with an OK button (texts in Windows-1251) and returns when it is
+// closed. Without a visible display the text goes to stderr as "caption: text" instead.
+void ShowMessageBox(Window* owner, const char* text, const char* caption, MessageBoxIcon icon);
+
+// ---- Screen --------------------------------------------------------------------------------
+// Size of the desktop in pixels (of the first display); 1024 x 768 when there is no video.
+WindowSize GetScreenSize();
+// Tests give the screen size; width or height 0 ends the override.
+void SetScreenSizeOverride(int32_t width, int32_t height);
+
+}  // namespace platform
