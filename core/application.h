@@ -20,8 +20,11 @@ namespace gfx {
 class Device;
 struct Rect;
 }
+class SceneLoader;
 class VertexBufferManager;
 class IndexBufferPool;
+class MaterialManager;
+class Camera;
 class SoundSystem;
 class SoundEntry;
 struct Vector3;
@@ -174,8 +177,11 @@ public:
     // ---- Managers -------------------------------------------------------------------------
     // Owned by the application, built in this order and destroyed in reverse; each subsystem
     // adds its own here (forward-declared) and constructs it in application.cpp.
+    SceneLoader& GetSceneLoader() { return *sceneLoader; }
     VertexBufferManager& GetVertexBufferManager() { return *vertexBufferManager; }
     IndexBufferPool& GetIndexBufferPool() { return *indexBufferPool; }
+    MaterialManager& GetMaterialManager() { return *materialManager; }
+    Camera& GetCamera() { return *camera; }
     StateBlockPool& GetStateBlockPool() { return *stateBlockPool; }
     TextureManager& GetTextureManager() { return *textureManager; }
     FontManager& GetFontManager() { return *fontManager; }
@@ -260,8 +266,11 @@ private:
     uint32_t applicationTime = 0;
 
     // Managers, in construction order.
+    std::unique_ptr<SceneLoader> sceneLoader;
     std::unique_ptr<VertexBufferManager> vertexBufferManager;
     std::unique_ptr<IndexBufferPool> indexBufferPool;
+    std::unique_ptr<MaterialManager> materialManager;
+    std::unique_ptr<Camera> camera;
     std::unique_ptr<StateBlockPool> stateBlockPool;
     uint8_t colorKeyRed = 255;
     uint8_t colorKeyGreen = 0;
