@@ -12,12 +12,15 @@
 #include "image/animation_manager.h"
 #include "image/font_manager.h"
 #include "image/texture_manager.h"
-#include "platform/gfx_device.h"
 #include "platform/files.h"
+#include "platform/gfx_device.h"
 #include "platform/ini.h"
+#include "render/camera.h"
 #include "render/index_buffer.h"
-#include "render/vertex_buffer.h"
+#include "render/material.h"
+#include "render/scene_loader.h"
 #include "render/state_block_pool.h"
+#include "render/vertex_buffer.h"
 
 Application::Application() {
     textTable.reserve(100);
@@ -27,21 +30,28 @@ Application::Application() {
     previousQueue.reserve(10000);
     quadBufferPool.reserve(10000);
     if (g_Application == nullptr) g_Application = this;
-    vertexBufferManager = std::make_unique<VertexBufferManager>();
-    indexBufferPool = std::make_unique<IndexBufferPool>();
-    stateBlockPool = std::make_unique<StateBlockPool>();
     textureManager = std::make_unique<TextureManager>();
     fontManager = std::make_unique<FontManager>();
     animationManager = std::make_unique<AnimationManager>();
+    sceneLoader = std::make_unique<SceneLoader>();
+    vertexBufferManager = std::make_unique<VertexBufferManager>();
+    indexBufferPool = std::make_unique<IndexBufferPool>();
+    materialManager = std::make_unique<MaterialManager>();
+    camera = std::make_unique<Camera>();
+    stateBlockPool = std::make_unique<StateBlockPool>();
 }
 
 Application::~Application() {
+    // Managers go in reverse order of construction.
+    stateBlockPool.reset();
+    camera.reset();
+    materialManager.reset();
+    indexBufferPool.reset();
+    vertexBufferManager.reset();
+    sceneLoader.reset();
     animationManager.reset();
     fontManager.reset();
     textureManager.reset();
-    // Managers go in reverse order of construction.
-    indexBufferPool.reset();
-    vertexBufferManager.reset();
     if (g_Application == this) g_Application = nullptr;
 }
 
@@ -306,6 +316,12 @@ int32_t Application::IsFormatSupported(uint32_t format, uint32_t /*resourceType*
         if (refused == format) return 0;
     }
     return 1;
+}
+
+int32_t Application::GetMaxActiveLights() const {
+    gfx::Caps caps;
+    if (device == nullptr || device->GetDeviceCaps(&caps) < 0) return 1;
+    return caps.maxActiveLights > 0 ? static_cast<int32_t>(caps.maxActiveLights) : 1;
 }
 
 // ---- Window and cursor (stand-ins until the application frame lands) -----------------------

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/matrix.h"
 #include "core/pack_archive.h"
 #include "core/status.h"
 #include "core/text_list.h"
@@ -19,8 +20,11 @@ namespace gfx {
 class Device;
 struct Rect;
 }
+class SceneLoader;
 class VertexBufferManager;
 class IndexBufferPool;
+class MaterialManager;
+class Camera;
 class SoundSystem;
 class SoundEntry;
 struct Vector3;
@@ -174,8 +178,11 @@ public:
     // ---- Managers -------------------------------------------------------------------------
     // Owned by the application, built in this order and destroyed in reverse; each subsystem
     // adds its own here (forward-declared) and constructs it in application.cpp.
+    SceneLoader& GetSceneLoader() { return *sceneLoader; }
     VertexBufferManager& GetVertexBufferManager() { return *vertexBufferManager; }
     IndexBufferPool& GetIndexBufferPool() { return *indexBufferPool; }
+    MaterialManager& GetMaterialManager() { return *materialManager; }
+    Camera& GetCamera() { return *camera; }
     StateBlockPool& GetStateBlockPool() { return *stateBlockPool; }
     TextureManager& GetTextureManager() { return *textureManager; }
     FontManager& GetFontManager() { return *fontManager; }
@@ -187,6 +194,17 @@ public:
     int32_t IsFormatSupported(uint32_t format, uint32_t resourceType, uint32_t usage) const;
     // Test hook: formats IsFormatSupported refuses.
     void SetUnsupportedFormats(std::vector<uint32_t> formats) { unsupportedFormats = std::move(formats); }
+    // The identity matrix: the world transform of the 3D passes and the matrix of an empty track.
+    const Matrix4& GetIdentityMatrix() const { return identityMatrix; }
+    // Diffuse and ambient white, specular and emissive black, power 0.
+    const gfx::Material& GetDefaultMaterial() const { return defaultMaterial; }
+    // Vertical field of view of the 3D scene: 60 degrees, in radians.
+    float GetFieldOfView() const { return 60.0f * 3.14159265358979f / 180.0f; }
+    // The device's number of active lights; 1 when it reports none (or there is no device).
+    int32_t GetMaxActiveLights() const;
+    // Application time in milliseconds, fixed for a frame.
+    uint32_t GetTime() const { return applicationTime; }
+    void SetTime(uint32_t time) { applicationTime = time; }
 
     // ---- Sound ----------------------------------------------------------------------------
     // The sound system and the sound catalogue, defined in sound/. The catalogue is kept sorted
@@ -244,10 +262,16 @@ public:
     gfx::Device* device = nullptr;
     int32_t deviceLost = 0;
     std::vector<uint32_t> unsupportedFormats;
+    Matrix4 identityMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    gfx::Material defaultMaterial{{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
+    uint32_t applicationTime = 0;
 
     // Managers, in construction order.
+    std::unique_ptr<SceneLoader> sceneLoader;
     std::unique_ptr<VertexBufferManager> vertexBufferManager;
     std::unique_ptr<IndexBufferPool> indexBufferPool;
+    std::unique_ptr<MaterialManager> materialManager;
+    std::unique_ptr<Camera> camera;
     std::unique_ptr<StateBlockPool> stateBlockPool;
     uint8_t colorKeyRed = 255;
     uint8_t colorKeyGreen = 0;
