@@ -12,11 +12,6 @@ int32_t FrameIndexAtTime(int32_t count, float t) {
     return index >= count ? count - 1 : static_cast<int32_t>(index);
 }
 
-int32_t ClampFrameIndex(int32_t count, int32_t index) {
-    if (count <= 0 || index < 0) return 0;
-    return index >= count ? count - 1 : index;
-}
-
 int32_t KeyList::Add(std::unique_ptr<FrameKey> key) {
     if (!key) return -1;
     keys.push_back(std::move(key));
@@ -25,7 +20,7 @@ int32_t KeyList::Add(std::unique_ptr<FrameKey> key) {
 
 FrameKey* KeyList::GetAtIndex(int32_t index) const {
     if (keys.empty()) return nullptr;
-    return keys[static_cast<size_t>(ClampFrameIndex(GetCount(), index))].get();
+    return keys[static_cast<size_t>(ClampFrameIndex(index, GetCount()))].get();
 }
 
 FrameKey* KeyList::GetAtTime(float t) const {
@@ -46,7 +41,7 @@ int32_t MatrixTrack::Add(const Matrix4* matrix) {
 
 const Matrix4* MatrixTrack::GetAtIndex(int32_t index) const {
     if (matrices.empty()) return &g_Application->GetIdentityMatrix();
-    return &matrices[static_cast<size_t>(ClampFrameIndex(GetCount(), index))];
+    return &matrices[static_cast<size_t>(ClampFrameIndex(index, GetCount()))];
 }
 
 const Matrix4* MatrixTrack::GetAtTime(float t) const {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/matrix.h"
+#include "image/animation.h"
 
 // The frame index a normalised time selects among count entries (0 for an empty range).
 int32_t FrameIndexAtTime(int32_t count, float t);
-// The index clamped to 0..count-1 (0 for an empty range).
-int32_t ClampFrameIndex(int32_t count, int32_t index);
+// Queries by index clamp with ClampFrameIndex (image/animation.h).
 
 struct FrameKey {
     float x = 0.0f;

@@ -148,7 +148,7 @@ Vector3* PathMesh::GetPointAt(Vector3* out, float fraction) {
 
 Mesh* MeshSequence::GetAtIndex(int32_t index) const {
     if (frameMeshes.empty()) return nullptr;
-    return frameMeshes[static_cast<size_t>(ClampFrameIndex(GetCount(), index))].get();
+    return frameMeshes[static_cast<size_t>(ClampFrameIndex(index, GetCount()))].get();
 }
 
 Mesh* MeshSequence::GetAtTime(float t) const {

@@ -16,7 +16,7 @@ Vector3 TransformXyz(const Vector3& p, const Matrix4& m) {
 
 float RadiusAt(const std::vector<float>& list, int32_t index) {
     if (list.empty()) return 0.0f;
-    return list[static_cast<size_t>(ClampFrameIndex(static_cast<int32_t>(list.size()), index))];
+    return list[static_cast<size_t>(ClampFrameIndex(index, static_cast<int32_t>(list.size())))];
 }
 
 float RadiusAtTime(const std::vector<float>& list, float t) {
