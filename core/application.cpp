@@ -10,14 +10,26 @@
 #include "core/folders.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "render/index_buffer.h"
+#include "render/vertex_buffer.h"
+#include "render/state_block_pool.h"
 
 Application::Application() {
     textTable.reserve(100);
     lineTable.reserve(100);
+    frameQueue.reserve(10000);
+    previousQueue.reserve(10000);
+    quadBufferPool.reserve(10000);
     if (g_Application == nullptr) g_Application = this;
+    vertexBufferManager = std::make_unique<VertexBufferManager>();
+    indexBufferPool = std::make_unique<IndexBufferPool>();
+    stateBlockPool = std::make_unique<StateBlockPool>();
 }
 
 Application::~Application() {
+    // Managers go in reverse order of construction.
+    indexBufferPool.reset();
+    vertexBufferManager.reset();
     if (g_Application == this) g_Application = nullptr;
 }
 
@@ -239,6 +251,16 @@ const std::vector<std::string>* Application::GetTextLines(int32_t number) const 
         if (entry->number == number) return &entry->lines;
     }
     return nullptr;
+}
+
+// ---- Rendering support --------------------------------------------------------------------
+
+int32_t Application::IsFormatSupported(uint32_t format, uint32_t /*resourceType*/, uint32_t /*usage*/) const {
+    if (device == nullptr) return 0;
+    for (uint32_t refused : unsupportedFormats) {
+        if (refused == format) return 0;
+    }
+    return 1;
 }
 
 // ---- Window and cursor (stand-ins until the application frame lands) -----------------------

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/pack_archive.h"
@@ -15,7 +16,30 @@
 
 namespace gfx {
 class Device;
+struct Rect;
 }
+class VertexBufferManager;
+class IndexBufferPool;
+class SoundSystem;
+class SoundEntry;
+struct Vector3;
+struct SoundSystemDeleter {
+    void operator()(SoundSystem* system) const;
+};
+struct SoundEntryDeleter {
+    void operator()(SoundEntry* entry) const;
+};
+using SoundEntryPtr = std::unique_ptr<SoundEntry, SoundEntryDeleter>;
+class SpriteRenderer;
+class StateBlockPool;
+class Texture;
+struct SpriteQuad;
+struct SpriteQuadDeleter {
+    void operator()(SpriteQuad* quad) const;
+};
+using SpriteQuadPtr = std::unique_ptr<SpriteQuad, SpriteQuadDeleter>;
+class Image;
+struct BitmapPixels;
 
 class Application {
 public:
@@ -75,10 +99,120 @@ public:
     // ---- Graphics device (created by the application frame; tests set their own) --------
     gfx::Device* GetDevice() const { return device; }
     void SetDevice(gfx::Device* newDevice) { device = newDevice; }
+    // 1 during a frame in which the device was found lost or in need of a reset.
+    int32_t IsDeviceLost() const { return deviceLost; }
+    void SetDeviceLost(int32_t lost) { deviceLost = lost; }
+
+    // ---- 2D quad batch ----------------------------------------------------------------------
+    // Quads queued during a frame are drawn after the 3D pass in queue order, each from a pool
+    // buffer of its own, and freed at the end of the following frame. Defined in
+    // render/application_batch.cpp.
+    // Takes the record over and copies its vertices into the next pool buffer (unless it brings
+    // its own buffer); null does nothing. Returns 0.
+    int32_t QueueQuad(SpriteQuadPtr quad);
+    // Creates pool buffers until the pool holds count of them. Returns 0.
+    int32_t ReserveQuadBuffers(int32_t count);
+    // Drops the device buffers of the spare buffer and of every pool buffer; handles stay.
+    int32_t ReleaseBatchBuffers();
+    // Makes sure the spare buffer exists, sized for one quad, without a device buffer.
+    int32_t RestoreBatchBuffer();
+    // Draws the frame's queue in order (inside the scene, after the 3D pass): one preset
+    // application per run of equal presets, one SetTexture per texture change.
+    int32_t DrawQuadBatch();
+    // Frees the previous frame's records, keeps this frame's as the previous ones and restarts
+    // the pool at slot 0.
+    int32_t RetireQuadBatch();
+    // Frees the records of both queues (shut-down).
+    void FreeQuadBatch();
+    // Glyphs of the fonts: a texel rectangle of the texture, colour 0x00BBGGRR, alpha 0..1.
+    // kStatusFail without a device, a rectangle or a texture. The Draw forms and the scaled
+    // queue form go through the screen renderer (the ScreenManager).
+    int32_t DrawGlyph(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
+                      const gfx::Rect* rect, uint32_t colour, float alpha);
+    int32_t DrawGlyphScaled(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
+                            const gfx::Rect* rect, uint32_t colour, float alpha, float angle);
+    int32_t QueueGlyphScaled(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
+                             const gfx::Rect* rect, uint32_t colour, float alpha, float angle);
+    int32_t QueueGlyph(int32_t statePreset, float x, float y, float width, float height, Texture* texture,
+                       const gfx::Rect* rect, uint32_t colour, float alpha);
+    // The sprite renderer of the ScreenManager, which registers itself here.
+    void SetScreenRenderer(SpriteRenderer* renderer) { screenRenderer = renderer; }
+    SpriteRenderer* GetScreenRenderer() const { return screenRenderer; }
+    const std::vector<SpriteQuadPtr>& GetQueuedQuads() const { return frameQueue; }
+    const std::vector<SpriteQuadPtr>& GetPreviousQuads() const { return previousQueue; }
+    const std::vector<int32_t>& GetQuadBufferPool() const { return quadBufferPool; }
+    int32_t GetNextPoolSlot() const { return nextPoolSlot; }
+    int32_t GetBatchSpareBuffer() const { return batchSpareBuffer; }
+
+private:
+    std::vector<SpriteQuadPtr> frameQueue;
+    std::vector<SpriteQuadPtr> previousQueue;
+    std::vector<int32_t> quadBufferPool;  // VertexBufferManager handles, 4 vertices of layout 2
+    int32_t nextPoolSlot = 0;
+    int32_t batchSpareBuffer = -1;
+    SpriteRenderer* screenRenderer = nullptr;
+
+public:
 
     // ---- Managers -------------------------------------------------------------------------
     // Owned by the application, built in this order and destroyed in reverse; each subsystem
     // adds its own here (forward-declared) and constructs it in application.cpp.
+    VertexBufferManager& GetVertexBufferManager() { return *vertexBufferManager; }
+    IndexBufferPool& GetIndexBufferPool() { return *indexBufferPool; }
+    StateBlockPool& GetStateBlockPool() { return *stateBlockPool; }
+
+    // ---- Rendering support (defaults until the application frame provides them) ---------
+    // 1 when the device can hold a resource of the type in the format (format and resource
+    // type as the device numbers them); 0 without a device.
+    int32_t IsFormatSupported(uint32_t format, uint32_t resourceType, uint32_t usage) const;
+    // Test hook: formats IsFormatSupported refuses.
+    void SetUnsupportedFormats(std::vector<uint32_t> formats) { unsupportedFormats = std::move(formats); }
+
+    // ---- Sound ----------------------------------------------------------------------------
+    // The sound system and the sound catalogue, defined in sound/. The catalogue is kept sorted
+    // by name; a sound id is an index into it.
+    SoundSystem* GetSoundSystem();
+    void LoadSoundCatalogue();
+    int32_t FindSound(const char* name) const;
+    void InsertSoundEntry(SoundEntryPtr entry);
+    void SortSoundEntries();
+    SoundEntry* GetSoundEntry(int32_t soundId) const;
+    int32_t GetSoundEntryCount() const { return static_cast<int32_t>(soundEntries.size()); }
+    // Plays a variant of a catalogue sound panned by the screen point; loop -1 takes the
+    // variant's flag, key -1 any variant, strict 1 plays nothing for a key no variant has.
+    // Returns the voice (or stream) id, -1 when nothing plays.
+    int32_t PlaySound(int32_t soundId, const Vector3& position, int32_t loop = -1, int32_t key = -1,
+                      int32_t strict = 0);
+    int32_t PlayMusic(int32_t soundId, const Vector3& position, int32_t loop = -1, int32_t key = -1,
+                      int32_t strict = 0);
+    int32_t GetSoundSampleId(int32_t soundId, int32_t key, int32_t strict);
+    float GetSoundLength(int32_t soundId);
+    // Stand-ins until the application frame provides them: back-buffer size and state.
+    int32_t GetWidth() const { return width; }
+    int32_t GetHeight() const { return height; }
+    int32_t GetState() const { return state; }
+    void SetFrameStandIns(int32_t newWidth, int32_t newHeight, int32_t newState) {
+        width = newWidth;
+        height = newHeight;
+        state = newState;
+    }
+
+private:
+    std::unique_ptr<SoundSystem, SoundSystemDeleter> soundSystem;
+    std::vector<SoundEntryPtr> soundEntries;
+    int32_t width = 1024;
+    int32_t height = 768;
+    int32_t state = -1;
+
+public:
+    // ---- Image files ----
+    // Decodes a game image file read through the file layer; the format follows the name's
+    // extension (".JPG"/".JPEG", ".GIF", ".TGA", ".PCX", ".PNG", otherwise BMP). Null when the
+    // file is missing or does not decode.
+    std::unique_ptr<Image> LoadImageFile(const char* fileName);
+    // Writes a surface copy to the per-user DATA folder as BMP, JPEG, GIF or TGA by the name's
+    // extension (".PNG" names get BMP data; ".PCX" fails). 0 or kStatusFail.
+    int32_t SaveBitmapFile(const char* fileName, const BitmapPixels* bitmap);
 
     // ---- Window and cursor (filled in by the application frame) -------------------------
     // Stand-in: keeps the system cursor's display counter and returns it.
@@ -88,6 +222,13 @@ public:
 
 private:
     gfx::Device* device = nullptr;
+    int32_t deviceLost = 0;
+    std::vector<uint32_t> unsupportedFormats;
+
+    // Managers, in construction order.
+    std::unique_ptr<VertexBufferManager> vertexBufferManager;
+    std::unique_ptr<IndexBufferPool> indexBufferPool;
+    std::unique_ptr<StateBlockPool> stateBlockPool;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
 
     std::vector<std::unique_ptr<TextListEntry>> textTable;

@@ -1,0 +1,46 @@
+#pragma once
+// The graphics device over OpenGL 2.1 (compatibility profile) in an SDL window.
+//
+// It draws into an offscreen framebuffer of the back-buffer size (multisampled when asked) and
+// copies it to the window in Present; ReadBackBuffer reads that framebuffer. Every state is
+// kept in a shadow (which answers the Get calls and makes state blocks snapshots) and only
+// changes reach OpenGL.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/gfx_device.h"
+#include "platform/gfx_display.h"
+
+namespace gfx {
+
+// Creates the GL context on info.params.deviceWindow (an SDL_Window made with
+// SDL_WINDOW_OPENGL). kErrNotAvailable when no context can be made.
+int32_t CreateGlDevice(const DeviceCreateInfo& info, std::unique_ptr<Device>* device);
+
+// What OpenGL holds, read back with glGet and put in the device's terms; tests compare it with
+// the shadow state after SyncGlState.
+struct GlStateSnapshot {
+    uint32_t renderStates[kRenderStateCount] = {};
+    uint32_t stageStates[kMaxTextureStages][kStageStateCount] = {};
+    int32_t lightEnabled[8] = {};
+    Matrix modelView;
+    Matrix projection;
+};
+
+// Test hooks of a device made by CreateGlDevice (a null result for other devices).
+class GlDeviceHooks {
+public:
+    virtual ~GlDeviceHooks() = default;
+    // Pushes every pending state change to OpenGL as a draw would.
+    virtual void SyncGlState() = 0;
+    // Reads the OpenGL state back. Stage states that live in texture objects (filters,
+    // addressing, border colour) are read from the texture bound on that stage.
+    virtual GlStateSnapshot ReadGlState() = 0;
+    // Which render states and stage states ReadGlState can report.
+    virtual bool CanReadRenderState(RenderState state) const = 0;
+    virtual bool CanReadStageState(StageState state) const = 0;
+};
+GlDeviceHooks* GetGlDeviceHooks(Device* device);
+
+}  // namespace gfx
