@@ -26,6 +26,8 @@ struct GlStateSnapshot {
     int32_t lightEnabled[8] = {};
     Matrix modelView;
     Matrix projection;
+    // The first OpenGL error raised since the previous ReadGlState (0 for none).
+    uint32_t glError = 0;
 };
 
 // Test hooks of a device made by CreateGlDevice (a null result for other devices).

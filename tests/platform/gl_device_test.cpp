@@ -1,0 +1,774 @@
+// Pixel tests of the OpenGL device: each draws through the device and reads the back buffer.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "gfx_test_support.h"
+#include "platform/gl_device.h"
+
+using namespace gfx;
+using namespace gfxtest;
+
+namespace {
+
+constexpr uint32_t kWidth = 400;
+constexpr uint32_t kHeight = 300;
+
+class GlDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TestWindow>(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        ASSERT_NE(window->get(), nullptr) << SDL_GetError();
+        ASSERT_EQ(CreateGl(window->get(), WindowedParams(kWidth, kHeight), &device), kOk);
+        ASSERT_NE(device, nullptr);
+    }
+
+    void TearDown() override {
+        buffers.clear();
+        device.reset();
+        window.reset();
+    }
+
+    // The states of the game's 2D alpha-blending preset.
+    void Set2DStates(bool blend = false) {
+        Device& d = *device;
+        d.SetRenderState(RenderState::Lighting, 0);
+        d.SetRenderState(RenderState::ZEnable, kZFalse);
+        d.SetRenderState(RenderState::ZWriteEnable, 0);
+        d.SetRenderState(RenderState::CullMode, kCullNone);
+        d.SetRenderState(RenderState::AlphaBlendEnable, blend ? 1 : 0);
+        d.SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+        d.SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+        d.SetTextureStageState(0, StageState::ColorOp, kTopModulate);
+        d.SetTextureStageState(0, StageState::ColorArg1, kTaCurrent);
+        d.SetTextureStageState(0, StageState::ColorArg2, kTaTexture);
+        d.SetTextureStageState(0, StageState::AlphaOp, kTopModulate);
+        d.SetTextureStageState(0, StageState::AlphaArg1, kTaCurrent);
+        d.SetTextureStageState(0, StageState::AlphaArg2, kTaTexture);
+        d.SetTextureStageState(0, StageState::MagFilter, kFilterLinear);
+        d.SetTextureStageState(0, StageState::MinFilter, kFilterLinear);
+        d.SetTextureStageState(0, StageState::AddressU, kAddressClamp);
+        d.SetTextureStageState(0, StageState::AddressV, kAddressClamp);
+    }
+
+    VertexBuffer* MakeBuffer(const void* data, uint32_t bytes, uint32_t fvf) {
+        std::unique_ptr<VertexBuffer> vb;
+        EXPECT_EQ(device->CreateVertexBuffer(bytes, kUsageWriteOnly, fvf, Pool::Managed, &vb), kOk);
+        uint8_t* p = nullptr;
+        EXPECT_EQ(vb->Lock(0, 0, &p, 0), kOk);
+        std::memcpy(p, data, bytes);
+        EXPECT_EQ(vb->Unlock(), kOk);
+        buffers.push_back(std::move(vb));
+        return buffers.back().get();
+    }
+
+    // A screen quad from (x0, y0) to (x1, y1) as the game builds it: top-left, bottom-left,
+    // top-right, bottom-right as a strip.
+    void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color, float z = 10.0f, float u0 = 0,
+                  float v0 = 0, float u1 = 1, float v1 = 1) {
+        const ScreenVertex v[4] = {{x0, y0, z, 1, color, u0, v0},
+                                   {x0, y1, z, 1, color, u0, v1},
+                                   {x1, y0, z, 1, color, u1, v0},
+                                   {x1, y1, z, 1, color, u1, v1}};
+        VertexBuffer* vb = MakeBuffer(v, sizeof v, kFvfScreen);
+        device->SetVertexShader(kFvfScreen);
+        device->SetStreamSource(0, vb, sizeof(ScreenVertex));
+        ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), kOk);
+    }
+
+    std::unique_ptr<Texture> MakeTexture(uint32_t w, uint32_t h, Format format, uint32_t levels,
+                                         const std::function<uint32_t(uint32_t level, uint32_t x, uint32_t y)>& texel) {
+        std::unique_ptr<Texture> texture;
+        EXPECT_EQ(device->CreateTexture(w, h, levels, 0, format, Pool::Managed, &texture), kOk);
+        if (!texture) return texture;
+        for (uint32_t level = 0; level < texture->GetLevelCount(); ++level) {
+            SurfaceDesc desc;
+            texture->GetLevelDesc(level, &desc);
+            LockedRect locked;
+            EXPECT_EQ(texture->LockRect(level, &locked, nullptr, 0), kOk);
+            const uint32_t bpp = FormatBytes(format);
+            for (uint32_t y = 0; y < desc.height; ++y) {
+                auto* row = static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
+                for (uint32_t x = 0; x < desc.width; ++x) {
+                    const uint32_t value = texel(level, x, y);
+                    std::memcpy(row + static_cast<size_t>(x) * bpp, &value, bpp);
+                }
+            }
+            EXPECT_EQ(texture->UnlockRect(level), kOk);
+        }
+        return texture;
+    }
+
+    void Set3DStates() {
+        Device& d = *device;
+        d.SetRenderState(RenderState::Lighting, 1);
+        d.SetRenderState(RenderState::ZEnable, kZTrue);
+        d.SetRenderState(RenderState::ZWriteEnable, 1);
+        d.SetRenderState(RenderState::ZFunc, kCmpLessEqual);
+        d.SetRenderState(RenderState::CullMode, kCullCw);
+        d.SetRenderState(RenderState::Ambient, 0);
+        d.SetTransform(TransformType::World, Matrix::Identity());
+        d.SetTransform(TransformType::View, LookAtRH({0, 0, 5}, {0, 0, 0}, {0, 1, 0}));
+        d.SetTransform(TransformType::Projection,
+                       PerspectiveFovRH(60.0f * 3.14159265f / 180.0f, float(kWidth) / float(kHeight), 1.0f, 20.0f));
+        Material m;
+        m.diffuse = {1, 1, 1, 1};
+        m.ambient = {1, 1, 1, 1};
+        d.SetMaterial(m);
+        d.SetTextureStageState(0, StageState::ColorOp, kTopModulate);
+        d.SetTextureStageState(0, StageState::ColorArg1, kTaTexture);
+        d.SetTextureStageState(0, StageState::ColorArg2, kTaCurrent);
+    }
+
+    void DrawLitTriangle(const LitVertex (&v)[3]) {
+        VertexBuffer* vb = MakeBuffer(v, sizeof v, kFvfLitTextured);
+        device->SetVertexShader(kFvfLitTextured);
+        device->SetStreamSource(0, vb, sizeof(LitVertex));
+        ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, 0, 1), kOk);
+    }
+
+    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<Device> device;
+    std::vector<std::unique_ptr<VertexBuffer>> buffers;
+};
+
+TEST_F(GlDeviceTest, ScreenQuadWithHalfPixelShiftCoversExactlyItsPixels) {
+    ASSERT_EQ(device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0), kOk);
+    ASSERT_EQ(device->BeginScene(), kOk);
+    Set2DStates();
+    DrawQuad(9.5f, 19.5f, 109.5f, 69.5f, 0xFFFFFFFF);
+    ASSERT_EQ(device->EndScene(), kOk);
+    const Image image = ReadBack(*device);
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    int wrong = 0;
+    for (uint32_t y = 0; y < 100; ++y) {
+        for (uint32_t x = 0; x < 140; ++x) {
+            const bool inside = x >= 10 && x <= 109 && y >= 20 && y <= 69;
+            const uint32_t expected = inside ? 0xFFFFFF : 0x000000;
+            if ((image.At(x, y) & 0xFFFFFF) != expected) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlDeviceTest, TexturedQuadSamplesTexelCentresSoACheckerReproducesItself) {
+    // Sixteen distinct colours on a 4x4 texture, drawn 1:1 with linear filtering.
+    auto colour = [](uint32_t x, uint32_t y) { return 0xFF000000u | ((x * 60 + 10) << 16) | ((y * 60 + 10) << 8) | ((x + y) * 20); };
+    auto texture = MakeTexture(4, 4, Format::A8R8G8B8, 1, [&](uint32_t, uint32_t x, uint32_t y) { return colour(x, y); });
+    ASSERT_NE(texture, nullptr);
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    device->SetTexture(0, texture.get());
+    DrawQuad(20 - 0.5f, 30 - 0.5f, 24 - 0.5f, 34 - 0.5f, 0xFFFFFFFF);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    for (uint32_t y = 0; y < 4; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(image.At(20 + x, 30 + y) & 0xFFFFFF, colour(x, y) & 0xFFFFFF) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(image.At(19, 30) & 0xFFFFFF, 0u);
+    EXPECT_EQ(image.At(24, 33) & 0xFFFFFF, 0u);
+}
+
+struct BlendCase {
+    const char* name;
+    uint32_t destBlend;
+    uint32_t background;
+    uint32_t source;
+    uint32_t expected;
+};
+
+class GlBlendTest : public GlDeviceTest, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(GlBlendTest, BlendGivesExpectedBytes) {
+    const BlendCase& c = GetParam();
+    device->Clear(0, nullptr, kClearTarget, c.background, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates(true);
+    device->SetRenderState(RenderState::DestBlend, c.destBlend);
+    DrawQuad(-0.5f, -0.5f, 31.5f, 31.5f, c.source);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_TRUE(RgbNear(image.At(10, 10), c.expected, 1)) << std::hex << image.At(10, 10) << " vs " << c.expected;
+}
+
+// Source 0x80 alpha: a = 128/255.
+INSTANTIATE_TEST_SUITE_P(Blends, GlBlendTest,
+                         ::testing::Values(
+                             // src * a + dst * (1 - a)
+                             BlendCase{"AlphaOverBlue", kBlendInvSrcAlpha, 0xFF0000FF, 0x80FF0000, 0xFF80007F},
+                             BlendCase{"AlphaOverGrey", kBlendInvSrcAlpha, 0xFF404040, 0x80C08020, 0xFF806030},
+                             // dst + src * a, saturating
+                             BlendCase{"AdditiveOverGrey", kBlendOne, 0xFF404040, 0x80C08020, 0xFFA08050},
+                             BlendCase{"AdditiveSaturates", kBlendOne, 0xFFC0C0C0, 0x80FFFFFF, 0xFFFFFFFF}),
+                         [](const ::testing::TestParamInfo<BlendCase>& info) { return info.param.name; });
+
+TEST_F(GlDeviceTest, ScreenQuadAtDepthTenIsNotClipped) {
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    DrawQuad(9.5f, 9.5f, 19.5f, 19.5f, 0xFF00FF00, 10.0f);
+    // With depth testing on, z 10 tests as the far plane and still draws on a cleared buffer.
+    device->SetRenderState(RenderState::ZEnable, kZTrue);
+    device->SetRenderState(RenderState::ZFunc, kCmpLessEqual);
+    DrawQuad(29.5f, 9.5f, 39.5f, 19.5f, 0xFF0000FF, 10.0f);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(15, 15) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(image.At(35, 15) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(GlDeviceTest, LitTexturedTriangleFacesAndShadesAsTheGameExpects) {
+    // A uniform texture colour; the triangle lies in z = 0 facing the eye at +z. Its vertices run
+    // counter-clockwise on screen, so clockwise culling keeps it. It covers the quarter right of
+    // and above the screen centre.
+    auto texture = MakeTexture(8, 8, Format::A8R8G8B8, 1, [](uint32_t, uint32_t, uint32_t) { return 0xFF80C040u; });
+    const LitVertex front[3] = {{0, 0, 0, 0, 0, 1, 0, 0}, {1.5f, 0, 0, 0, 0, 1, 1, 0}, {0, 1.5f, 0, 0, 0, 1, 0, 1}};
+    const uint32_t cx = kWidth / 2;
+    const uint32_t cy = kHeight / 2;
+
+    struct Case {
+        Vec3 direction;
+        uint32_t expected;
+    };
+    // A light travelling from the eye into the scene lights the face fully; one travelling the
+    // other way leaves it black.
+    for (const Case& c : {Case{{0, 0, -1}, 0x80C040u}, Case{{0, 0, 1}, 0x000000u}}) {
+        device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF202020, 1.0f, 0);
+        device->BeginScene();
+        Set3DStates();
+        Light light;
+        light.type = LightType::Directional;
+        light.diffuse = {1, 1, 1, 1};
+        light.direction = c.direction;
+        device->SetLight(0, light);
+        device->LightEnable(0, true);
+        device->SetTexture(0, texture.get());
+        DrawLitTriangle(front);
+        device->EndScene();
+        const Image image = ReadBack(*device);
+        EXPECT_TRUE(RgbNear(image.At(cx + 15, cy - 15), c.expected, 2)) << std::hex << image.At(cx + 15, cy - 15);
+        // Left of and below the centre stays the clear colour: x runs right and y up.
+        EXPECT_EQ(image.At(cx - 15, cy + 15) & 0xFFFFFF, 0x202020u);
+        EXPECT_EQ(image.At(cx + 15, cy + 15) & 0xFFFFFF, 0x202020u);
+    }
+}
+
+TEST_F(GlDeviceTest, ClockwiseCullingRemovesTheBackFace) {
+    const LitVertex back[3] = {{0, 0, 0, 0, 0, 1, 0, 0}, {0, 1.5f, 0, 0, 0, 1, 0, 1}, {1.5f, 0, 0, 0, 0, 1, 1, 0}};
+    for (uint32_t cull : {kCullCw, kCullNone}) {
+        device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF202020, 1.0f, 0);
+        device->BeginScene();
+        Set3DStates();
+        device->SetRenderState(RenderState::Lighting, 0);
+        device->SetRenderState(RenderState::CullMode, cull);
+        DrawLitTriangle(back);
+        device->EndScene();
+        const Image image = ReadBack(*device);
+        const uint32_t expected = cull == kCullCw ? 0x202020u : 0xFFFFFFu;
+        EXPECT_EQ(image.At(kWidth / 2 + 15, kHeight / 2 - 15) & 0xFFFFFF, expected) << "cull " << cull;
+    }
+}
+
+TEST_F(GlDeviceTest, AmbientRenderStateLightsWithoutLights) {
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set3DStates();
+    device->SetRenderState(RenderState::Ambient, 0xFF406080);
+    const LitVertex front[3] = {{0, 0, 0, 0, 0, 1, 0, 0}, {1.5f, 0, 0, 0, 0, 1, 1, 0}, {0, 1.5f, 0, 0, 0, 1, 0, 1}};
+    // No texture on stage 0: the stage modulates by white.
+    DrawLitTriangle(front);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_TRUE(RgbNear(image.At(kWidth / 2 + 15, kHeight / 2 - 15), 0x406080, 1))
+        << std::hex << image.At(kWidth / 2 + 15, kHeight / 2 - 15);
+}
+
+TEST_F(GlDeviceTest, AlphaTestWithoutReferencePassesEverythingAndWritesDepth) {
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    device->SetRenderState(RenderState::AlphaTestEnable, 1);
+    device->SetRenderState(RenderState::ZEnable, kZTrue);
+    device->SetRenderState(RenderState::ZWriteEnable, 1);
+    device->SetRenderState(RenderState::ZFunc, kCmpLessEqual);
+    // Fully transparent vertex colour: still drawn, still writes depth 0.2.
+    DrawQuad(9.5f, 9.5f, 29.5f, 29.5f, 0x00FF0000, 0.2f);
+    // A quad behind it is hidden where the first one wrote depth.
+    DrawQuad(19.5f, 9.5f, 39.5f, 29.5f, 0xFF00FF00, 0.5f);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(15, 15) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.At(25, 15) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.At(35, 15) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(GlDeviceTest, ScreenOverlayAtDepthOneWithGreaterCoversOnlyDrawnScene) {
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    device->SetRenderState(RenderState::ZEnable, kZTrue);
+    device->SetRenderState(RenderState::ZWriteEnable, 1);
+    device->SetRenderState(RenderState::ZFunc, kCmpLessEqual);
+    DrawQuad(9.5f, 9.5f, 19.5f, 19.5f, 0xFF0000FF, 0.5f);
+    device->SetRenderState(RenderState::ZFunc, kCmpGreater);
+    DrawQuad(-0.5f, -0.5f, 39.5f, 39.5f, 0xFFFFFFFF, 1.0f);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(15, 15) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.At(30, 30) & 0xFFFFFF, 0x000000u);
+}
+
+TEST_F(GlDeviceTest, MipLevelsOnlyWhereTheTextureHasThem) {
+    // Level 0 red, level 1 green: drawn at half size with point mip filtering, level 1 shows.
+    auto mipped = MakeTexture(16, 16, Format::A8R8G8B8, 2,
+                              [](uint32_t level, uint32_t, uint32_t) { return level == 0 ? 0xFFFF0000u : 0xFF00FF00u; });
+    ASSERT_EQ(mipped->GetLevelCount(), 2u);
+    // A single-level texture sampled with a mip filter still draws its only level.
+    auto single = MakeTexture(16, 16, Format::X8R8G8B8, 1, [](uint32_t, uint32_t, uint32_t) { return 0x000000FFu; });
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    device->SetTextureStageState(0, StageState::MipFilter, kFilterPoint);
+    device->SetTexture(0, mipped.get());
+    DrawQuad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFFFFFF);
+    device->SetTexture(0, single.get());
+    DrawQuad(19.5f, -0.5f, 27.5f, 7.5f, 0xFFFFFFFF);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(4, 4) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(image.At(24, 4) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(GlDeviceTest, ClampAndWrapAddressing) {
+    // Left half black, right half white; u from -1 to 2.
+    auto texture = MakeTexture(2, 1, Format::A8R8G8B8, 1,
+                               [](uint32_t, uint32_t x, uint32_t) { return x == 0 ? 0xFF000000u : 0xFFFFFFFFu; });
+    device->Clear(0, nullptr, kClearTarget, 0xFF808080, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    device->SetTextureStageState(0, StageState::MagFilter, kFilterPoint);
+    device->SetTextureStageState(0, StageState::MinFilter, kFilterPoint);
+    device->SetTexture(0, texture.get());
+    DrawQuad(-0.5f, -0.5f, 59.5f, 9.5f, 0xFFFFFFFF, 10.0f, -1, 0, 2, 1);  // clamp
+    device->SetTextureStageState(0, StageState::AddressU, kAddressWrap);
+    DrawQuad(-0.5f, 19.5f, 59.5f, 29.5f, 0xFFFFFFFF, 10.0f, -1, 0, 2, 1);  // wrap
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    // 20 pixels per unit of u. Clamp: u < 0 black, u > 1 white.
+    EXPECT_EQ(image.At(5, 5) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(image.At(15, 5) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(image.At(55, 5) & 0xFFFFFF, 0xFFFFFFu);
+    // Wrap: u in -1..-0.5 repeats the left texel, -0.5..0 the right one.
+    EXPECT_EQ(image.At(5, 25) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(image.At(15, 25) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.At(45, 25) & 0xFFFFFF, 0x000000u);
+}
+
+TEST_F(GlDeviceTest, SixteenBitTexturesAreConvertedOnUpload) {
+    struct Case {
+        Format format;
+        uint32_t texel;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {Format::R5G6B5, 0xF800, 0xFF0000},    // red
+        {Format::A1R5G5B5, 0x83E0, 0x00FF00},  // opaque green
+        {Format::A4R4G4B4, 0xF00F, 0x0000FF},  // opaque blue
+        {Format::X8R8G8B8, 0x00123456, 0x123456},
+    };
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    std::vector<std::unique_ptr<Texture>> textures;
+    float x = -0.5f;
+    for (const Case& c : cases) {
+        textures.push_back(MakeTexture(4, 4, c.format, 1, [&](uint32_t, uint32_t, uint32_t) { return c.texel; }));
+        device->SetTexture(0, textures.back().get());
+        DrawQuad(x, -0.5f, x + 8, 7.5f, 0xFFFFFFFF);
+        x += 10;
+    }
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(image.At(static_cast<uint32_t>(i * 10 + 4), 4) & 0xFFFFFF, cases[i].expected) << i;
+    }
+}
+
+TEST_F(GlDeviceTest, RenderToTextureKeepsTheTopRowAtVZero) {
+    std::unique_ptr<Texture> target;
+    ASSERT_EQ(device->CreateTexture(256, 256, 1, kUsageRenderTarget, Format::X8R8G8B8, Pool::Default, &target), kOk);
+    Surface* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), kOk);
+    Surface* back = nullptr;
+    Surface* depth = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(&back), kOk);
+    ASSERT_EQ(device->GetDepthStencilSurface(&depth), kOk);
+
+    ASSERT_EQ(device->SetRenderTarget(level, depth), kOk);
+    ASSERT_EQ(device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFFFF0000, 1.0f, 0), kOk);
+    device->BeginScene();
+    Set2DStates();
+    DrawQuad(-0.5f, -0.5f, 255.5f, 15.5f, 0xFF00FF00);  // the top 16 rows green
+    // A 3D triangle right of and above the centre of the target.
+    Set3DStates();
+    device->SetRenderState(RenderState::Lighting, 0);
+    device->SetTransform(TransformType::Projection, PerspectiveFovRH(1.0f, 1.0f, 1.0f, 20.0f));
+    const LitVertex front[3] = {{0, 0, 0, 0, 0, 1, 0, 0}, {1.5f, 0, 0, 0, 0, 1, 1, 0}, {0, 1.5f, 0, 0, 0, 1, 0, 1}};
+    DrawLitTriangle(front);
+    device->EndScene();
+
+    ASSERT_EQ(device->SetRenderTarget(back, depth), kOk);
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    device->SetTexture(0, target.get());
+    DrawQuad(-0.5f, -0.5f, 255.5f, 255.5f, 0xFFFFFFFF);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(100, 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(image.At(100, 200) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.At(128 + 10, 128 - 10) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.At(128 - 10, 128 + 10) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(GlDeviceTest, RenderTargetSurfaceCopiedIntoTextureKeepsOrientation) {
+    // The magnifier's way: draw into a render-target surface, copy it into a render-target
+    // texture, draw the texture.
+    std::unique_ptr<Surface> surface;
+    ASSERT_EQ(device->CreateRenderTarget(256, 256, Format::X8R8G8B8, 0, false, &surface), kOk);
+    std::unique_ptr<Texture> texture;
+    ASSERT_EQ(device->CreateTexture(256, 256, 1, kUsageRenderTarget, Format::X8R8G8B8, Pool::Default, &texture), kOk);
+    Surface* back = nullptr;
+    Surface* depth = nullptr;
+    device->GetRenderTarget(&back);
+    device->GetDepthStencilSurface(&depth);
+    ASSERT_EQ(device->SetRenderTarget(surface.get(), depth), kOk);
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF0000FF, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    DrawQuad(-0.5f, -0.5f, 255.5f, 7.5f, 0xFFFFFF00);
+    device->EndScene();
+    ASSERT_EQ(device->SetRenderTarget(back, depth), kOk);
+    Surface* level = nullptr;
+    texture->GetSurfaceLevel(0, &level);
+    ASSERT_EQ(device->CopyRects(surface.get(), nullptr, 0, level, nullptr), kOk);
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    device->SetTexture(0, texture.get());
+    DrawQuad(-0.5f, -0.5f, 255.5f, 255.5f, 0xFFFFFFFF);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(50, 3) & 0xFFFFFF, 0xFFFF00u);
+    EXPECT_EQ(image.At(50, 100) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(GlDeviceTest, IndexedDrawLeavesOutPrimitivesWithIndicesPastTheVertices) {
+    const ScreenVertex v[4] = {{9.5f, 9.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                               {9.5f, 29.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                               {29.5f, 9.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                               {29.5f, 29.5f, 0, 1, 0xFFFFFFFF, 0, 0}};
+    VertexBuffer* vb = MakeBuffer(v, sizeof v, kFvfScreen);
+    // The first triangle is fine; the second names vertex 9 of 4.
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 9};
+    std::unique_ptr<IndexBuffer> ib;
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, kUsageWriteOnly, Format::Index16, Pool::Managed, &ib), kOk);
+    uint8_t* p = nullptr;
+    ib->Lock(0, 0, &p, 0);
+    std::memcpy(p, indices, sizeof indices);
+    ib->Unlock();
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    device->SetVertexShader(kFvfScreen);
+    device->SetStreamSource(0, vb, sizeof(ScreenVertex));
+    device->SetIndices(ib.get(), 0);
+    ASSERT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), kOk);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(12, 12) & 0xFFFFFF, 0xFFFFFFu);  // first triangle
+    EXPECT_EQ(image.At(27, 27) & 0xFFFFFF, 0x000000u);  // second left out
+}
+
+TEST_F(GlDeviceTest, IndexedSceneDrawWith32BitIndicesAndBaseVertex) {
+    // Two unlit coloured triangles in one buffer; the indices address the second through the
+    // base vertex.
+    const ColoredVertex v[6] = {{-3, -3, 0, 0xFFFF0000, 0, 0}, {-2, -3, 0, 0xFFFF0000, 0, 0}, {-3, -2, 0, 0xFFFF0000, 0, 0},
+                                {0, 0, 0, 0xFF00FF00, 0, 0},   {1.5f, 0, 0, 0xFF00FF00, 0, 0}, {0, 1.5f, 0, 0xFF00FF00, 0, 0}};
+    VertexBuffer* vb = MakeBuffer(v, sizeof v, kFvfColoredTextured);
+    const uint32_t indices[3] = {0, 1, 2};
+    std::unique_ptr<IndexBuffer> ib;
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, 0, Format::Index32, Pool::Managed, &ib), kOk);
+    uint8_t* p = nullptr;
+    ib->Lock(0, 0, &p, 0);
+    std::memcpy(p, indices, sizeof indices);
+    ib->Unlock();
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set3DStates();
+    device->SetRenderState(RenderState::Lighting, 0);
+    device->SetVertexShader(kFvfColoredTextured);
+    device->SetStreamSource(0, vb, sizeof(ColoredVertex));
+    device->SetIndices(ib.get(), 3);
+    ASSERT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 3, 0, 1), kOk);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(kWidth / 2 + 15, kHeight / 2 - 15) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(GlDeviceTest, StateBlockRestoresEveryListedStateInShadowAndGl) {
+    GlDeviceHooks* hooks = GetGlDeviceHooks(device.get());
+    ASSERT_NE(hooks, nullptr);
+    auto texture = MakeTexture(4, 4, Format::A8R8G8B8, 1, [](uint32_t, uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    auto texture1 = MakeTexture(4, 4, Format::A8R8G8B8, 1, [](uint32_t, uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+    struct RS {
+        RenderState state;
+        uint32_t first;
+        uint32_t second;
+    };
+    const RS renderStates[] = {
+        {RenderState::Lighting, 1, 0},
+        {RenderState::Ambient, 0x22222222, 0x77777777},
+        {RenderState::ZEnable, kZTrue, kZFalse},
+        {RenderState::ZWriteEnable, 1, 0},
+        {RenderState::ZFunc, kCmpLessEqual, kCmpGreater},
+        {RenderState::AlphaBlendEnable, 0, 1},
+        {RenderState::AlphaTestEnable, 0, 1},
+        {RenderState::SrcBlend, kBlendOne, kBlendSrcAlpha},
+        {RenderState::DestBlend, kBlendOne, kBlendInvSrcAlpha},
+        {RenderState::CullMode, kCullCw, kCullNone},
+        {RenderState::MultisampleAntialias, 1, 0},
+    };
+    struct SS {
+        uint32_t stage;
+        StageState state;
+        uint32_t first;
+        uint32_t second;
+    };
+    std::vector<SS> stageStates;
+    for (uint32_t stage : {0u, 1u}) {
+        stageStates.push_back({stage, StageState::MagFilter, kFilterLinear, kFilterPoint});
+        stageStates.push_back({stage, StageState::MinFilter, kFilterLinear, kFilterPoint});
+        stageStates.push_back({stage, StageState::MipFilter, kFilterLinear, kFilterPoint});
+        stageStates.push_back({stage, StageState::AddressU, kAddressWrap, kAddressClamp});
+        stageStates.push_back({stage, StageState::AddressV, kAddressWrap, kAddressClamp});
+        stageStates.push_back({stage, StageState::BorderColor, 0, 0xFF00FF00});
+        stageStates.push_back({stage, StageState::ColorOp, kTopModulate, kTopSelectArg1});
+        stageStates.push_back({stage, StageState::ColorArg1, kTaCurrent, kTaTexture});
+        stageStates.push_back({stage, StageState::ColorArg2, kTaTexture, kTaCurrent});
+        stageStates.push_back({stage, StageState::AlphaOp, kTopModulate, kTopSelectArg2});
+        stageStates.push_back({stage, StageState::AlphaArg1, kTaCurrent, kTaTexture});
+        stageStates.push_back({stage, StageState::AlphaArg2, kTaTexture, kTaCurrent});
+        stageStates.push_back({stage, StageState::TexCoordIndex, stage, 0});
+    }
+    Light light0;
+    light0.type = LightType::Directional;
+    light0.diffuse = {1, 1, 1, 0};
+    light0.direction = {-300, 300, -500};
+    Light light1 = light0;
+    light1.type = LightType::Point;
+    light1.position = {1, 2, 3};
+    light1.range = 40;
+    light1.attenuation0 = 1;
+    const Matrix world = LookAtRH({1, 2, 3}, {0, 0, 0}, {0, 1, 0});
+    const Matrix view = LookAtRH({0, 0, 5}, {0, 0, 0}, {0, 1, 0});
+    const Matrix projection = PerspectiveFovRH(1.0f, 1.33f, 1.0f, 20.0f);
+    Material material;
+    material.diffuse = {1, 1, 1, 1};
+    material.ambient = {0.5f, 0.5f, 0.5f, 1};
+
+    device->SetVertexShader(kFvfLitTextured);
+    for (const RS& r : renderStates) device->SetRenderState(r.state, r.first);
+    for (const SS& s : stageStates) device->SetTextureStageState(s.stage, s.state, s.first);
+    device->SetTexture(0, texture.get());
+    device->SetTexture(1, texture1.get());
+    device->SetTransform(TransformType::World, world);
+    device->SetTransform(TransformType::View, view);
+    device->SetTransform(TransformType::Projection, projection);
+    device->SetMaterial(material);
+    device->SetLight(0, light0);
+    device->LightEnable(0, true);
+    device->SetLight(1, light1);
+    device->LightEnable(1, false);
+    hooks->SyncGlState();
+    uint32_t token = 0;
+    ASSERT_EQ(device->CreateStateBlock(StateBlockType::All, &token), kOk);
+    ASSERT_NE(token, 0u);
+
+    // Change everything, let the changes reach GL, then apply the block.
+    for (const RS& r : renderStates) device->SetRenderState(r.state, r.second);
+    for (const SS& s : stageStates) device->SetTextureStageState(s.stage, s.state, s.second);
+    device->SetTexture(0, texture1.get());
+    device->SetTexture(1, nullptr);
+    device->SetTransform(TransformType::World, Matrix::Identity());
+    device->SetTransform(TransformType::View, Matrix::Identity());
+    device->SetTransform(TransformType::Projection, Matrix::Identity());
+    device->SetMaterial(Material{});
+    device->LightEnable(0, false);
+    device->LightEnable(1, true);
+    hooks->SyncGlState();
+    ASSERT_EQ(device->ApplyStateBlock(token), kOk);
+    hooks->SyncGlState();
+    const GlStateSnapshot gl = hooks->ReadGlState();
+    EXPECT_EQ(gl.glError, 0u);
+
+    for (const RS& r : renderStates) {
+        uint32_t value = 0;
+        device->GetRenderState(r.state, &value);
+        EXPECT_EQ(value, r.first) << RenderStateName(r.state);
+        if (hooks->CanReadRenderState(r.state)) {
+            EXPECT_EQ(gl.renderStates[static_cast<uint32_t>(r.state)], r.first) << "GL " << RenderStateName(r.state);
+        }
+    }
+    for (const SS& s : stageStates) {
+        uint32_t value = 0;
+        device->GetTextureStageState(s.stage, s.state, &value);
+        EXPECT_EQ(value, s.first) << s.stage << " " << StageStateName(s.state);
+        if (hooks->CanReadStageState(s.state)) {
+            EXPECT_EQ(gl.stageStates[s.stage][static_cast<uint32_t>(s.state)], s.first)
+                << "GL " << s.stage << " " << StageStateName(s.state);
+        }
+    }
+    Texture* bound = nullptr;
+    device->GetTexture(0, &bound);
+    EXPECT_EQ(bound, texture.get());
+    device->GetTexture(1, &bound);
+    EXPECT_EQ(bound, texture1.get());
+    Matrix m;
+    device->GetTransform(TransformType::World, &m);
+    EXPECT_EQ(std::memcmp(&m, &world, sizeof m), 0);
+    device->GetTransform(TransformType::Projection, &m);
+    EXPECT_EQ(std::memcmp(&m, &projection, sizeof m), 0);
+    Material gotMaterial;
+    device->GetMaterial(&gotMaterial);
+    EXPECT_EQ(std::memcmp(&gotMaterial, &material, sizeof material), 0);
+    int32_t enabled = -1;
+    device->GetLightEnable(0, &enabled);
+    EXPECT_EQ(enabled, 1);
+    device->GetLightEnable(1, &enabled);
+    EXPECT_EQ(enabled, 0);
+    EXPECT_EQ(gl.lightEnabled[0], 1);
+    EXPECT_EQ(gl.lightEnabled[1], 0);
+    // GL's model-view is view times world for row vectors.
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            float expected = 0;
+            for (int k = 0; k < 4; ++k) expected += world.m[r][k] * view.m[k][c];
+            EXPECT_NEAR(gl.modelView.m[r][c], expected, 1e-4f) << r << "," << c;
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, LostAndNeedsResetCanBeForcedAndResetRecovers) {
+    EXPECT_EQ(device->TestCooperativeLevel(), kOk);
+    device->ForceCondition(DeviceCondition::Lost);
+    EXPECT_EQ(device->TestCooperativeLevel(), kErrDeviceLost);
+    EXPECT_EQ(device->Present(), kErrDeviceLost);
+    device->ForceCondition(DeviceCondition::NeedsReset);
+    EXPECT_EQ(device->TestCooperativeLevel(), kErrDeviceNotReset);
+
+    // Reset refuses while a default-pool resource lives.
+    std::unique_ptr<Texture> target;
+    ASSERT_EQ(device->CreateTexture(64, 64, 1, kUsageRenderTarget, Format::X8R8G8B8, Pool::Default, &target), kOk);
+    PresentParameters pp = WindowedParams(200, 100);
+    pp.deviceWindow = window->get();
+    EXPECT_EQ(device->Reset(pp), kErrInvalidCall);
+    target.reset();
+    ASSERT_EQ(device->Reset(pp), kOk);
+    EXPECT_EQ(device->TestCooperativeLevel(), kOk);
+
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    DrawQuad(9.5f, 9.5f, 19.5f, 19.5f, 0xFF00FFFF);
+    device->EndScene();
+    EXPECT_EQ(device->Present(), kOk);
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.width, 200u);
+    EXPECT_EQ(image.height, 100u);
+    EXPECT_EQ(image.At(15, 15) & 0xFFFFFF, 0x00FFFFu);
+}
+
+TEST_F(GlDeviceTest, RecreatedDeviceOnTheSameWindowDraws) {
+    auto texture = MakeTexture(4, 4, Format::A8R8G8B8, 1, [](uint32_t, uint32_t, uint32_t) { return 0xFFFF00FFu; });
+    buffers.clear();
+    device.reset();  // the texture outlives its device
+    LockedRect locked;
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+    EXPECT_EQ(*static_cast<uint32_t*>(locked.bits), 0xFFFF00FFu);
+    EXPECT_EQ(texture->UnlockRect(0), kOk);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(CreateGl(window->get(), WindowedParams(kWidth, kHeight), &device), kOk);
+        EXPECT_EQ(device->SetTexture(0, texture.get()), kErrInvalidCall);  // belongs to no device
+        device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        Set2DStates();
+        DrawQuad(9.5f, 9.5f, 19.5f, 19.5f, 0xFFFFFF00);
+        device->EndScene();
+        EXPECT_EQ(device->Present(), kOk);
+        EXPECT_EQ(ReadBack(*device).At(15, 15) & 0xFFFFFF, 0xFFFF00u);
+        buffers.clear();
+        device.reset();
+    }
+}
+
+TEST_F(GlDeviceTest, MultisampledBackBufferDrawsAndReadsBack) {
+    buffers.clear();
+    device.reset();
+    ASSERT_EQ(CreateGl(window->get(), WindowedParams(kWidth, kHeight, 4), &device), kOk);
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    DrawQuad(9.5f, 19.5f, 109.5f, 69.5f, 0xFFFFFFFF);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(50, 40) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.At(5, 5) & 0xFFFFFF, 0x000000u);
+    // Axis-aligned pixel-exact edges are not smoothed.
+    EXPECT_EQ(image.At(10, 20) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.At(9, 20) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(device->Present(), kOk);
+}
+
+TEST_F(GlDeviceTest, TextureChangedBetweenDrawsKeepsEarlierDrawsIntact) {
+    auto texture = MakeTexture(1, 1, Format::A8R8G8B8, 1, [](uint32_t, uint32_t, uint32_t) { return 0xFFFF0000u; });
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    device->SetTexture(0, texture.get());
+    DrawQuad(-0.5f, -0.5f, 9.5f, 9.5f, 0xFFFFFFFF);
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+    *static_cast<uint32_t*>(locked.bits) = 0xFF0000FF;
+    texture->UnlockRect(0);
+    DrawQuad(19.5f, -0.5f, 29.5f, 9.5f, 0xFFFFFFFF);
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.At(25, 5) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(GlDeviceTest, DestroyingABoundTextureUnbindsIt) {
+    auto texture = MakeTexture(1, 1, Format::A8R8G8B8, 1, [](uint32_t, uint32_t, uint32_t) { return 0xFFFF0000u; });
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    device->SetTexture(0, texture.get());
+    DrawQuad(-0.5f, -0.5f, 9.5f, 9.5f, 0xFFFFFFFF);
+    texture.reset();
+    Texture* bound = reinterpret_cast<Texture*>(1);
+    device->GetTexture(0, &bound);
+    EXPECT_EQ(bound, nullptr);
+    DrawQuad(19.5f, -0.5f, 29.5f, 9.5f, 0xFF00FF00);  // untextured: white times green
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.At(25, 5) & 0xFFFFFF, 0x00FF00u);
+}
+
+}  // namespace
