@@ -8,6 +8,10 @@
 
 #include "core/file_reader.h"
 #include "core/folders.h"
+#include "image/animation_manager.h"
+#include "image/font_manager.h"
+#include "image/texture_manager.h"
+#include "platform/gfx_device.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "render/index_buffer.h"
@@ -24,13 +28,46 @@ Application::Application() {
     vertexBufferManager = std::make_unique<VertexBufferManager>();
     indexBufferPool = std::make_unique<IndexBufferPool>();
     stateBlockPool = std::make_unique<StateBlockPool>();
+    textureManager = std::make_unique<TextureManager>();
+    fontManager = std::make_unique<FontManager>();
+    animationManager = std::make_unique<AnimationManager>();
 }
 
 Application::~Application() {
+    animationManager.reset();
+    fontManager.reset();
+    textureManager.reset();
     // Managers go in reverse order of construction.
     indexBufferPool.reset();
     vertexBufferManager.reset();
     if (g_Application == this) g_Application = nullptr;
+}
+
+// ---- Device queries of the textures (stand-ins) ------------------------------------------
+
+int32_t Application::SetColorKey(uint32_t colour) {
+    colorKeyRed = static_cast<uint8_t>(colour & 0xFF);
+    colorKeyGreen = static_cast<uint8_t>((colour >> 8) & 0xFF);
+    colorKeyBlue = static_cast<uint8_t>((colour >> 16) & 0xFF);
+    return kStatusOk;
+}
+
+gfx::Format Application::GetDisplayFormat() const {
+    gfx::DisplayMode mode;
+    if (device == nullptr || device->GetDisplayMode(&mode) < 0 || mode.format == gfx::Format::Unknown) {
+        return gfx::Format::A8R8G8B8;
+    }
+    return mode.format;
+}
+
+uint32_t Application::GetMultiSampleType() const {
+    return device != nullptr ? device->GetPresentParameters().multiSampleType : gfx::kMultiSampleNone;
+}
+
+gfx::Caps Application::GetDeviceCaps() const {
+    gfx::Caps caps;
+    if (device == nullptr || device->GetDeviceCaps(&caps) < 0) return gfx::Caps{};
+    return caps;
 }
 
 // ---- File layer ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "core/pack_archive.h"
 #include "core/status.h"
 #include "core/text_list.h"
+#include "platform/gfx_types.h"
 
 namespace gfx {
 class Device;
@@ -40,6 +41,9 @@ struct SpriteQuadDeleter {
 using SpriteQuadPtr = std::unique_ptr<SpriteQuad, SpriteQuadDeleter>;
 class Image;
 struct BitmapPixels;
+class TextureManager;
+class FontManager;
+class AnimationManager;
 
 class Application {
   public:
@@ -154,12 +158,27 @@ private:
 
 public:
 
+    // ---- Device queries of the textures (stand-ins until the application frame lands) ------
+    // The transparent colour key, 0x00BBGGRR (default magenta). Always 0.
+    int32_t SetColorKey(uint32_t colour);
+    uint8_t GetColorKeyRed() const { return colorKeyRed; }
+    uint8_t GetColorKeyGreen() const { return colorKeyGreen; }
+    uint8_t GetColorKeyBlue() const { return colorKeyBlue; }
+    // The display mode's format; A8R8G8B8 without a device.
+    gfx::Format GetDisplayFormat() const;
+    uint32_t GetMultiSampleType() const;
+    // The device's caps (all zero without a device).
+    gfx::Caps GetDeviceCaps() const;
+
     // ---- Managers -------------------------------------------------------------------------
     // Owned by the application, built in this order and destroyed in reverse; each subsystem
     // adds its own here (forward-declared) and constructs it in application.cpp.
     VertexBufferManager& GetVertexBufferManager() { return *vertexBufferManager; }
     IndexBufferPool& GetIndexBufferPool() { return *indexBufferPool; }
     StateBlockPool& GetStateBlockPool() { return *stateBlockPool; }
+    TextureManager& GetTextureManager() { return *textureManager; }
+    FontManager& GetFontManager() { return *fontManager; }
+    AnimationManager& GetAnimationManager() { return *animationManager; }
 
     // ---- Rendering support (defaults until the application frame provides them) ---------
     // 1 when the device can hold a resource of the type in the format (format and resource
@@ -229,6 +248,9 @@ public:
     std::unique_ptr<VertexBufferManager> vertexBufferManager;
     std::unique_ptr<IndexBufferPool> indexBufferPool;
     std::unique_ptr<StateBlockPool> stateBlockPool;
+    uint8_t colorKeyRed = 255;
+    uint8_t colorKeyGreen = 0;
+    uint8_t colorKeyBlue = 255;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
 
     std::vector<std::unique_ptr<TextListEntry>> textTable;
@@ -243,6 +265,11 @@ public:
     int32_t adapterIndex = 0;
     int32_t deviceIndex = 0;
     int32_t modeIndex = 0;
+
+    // Managers, in construction order.
+    std::unique_ptr<TextureManager> textureManager;
+    std::unique_ptr<FontManager> fontManager;
+    std::unique_ptr<AnimationManager> animationManager;
 };
 
 // The global application pointer: set by the first Application constructed, cleared by its

@@ -68,6 +68,9 @@ private:
         uint32_t colour = 0;
     };
     Choice ApplyColorRules(int32_t index, int32_t blend, uint32_t colour) const;
+    // Applies the colour rules and calls draw(font, choice) with the chosen font.
+    template <typename Draw>
+    int32_t Dispatch(int32_t index, int32_t blend, uint32_t colour, Draw&& draw);
 
     std::vector<std::unique_ptr<Font>> fonts;
 };

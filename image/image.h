@@ -301,6 +301,8 @@ public:
     void FlattenAlpha();
 
 protected:
+    // Drops the pixels and both maps (after a failed decode).
+    void ReleasePixels();
     // Pixel row y (0 = bottom) of an image holding pixels.
     uint8_t* Row(int32_t y) const { return info.bits + static_cast<size_t>(y) * info.rowBytes; }
 

@@ -138,6 +138,10 @@ public:
     size_t GetPartCount() const { return parts.size(); }
 
     // ---- CPU copy of level 0 ----------------------------------------------------------------
+    // Lock level 0 of the device texture whole for writing; UnlockLevel0 takes the written
+    // texels into the CPU copy and unlocks. Whoever draws into a texture goes through these.
+    int32_t LockLevel0(gfx::LockedRect* locked);
+    int32_t UnlockLevel0();
     // The texels of level 0 as last written, rows top first, `GetCpuPitch` bytes apart, in the
     // surface format; empty when the texture holds none.
     const std::vector<uint8_t>& GetCpuPixels() const { return cpuPixels; }
@@ -194,6 +198,7 @@ protected:
 
     std::vector<uint8_t> cpuPixels;
     int32_t cpuPitch = 0;
+    gfx::LockedRect heldLock;
 };
 
 // A texture whose mip levels come from numbered level files.

@@ -12,4 +12,4 @@ constexpr float kSpriteClipMargin = 10.0f;
 // bottom-right of the texture) that lies wholly outside the region -m..W+m x -m..H+m towards
 // the opposite side until it touches the region, interpolating the texture coordinates of the
 // moved vertices; a quad that lies wholly off the screen collapses onto vertex 0.
-void ClipSpriteQuad(ScreenVertex* vertices, float backBufferWidth, float backBufferHeight);
+void ClipSpriteQuad(VertexScreen* vertices, float backBufferWidth, float backBufferHeight);

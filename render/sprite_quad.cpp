@@ -112,7 +112,7 @@ QuadCorners SpriteCorners(float cx, float cy, float halfWidth, float halfHeight,
     return corners;
 }
 
-void WriteQuadVertices(ScreenVertex* out, const QuadCorners& corners, const QuadTexCoords& coords, uint32_t color,
+void WriteQuadVertices(VertexScreen* out, const QuadCorners& corners, const QuadTexCoords& coords, uint32_t color,
                        float z) {
     const float u[4] = {coords.uL, coords.uL, coords.uR, coords.uR};
     const float v[4] = {coords.vT, coords.vB, coords.vT, coords.vB};
@@ -121,7 +121,7 @@ void WriteQuadVertices(ScreenVertex* out, const QuadCorners& corners, const Quad
         out[i].y = corners.y[i];
         out[i].z = z;
         out[i].rhw = 1.0f;
-        out[i].color = color;
+        out[i].diffuse = color;
         out[i].u = u[i];
         out[i].v = v[i];
     }

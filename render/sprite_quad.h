@@ -9,34 +9,8 @@
 
 #include "core/application.h"
 #include "platform/gfx_types.h"
+#include "render/vertex_buffer.h"
 
-namespace gfx {
-class Texture;
-class VertexBuffer;
-}  // namespace gfx
-
-// A pre-transformed screen vertex (vertex layout 2, format 0x144): 28 bytes.
-struct ScreenVertex {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float rhw = 0.0f;
-    uint32_t color = 0;  // ARGB
-    float u = 0.0f;
-    float v = 0.0f;
-};
-static_assert(sizeof(ScreenVertex) == 28, "screen vertices are 28 bytes");
-
-// A vertex in the world (vertex layout 1, format 0x142): 24 bytes.
-struct WorldVertex {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    uint32_t color = 0;  // ARGB
-    float u = 0.0f;
-    float v = 0.0f;
-};
-static_assert(sizeof(WorldVertex) == 24, "world vertices are 24 bytes");
 
 // One textured quad handed to the batch (Application::QueueQuad), which owns it from then on.
 // The vertices are in triangle-strip order: top-left, bottom-left, top-right, bottom-right of
@@ -48,11 +22,11 @@ struct SpriteQuad {
     gfx::Texture* texture = nullptr;  // stage 0; not owned
     // Buffer drawn from; the batch sets it unless the caller did (then it is drawn without a copy).
     gfx::VertexBuffer* vertexBuffer = nullptr;
-    uint32_t stride = sizeof(ScreenVertex);
+    uint32_t stride = sizeof(VertexScreen);
     gfx::PrimitiveType primitiveType = gfx::PrimitiveType::TriangleStrip;
     uint32_t startVertex = 0;
     uint32_t primitiveCount = 2;
-    std::array<ScreenVertex, 4> vertices{};
+    std::array<VertexScreen, 4> vertices{};
 };
 
 // SpriteQuadPtr (core/application.h) owns a record.
@@ -101,5 +75,5 @@ QuadCorners RectCorners(float x, float y, float width, float height);
 QuadCorners SpriteCorners(float cx, float cy, float halfWidth, float halfHeight, float angle);
 
 // Writes the four vertices with z, rhw 1, the colour and the texture coordinates.
-void WriteQuadVertices(ScreenVertex* out, const QuadCorners& corners, const QuadTexCoords& coords,
+void WriteQuadVertices(VertexScreen* out, const QuadCorners& corners, const QuadTexCoords& coords,
                        uint32_t color, float z);

@@ -160,7 +160,7 @@ public:
 private:
     // The screen quad buffer sized for one quad, its device buffer locked: nullptr (with
     // *status 0) when the buffer or device buffer is missing, or *status the lock failure.
-    ScreenVertex* LockScreenQuad(gfx::VertexBuffer** deviceBuffer, int32_t* status);
+    VertexScreen* LockScreenQuad(gfx::VertexBuffer** deviceBuffer, int32_t* status);
     int32_t DrawLockedScreenQuad(gfx::Device* device, int32_t blendMode, gfx::Texture* texture,
                                  gfx::VertexBuffer* deviceBuffer);
 

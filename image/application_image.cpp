@@ -1,0 +1,91 @@
+// The application's image-file operations: every picture of the game is read through
+// LoadImageFile, and surface copies are saved through SaveBitmapFile.
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/application.h"
+#include "image/image.h"
+
+namespace {
+
+// Names are held in 260-byte buffers: longer ones are refused.
+constexpr size_t kMaxNameLength = 259;
+
+std::string UpperCase(const char* name) {
+    std::string upper(name);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+std::unique_ptr<Image> Application::LoadImageFile(const char* fileName) {
+    if (fileName == nullptr || std::strlen(fileName) > kMaxNameLength) return nullptr;
+    const std::string name = UpperCase(fileName);
+    uint32_t size = 0;
+    const std::vector<uint8_t> data = LoadWholeFile(name.c_str(), &size);
+    if (data.empty() || size == 0) return nullptr;
+
+    int32_t format = kImageFormatBmp;
+    if (Contains(name, ".JPG") || Contains(name, ".JPEG")) {
+        format = kImageFormatJpg;
+    } else if (Contains(name, ".GIF")) {
+        format = kImageFormatGif;
+    } else if (Contains(name, ".TGA")) {
+        format = kImageFormatTga;
+    } else if (Contains(name, ".PCX")) {
+        format = kImageFormatPcx;
+    } else if (Contains(name, ".PNG")) {
+        format = kImageFormatPng;
+    }
+    auto image = std::make_unique<Image>(data.data(), data.size(), format);
+    if (!image->IsValid()) return nullptr;
+    return image;
+}
+
+int32_t Application::SaveBitmapFile(const char* fileName, const BitmapPixels* bitmap) {
+    if (fileName == nullptr || bitmap == nullptr) return kStatusOk;
+    if (std::strlen(fileName) > kMaxNameLength) return kStatusFail;
+    const std::string name = UpperCase(fileName);
+    // Written files always go to the per-user DATA folder.
+    const std::string path = PerUserDataPath(name.c_str());
+
+    Image image(kImageFormatBmp);
+    image.CreateFromBitmap(bitmap);
+
+    // No ".PNG" case: such names get BMP data.
+    int32_t format = kImageFormatBmp;
+    if (Contains(name, ".JPG") || Contains(name, ".JPEG")) {
+        format = kImageFormatJpg;
+    } else if (Contains(name, ".GIF")) {
+        format = kImageFormatGif;
+    } else if (Contains(name, ".TGA")) {
+        format = kImageFormatTga;
+    } else if (Contains(name, ".PCX")) {
+        format = kImageFormatPcx;
+    }
+
+    int32_t result = kStatusFail;
+    if (!path.empty()) {
+        // Written beside the target and renamed over it, so a failed save loses nothing.
+        const std::string temporary = path + ".tmp";
+        if (image.Save(temporary.c_str(), format) &&
+            std::rename(temporary.c_str(), path.c_str()) == 0) {
+            result = kStatusOk;
+        } else {
+            std::remove(temporary.c_str());
+        }
+    }
+    DeletePackTempFiles();
+    return result;
+}

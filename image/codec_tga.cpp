@@ -1,0 +1,267 @@
+#include "image/codec_tga.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "image/image_stream.h"
+#include "image/stream_reader.h"
+
+namespace {
+
+uint32_t BytesPerPixel(uint8_t depth) {
+    switch (depth) {
+        case 8:
+            return 1;
+        case 16:
+            return 2;
+        case 24:
+            return 3;
+        case 32:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// ARRRRRGG GGGBBBBB: each channel times 8.
+RgbQuad Color16(uint16_t word) {
+    return RgbQuad{static_cast<uint8_t>((word & 0x1F) << 3),
+                   static_cast<uint8_t>(((word >> 5) & 0x1F) << 3),
+                   static_cast<uint8_t>(((word >> 10) & 0x1F) << 3), 0};
+}
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+bool WriteAll(ImageStream* stream, const void* data, size_t bytes) {
+    return bytes == 0 || stream->Write(data, bytes, 1) == 1;
+}
+
+}  // namespace
+
+void ImageTga::StorePixel(const uint8_t* value, uint8_t depth, int32_t column, int32_t row) {
+    uint8_t* line = Row(row);
+    switch (depth) {
+        case 8:
+            line[column] = value[0];
+            break;
+        case 16: {
+            const uint16_t word = Word(value);
+            const RgbQuad color = Color16(word);
+            uint8_t* pixel = line + 3 * column;
+            pixel[0] = color.blue;
+            pixel[1] = color.green;
+            pixel[2] = color.red;
+            SetAlpha(column, row, (word & 0x8000) ? 128 : 0);
+            break;
+        }
+        case 24:
+            std::memcpy(line + 3 * column, value, 3);
+            break;
+        case 32:
+            std::memcpy(line + 3 * column, value, 3);
+            SetAlpha(column, row, value[3]);
+            break;
+        default:
+            break;
+    }
+}
+
+void ImageTga::ReadRawPixels(int32_t column, const Header& tga, StreamReader& reader,
+                             int32_t count, int32_t row) {
+    const uint32_t bytes = BytesPerPixel(tga.pixelDepth);
+    if (bytes == 0 || count <= 0) return;
+    if (tga.pixelDepth == 24 || tga.pixelDepth == 8) {
+        // Stored as the image keeps them: straight into the row.
+        reader.Read(Row(row) + static_cast<size_t>(column) * bytes,
+                    static_cast<size_t>(count) * bytes);
+        return;
+    }
+    uint8_t chunk[4096];
+    const int32_t perChunk = static_cast<int32_t>(sizeof(chunk) / bytes);
+    while (count > 0) {
+        const int32_t n = std::min(count, perChunk);
+        const size_t got = reader.Read(chunk, static_cast<size_t>(n) * bytes) / bytes;
+        for (size_t i = 0; i < got; ++i) {
+            StorePixel(chunk + i * bytes, tga.pixelDepth, column + static_cast<int32_t>(i), row);
+        }
+        if (got < static_cast<size_t>(n)) return;
+        column += n;
+        count -= n;
+    }
+}
+
+bool ImageTga::DecodeRleRow(const Header& tga, StreamReader& reader, int32_t width, int32_t row,
+                            RlePacket& packet) {
+    const uint32_t bytes = BytesPerPixel(tga.pixelDepth);
+    int32_t x = 0;
+    while (x < width) {
+        if (packet.remaining == 0) {
+            uint8_t head = 0;
+            if (!reader.ReadByte(head)) return false;
+            packet.isRun = (head & 0x80) != 0;
+            packet.remaining = static_cast<uint32_t>(head & 0x7F) + 1;
+            if (packet.isRun && bytes != 0 && reader.Read(packet.value, bytes) != bytes) {
+                packet.remaining = 0;
+                return false;
+            }
+        }
+        const auto n = static_cast<int32_t>(
+            std::min<uint32_t>(packet.remaining, static_cast<uint32_t>(width - x)));
+        if (packet.isRun) {
+            for (int32_t i = 0; i < n; ++i) StorePixel(packet.value, tga.pixelDepth, x + i, row);
+        } else {
+            ReadRawPixels(x, tga, reader, n, row);
+        }
+        x += n;
+        packet.remaining -= static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
+void ImageTga::ReadColorMap(StreamReader& reader, const Header& tga) {
+    const uint32_t entryBytes = (tga.colorMapEntrySize + 7u) / 8u;
+    if (entryBytes == 0) return;
+    uint8_t entry[8] = {};
+    for (uint32_t k = 0; k < tga.colorMapLength; ++k) {
+        if (reader.Read(entry, entryBytes) != entryBytes) return;
+        const uint32_t index = tga.colorMapFirst + k;
+        if (index > 255) continue;
+        RgbQuad color;
+        switch (tga.colorMapEntrySize) {
+            case 15:
+            case 16:
+                color = Color16(Word(entry));
+                break;
+            case 24:
+            case 32:
+                color = RgbQuad{entry[0], entry[1], entry[2], 0};
+                break;
+            default:
+                continue;
+        }
+        SetPaletteColor(static_cast<uint8_t>(index), color.red, color.green, color.blue, 0);
+    }
+}
+
+bool ImageTga::Decode(ImageStream* stream) {
+    if (stream == nullptr) return false;
+    uint8_t raw[18] = {};
+    if (stream->Read(raw, sizeof(raw), 1) != 1) {
+        SetLastError("Not a TGA");
+        return false;
+    }
+    Header tga;
+    tga.idLength = raw[0];
+    tga.colorMapType = raw[1];
+    tga.imageType = raw[2];
+    tga.colorMapFirst = Word(raw + 3);
+    tga.colorMapLength = Word(raw + 5);
+    tga.colorMapEntrySize = raw[7];
+    tga.width = Word(raw + 12);
+    tga.height = Word(raw + 14);
+    tga.pixelDepth = raw[16];
+    tga.descriptor = raw[17];
+    if (tga.idLength != 0) stream->Seek(tga.idLength, 1);
+
+    const bool withAlpha = tga.pixelDepth == 16 || tga.pixelDepth == 32;
+    if (Create(tga.width, tga.height, withAlpha ? 24 : tga.pixelDepth, kImageFormatTga) ==
+        nullptr) {
+        SetLastError("TGA Create failed");
+        return false;
+    }
+    if (withAlpha) AlphaCreate();
+
+    StreamReader reader(stream);
+    if (tga.colorMapType != 0) ReadColorMap(reader, tga);
+    if (tga.imageType == 3 || tga.imageType == 11) SetGrayPalette();
+
+    bool rle = false;
+    switch (tga.imageType) {
+        case 1:
+        case 2:
+        case 3:
+            break;
+        case 9:
+        case 10:
+        case 11:
+            rle = true;
+            break;
+        default:
+            SetLastError("Unknown TGA image type");
+            return false;
+    }
+
+    const bool topFirst = (tga.descriptor & 0x20) != 0;
+    RlePacket packet;
+    for (int32_t r = 0; r < tga.height; ++r) {
+        // The data must not end where a row has to start reading.
+        if ((!rle || packet.remaining == 0) && reader.AtEnd()) {
+            SetLastError("corrupted TGA");
+            return false;
+        }
+        const int32_t row = topFirst ? tga.height - 1 - r : r;
+        if (rle) {
+            DecodeRleRow(tga, reader, tga.width, row, packet);
+        } else {
+            ReadRawPixels(0, tga, reader, tga.width, row);
+        }
+    }
+    if (tga.descriptor & 0x10) Mirror();
+    return true;
+}
+
+bool ImageTga::Encode(ImageStream* stream) {
+    if (stream == nullptr || !IsValid()) return false;
+    if (header.bitCount < 8) {
+        SetLastError("Bit depth must be 8 or 24");
+        return false;
+    }
+    const bool eightBit = header.bitCount == 8;
+    const bool withAlpha = !eightBit && HasAlpha();
+    uint8_t raw[18] = {};
+    raw[1] = GetPalette() != nullptr ? 1 : 0;
+    raw[2] = eightBit ? 1 : 2;
+    if (eightBit) {
+        raw[5] = 0x00;  // colour map length 256
+        raw[6] = 0x01;
+        raw[7] = 24;
+    }
+    raw[12] = static_cast<uint8_t>(header.width);
+    raw[13] = static_cast<uint8_t>(header.width >> 8);
+    raw[14] = static_cast<uint8_t>(header.height);
+    raw[15] = static_cast<uint8_t>(header.height >> 8);
+    raw[16] = static_cast<uint8_t>(withAlpha ? 32 : header.bitCount);
+    bool ok = WriteAll(stream, raw, sizeof(raw));
+
+    if (eightBit) {
+        uint8_t map[768] = {};
+        for (uint32_t i = 0; i < 256; ++i) {
+            const RgbQuad entry = GetPaletteColor(static_cast<uint8_t>(i));
+            map[3 * i] = entry.blue;
+            map[3 * i + 1] = entry.green;
+            map[3 * i + 2] = entry.red;
+        }
+        ok = ok && WriteAll(stream, map, sizeof(map));
+    }
+
+    const auto width = static_cast<size_t>(header.width);
+    if (!withAlpha) {
+        const size_t rowBytes = header.bitCount / 8 * width;
+        for (int32_t y = 0; ok && y < header.height; ++y) ok = WriteAll(stream, Row(y), rowBytes);
+    } else {
+        std::vector<uint8_t> line(4 * width);
+        for (int32_t y = 0; ok && y < header.height; ++y) {
+            const uint8_t* in = Row(y);
+            for (size_t x = 0; x < width; ++x) {
+                line[4 * x] = in[3 * x];
+                line[4 * x + 1] = in[3 * x + 1];
+                line[4 * x + 2] = in[3 * x + 2];
+                line[4 * x + 3] = static_cast<uint8_t>(
+                    GetAlpha(static_cast<int32_t>(x), y) * info.alphaMax / 255);
+            }
+            ok = WriteAll(stream, line.data(), line.size());
+        }
+    }
+    return ok;
+}

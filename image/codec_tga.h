@@ -1,0 +1,46 @@
+#pragma once
+// Truevision TGA: 18-byte header, optional id and colour map, raw or run-length rows.
+
+#include <cstdint>
+
+#include "image/image.h"
+
+class ImageStream;
+class StreamReader;
+
+class ImageTga : public Image {
+public:
+    ImageTga() : Image(kImageFormatTga) {}
+
+    bool Decode(ImageStream* stream);
+    bool Encode(ImageStream* stream);
+
+private:
+    struct Header {
+        uint8_t idLength = 0;
+        uint8_t colorMapType = 0;
+        uint8_t imageType = 0;
+        uint16_t colorMapFirst = 0;
+        uint16_t colorMapLength = 0;
+        uint8_t colorMapEntrySize = 0;
+        uint16_t width = 0;
+        uint16_t height = 0;
+        uint8_t pixelDepth = 0;
+        uint8_t descriptor = 0;
+    };
+    // A run-length packet whose pixels are not all used yet; it continues on the next row.
+    struct RlePacket {
+        uint32_t remaining = 0;
+        bool isRun = false;
+        uint8_t value[4] = {};
+    };
+
+    void ReadColorMap(StreamReader& reader, const Header& header);
+    // Reads `count` raw pixels into image row `row` from column `column`.
+    void ReadRawPixels(int32_t column, const Header& header, StreamReader& reader,
+                       int32_t count, int32_t row);
+    // False when the data ended at a packet header of this row.
+    bool DecodeRleRow(const Header& header, StreamReader& reader, int32_t width, int32_t row,
+                      RlePacket& packet);
+    void StorePixel(const uint8_t* value, uint8_t depth, int32_t column, int32_t row);
+};
