@@ -8,6 +8,7 @@
 
 #include "core/file_reader.h"
 #include "core/folders.h"
+#include "core/random.h"
 #include "image/animation_manager.h"
 #include "image/font_manager.h"
 #include "image/texture_manager.h"
@@ -24,6 +25,7 @@ Application::Application() {
     frameQueue.reserve(10000);
     previousQueue.reserve(10000);
     quadBufferPool.reserve(10000);
+    SeedRandomFromTime();
     if (g_Application == nullptr) g_Application = this;
     vertexBufferManager = std::make_unique<VertexBufferManager>();
     indexBufferPool = std::make_unique<IndexBufferPool>();
