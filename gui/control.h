@@ -167,10 +167,10 @@ public:
     // Callbacks may be replaced after construction.
     MouseButtonCallback MouseDownCallback;
     MouseButtonCallback MouseUpCallback;
-    MouseMoveCallback MouseMoveCallback;
+    MoveCallback MouseMoveCallback;
     KeyCallback KeyDownCallback;
     KeyCallback KeyUpCallback;
-    CharCallback CharCallback;
+    CharacterCallback CharCallback;
     ControlCallback HideCallback;
     ControlCallback ShowCallback;
     ControlCallback ClickCallback;

@@ -12,10 +12,10 @@ class Control;
 // Pointer callbacks: control, button (0 left, 1 middle, 2 right), client x, y.
 using MouseButtonCallback = std::function<void(Control*, int32_t, int32_t, int32_t)>;
 // Move callback: control, client x, y.
-using MouseMoveCallback = std::function<void(Control*, int32_t, int32_t)>;
+using MoveCallback = std::function<void(Control*, int32_t, int32_t)>;
 // Key callbacks: a negative status means the key was not handled.
 using KeyCallback = std::function<int32_t(Control*, uint16_t)>;
-using CharCallback = std::function<int32_t(Control*, uint8_t)>;
+using CharacterCallback = std::function<int32_t(Control*, uint8_t)>;
 // Notifications (hide, show, click, text changed, value changed, selection changed).
 using ControlCallback = std::function<void(Control*)>;
 
@@ -54,10 +54,10 @@ struct ControlParams {
     int32_t Columns = 10;
     MouseButtonCallback MouseDownCallback;
     MouseButtonCallback MouseUpCallback;
-    MouseMoveCallback MouseMoveCallback;
+    MoveCallback MouseMoveCallback;
     KeyCallback KeyDownCallback;
     KeyCallback KeyUpCallback;
-    CharCallback CharCallback;
+    CharacterCallback CharCallback;
     ControlCallback HideCallback;
     ControlCallback ShowCallback;
     ControlCallback ClickCallback;

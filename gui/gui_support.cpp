@@ -27,7 +27,7 @@ std::unique_ptr<gfx::VertexBuffer> CreateQuadBuffer() {
     gfx::Device* device = g_Application != nullptr ? g_Application->GetDevice() : nullptr;
     if (device == nullptr) return nullptr;
     std::unique_ptr<gfx::VertexBuffer> buffer;
-    constexpr uint32_t kLength = 4 * sizeof(ScreenVertex);
+    constexpr uint32_t kLength = 4 * sizeof(VertexScreen);
     if (device->CreateVertexBuffer(kLength, gfx::kUsageWriteOnly, gfx::kFvfScreen, gfx::Pool::Managed, &buffer) >=
             0 &&
         buffer != nullptr) {
@@ -53,7 +53,7 @@ int32_t WriteQuad(gfx::VertexBuffer* buffer, float left, float top, float right,
     if (buffer == nullptr) return kStatusFail;
     uint8_t* data = nullptr;
     if (buffer->Lock(0, 0, &data, 0) < 0 || data == nullptr) return kStatusFail;
-    const ScreenVertex vertices[4] = {
+    const VertexScreen vertices[4] = {
         {left, bottom, 10.0f, 1.0f, colour, uLeft, vBottom},
         {left, top, 10.0f, 1.0f, colour, uLeft, vTop},
         {right, bottom, 10.0f, 1.0f, colour, uRight, vBottom},
