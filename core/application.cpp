@@ -9,6 +9,8 @@
 #include "core/file_reader.h"
 #include "core/folders.h"
 #include "core/random.h"
+#include "gui/gui_manager.h"
+#include "gui/mouse_cursor.h"
 #include "image/animation_manager.h"
 #include "image/font_manager.h"
 #include "image/texture_manager.h"
@@ -33,6 +35,8 @@ Application::Application() {
     textureManager = std::make_unique<TextureManager>();
     fontManager = std::make_unique<FontManager>();
     animationManager = std::make_unique<AnimationManager>();
+    mouseCursor = std::make_unique<MouseCursor>();
+    guiManager = std::make_unique<GuiManager>();
     sceneLoader = std::make_unique<SceneLoader>();
     vertexBufferManager = std::make_unique<VertexBufferManager>();
     indexBufferPool = std::make_unique<IndexBufferPool>();
@@ -49,6 +53,8 @@ Application::~Application() {
     indexBufferPool.reset();
     vertexBufferManager.reset();
     sceneLoader.reset();
+    guiManager.reset();
+    mouseCursor.reset();
     animationManager.reset();
     fontManager.reset();
     textureManager.reset();

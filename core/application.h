@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,6 +49,8 @@ struct BitmapPixels;
 class TextureManager;
 class FontManager;
 class AnimationManager;
+class MouseCursor;
+class GuiManager;
 
 class Application {
   public:
@@ -187,6 +190,19 @@ public:
     TextureManager& GetTextureManager() { return *textureManager; }
     FontManager& GetFontManager() { return *fontManager; }
     AnimationManager& GetAnimationManager() { return *animationManager; }
+    MouseCursor& GetMouseCursor() { return *mouseCursor; }
+    GuiManager& GetGuiManager() { return *guiManager; }
+
+    // ---- Frame support (stand-ins until the application frame and the screen manager) ---
+    // Elapsed milliseconds of the last update / 40, at most 1.5; 0 before the first update.
+    float GetFrameFactor() const { return frameFactor; }
+    void SetFrameFactor(float factor) { frameFactor = factor; }
+    // Throws one spark of the screen manager at a screen point with the opacity; nothing until
+    // a thrower is installed.
+    void SpawnSpark(float x, float y, float opacity) {
+        if (sparkThrower) sparkThrower(x, y, opacity);
+    }
+    void SetSparkThrower(std::function<void(float, float, float)> thrower) { sparkThrower = std::move(thrower); }
 
     // ---- Rendering support (defaults until the application frame provides them) ---------
     // 1 when the device can hold a resource of the type in the format (format and resource
@@ -295,6 +311,12 @@ public:
     std::unique_ptr<TextureManager> textureManager;
     std::unique_ptr<FontManager> fontManager;
     std::unique_ptr<AnimationManager> animationManager;
+    std::unique_ptr<MouseCursor> mouseCursor;
+    std::unique_ptr<GuiManager> guiManager;
+
+    // Frame support stand-ins.
+    float frameFactor = 0.0f;
+    std::function<void(float, float, float)> sparkThrower;
 };
 
 // The global application pointer: set by the first Application constructed, cleared by its
