@@ -97,12 +97,14 @@ class ScreenManager : public SpriteRenderer {
     int32_t RenderSecondPass(uint32_t time, gfx::Device* device);
     int32_t RenderWorldPrePass(uint32_t time, gfx::Device* device);
 
-    int32_t OnMouseMove(int32_t x, int32_t y);
-    int32_t OnMouseDown(int32_t x, int32_t y, int32_t button);
-    int32_t OnMouseUp(int32_t x, int32_t y, int32_t button);
-    int32_t OnKeyDown(uint16_t key);
-    int32_t OnKeyUp(uint16_t key);
-    int32_t OnChar(uint8_t character);
+    // Input of the game state: to the low-detail panel, the tutorial, the topmost screen or the
+    // world; each returns a status.
+    virtual int32_t OnMouseMove(int32_t x, int32_t y);
+    virtual int32_t OnMouseDown(int32_t x, int32_t y, int32_t button);
+    virtual int32_t OnMouseUp(int32_t x, int32_t y, int32_t button);
+    virtual int32_t OnKeyDown(uint16_t key);
+    virtual int32_t OnKeyUp(uint16_t key);
+    virtual int32_t OnChar(uint8_t character);
 
     // The topmost screen with the id; null when none.
     Screen* FindScreen(int32_t id) const;
