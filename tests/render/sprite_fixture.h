@@ -21,6 +21,23 @@
 #include "render/state_block_pool.h"
 #include "render/vertex_buffer.h"
 
+// The first four vertices of a vertex buffer of the application's manager.
+template <typename Vertex>
+std::array<Vertex, 4> ReadQuadBuffer(int32_t handle) {
+    std::array<Vertex, 4> out{};
+    VertexBuffer* buffer = g_Application->GetVertexBufferManager().GetVertexBuffer(handle);
+    if (buffer == nullptr || buffer->HasBuffer() == 0) {
+        ADD_FAILURE() << "no device buffer for handle " << handle;
+        return out;
+    }
+    gfx::VertexBuffer* deviceBuffer = buffer->GetBuffer();
+    uint8_t* data = nullptr;
+    EXPECT_EQ(deviceBuffer->Lock(0, 0, &data, 0), 0);
+    std::memcpy(out.data(), data, sizeof out);
+    deviceBuffer->Unlock();
+    return out;
+}
+
 class SpriteTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kWidth = 800;
@@ -104,18 +121,7 @@ protected:
 
     template <typename Vertex>
     static std::array<Vertex, 4> BufferContents(int32_t handle) {
-        std::array<Vertex, 4> out{};
-        VertexBuffer* buffer = g_Application->GetVertexBufferManager().GetVertexBuffer(handle);
-        if (buffer == nullptr || buffer->HasBuffer() == 0) {
-            ADD_FAILURE() << "no device buffer for handle " << handle;
-            return out;
-        }
-        gfx::VertexBuffer* deviceBuffer = buffer->GetBuffer();
-        uint8_t* data = nullptr;
-        EXPECT_EQ(deviceBuffer->Lock(0, 0, &data, 0), 0);
-        std::memcpy(out.data(), data, sizeof out);
-        deviceBuffer->Unlock();
-        return out;
+        return ReadQuadBuffer<Vertex>(handle);
     }
 
     uint32_t RenderStateOf(gfx::RenderState state) const {
