@@ -2,6 +2,7 @@
 // pool, record lifetime, glyphs.
 
 #include <cstring>
+#include <set>
 
 #include "core/status.h"
 #include "sprite_fixture.h"
@@ -145,6 +146,31 @@ TEST_F(BatchTest, RecordsLiveUntilTheEndOfTheFollowingFrame) {
     // End of frame n + 1: frame n's record is gone, frame n + 1's kept.
     ASSERT_EQ(g_Application->GetPreviousQuads().size(), 1u);
     EXPECT_EQ(g_Application->GetPreviousQuads()[0]->vertices[0].x, 2.0f);
+}
+
+TEST_F(BatchTest, RetiredRecordsServeTheNextFramesQuads) {
+    Texture* texture = MakeTexture(32, 32);
+    auto frame = [&](int count) {
+        for (int i = 0; i < count; ++i) g_Application->QueueQuad(MakeQuad(0, texture->GetDeviceTexture()));
+        g_Application->RetireQuadBatch();
+    };
+    frame(10);
+    std::set<const SpriteQuad*> first;
+    for (const SpriteQuadPtr& quad : g_Application->GetPreviousQuads()) first.insert(quad.get());
+    frame(10);
+    // Frame 3 takes frame 1's records, reset to the constructor values.
+    SpriteQuadPtr quad = NewSpriteQuad();
+    EXPECT_EQ(first.count(quad.get()), 1u);
+    EXPECT_EQ(quad->batchSlot, -1);
+    EXPECT_EQ(quad->vertexBuffer, nullptr);
+    EXPECT_EQ(quad->vertices[0].x, 0.0f);
+    quad.reset();
+    // A smaller frame keeps only as many spare records as it queued.
+    frame(2);
+    frame(2);
+    int spare = 0;
+    while (g_Application->TakeSpareQuad()) ++spare;
+    EXPECT_EQ(spare, 2);
 }
 
 TEST_F(BatchTest, QueuingNullDoesNothing) {
