@@ -347,6 +347,8 @@ class Application {
     const std::vector<int32_t>& GetQuadBufferPool() const { return quadBufferPool; }
     int32_t GetNextPoolSlot() const { return nextPoolSlot; }
     int32_t GetBatchSpareBuffer() const { return batchSpareBuffer; }
+    // A retired record for reuse by the next quad (its storage only), or null.
+    SpriteQuadPtr TakeSpareQuad();
 
     // ---- Colour key of the textures ----------------------------------------------------
     uint8_t GetColorKeyRed() const { return colorKeyRed; }
@@ -409,6 +411,7 @@ class Application {
     // through a device of their own).
     void SetUnsupportedFormats(std::vector<uint32_t> formats) { unsupportedFormats = std::move(formats); }
     void SetTime(uint32_t time) { applicationTime = time; }
+    void SetDeviceLost(int32_t lost) { deviceLost = lost; }
     void SetFrameFactor(float factor) { frameFactor = factor; }
 
   private:
@@ -490,6 +493,7 @@ class Application {
     std::vector<int32_t> panelIds;
     std::vector<SpriteQuadPtr> frameQueue;
     std::vector<SpriteQuadPtr> previousQueue;
+    std::vector<SpriteQuadPtr> spareQuads;  // retired records kept for the next frame's quads
     std::vector<int32_t> quadBufferPool;  // VertexBufferManager handles, 4 vertices of layout 2
     int32_t nextPoolSlot = 0;
     std::vector<SoundEntryPtr> soundEntries;
