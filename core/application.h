@@ -126,7 +126,8 @@ public:
     // Frees the previous frame's records, keeps this frame's as the previous ones and restarts
     // the pool at slot 0.
     int32_t RetireQuadBatch();
-    // Frees the records of both queues (shut-down).
+    // Frees the records of both queues and forgets the pool (shut-down, before the vertex
+    // buffer manager deletes the buffers).
     void FreeQuadBatch();
     // Glyphs of the fonts: a texel rectangle of the texture, colour 0x00BBGGRR, alpha 0..1.
     // kStatusFail without a device, a rectangle or a texture. The Draw forms and the scaled

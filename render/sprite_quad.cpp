@@ -1,6 +1,7 @@
 #include "render/sprite_quad.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -8,21 +9,15 @@ void SpriteQuadDeleter::operator()(SpriteQuad* quad) const { delete quad; }
 
 SpriteQuadPtr NewSpriteQuad() { return SpriteQuadPtr(new (std::nothrow) SpriteQuad()); }
 
-namespace {
-
-// Float to int32 truncation as the hardware does it: out of range (or no number) gives the
-// "integer indefinite" value, whose low byte is 0.
-int32_t TruncateToInt(float value) {
+int32_t TruncateToInt32(float value) {
     if (!(value > -2147483648.0f && value < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
 
-}  // namespace
-
-uint32_t AlphaByte(float alpha) { return static_cast<uint32_t>(TruncateToInt(alpha * 255.0f)) & 0xFFu; }
+uint32_t AlphaByte(float alpha) { return static_cast<uint32_t>(TruncateToInt32(alpha * 255.0f)) & 0xFFu; }
 
 uint8_t ScaleChannel(uint8_t channel, float alpha) {
-    return static_cast<uint8_t>(TruncateToInt(static_cast<float>(channel) * alpha) & 0xFF);
+    return static_cast<uint8_t>(TruncateToInt32(static_cast<float>(channel) * alpha) & 0xFF);
 }
 
 uint32_t PackVertexColor(float alpha, uint8_t r, uint8_t g, uint8_t b) {
@@ -125,4 +120,14 @@ void WriteQuadVertices(VertexScreen* out, const QuadCorners& corners, const Quad
         out[i].u = u[i];
         out[i].v = v[i];
     }
+}
+
+VertexBuffer* PrepareQuadBuffer(int32_t handle, int32_t layout) {
+    if (g_Application == nullptr) return nullptr;
+    VertexBuffer* buffer = g_Application->GetVertexBufferManager().GetVertexBuffer(handle);
+    if (buffer == nullptr) return nullptr;
+    buffer->SetUsedCount(2);
+    if (buffer->GetVertexCount() < 4) buffer->SetVertexCount(4);
+    buffer->SetLayout(layout);
+    return buffer;
 }

@@ -53,6 +53,9 @@ struct QuadCorners {
 constexpr int32_t kFlipHorizontal = 1;
 constexpr int32_t kFlipVertical = 2;
 
+// Float to int32 truncation; out of range (or no number) gives INT32_MIN, as the processor's
+// conversion does.
+int32_t TruncateToInt32(float value);
 // The alpha byte: the low 8 bits of alpha x 255 truncated (0 when that is no number or out of
 // the 32-bit range).
 uint32_t AlphaByte(float alpha);
@@ -77,3 +80,7 @@ QuadCorners SpriteCorners(float cx, float cy, float halfWidth, float halfHeight,
 // Writes the four vertices with z, rhw 1, the colour and the texture coordinates.
 void WriteQuadVertices(VertexScreen* out, const QuadCorners& corners, const QuadTexCoords& coords,
                        uint32_t color, float z);
+
+// The vertex buffer of the handle sized for one quad: used count 2, at least 4 vertices, the
+// layout. Null when the manager has no such buffer.
+VertexBuffer* PrepareQuadBuffer(int32_t handle, int32_t layout);

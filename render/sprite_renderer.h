@@ -158,11 +158,13 @@ public:
                               uint32_t colour, int32_t flipFlags);
 
 private:
-    // The screen quad buffer sized for one quad, its device buffer locked: nullptr (with
-    // *status 0) when the buffer or device buffer is missing, or *status the lock failure.
-    VertexScreen* LockScreenQuad(gfx::VertexBuffer** deviceBuffer, int32_t* status);
-    int32_t DrawLockedScreenQuad(gfx::Device* device, int32_t blendMode, gfx::Texture* texture,
-                                 gfx::VertexBuffer* deviceBuffer);
+    // Writes the four vertices into the screen quad buffer. kStatusOk with *deviceBuffer null
+    // when the buffer or its device buffer is missing; kStatusFail when the lock fails.
+    int32_t WriteScreenQuad(const VertexScreen* vertices, gfx::VertexBuffer** deviceBuffer);
+    // The immediate output: writes the quad and draws it with the blend mode's states, depth
+    // off and alpha blending on, then restores the states it changed.
+    int32_t DrawScreenQuad(gfx::Device* device, int32_t blendMode, gfx::Texture* texture,
+                           const VertexScreen* vertices);
 
     int32_t screenQuadBuffer = -1;
     int32_t worldQuadBuffer = -1;
