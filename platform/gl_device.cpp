@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1522,18 +1524,19 @@ private:
     }
 
     // ---- Vertex arrays -------------------------------------------------------------------------
-    void SetArrays(const VertexLayout& layout, const uint8_t* base, GLsizei stride) {
-        glVertexPointer(3, GL_FLOAT, stride, base);
+    // Points the arrays at the bound buffer, from byte offset `base`.
+    void SetArrays(const VertexLayout& layout, size_t base, GLsizei stride) {
+        glVertexPointer(3, GL_FLOAT, stride, BufferOffset(base));
         Toggle(GL_VERTEX_ARRAY, true, mirror.vertexArray);
         if (layout.normal >= 0) {
-            glNormalPointer(GL_FLOAT, stride, base + layout.normal);
+            glNormalPointer(GL_FLOAT, stride, BufferOffset(base + static_cast<size_t>(layout.normal)));
             Toggle(GL_NORMAL_ARRAY, true, mirror.normalArray);
         } else {
             Toggle(GL_NORMAL_ARRAY, false, mirror.normalArray);
             glNormal3f(0.0f, 0.0f, 0.0f);
         }
         if (layout.diffuse >= 0) {
-            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + layout.diffuse);
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, BufferOffset(base + static_cast<size_t>(layout.diffuse)));
             Toggle(GL_COLOR_ARRAY, true, mirror.colorArray);
         } else {
             Toggle(GL_COLOR_ARRAY, false, mirror.colorArray);
@@ -1544,7 +1547,7 @@ private:
             const bool use = s < activeStages && set < layout.texCount;
             if (use || mirror.texArray[s] != 0) glClientActiveTexture(GL_TEXTURE0 + s);
             if (use) {
-                glTexCoordPointer(2, GL_FLOAT, stride, base + layout.tex + set * 8);
+                glTexCoordPointer(2, GL_FLOAT, stride, BufferOffset(base + static_cast<size_t>(layout.tex) + set * 8));
                 Toggle(GL_TEXTURE_COORD_ARRAY, true, mirror.texArray[s]);
             } else {
                 Toggle(GL_TEXTURE_COORD_ARRAY, false, mirror.texArray[s]);
@@ -1577,11 +1580,11 @@ private:
         const auto stride = static_cast<GLsizei>(request.stride);
         const GLenum mode = PrimitiveMode(request.type);
         if (!request.indices) {
-            SetArrays(layout, static_cast<const uint8_t*>(BufferOffset(0)), stride);
+            SetArrays(layout, 0, stride);
             glDrawArrays(mode, static_cast<GLint>(request.firstVertex), static_cast<GLsizei>(request.vertexCount));
         } else {
             const size_t base = static_cast<size_t>(request.baseVertex) * request.stride;
-            SetArrays(layout, static_cast<const uint8_t*>(BufferOffset(base)), stride);
+            SetArrays(layout, base, stride);
             if (request.keptIndices) {
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
                 glDrawElements(mode, static_cast<GLsizei>(request.keptIndices->size()), GL_UNSIGNED_INT,
@@ -1673,7 +1676,7 @@ private:
         if (batchVertices == 0) return;
         glBindBuffer(GL_ARRAY_BUFFER, streamBuffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchBytes.size()), batchBytes.data(), GL_STREAM_DRAW);
-        SetArrays(batchLayout, static_cast<const uint8_t*>(BufferOffset(0)), static_cast<GLsizei>(batchLayout.size));
+        SetArrays(batchLayout, 0, static_cast<GLsizei>(batchLayout.size));
         glDrawArrays(batchMode, 0, static_cast<GLsizei>(batchVertices));
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         batchBytes.clear();
@@ -1749,6 +1752,24 @@ private:
     VertexLayout batchLayout;
 };
 
+// Keeps the GL driver modules that the first context loaded for the life of the process (the
+// EGL loader unloads them when its display closes, which every device re-creation would undo
+// and redo).
+void PinDriverModules() {
+    static bool pinned = false;
+    if (pinned) return;
+    pinned = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* module, size_t, void*) -> int {
+            const char* name = module->dlpi_name;
+            if (name && (std::strstr(name, "/dri/") || std::strstr(name, "_dri.so"))) {
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 }  // namespace
 
 int32_t CreateGlDevice(const DeviceCreateInfo& info, std::unique_ptr<Device>* device) {
@@ -1757,6 +1778,11 @@ int32_t CreateGlDevice(const DeviceCreateInfo& info, std::unique_ptr<Device>* de
     auto* window = static_cast<SDL_Window*>(info.params.deviceWindow ? info.params.deviceWindow : info.focusWindow);
     if (!window) return kErrInvalidCall;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return kErrNotAvailable;
+    // Keep the EGL library (SDL's GL loader on the offscreen and Wayland drivers) loaded for the
+    // life of the process: SDL unloads it with its last GL window, and every device
+    // re-creation would load the driver again and leave its allocations unreachable.
+    static void* const pinnedEgl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NODELETE);
+    (void)pinnedEgl;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -1765,6 +1791,7 @@ int32_t CreateGlDevice(const DeviceCreateInfo& info, std::unique_ptr<Device>* de
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return kErrNotAvailable;
     }
+    PinDriverModules();
     DeviceCreateInfo created = info;
     created.params.deviceWindow = window;
     // From here the device owns the context and the video reference.
