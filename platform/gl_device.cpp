@@ -4,8 +4,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "platform/gfx_shadow_device.h"
+#include "platform/sdl_init.h"
 
 namespace gfx {
 namespace {
@@ -386,12 +385,16 @@ int RenderStateGroupBit(RenderState state) {
 
 enum class MatrixKind : uint8_t { Unknown, Scene, Screen };
 
+// A batch of screen vertices is drawn once it holds this much.
+constexpr size_t kMaxBatchBytes = 4u << 20;
+
 // ---- The device ---------------------------------------------------------------------------------
 
 class GlDevice final : public ShadowDevice, public GlDeviceHooks {
 public:
-    GlDevice(const DeviceCreateInfo& info, SDL_Window* sdlWindow, SDL_GLContext glContext)
-        : ShadowDevice(info), window(sdlWindow), context(glContext) {}
+    GlDevice(const DeviceCreateInfo& info, SDL_Window* sdlWindow, SDL_GLContext glContext,
+             platform::VideoSubsystem videoReference)
+        : ShadowDevice(info), video(std::move(videoReference)), window(sdlWindow), context(glContext) {}
 
     ~GlDevice() override {
         MakeCurrent();
@@ -401,7 +404,6 @@ public:
         if (scratchFbo) glDeleteFramebuffers(1, &scratchFbo);
         if (SDL_GL_GetCurrentContext() == context) SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     int32_t Init() {
@@ -1611,7 +1613,10 @@ private:
         const bool points = request.type == PrimitiveType::PointList;
         const GLenum mode = points ? GL_POINTS : lines ? GL_LINES : GL_TRIANGLES;
         const bool stateChanged = (dirty & kDirtyScreenRelevant) || BoundTexturesDirty() || matrixKind != MatrixKind::Screen;
-        if (batchVertices > 0 && (stateChanged || batchFvf != request.fvf || batchMode != mode)) FlushBatch();
+        if (batchVertices > 0 && (stateChanged || batchFvf != request.fvf || batchMode != mode ||
+                                  batchBytes.size() > kMaxBatchBytes)) {
+            FlushBatch();
+        }
         if (batchVertices == 0) {
             ApplyState(layout);
             batchFvf = request.fvf;
@@ -1629,10 +1634,18 @@ private:
         const uint32_t count = request.keptIndices ? static_cast<uint32_t>(request.keptIndices->size())
                                : request.indices  ? request.indexCount
                                                   : request.vertexCount;
+        uint32_t emitted = 0;
+        switch (request.type) {
+            case PrimitiveType::TriangleStrip:
+            case PrimitiveType::TriangleFan: emitted = count >= 3 ? (count - 2) * 3 : 0; break;
+            case PrimitiveType::LineStrip: emitted = count >= 2 ? (count - 1) * 2 : 0; break;
+            default: emitted = count; break;
+        }
+        size_t at = batchBytes.size();
+        batchBytes.resize(at + static_cast<size_t>(emitted) * size);
         auto emit = [&](uint32_t i) {
-            const size_t at = batchBytes.size();
-            batchBytes.resize(at + size);
             uint8_t* out = batchBytes.data() + at;
+            at += size;
             std::memcpy(out, source + static_cast<size_t>(vertexAt(i)) * stride, size);
             // Depth is clamped, never clipped: 2D quads carry z = 10.
             float z;
@@ -1641,8 +1654,8 @@ private:
                 z = z > 1.0f ? 1.0f : 0.0f;
                 std::memcpy(out + 8, &z, 4);
             }
-            ++batchVertices;
         };
+        batchVertices += emitted;
         switch (request.type) {
             case PrimitiveType::TriangleStrip:
                 for (uint32_t p = 0; p + 2 < count; ++p) {
@@ -1674,6 +1687,7 @@ private:
 
     void FlushBatch() {
         if (batchVertices == 0) return;
+        MakeCurrent();
         glBindBuffer(GL_ARRAY_BUFFER, streamBuffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchBytes.size()), batchBytes.data(), GL_STREAM_DRAW);
         SetArrays(batchLayout, 0, static_cast<GLsizei>(batchLayout.size));
@@ -1727,6 +1741,7 @@ private:
         int8_t texArray[kMaxTextureStages] = {-1, -1, -1, -1, -1, -1, -1, -1};
     };
 
+    platform::VideoSubsystem video;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     uint32_t maxTextureSize = 4096;
@@ -1752,24 +1767,6 @@ private:
     VertexLayout batchLayout;
 };
 
-// Keeps the GL driver modules that the first context loaded for the life of the process (the
-// EGL loader unloads them when its display closes, which every device re-creation would undo
-// and redo).
-void PinDriverModules() {
-    static bool pinned = false;
-    if (pinned) return;
-    pinned = true;
-    dl_iterate_phdr(
-        [](dl_phdr_info* module, size_t, void*) -> int {
-            const char* name = module->dlpi_name;
-            if (name && (std::strstr(name, "/dri/") || std::strstr(name, "_dri.so"))) {
-                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
-
 }  // namespace
 
 int32_t CreateGlDevice(const DeviceCreateInfo& info, std::unique_ptr<Device>* device) {
@@ -1777,25 +1774,18 @@ int32_t CreateGlDevice(const DeviceCreateInfo& info, std::unique_ptr<Device>* de
     device->reset();
     auto* window = static_cast<SDL_Window*>(info.params.deviceWindow ? info.params.deviceWindow : info.focusWindow);
     if (!window) return kErrInvalidCall;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return kErrNotAvailable;
-    // Keep the EGL library (SDL's GL loader on the offscreen and Wayland drivers) loaded for the
-    // life of the process: SDL unloads it with its last GL window, and every device
-    // re-creation would load the driver again and leave its allocations unreachable.
-    static void* const pinnedEgl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NODELETE);
-    (void)pinnedEgl;
+    platform::VideoSubsystem video;
+    if (!video.Ok()) return kErrNotAvailable;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return kErrNotAvailable;
-    }
-    PinDriverModules();
+    if (!context) return kErrNotAvailable;
+    platform::KeepGlLibrariesLoaded();
     DeviceCreateInfo created = info;
     created.params.deviceWindow = window;
     // From here the device owns the context and the video reference.
-    auto gl = std::make_unique<GlDevice>(created, window, context);
+    auto gl = std::make_unique<GlDevice>(created, window, context, std::move(video));
     const int32_t result = gl->Init();
     if (result < 0) return result;
     *device = std::move(gl);
