@@ -8,11 +8,11 @@
 
 #include "core/file_reader.h"
 #include "core/folders.h"
+#include "core/random.h"
 #include "image/animation_manager.h"
 #include "image/font_manager.h"
 #include "image/texture_manager.h"
 #include "platform/gfx_device.h"
-#include "core/random.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "render/index_buffer.h"
