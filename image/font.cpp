@@ -533,8 +533,22 @@ int32_t Font::DrawTextGlyphsRotatedImmediate(int32_t blend, float x, float y, co
                         vAlign, scale, angle);
 }
 
-int32_t EmitGlyph(GlyphRoute /*route*/, int32_t /*blend*/, const GlyphQuad& /*quad*/, Texture* /*atlasTexture*/,
-                  uint32_t /*colour*/, float /*alpha*/) {
-    // Stand-in until the application's glyph drawing of the 2D batch is linked in.
+int32_t EmitGlyph(GlyphRoute route, int32_t blend, const GlyphQuad& quad, Texture* atlasTexture, uint32_t colour,
+                  float alpha) {
+    if (g_Application == nullptr) return kStatusFail;
+    switch (route) {
+        case GlyphRoute::Queue:
+            return g_Application->QueueGlyph(blend, quad.x, quad.y, quad.width, quad.height, atlasTexture, &quad.source,
+                                             colour, alpha);
+        case GlyphRoute::Immediate:
+            return g_Application->DrawGlyph(blend, quad.x, quad.y, quad.width, quad.height, atlasTexture, &quad.source,
+                                            colour, alpha);
+        case GlyphRoute::QueueScaled:
+            return g_Application->QueueGlyphScaled(blend, quad.x, quad.y, quad.width, quad.height, atlasTexture,
+                                                   &quad.source, colour, alpha, quad.angle);
+        case GlyphRoute::ImmediateScaled:
+            return g_Application->DrawGlyphScaled(blend, quad.x, quad.y, quad.width, quad.height, atlasTexture,
+                                                  &quad.source, colour, alpha, quad.angle);
+    }
     return kStatusFail;
 }
