@@ -8,6 +8,7 @@
 
 #include "core/file_reader.h"
 #include "core/folders.h"
+#include "core/random.h"
 #include "image/animation_manager.h"
 #include "image/font_manager.h"
 #include "image/texture_manager.h"
@@ -27,6 +28,7 @@ Application::Application() {
     frameQueue.reserve(10000);
     previousQueue.reserve(10000);
     quadBufferPool.reserve(10000);
+    SeedRandomFromTime();
     if (g_Application == nullptr) g_Application = this;
     textureManager = std::make_unique<TextureManager>();
     fontManager = std::make_unique<FontManager>();
@@ -84,7 +86,9 @@ gfx::Caps Application::GetDeviceCaps() const {
 
 namespace {
 
-bool IsFullPath(const char* name) { return platform::IsAbsolutePath(name); }
+bool IsFullPath(const char* name) {
+    return platform::IsAbsolutePath(name);
+}
 
 // A name the layer looks up: an absolute path, or a game name short enough for the packs.
 bool IsAcceptedName(const char* name) {
@@ -94,7 +98,9 @@ bool IsAcceptedName(const char* name) {
     return MakePackKey(name, key);
 }
 
-bool ModeHas(const char* mode, const char* part) { return mode != nullptr && std::strstr(mode, part) != nullptr; }
+bool ModeHas(const char* mode, const char* part) {
+    return mode != nullptr && std::strstr(mode, part) != nullptr;
+}
 
 // fopen that refuses folders (which open for reading here, unlike on the game's platform).
 FILE* OpenPath(const std::string& path, const char* mode) {
@@ -245,17 +251,19 @@ std::string Application::ResolveFilePath(const char* name) {
 
 uint64_t Application::BytesLeft(FILE* stream) const {
     if (stream == nullptr) return 0;
-    const uint64_t inFile = BytesLeftInFile(stream);
     uint64_t entryEnd = 0;
     if (secondPack.IsEntryStream(stream, &entryEnd) || mainPack.IsEntryStream(stream, &entryEnd)) {
+        // The directory reader made sure every entry ends inside the pack file.
         off_t pos = ::ftello(stream);
         if (pos < 0 || static_cast<uint64_t>(pos) >= entryEnd) return 0;
-        return std::min(entryEnd - static_cast<uint64_t>(pos), inFile);
+        return entryEnd - static_cast<uint64_t>(pos);
     }
-    return inFile;
+    return BytesLeftInFile(stream);
 }
 
-int32_t Application::OpenPack(const char* fileName) { return mainPack.Open(fileName ? fileName : "data.grp"); }
+int32_t Application::OpenPack(const char* fileName) {
+    return mainPack.Open(fileName ? fileName : "data.grp");
+}
 
 // ---- Options ------------------------------------------------------------------------------
 
@@ -331,7 +339,8 @@ int32_t Application::ShowSystemCursor(int32_t show) {
     return cursorDisplayCounter;
 }
 
-int32_t Application::GetDisplaySettings(int32_t* fullScreen, int32_t* adapter, int32_t* device, int32_t* mode) const {
+int32_t Application::GetDisplaySettings(int32_t* fullScreen, int32_t* adapter, int32_t* device,
+                                        int32_t* mode) const {
     if (fullScreen != nullptr) *fullScreen = fullScreenFlag;
     if (adapter != nullptr) *adapter = adapterIndex;
     if (device != nullptr) *device = deviceIndex;

@@ -50,7 +50,7 @@ class FontManager;
 class AnimationManager;
 
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     Application(const Application&) = delete;
@@ -258,7 +258,7 @@ public:
     // Stand-in: the display choice the frame will keep (full screen, adapter, device, mode).
     int32_t GetDisplaySettings(int32_t* fullScreen, int32_t* adapter, int32_t* device, int32_t* mode) const;
 
-private:
+  private:
     gfx::Device* device = nullptr;
     int32_t deviceLost = 0;
     std::vector<uint32_t> unsupportedFormats;

@@ -9,12 +9,15 @@
 
 static_assert(std::endian::native == std::endian::little, "file formats are read as little-endian");
 
-FileReader::FileReader(FILE* stream, uint64_t limit) : stream(stream), remaining(stream ? limit : 0), ok(stream != nullptr) {}
+FileReader::FileReader(FILE* stream, uint64_t limit)
+    : stream(stream), remaining(stream ? limit : 0), ok(stream != nullptr) {}
 
 FileReader::FileReader(FILE* stream) : FileReader(stream, ::BytesLeft(stream)) {}
 
 FileReader::FileReader(const void* data, size_t size)
-    : memory(static_cast<const uint8_t*>(data)), remaining(data ? size : 0), ok(data != nullptr || size == 0) {}
+    : memory(static_cast<const uint8_t*>(data)),
+      remaining(data ? size : 0),
+      ok(data != nullptr || size == 0) {}
 
 bool FileReader::ReadBytes(void* out, size_t count) {
     if (!ok || count > remaining) {
@@ -51,15 +54,25 @@ bool FileReader::Skip(uint64_t count) {
     return true;
 }
 
-bool FileReader::ReadU8(uint8_t& v) { return ReadBytes(&v, 1); }
+bool FileReader::ReadU8(uint8_t& v) {
+    return ReadBytes(&v, 1);
+}
 
-bool FileReader::ReadU16(uint16_t& v) { return ReadBytes(&v, sizeof v); }
+bool FileReader::ReadU16(uint16_t& v) {
+    return ReadBytes(&v, sizeof v);
+}
 
-bool FileReader::ReadU32(uint32_t& v) { return ReadBytes(&v, sizeof v); }
+bool FileReader::ReadU32(uint32_t& v) {
+    return ReadBytes(&v, sizeof v);
+}
 
-bool FileReader::ReadI32(int32_t& v) { return ReadBytes(&v, sizeof v); }
+bool FileReader::ReadI32(int32_t& v) {
+    return ReadBytes(&v, sizeof v);
+}
 
-bool FileReader::ReadF32(float& v) { return ReadBytes(&v, sizeof v); }
+bool FileReader::ReadF32(float& v) {
+    return ReadBytes(&v, sizeof v);
+}
 
 bool FileReader::ReadCountedString(std::string& out) {
     int32_t count = 0;

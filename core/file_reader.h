@@ -9,7 +9,7 @@
 #include <string>
 
 class FileReader {
-public:
+  public:
     // Reads from the stream's current position up to `limit` bytes.
     FileReader(FILE* stream, uint64_t limit);
     // Reads from the stream up to BytesLeft(stream) of the global application's file layer.
@@ -32,7 +32,7 @@ public:
     bool Ok() const { return ok; }
     bool AtEnd() const { return remaining == 0; }
 
-private:
+  private:
     FILE* stream = nullptr;
     const uint8_t* memory = nullptr;
     uint64_t remaining = 0;

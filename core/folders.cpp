@@ -4,9 +4,13 @@
 
 #include "platform/files.h"
 
-std::string GetExeFolder() { return platform::ExecutableFolder(); }
+std::string GetExeFolder() {
+    return platform::ExecutableFolder();
+}
 
-std::string GetUserFolder() { return platform::UserFolder(); }
+std::string GetUserFolder() {
+    return platform::UserFolder();
+}
 
 std::string MakeDataRelativePath(const char* path, int flag) {
     if (path == nullptr) return {};

@@ -21,7 +21,9 @@ void WriteField(FILE* stream, const T& value) {
 
 }  // namespace
 
-GameOptions::GameOptions() { ShowCursor(0); }
+GameOptions::GameOptions() {
+    ShowCursor(0);
+}
 
 int32_t GameOptions::Write(FILE** stream) const {
     if (stream == nullptr || *stream == nullptr) return kStatusOk;
@@ -43,9 +45,9 @@ int32_t GameOptions::Read(FILE* stream) {
         // Fields are taken one by one as long as the data lasts; the rest keep their values.
         FileReader reader(stream);
         [[maybe_unused]] const bool complete =
-            reader.ReadI32(fullScreen) && reader.ReadI32(adapter) && reader.ReadI32(device) && reader.ReadI32(mode) &&
-            reader.ReadF32(musicVolume) && reader.ReadF32(soundVolume) && reader.ReadI32(customCursor) &&
-            reader.ReadI32(lowDetail) && reader.ReadF32(brightness);
+            reader.ReadI32(fullScreen) && reader.ReadI32(adapter) && reader.ReadI32(device) &&
+            reader.ReadI32(mode) && reader.ReadF32(musicVolume) && reader.ReadF32(soundVolume) &&
+            reader.ReadI32(customCursor) && reader.ReadI32(lowDetail) && reader.ReadF32(brightness);
         if (!std::isfinite(musicVolume)) musicVolume = kDefaultMusicVolume;
         if (!std::isfinite(soundVolume)) soundVolume = kDefaultSoundVolume;
         if (!std::isfinite(brightness)) brightness = kDefaultBrightness;

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 class GameOptions {
-public:
+  public:
     // Hides the system cursor, then takes the defaults below.
     GameOptions();
     // Nine 4-byte little-endian values: full screen, adapter, device, mode, music volume, sound

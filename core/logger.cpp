@@ -9,7 +9,8 @@
 namespace {
 
 constexpr uint32_t FourCC(char a, char b, char c, char d) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
+    return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
            (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
            (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }
@@ -64,14 +65,10 @@ constexpr Name kFormatNames[] = {
 };
 
 constexpr Name kResourceTypeNames[] = {
-    {1, "Surface resource"},
-    {2, "Volume resource"},
-    {3, "Texture resource"},
-    {4, "Volume texture resource"},
-    {5, "Cube texture resource"},
-    {6, "Vertex buffer resource"},
-    {7, "Index buffer resource"},
-    {0x7FFFFFFF, "This value is not used"},
+    {1, "Surface resource"},      {2, "Volume resource"},
+    {3, "Texture resource"},      {4, "Volume texture resource"},
+    {5, "Cube texture resource"}, {6, "Vertex buffer resource"},
+    {7, "Index buffer resource"}, {0x7FFFFFFF, "This value is not used"},
 };
 
 constexpr Name kErrorSentences[] = {
@@ -80,9 +77,11 @@ constexpr Name kErrorSentences[] = {
     {0x88760818, "The pixel format of the texture surface is not valid.]"},
     {0x88760819, "The device does not support a specified texture-blending operation for color values.]"},
     {0x8876081A, "The device does not support a specified texture-blending argument for color values.]"},
-    {0x8876081B, "The device does not support a specified texture-blending operation for the alpha channel.]"},
+    {0x8876081B,
+     "The device does not support a specified texture-blending operation for the alpha channel.]"},
     {0x8876081C, "The device does not support a specified texture-blending argument for the alpha channel.]"},
-    {0x8876081D, "The application is requesting more texture-filtering operations than the device supports.]"},
+    {0x8876081D,
+     "The application is requesting more texture-filtering operations than the device supports.]"},
     {0x8876081E, "The current texture filters cannot be used together.]"},
     {0x8876081F, "The device does not support the specified texture factor value.]"},
     {0x88760821, "The currently set render states cannot be used together.]"},
@@ -91,7 +90,8 @@ constexpr Name kErrorSentences[] = {
     {0x88760827, "Internal driver error.]"},
     {0x88760866, "The requested item was not found.]"},
     {0x88760867, "There is more data available than the specified buffer size can hold.]"},
-    {0x88760868, "The device is lost and cannot be restored at the current time, so rendering is not possible.]"},
+    {0x88760868,
+     "The device is lost and cannot be restored at the current time, so rendering is not possible.]"},
     {0x88760869, "The device cannot be reset.]"},
     {0x8876086A, "This device does not support the queried technique.]"},
     {0x8876086B, "The requested device type is not valid.]"},
@@ -100,7 +100,9 @@ constexpr Name kErrorSentences[] = {
     // Sound device results.
     {0x0878000A, "The buffer was created, but another 3D algorithm was substituted.]"},
     {0x08780014, "The method succeeded, but not all the optional effects were obtained.]"},
-    {0x8878000A, "The request failed because resources, such as a priority level, were already in use by another caller.]"},
+    {0x8878000A,
+     "The request failed because resources, such as a priority level, were already in use by another "
+     "caller.]"},
     {0x8878001E, "The buffer control (volume, pan, and so on) requested by the caller is not available.]"},
     {0x88780046, "A cooperative level of priority or higher is required.]"},
     {0x88780064, "The specified wave format is not supported.]"},
@@ -148,7 +150,9 @@ Logger::~Logger() {
     if (file != nullptr) std::fclose(file);
 }
 
-void Logger::SetClock(std::function<std::tm()> newClock) { clock = newClock ? std::move(newClock) : LocalNow; }
+void Logger::SetClock(std::function<std::tm()> newClock) {
+    clock = newClock ? std::move(newClock) : LocalNow;
+}
 
 int32_t Logger::Open(const char* path) {
     if (file != nullptr) return 1;
@@ -183,7 +187,9 @@ int32_t Logger::WriteLine(const char* text) {
     return result;
 }
 
-int32_t Logger::WriteNewLine() { return Write("\n"); }
+int32_t Logger::WriteNewLine() {
+    return Write("\n");
+}
 
 int32_t Logger::WriteDate(const std::tm& time) {
     if (file == nullptr) return 0;
@@ -225,7 +231,9 @@ int32_t Logger::WriteFloatLine(float value) {
     return result;
 }
 
-int32_t Logger::WriteFormatName(uint32_t format) { return Write(Lookup(kFormatNames, format)); }
+int32_t Logger::WriteFormatName(uint32_t format) {
+    return Write(Lookup(kFormatNames, format));
+}
 
 int32_t Logger::WriteFormatNameLine(uint32_t format) {
     int32_t result = WriteFormatName(format);
@@ -264,7 +272,9 @@ int32_t Logger::WriteSurfaceDescLine(const SurfaceDescription* desc) {
     return result;
 }
 
-int32_t Logger::WriteResourceType(uint32_t type) { return Write(Lookup(kResourceTypeNames, type)); }
+int32_t Logger::WriteResourceType(uint32_t type) {
+    return Write(Lookup(kResourceTypeNames, type));
+}
 
 int32_t Logger::WriteResourceTypeLine(uint32_t type) {
     int32_t result = WriteResourceType(type);

@@ -15,7 +15,7 @@ struct SurfaceDescription {
 };
 
 class Logger {
-public:
+  public:
     Logger();
     // Flushes and closes an open file without the closing line.
     virtual ~Logger();
@@ -49,7 +49,7 @@ public:
     // The clock the opening lines read (local time by default); tests replace it.
     void SetClock(std::function<std::tm()> clock);
 
-private:
+  private:
     FILE* file = nullptr;
     std::function<std::tm()> clock;
 };

@@ -1,6 +1,8 @@
 #include "core/pack_archive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +27,82 @@ uint64_t FileSize(FILE* file) {
 
 }  // namespace
 
+struct PackArchive::SharedFile {
+    explicit SharedFile(int fd, uint64_t size) : fd(fd), size(size) {}
+    ~SharedFile() { ::close(fd); }
+    SharedFile(const SharedFile&) = delete;
+    SharedFile& operator=(const SharedFile&) = delete;
+
+    // Reads at an absolute position, stopping at the end of the pack; -1 on a read error.
+    ssize_t ReadAt(void* out, size_t count, uint64_t pos) const {
+        if (pos >= size) return 0;
+        count = static_cast<size_t>(std::min<uint64_t>(count, size - pos));
+        ssize_t n = 0;
+        do {
+            n = ::pread(fd, out, count, static_cast<off_t>(pos));
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    const int fd;
+    const uint64_t size;
+};
+
+namespace {
+
+// Buffer of an entry stream: large reads go through it, so it is larger than stdio's default.
+constexpr size_t kStreamBuffer = 64 * 1024;
+
+// The state behind one entry stream: the shared pack file, this stream's position in it, the
+// end of its entry and the stream's buffer.
+struct EntryCursor {
+    std::shared_ptr<PackArchive::SharedFile> file;
+    uint64_t pos = 0;
+    uint64_t entryEnd = 0;
+    std::unique_ptr<char[]> buffer;
+};
+
+ssize_t CursorRead(void* cookie, char* out, size_t count) {
+    auto* cursor = static_cast<EntryCursor*>(cookie);
+    // A buffer fill stops at the end of the entry, so that reading an entry does not drag in
+    // the bytes behind it; a read from there on goes on into the rest of the pack.
+    if (cursor->pos < cursor->entryEnd) {
+        count = static_cast<size_t>(std::min<uint64_t>(count, cursor->entryEnd - cursor->pos));
+    }
+    ssize_t n = cursor->file->ReadAt(out, count, cursor->pos);
+    if (n > 0) cursor->pos += static_cast<uint64_t>(n);
+    return n;
+}
+
+int CursorSeek(void* cookie, off64_t* offset, int whence) {
+    auto* cursor = static_cast<EntryCursor*>(cookie);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = static_cast<int64_t>(cursor->pos);
+    } else if (whence == SEEK_END) {
+        base = static_cast<int64_t>(cursor->file->size);
+    } else if (whence != SEEK_SET) {
+        errno = EINVAL;
+        return -1;
+    }
+    if ((*offset < 0 && base + *offset < 0) || (*offset > 0 && *offset > INT64_MAX - base)) {
+        errno = EINVAL;
+        return -1;
+    }
+    cursor->pos = static_cast<uint64_t>(base + *offset);
+    *offset = static_cast<off64_t>(cursor->pos);
+    return 0;
+}
+
+int CursorClose(void* cookie) {
+    delete static_cast<EntryCursor*>(cookie);
+    return 0;
+}
+
+constexpr cookie_io_functions_t kCursorFunctions = {CursorRead, nullptr, CursorSeek, CursorClose};
+
+}  // namespace
+
 bool MakePackKey(const char* name, std::string& key) {
     if (name == nullptr) return false;
     size_t length = std::strlen(name);
@@ -44,11 +122,14 @@ PackArchive::PackArchive(const char* fileName, uint32_t keepOpen) {
     if (keepOpen != 0 && !packPath.empty()) OpenHandle(0);
 }
 
-PackArchive::~PackArchive() { Close(); }
+PackArchive::~PackArchive() {
+    Close();
+}
 
 int32_t PackArchive::Open(const char* fileName) {
     packPath.clear();
-    if (fileName != nullptr) packPath = platform::ResolveCaseInsensitive(GetExeFolder(), fileName);
+    const std::string folder = GetExeFolder();
+    if (fileName != nullptr && !folder.empty()) packPath = platform::ResolveCaseInsensitive(folder, fileName);
     return ReadDirectory();
 }
 
@@ -61,7 +142,15 @@ int32_t PackArchive::ReadDirectory() {
     bool kept = keptOpen != 0;
     Close();
     OpenHandle(kept ? 0 : 1);
-    if (fileHandle != nullptr) ReadRecords(FileSize(fileHandle));
+    if (fileHandle != nullptr) {
+        const uint64_t fileSize = FileSize(fileHandle);
+        ReadRecords(fileSize);
+        // The entries are read later from this very file, even if the path is replaced meanwhile.
+        if (!entries.empty()) {
+            int fd = ::fcntl(::fileno(fileHandle), F_DUPFD_CLOEXEC, 0);
+            if (fd >= 0) sharedFile = std::make_shared<SharedFile>(fd, fileSize);
+        }
+    }
     if (keptOpen == 0) CloseHandle(1);
     return kStatusOk;
 }
@@ -117,6 +206,7 @@ int32_t PackArchive::Close() {
     keptOpen = 0;
     entries.clear();
     nameIndex.clear();
+    sharedFile.reset();
     dataSize = 0;
     extractedCount = 0;
     return kStatusOk;
@@ -161,19 +251,25 @@ int32_t PackArchive::FindEntry(const char* name) const {
     return *at;
 }
 
-FILE* PackArchive::OpenEntry(const char* name, uint32_t* size) { return OpenEntryAt(FindEntry(name), size); }
+FILE* PackArchive::OpenEntry(const char* name, uint32_t* size) {
+    return OpenEntryAt(FindEntry(name), size);
+}
 
 FILE* PackArchive::OpenEntryAt(int32_t index, uint32_t* size) {
     const PackEntry* entry = GetEntry(index);
-    if (entry == nullptr) return nullptr;
-    FILE* stream = std::fopen(packPath.c_str(), "rb");
-    if (stream == nullptr) return nullptr;
-    if (::fseeko(stream, static_cast<off_t>(entry->offset), SEEK_SET) != 0) {
-        std::fclose(stream);
+    if (entry == nullptr || sharedFile == nullptr) return nullptr;
+    const uint64_t entryEnd = static_cast<uint64_t>(entry->offset) + entry->size;
+    auto* cursor =
+        new EntryCursor{sharedFile, entry->offset, entryEnd, std::make_unique<char[]>(kStreamBuffer)};
+    FILE* stream = ::fopencookie(cursor, "rb", kCursorFunctions);
+    if (stream == nullptr) {
+        delete cursor;
         return nullptr;
     }
+    // The buffer belongs to the cursor, which the stream's close releases after its last use.
+    std::setvbuf(stream, cursor->buffer.get(), _IOFBF, kStreamBuffer);
     if (size != nullptr) *size = entry->size;
-    openStreams[stream] = static_cast<uint64_t>(entry->offset) + entry->size;
+    openStreams[stream] = entryEnd;
     return stream;
 }
 
@@ -184,7 +280,9 @@ bool PackArchive::IsEntryStream(FILE* stream, uint64_t* entryEnd) const {
     return true;
 }
 
-void PackArchive::ForgetStream(FILE* stream) { openStreams.erase(stream); }
+void PackArchive::ForgetStream(FILE* stream) {
+    openStreams.erase(stream);
+}
 
 std::string PackArchive::ExtractToTemp(const char* name, uint32_t uniqueName) {
     return ExtractToTempAt(FindEntry(name), uniqueName);
@@ -195,10 +293,7 @@ std::string PackArchive::ExtractToTempAt(int32_t index, uint32_t uniqueName) {
     PackEntry& entry = *entries[index];
     if (entry.extracted != 0) return entry.tempPath;
 
-    const bool temporaryHandle = keptOpen == 0;
-    if (temporaryHandle) OpenHandle(1);
     EnsureTempFolder();
-
     std::string path;
     if (uniqueName != 0) {
         path = platform::CreateUniqueFile(tempFolder, "ru");
@@ -213,16 +308,17 @@ std::string PackArchive::ExtractToTempAt(int32_t index, uint32_t uniqueName) {
         return {};
     }
 
-    bool copied = fileHandle != nullptr && ::fseeko(fileHandle, static_cast<off_t>(entry.offset), SEEK_SET) == 0;
+    bool copied = sharedFile != nullptr;
     std::vector<char> buffer(std::min<size_t>(kCopyChunk, std::max<uint32_t>(entry.size, 1)));
+    uint64_t pos = entry.offset;
     for (uint64_t left = entry.size; copied && left > 0;) {
-        size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-        copied = std::fread(buffer.data(), 1, chunk, fileHandle) == chunk &&
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+        copied = sharedFile->ReadAt(buffer.data(), chunk, pos) == static_cast<ssize_t>(chunk) &&
                  std::fwrite(buffer.data(), 1, chunk, out) == chunk;
+        pos += chunk;
         left -= chunk;
     }
     if (std::fclose(out) != 0) copied = false;
-    if (temporaryHandle) CloseHandle(1);
     if (!copied) {
         // A partial copy is worse than none: the file layer falls back as for a missing entry.
         std::remove(path.c_str());

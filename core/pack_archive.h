@@ -18,15 +18,15 @@ inline constexpr size_t kMaxGameNameLength = 259;
 bool MakePackKey(const char* name, std::string& key);
 
 struct PackEntry {
-    std::string name;      // upper-cased
-    uint32_t offset = 0;   // absolute offset of the entry's first byte
+    std::string name;     // upper-cased
+    uint32_t offset = 0;  // absolute offset of the entry's first byte
     uint32_t size = 0;
     uint32_t extracted = 0;  // nonzero while a temporary copy exists at tempPath
     std::string tempPath;
 };
 
 class PackArchive {
-public:
+  public:
     // The Application constructs its archives with (nullptr, 0): they start empty.
     PackArchive(const char* fileName = nullptr, uint32_t keepOpen = 0);
     ~PackArchive();
@@ -44,6 +44,10 @@ public:
     int32_t CloseHandle(uint32_t temporary);
 
     int32_t FindEntry(const char* name) const;
+    // A read-only stream positioned on the entry's first byte. Like a stream on the pack file
+    // itself, it runs on to the end of the pack, and seeking or asking for its length refers to
+    // the whole pack. It reads through a descriptor the archive shares between its streams, so
+    // fileno() gives -1. Close it with fclose (the file layer's CloseFile).
     FILE* OpenEntry(const char* name, uint32_t* size);
     FILE* OpenEntryAt(int32_t index, uint32_t* size);
     // A path to a temporary copy of the entry, or "" when it cannot be made.
@@ -64,7 +68,11 @@ public:
     bool IsEntryStream(FILE* stream, uint64_t* entryEnd) const;
     void ForgetStream(FILE* stream);
 
-private:
+    // The pack file as read by the entry streams: one read-only descriptor shared by every
+    // stream (each with its own position) and kept until the last of them is closed.
+    struct SharedFile;
+
+  private:
     void ReadRecords(uint64_t fileSize);
 
     std::vector<int32_t> nameIndex;
@@ -75,5 +83,6 @@ private:
     std::vector<std::unique_ptr<PackEntry>> entries;
     uint32_t dataSize = 0;
     int32_t extractedCount = 0;
+    std::shared_ptr<SharedFile> sharedFile;
     std::unordered_map<FILE*, uint64_t> openStreams;
 };

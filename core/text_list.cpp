@@ -21,7 +21,8 @@ bool TextListEntry::Read(FileReader& reader) {
     int32_t lineCount = 0;
     int32_t newNumber = 0;
     int32_t newType = 0;
-    if (!reader.ReadCountedString(newLabel) || !reader.ReadCountedString(newText) || !reader.ReadI32(lineCount)) {
+    if (!reader.ReadCountedString(newLabel) || !reader.ReadCountedString(newText) ||
+        !reader.ReadI32(lineCount)) {
         return false;
     }
     if (lineCount > 0) {
@@ -47,7 +48,9 @@ bool TextListEntry::Read(FileReader& reader) {
 
 namespace {
 
-bool WriteI32(FILE* stream, int32_t value) { return std::fwrite(&value, sizeof value, 1, stream) == 1; }
+bool WriteI32(FILE* stream, int32_t value) {
+    return std::fwrite(&value, sizeof value, 1, stream) == 1;
+}
 
 bool WriteCounted(FILE* stream, bool present, const std::string& bytes) {
     const int32_t count = present ? static_cast<int32_t>(bytes.size()) : 0;

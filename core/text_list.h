@@ -10,7 +10,7 @@
 class FileReader;
 
 class TextListEntry {
-public:
+  public:
     TextListEntry() { lines.reserve(2); }
     virtual ~TextListEntry() = default;
 

@@ -13,18 +13,19 @@ namespace audio {
 namespace {
 
 constexpr uint32_t kMixBlockFrames = 512;
-constexpr uint64_t kOne = uint64_t{1} << 32;
 
 std::atomic<bool> g_manualDevices{false};
 
 bool IsPlayablePcm(const WaveFormat& f) {
     return f.formatTag == kFormatPcm && (f.channels == 1 || f.channels == 2) &&
            (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
-           f.blockAlign == f.channels * (f.bitsPerSample / 8) &&
-           f.samplesPerSecond >= kFrequencyMin && f.samplesPerSecond <= kFrequencyMax;
+           f.blockAlign == f.channels * (f.bitsPerSample / 8) && f.samplesPerSecond >= kFrequencyMin &&
+           f.samplesPerSecond <= kFrequencyMax;
 }
 
-uint8_t SilenceByte(const WaveFormat& f) { return f.bitsPerSample == 8 ? 0x80 : 0x00; }
+uint8_t SilenceByte(const WaveFormat& f) {
+    return f.bitsPerSample == 8 ? 0x80 : 0x00;
+}
 
 }  // namespace
 
@@ -79,7 +80,7 @@ struct BufferState {
 };
 
 class Mixer {
-public:
+  public:
     std::mutex mutex;
     WaveFormat output = MakePcmFormat(2, 22050, 16);
     std::vector<BufferState*> buffers;
@@ -100,7 +101,7 @@ public:
         Convert(out, frames);
     }
 
-private:
+  private:
     template <int Bits, int Channels>
     static inline void Fetch(const uint8_t* data, uint32_t frame, float* l, float* r) {
         if constexpr (Bits == 8) {
@@ -111,8 +112,10 @@ private:
             const uint8_t* p = data + static_cast<size_t>(frame) * Channels * 2;
             int16_t a = 0, b = 0;
             std::memcpy(&a, p, 2);
-            if constexpr (Channels == 2) std::memcpy(&b, p + 2, 2);
-            else b = a;
+            if constexpr (Channels == 2)
+                std::memcpy(&b, p + 2, 2);
+            else
+                b = a;
             *l = a;
             *r = b;
         }
@@ -178,10 +181,18 @@ private:
         }
         const int key = b.format.bitsPerSample * 10 + b.format.channels;
         switch (key) {
-            case 81: MixTyped<8, 1>(b, acc, frames, step); break;
-            case 82: MixTyped<8, 2>(b, acc, frames, step); break;
-            case 161: MixTyped<16, 1>(b, acc, frames, step); break;
-            default: MixTyped<16, 2>(b, acc, frames, step); break;
+            case 81:
+                MixTyped<8, 1>(b, acc, frames, step);
+                break;
+            case 82:
+                MixTyped<8, 2>(b, acc, frames, step);
+                break;
+            case 161:
+                MixTyped<16, 1>(b, acc, frames, step);
+                break;
+            default:
+                MixTyped<16, 2>(b, acc, frames, step);
+                break;
         }
     }
 
@@ -213,8 +224,8 @@ Buffer::~Buffer() {
     list.erase(std::remove(list.begin(), list.end(), state.get()), list.end());
 }
 
-int32_t Buffer::Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes,
-                     void** second, uint32_t* secondBytes, uint32_t flags) {
+int32_t Buffer::Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
+                     uint32_t* secondBytes, uint32_t flags) {
     if (first) *first = nullptr;
     if (firstBytes) *firstBytes = 0;
     if (second) *second = nullptr;
@@ -312,7 +323,9 @@ int32_t Buffer::GetStatus(uint32_t* status) const {
     return kOk;
 }
 
-int32_t Buffer::Restore() { return kOk; }
+int32_t Buffer::Restore() {
+    return kOk;
+}
 
 int32_t Buffer::SetVolume(int32_t hundredthsDb) {
     if (hundredthsDb < kVolumeMin || hundredthsDb > kVolumeMax) return kInvalidParam;
@@ -378,8 +391,12 @@ int32_t Buffer::SetFormat(const WaveFormat* format) {
     return device->ChangeFormat(*format);
 }
 
-uint32_t Buffer::GetSize() const { return static_cast<uint32_t>(state->data.size()); }
-bool Buffer::IsPrimary() const { return state->primary; }
+uint32_t Buffer::GetSize() const {
+    return static_cast<uint32_t>(state->data.size());
+}
+bool Buffer::IsPrimary() const {
+    return state->primary;
+}
 
 // ---- Device -----------------------------------------------------------------------------
 
@@ -538,7 +555,11 @@ int32_t CreateDevice(std::unique_ptr<Device>* out) {
     return kOk;
 }
 
-void SetManualDevices(bool manual) { g_manualDevices.store(manual); }
-bool ManualDevices() { return g_manualDevices.load(); }
+void SetManualDevices(bool manual) {
+    g_manualDevices.store(manual);
+}
+bool ManualDevices() {
+    return g_manualDevices.load();
+}
 
 }  // namespace audio

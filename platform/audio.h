@@ -85,15 +85,15 @@ struct BufferState;
 
 // A secondary buffer (or, made with kCapsPrimary, the primary buffer that only sets the format).
 class Buffer {
-public:
+  public:
     ~Buffer();
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
 
     // Gives one or two regions covering `bytes` bytes from `offset`, two when the range wraps
     // past the end. The regions hold the current contents; they are written back on Unlock.
-    int32_t Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes,
-                 void** second, uint32_t* secondBytes, uint32_t flags);
+    int32_t Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
+                 uint32_t* secondBytes, uint32_t flags);
     int32_t Unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes);
 
     int32_t Play(uint32_t flags);
@@ -118,7 +118,7 @@ public:
     uint32_t GetSize() const;
     bool IsPrimary() const;
 
-private:
+  private:
     friend class Device;
     Buffer() = default;
     std::shared_ptr<Mixer> mixer;
@@ -132,13 +132,13 @@ private:
 // called with the mixer's lock held, on the thread that mixes; it adds `frames` frames of
 // stereo float samples (full scale 32768) at the device rate into `accumulator`.
 class MixSource {
-public:
+  public:
     virtual ~MixSource() = default;
     virtual void MixInto(float* accumulator, uint32_t frames, uint32_t deviceRate) = 0;
 };
 
 class Device {
-public:
+  public:
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -158,7 +158,7 @@ public:
     // The same, for a 16-bit output format, as interleaved samples.
     int32_t Render16(uint32_t frames, std::vector<int16_t>* out);
 
-private:
+  private:
     friend int32_t CreateDevice(std::unique_ptr<Device>* out);
     friend class Buffer;
     Device() = default;

@@ -25,10 +25,16 @@ uint32_t TickCount() {
     return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicNanoseconds() / 1000000));
 }
 
-int64_t PerformanceCounter() { return MonotonicNanoseconds(); }
+int64_t PerformanceCounter() {
+    return MonotonicNanoseconds();
+}
 
-int64_t PerformanceFrequency() { return 1000000000; }
+int64_t PerformanceFrequency() {
+    return 1000000000;
+}
 
-void SetTickSourceForTesting(std::function<uint32_t()> source) { TickSource() = std::move(source); }
+void SetTickSourceForTesting(std::function<uint32_t()> source) {
+    TickSource() = std::move(source);
+}
 
 }  // namespace platform

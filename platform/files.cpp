@@ -64,8 +64,12 @@ bool FindIgnoringCase(const std::string& folder, std::string_view name, std::str
 
 }  // namespace
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -93,7 +97,9 @@ std::string ExecutableFolder() {
     return path.substr(0, slash == 0 ? 1 : slash);
 }
 
-void SetExecutableFolderForTesting(const std::string& folder) { ExecutableFolderOverride() = folder; }
+void SetExecutableFolderForTesting(const std::string& folder) {
+    ExecutableFolderOverride() = folder;
+}
 
 std::string UserFolder() {
     std::string base;
@@ -144,7 +150,9 @@ std::string ResolveCaseInsensitive(const std::string& base, std::string_view rel
     return path;
 }
 
-bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+bool IsAbsolutePath(std::string_view path) {
+    return !path.empty() && path.front() == '/';
+}
 
 bool IsReadableFile(const std::string& path) {
     struct stat st {};

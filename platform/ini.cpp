@@ -59,7 +59,8 @@ std::string ReadProfileString(const std::string& path, const char* section, cons
         if (text.empty() || text.front() == ';') continue;
         if (text.front() == '[') {
             size_t close = text.find(']');
-            std::string_view name = text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+            std::string_view name =
+                text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
             inSection = EqualsIgnoreAsciiCase(Trim(name), section);
             continue;
         }
@@ -69,7 +70,8 @@ std::string ReadProfileString(const std::string& path, const char* section, cons
         if (!EqualsIgnoreAsciiCase(name, key)) continue;
         if (eq == std::string_view::npos) return {};
         std::string_view value = Trim(text.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
         return std::string(value.substr(0, kProfileValueMax));

@@ -26,7 +26,7 @@ void InitLibrary() {
 
 // The decoder and the resampling state; pulled by the mixer with its lock held.
 class Mp3Source : public audio::MixSource {
-public:
+  public:
     ~Mp3Source() override { CloseHandle(); }
 
     int32_t Open(const std::string& path) {
@@ -43,8 +43,8 @@ public:
         }
         long rateValue = 0;
         int channelCount = 0, encoding = 0;
-        if (mpg123_getformat(handle, &rateValue, &channelCount, &encoding) != MPG123_OK ||
-            rateValue <= 0 || (channelCount != 1 && channelCount != 2)) {
+        if (mpg123_getformat(handle, &rateValue, &channelCount, &encoding) != MPG123_OK || rateValue <= 0 ||
+            (channelCount != 1 && channelCount != 2)) {
             CloseHandle();
             return kCannotRender;
         }
@@ -125,7 +125,7 @@ public:
         }
     }
 
-private:
+  private:
     void CloseHandle() {
         if (handle) {
             mpg123_close(handle);
@@ -196,7 +196,7 @@ private:
 };
 
 class Mpg123Player : public Player {
-public:
+  public:
     explicit Mpg123Player(audio::Device* d) : device(d), source(std::make_shared<Mp3Source>()) {}
     ~Mpg123Player() override {
         if (connected) device->RemoveSource(source.get());
@@ -241,7 +241,7 @@ public:
         return kOk;
     }
 
-private:
+  private:
     int32_t Set(bool run) {
         if (!connected) return kNotReady;
         source->SetRunning(run);

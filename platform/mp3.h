@@ -20,7 +20,7 @@ constexpr int32_t kNotReady = static_cast<int32_t>(0x80040209u);  // nothing ren
 constexpr int32_t kCannotRender = static_cast<int32_t>(0x80040218u);
 
 class Player {
-public:
+  public:
     virtual ~Player() = default;
     // Opens the file and connects it to the device; playback starts with Run.
     virtual int32_t RenderFile(const std::string& path) = 0;

@@ -11,7 +11,9 @@ uint32_t Le32(const uint8_t* p) {
 }
 }  // namespace
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
 int32_t File::Open(const std::string& path) {
     Close();
@@ -80,7 +82,8 @@ int32_t File::Descend(ChunkInfo& chunk, const ChunkInfo* parent, uint32_t flags)
             if (position + 4 > limit || Read(form, 4) != 4) return kChunkNotFound;
             found.formType = Le32(form);
         }
-        const bool match = !find || (found.id == wantId && (!(flags & kFindRiff) || found.formType == wantForm));
+        const bool match =
+            !find || (found.id == wantId && (!(flags & kFindRiff) || found.formType == wantForm));
         if (match) {
             chunk = found;
             return kOk;

@@ -10,8 +10,8 @@
 namespace riff {
 
 constexpr int32_t kOk = 0;
-constexpr int32_t kCannotOpen = 257;      // the file could not be opened
-constexpr int32_t kChunkNotFound = 265;   // end of file or parent before the chunk was found
+constexpr int32_t kCannotOpen = 257;     // the file could not be opened
+constexpr int32_t kChunkNotFound = 265;  // end of file or parent before the chunk was found
 constexpr int32_t kCannotSeek = 260;
 constexpr int32_t kCannotRead = 261;
 
@@ -36,7 +36,7 @@ struct ChunkInfo {
 };
 
 class File {
-public:
+  public:
     File() = default;
     ~File();
     File(const File&) = delete;
@@ -60,7 +60,7 @@ public:
     uint64_t Size() const { return size; }
     uint64_t BytesLeft() const { return position < size ? size - position : 0; }
 
-private:
+  private:
     FILE* stream = nullptr;
     uint64_t size = 0;
     uint64_t position = 0;

@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
-#include <initializer_list>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -68,16 +70,26 @@ const char* VideoDriverName() {
 }
 
 void KeepGlLibrariesLoaded() {
-    static bool kept = false;
-    if (kept) return;
-    // One entry point of each loader SDL may use: EGL, and GLX through the GL library.
-    for (const char* entry : {"eglGetDisplay", "glXGetProcAddressARB", "glXChooseVisual"}) {
-        void* address = SDL_GL_GetProcAddress(entry);
-        Dl_info info = {};
-        if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) continue;
-        // The extra reference is never released; with RTLD_NODELETE not even at dlclose.
-        if (dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr) kept = true;
-    }
+    // The GL dispatch libraries, the vendor libraries behind them and the driver with its code
+    // generator, whatever their version suffixes.
+    static constexpr const char* kParts[] = {"libEGL", "libGL", "libGLX", "libOpenGL", "libglapi",
+                                             "libgallium", "_dri.so", "/dri/", "libLLVM"};
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            const char* name = info->dlpi_name;
+            if (name == nullptr || name[0] == '\0') return 0;
+            for (const char* part : kParts) {
+                if (std::strstr(name, part) != nullptr) {
+                    static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+                    break;
+                }
+            }
+            return 0;
+        },
+        &names);
+    // Taken after the walk: the walk holds the loader's lock. The references are never released.
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 bool HasVisibleDisplay() {

@@ -33,9 +33,10 @@ bool IsVideoRunning();
 // cannot start.
 const char* VideoDriverName();
 
-// Keeps the OpenGL libraries SDL has loaded in memory for the rest of the process. Without this the
-// GL driver is unloaded with the last window and loaded again for the next one, losing the
-// driver's own allocations on the way. Called once an OpenGL window exists.
+// Keeps the OpenGL libraries loaded so far (dispatch, vendor and driver libraries) in memory for the
+// rest of the process. Without this the GL driver is unloaded with the last window and loaded again
+// for the next one, losing the driver's own allocations on the way. The window system calls it
+// when it creates and destroys a window; the graphics device may call it after creating a context.
 void KeepGlLibrariesLoaded();
 
 // True when the video driver shows windows to a person (not "offscreen" or "dummy").

@@ -148,6 +148,8 @@ Window* WindowSystem::Create(const char* title, int32_t width, int32_t height, c
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, options.depthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, options.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, options.multisampleSamples > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.multisampleSamples > 1 ? options.multisampleSamples : 0);
     const uint32_t flags = SDL_WINDOW_OPENGL | (options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     const std::string utf8Title = cp1251::ToUtf8(window->title);
     SDL_Window* native = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -171,6 +173,7 @@ void WindowSystem::Destroy(Window* window) {
     const auto forWindow = [&](const Message& m) { return m.window == window; };
     posted.erase(std::remove_if(posted.begin(), posted.end(), forWindow), posted.end());
     input.erase(std::remove_if(input.begin(), input.end(), forWindow), input.end());
+    KeepGlLibrariesLoaded();  // the driver a context on this window loaded
     SDL_DestroyWindow(Native(window));
     window->native = nullptr;
     std::erase_if(windows, [&](const auto& w) { return w.get() == window; });

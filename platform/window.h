@@ -30,6 +30,7 @@ struct WindowOptions {
     // OpenGL framebuffer of the window, for the graphics device that draws into it.
     int32_t depthBits = 24;
     int32_t stencilBits = 8;
+    int32_t multisampleSamples = 0;  // 0: none
 };
 
 class Window {

@@ -12,8 +12,12 @@
 #include "sound/sound_ids.h"
 #include "sound/sound_system.h"
 
-void SoundSystemDeleter::operator()(SoundSystem* system) const { delete system; }
-void SoundEntryDeleter::operator()(SoundEntry* entry) const { delete entry; }
+void SoundSystemDeleter::operator()(SoundSystem* system) const {
+    delete system;
+}
+void SoundEntryDeleter::operator()(SoundEntry* entry) const {
+    delete entry;
+}
 
 namespace {
 
@@ -40,8 +44,10 @@ int32_t Application::FindSound(const char* name) const {
         const int32_t mid = low + (high - low) / 2;
         const int c = std::strcmp(soundEntries[static_cast<size_t>(mid)]->GetName().c_str(), name);
         if (c == 0) return mid;
-        if (c < 0) low = mid + 1;
-        else high = mid - 1;
+        if (c < 0)
+            low = mid + 1;
+        else
+            high = mid - 1;
     }
     return static_cast<int32_t>(soundEntries.size());
 }
@@ -56,8 +62,10 @@ void Application::InsertSoundEntry(SoundEntryPtr entry) {
     size_t low = 0, high = soundEntries.size();
     while (low < high) {
         const size_t mid = (low + high) / 2;
-        if (std::strcmp(soundEntries[mid]->GetName().c_str(), entry->GetName().c_str()) < 0) low = mid + 1;
-        else high = mid;
+        if (std::strcmp(soundEntries[mid]->GetName().c_str(), entry->GetName().c_str()) < 0)
+            low = mid + 1;
+        else
+            high = mid;
     }
     soundEntries.insert(soundEntries.begin() + static_cast<std::ptrdiff_t>(low), std::move(entry));
 }
@@ -96,11 +104,13 @@ float Application::GetSoundLength(int32_t soundId) {
     if (!entry || entry->variants.empty()) return 0.0f;
     const int32_t v = RandomInt(static_cast<int32_t>(entry->variants.size()));
     const SoundVariant* variant = entry->variants[static_cast<size_t>(v)].get();
-    const SoundSample* sample = variant ? GetSoundSystem()->GetSampleCatalog().GetSample(variant->sampleId) : nullptr;
+    const SoundSample* sample =
+        variant ? GetSoundSystem()->GetSampleCatalog().GetSample(variant->sampleId) : nullptr;
     return sample ? static_cast<float>(sample->GetLength()) : 0.0f;
 }
 
-int32_t Application::PlaySound(int32_t soundId, const Vector3& position, int32_t loop, int32_t key, int32_t strict) {
+int32_t Application::PlaySound(int32_t soundId, const Vector3& position, int32_t loop, int32_t key,
+                               int32_t strict) {
     SoundSystem* system = GetSoundSystem();
     if (system->GetSoundVolume() < 1) return -1;
     const SoundEntry* entry = GetSoundEntry(soundId);
@@ -113,7 +123,8 @@ int32_t Application::PlaySound(int32_t soundId, const Vector3& position, int32_t
     return id;
 }
 
-int32_t Application::PlayMusic(int32_t soundId, const Vector3& position, int32_t loop, int32_t key, int32_t strict) {
+int32_t Application::PlayMusic(int32_t soundId, const Vector3& position, int32_t loop, int32_t key,
+                               int32_t strict) {
     SoundSystem* system = GetSoundSystem();
     if (system->GetMusicVolume() < 1) return -1;
     const SoundEntry* entry = GetSoundEntry(soundId);
@@ -166,7 +177,8 @@ void Application::LoadSoundCatalogue() {
         }
         if (const std::string* f = field(2)) variant->loop = std::atoi(f->c_str());
         if (const std::string* f = field(3)) variant->panByPosition = std::atoi(f->c_str());
-        if (const std::string* f = field(4)) variant->volumeFactor = static_cast<float>(std::atof(f->c_str()));
+        if (const std::string* f = field(4))
+            variant->volumeFactor = static_cast<float>(std::atof(f->c_str()));
         if (const std::string* f = field(5)) variant->panWeight = static_cast<float>(std::atof(f->c_str()));
         if (const std::string* f = field(6)) variant->key = std::atoi(f->c_str());
         if (!IsMusicSoundName(name)) {
@@ -179,8 +191,8 @@ void Application::LoadSoundCatalogue() {
                 sample->IsPanByPosition() == variant->panByPosition) {
                 variant->sampleId = existing;
             } else {
-                variant->sampleId =
-                    system->AddSample(path, variant->volumeFactor, variant->panWeight, variant->panByPosition);
+                variant->sampleId = system->AddSample(path, variant->volumeFactor, variant->panWeight,
+                                                      variant->panByPosition);
             }
         }
         entry->variants.push_back(std::move(variant));

@@ -28,7 +28,8 @@ audio::Device* SoundDevice() {
 OggMusicStream::OggMusicStream(int32_t loopFlag, int32_t volume, SoundFinishCallback callback)
     : SoundVoice(-1, loopFlag, volume, callback, 1, Vector3(), Vector3(), kNoDistance, kFarDistance) {}
 
-OggMusicStream::OggMusicStream(const char* path, int32_t loopFlag, int32_t volume, SoundFinishCallback callback)
+OggMusicStream::OggMusicStream(const char* path, int32_t loopFlag, int32_t volume,
+                               SoundFinishCallback callback)
     : OggMusicStream(loopFlag, volume, callback) {
     audio::Device* device = SoundDevice();
     if (!path || !device) return;
@@ -64,7 +65,9 @@ OggMusicStream::~OggMusicStream() {
     buffer.reset();
 }
 
-bool OggMusicStream::IsDone() { return decoder == nullptr; }
+bool OggMusicStream::IsDone() {
+    return decoder == nullptr;
+}
 
 int32_t OggMusicStream::Play() {
     if (!buffer) return kStatusFail;
@@ -108,8 +111,10 @@ int32_t OggMusicStream::Update() {
     uint32_t cursor = 0;
     buffer->GetCurrentPosition(&cursor, nullptr);
     uint32_t advance = 0;
-    if (cursor > lastCursor) advance = cursor - lastCursor;
-    else if (cursor < lastCursor) advance = kMusicBufferBytes - lastCursor + cursor;
+    if (cursor > lastCursor)
+        advance = cursor - lastCursor;
+    else if (cursor < lastCursor)
+        advance = kMusicBufferBytes - lastCursor + cursor;
     played += advance;
     lastCursor = cursor;
 
@@ -162,7 +167,8 @@ float OggMusicStream::GetPosition() {
 
 // ---- Mp3MusicStream -------------------------------------------------------------------------
 
-Mp3MusicStream::Mp3MusicStream(const char* path, int32_t loopFlag, int32_t volume, SoundFinishCallback callback)
+Mp3MusicStream::Mp3MusicStream(const char* path, int32_t loopFlag, int32_t volume,
+                               SoundFinishCallback callback)
     : OggMusicStream(loopFlag, volume, callback) {
     if (!path) return;
     if (mp3::CreatePlayer(SoundDevice(), &player) < 0 || !player) {
@@ -194,7 +200,9 @@ Mp3MusicStream::~Mp3MusicStream() {
     player.reset();
 }
 
-bool Mp3MusicStream::IsDone() { return false; }
+bool Mp3MusicStream::IsDone() {
+    return false;
+}
 
 int32_t Mp3MusicStream::Play() {
     if (!player) return kStatusFail;
@@ -249,5 +257,9 @@ void Mp3MusicStream::SetVolume(int32_t volume) {
     player->PutVolume(VolumeToAttenuation(volume, 1.0f));
 }
 
-float Mp3MusicStream::GetLength() { return duration; }
-float Mp3MusicStream::GetPosition() { return position; }
+float Mp3MusicStream::GetLength() {
+    return duration;
+}
+float Mp3MusicStream::GetPosition() {
+    return position;
+}

@@ -13,7 +13,7 @@
 constexpr uint32_t kMusicBufferBytes = 524288;
 
 class OggMusicStream : public SoundVoice {
-public:
+  public:
     OggMusicStream(const char* path, int32_t loop, int32_t volume, SoundFinishCallback callback);
     ~OggMusicStream() override;
 
@@ -32,7 +32,7 @@ public:
     uint32_t GetPlayed() const { return played; }
     OggDecoder* GetDecoder() const { return decoder.get(); }
 
-protected:
+  protected:
     // The decoder-less base of the MP3 stream.
     OggMusicStream(int32_t loop, int32_t volume, SoundFinishCallback callback);
 
@@ -43,7 +43,7 @@ protected:
 };
 
 class Mp3MusicStream : public OggMusicStream {
-public:
+  public:
     Mp3MusicStream(const char* path, int32_t loop, int32_t volume, SoundFinishCallback callback);
     ~Mp3MusicStream() override;
 
@@ -60,7 +60,7 @@ public:
 
     mp3::Player* GetPlayer() const { return player.get(); }
 
-private:
+  private:
     std::unique_ptr<mp3::Player> player;
     float duration = 0.0f;
     float position = 0.0f;

@@ -12,7 +12,9 @@ OggDecoder::OggDecoder() : vorbis(std::make_unique<OggVorbis_File>()) {
     std::memset(vorbis.get(), 0, sizeof(OggVorbis_File));
 }
 
-OggDecoder::~OggDecoder() { Close(); }
+OggDecoder::~OggDecoder() {
+    Close();
+}
 
 int32_t OggDecoder::Open(const char* name) {
     Close();
@@ -32,7 +34,8 @@ int32_t OggDecoder::Open(const char* name) {
         Close();
         return kStatusFail;
     }
-    format = audio::MakePcmFormat(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16);
+    format =
+        audio::MakePcmFormat(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16);
     pcmSize = static_cast<int32_t>(total * info->channels * 2);
     Rewind();
     return kStatusOk;

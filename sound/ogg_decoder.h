@@ -11,7 +11,7 @@
 struct OggVorbis_File;
 
 class OggDecoder {
-public:
+  public:
     OggDecoder();
     virtual ~OggDecoder();
     OggDecoder(const OggDecoder&) = delete;
@@ -31,7 +31,7 @@ public:
     double GetLength() const;
     double GetPosition() const;
 
-private:
+  private:
     // Decodes into destination[delivered..bytes) until full or the data ends.
     void ReadPass(uint8_t* destination, int32_t bytes, int32_t* delivered);
 

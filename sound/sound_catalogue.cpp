@@ -4,7 +4,9 @@
 
 #include "core/random.h"
 
-SoundEntry::SoundEntry(std::string entryName) : name(std::move(entryName)) { variants.reserve(10); }
+SoundEntry::SoundEntry(std::string entryName) : name(std::move(entryName)) {
+    variants.reserve(10);
+}
 
 int32_t SoundEntry::PickVariant(int32_t key) const {
     std::vector<int32_t> matching;
@@ -17,8 +19,8 @@ int32_t SoundEntry::PickVariant(int32_t key) const {
 
 bool IsMusicSoundName(const std::string& name) {
     static const std::array<const char*, 9> kMusic = {
-        "main_theme", "gameplay_theme", "nemo",     "romeo_and_juliet", "treasure_island",
-        "hamlet",     "ivanhoe",        "three_musketeers", "sherlock_holmes"};
+        "main_theme", "gameplay_theme",   "nemo",           "romeo_and_juliet", "treasure_island", "hamlet",
+        "ivanhoe",    "three_musketeers", "sherlock_holmes"};
     for (const char* m : kMusic) {
         if (name == m) return true;
     }

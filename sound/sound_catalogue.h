@@ -8,7 +8,7 @@
 #include <vector>
 
 class SoundVariant {
-public:
+  public:
     virtual ~SoundVariant() = default;
 
     int32_t loop = 0;
@@ -22,7 +22,7 @@ public:
 };
 
 class SoundEntry {
-public:
+  public:
     explicit SoundEntry(std::string entryName);
     virtual ~SoundEntry() = default;
 

@@ -115,11 +115,12 @@ int32_t SoundSample::LoadWave() {
     }
     riff::ChunkInfo fmtChunk;
     fmtChunk.id = kFmt;
-    if (file.Descend(fmtChunk, &riffChunk, riff::kFindChunk) != riff::kOk || fmtChunk.size < 16) return fail();
+    if (file.Descend(fmtChunk, &riffChunk, riff::kFindChunk) != riff::kOk || fmtChunk.size < 16)
+        return fail();
     uint8_t pcm[16];
     if (file.Read(pcm, 16) != 16) return fail();
     auto le16 = [&pcm](int at) { return static_cast<uint16_t>(pcm[at] | (pcm[at + 1] << 8)); };
-    auto le32 = [&pcm, &le16](int at) { return static_cast<uint32_t>(le16(at) | (le16(at + 2) << 16)); };
+    auto le32 = [&le16](int at) { return static_cast<uint32_t>(le16(at) | (le16(at + 2) << 16)); };
     audio::WaveFormat record;
     record.formatTag = le16(0);
     record.channels = le16(2);
@@ -181,7 +182,9 @@ int32_t SoundSample::CopyData(void* destination, int32_t bytes, int32_t* copied)
 
 // ---- SampleCatalog ------------------------------------------------------------------------
 
-SampleCatalog::SampleCatalog() { samples.reserve(1000); }
+SampleCatalog::SampleCatalog() {
+    samples.reserve(1000);
+}
 
 int32_t SampleCatalog::Add(const char* file, float volumeFactor, float panWeight, int32_t panByPosition) {
     samples.push_back(std::make_unique<SoundSample>(file, volumeFactor, panWeight, panByPosition));
@@ -215,4 +218,6 @@ int32_t SampleCatalog::CopySampleData(int32_t id, void* destination, int32_t byt
     return sample->CopyData(destination, bytes, copied);
 }
 
-void SampleCatalog::Clear() { samples.clear(); }
+void SampleCatalog::Clear() {
+    samples.clear();
+}

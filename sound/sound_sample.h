@@ -11,7 +11,7 @@
 #include "platform/audio.h"
 
 class SoundSample {
-public:
+  public:
     SoundSample(const char* file, float volumeFactor, float panWeight, int32_t panByPosition);
     ~SoundSample() = default;
     SoundSample(const SoundSample&) = delete;
@@ -37,7 +37,7 @@ public:
     int32_t GetIndex() const { return index; }
     void SetIndex(int32_t value) { index = value; }
 
-private:
+  private:
     int32_t LoadOgg();
     int32_t LoadWave();
     void FreeData();
@@ -55,7 +55,7 @@ private:
 };
 
 class SampleCatalog {
-public:
+  public:
     SampleCatalog();
     virtual ~SampleCatalog() = default;
 
@@ -67,6 +67,6 @@ public:
     void Clear();
     int32_t GetCount() const { return static_cast<int32_t>(samples.size()); }
 
-private:
+  private:
     std::vector<std::unique_ptr<SoundSample>> samples;
 };

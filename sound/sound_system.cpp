@@ -30,22 +30,26 @@ void StopAndDeleteAll(VoiceList& list) {
 
 }  // namespace
 
-SoundSystem* GetSoundSystem() { return g_Application ? g_Application->GetSoundSystem() : nullptr; }
+SoundSystem* GetSoundSystem() {
+    return g_Application ? g_Application->GetSoundSystem() : nullptr;
+}
 
 SoundSystem::SoundSystem() {
     voices.reserve(1000);
     music.reserve(10);
 }
 
-SoundSystem::~SoundSystem() { Shutdown(); }
+SoundSystem::~SoundSystem() {
+    Shutdown();
+}
 
 void SoundSystem::DeleteAll() {
     voices.clear();
     music.clear();
 }
 
-int32_t SoundSystem::Initialize(void* window, int32_t cooperativeLevel, int32_t channels, int32_t samplesPerSecond,
-                                int32_t bitsPerSample) {
+int32_t SoundSystem::Initialize(void* window, int32_t cooperativeLevel, int32_t channels,
+                                int32_t samplesPerSecond, int32_t bitsPerSample) {
     initialized = 0;
     DeleteAll();
     device.reset();
@@ -84,14 +88,15 @@ int32_t SoundSystem::AddSample(const char* file, float volumeFactor, float panWe
     return catalog.Add(file, volumeFactor, panWeight, panByPosition);
 }
 
-int32_t SoundSystem::PlaySample(int32_t sampleId, int32_t loop, int32_t volume, SoundFinishCallback callback) {
+int32_t SoundSystem::PlaySample(int32_t sampleId, int32_t loop, int32_t volume,
+                                SoundFinishCallback callback) {
     const int32_t state = g_Application ? g_Application->GetState() : -1;
     if (state == -1 || state == 1 || state == 3) return -1;
     if (!initialized || !soundEnabled) return -1;
     if (!catalog.GetSample(sampleId)) return -1;
     if (volume == -1) volume = soundVolume;
-    voices.push_back(std::make_unique<SoundVoice>(sampleId, loop, volume, callback, 1, Vector3(), Vector3(), 1.0f,
-                                                  1000000000.0f));
+    voices.push_back(std::make_unique<SoundVoice>(sampleId, loop, volume, callback, 1, Vector3(), Vector3(),
+                                                  1.0f, 1000000000.0f));
     return voices.back()->GetId();
 }
 
@@ -106,22 +111,37 @@ int32_t SoundSystem::PlaySample3D(int32_t sampleId, int32_t loop, int32_t volume
     return voices.back()->GetId();
 }
 
-int32_t SoundSystem::PlayMusicFile(const char* path, int32_t loop, int32_t volume, SoundFinishCallback callback) {
+int32_t SoundSystem::PlayMusicFile(const char* path, int32_t loop, int32_t volume,
+                                   SoundFinishCallback callback) {
     if (!initialized || !musicEnabled) return -1;
     if (volume == -1) volume = musicVolume;
     const bool isMp3 = path && (std::strstr(path, ".mp3") || std::strstr(path, ".MP3"));
-    if (isMp3) music.push_back(std::make_unique<Mp3MusicStream>(path, loop, volume, callback));
-    else music.push_back(std::make_unique<OggMusicStream>(path, loop, volume, callback));
+    if (isMp3)
+        music.push_back(std::make_unique<Mp3MusicStream>(path, loop, volume, callback));
+    else
+        music.push_back(std::make_unique<OggMusicStream>(path, loop, volume, callback));
     return music.back()->GetId();
 }
 
-SoundVoice* SoundSystem::FindVoice(int32_t id) const { return FindIn(voices, id); }
-SoundVoice* SoundSystem::FindMusic(int32_t id) const { return FindIn(music, id); }
-void SoundSystem::DeleteVoice(int32_t id) { DeleteIn(voices, id); }
-void SoundSystem::DeleteMusic(int32_t id) { DeleteIn(music, id); }
+SoundVoice* SoundSystem::FindVoice(int32_t id) const {
+    return FindIn(voices, id);
+}
+SoundVoice* SoundSystem::FindMusic(int32_t id) const {
+    return FindIn(music, id);
+}
+void SoundSystem::DeleteVoice(int32_t id) {
+    DeleteIn(voices, id);
+}
+void SoundSystem::DeleteMusic(int32_t id) {
+    DeleteIn(music, id);
+}
 
-void SoundSystem::StopAllSounds() { StopAndDeleteAll(voices); }
-void SoundSystem::StopAllMusic() { StopAndDeleteAll(music); }
+void SoundSystem::StopAllSounds() {
+    StopAndDeleteAll(voices);
+}
+void SoundSystem::StopAllMusic() {
+    StopAndDeleteAll(music);
+}
 
 void SoundSystem::StopLoopingSounds() {
     for (auto it = voices.begin(); it != voices.end();) {
@@ -157,14 +177,18 @@ void SoundSystem::Update() {
     if (!initialized) return;
     if (soundEnabled) {
         for (size_t i = 0; i < voices.size();) {
-            if (voices[i]->Update() < 0) voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(i));
-            else ++i;
+            if (voices[i]->Update() < 0)
+                voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
         }
     }
     if (musicEnabled) {
         for (size_t i = 0; i < music.size();) {
-            if (music[i]->Update() < 0 || music[i]->IsDone()) music.erase(music.begin() + static_cast<std::ptrdiff_t>(i));
-            else ++i;
+            if (music[i]->Update() < 0 || music[i]->IsDone())
+                music.erase(music.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
         }
     }
 }
@@ -197,8 +221,12 @@ void SoundSystem::EnableMusic(int32_t flag) {
 
 void SoundSystem::SetListenerPosition(float, float, float) {}
 void SoundSystem::SetListenerVelocity(float, float, float) {}
-int32_t SoundSystem::SetListenerOrientation(float, float, float, float, float, float) { return kStatusFail; }
+int32_t SoundSystem::SetListenerOrientation(float, float, float, float, float, float) {
+    return kStatusFail;
+}
 void SoundSystem::SetDistanceFactor(float) {}
 void SoundSystem::SetDopplerFactor(float) {}
 void SoundSystem::SetRolloffFactor(float) {}
-int32_t SoundSystem::GetListenerOrientation(Vector3*, Vector3*) const { return kStatusFail; }
+int32_t SoundSystem::GetListenerOrientation(Vector3*, Vector3*) const {
+    return kStatusFail;
+}

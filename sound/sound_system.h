@@ -13,7 +13,7 @@
 #include "sound/sound_voice.h"
 
 class SoundSystem {
-public:
+  public:
     SoundSystem();
     ~SoundSystem();
     SoundSystem(const SoundSystem&) = delete;
@@ -65,7 +65,8 @@ public:
     // There is no 3D listener: the setters do nothing and the getters give zeros.
     void SetListenerPosition(float x, float y, float z);
     void SetListenerVelocity(float x, float y, float z);
-    int32_t SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ);
+    int32_t SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                                   float topZ);
     void SetDistanceFactor(float factor);
     void SetDopplerFactor(float factor);
     void SetRolloffFactor(float factor);
@@ -76,7 +77,7 @@ public:
     float GetRolloffFactor() const { return 0.0f; }
     int32_t GetListenerOrientation(Vector3* front, Vector3* top) const;
 
-private:
+  private:
     void DeleteAll();
 
     int32_t soundVolume = 1000;

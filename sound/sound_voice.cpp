@@ -44,8 +44,8 @@ SoundVoice::SoundVoice(int32_t sampleIdValue, int32_t loopFlag, int32_t volume, 
     audio::Device* device = system ? system->GetDirectSound() : nullptr;
     if (!format || !device) return;
     audio::BufferDescription description;
-    description.flags = audio::kCapsStatic | audio::kCapsCtrlFrequency | audio::kCapsCtrlPan |
-                        audio::kCapsCtrlVolume;
+    description.flags =
+        audio::kCapsStatic | audio::kCapsCtrlFrequency | audio::kCapsCtrlPan | audio::kCapsCtrlVolume;
     description.bufferBytes = static_cast<uint32_t>(bufferSize);
     description.format = format;
     std::unique_ptr<audio::Buffer> created;
@@ -59,7 +59,8 @@ SoundVoice::SoundVoice(int32_t sampleIdValue, int32_t loopFlag, int32_t volume, 
     sample->CopyData(region, static_cast<int32_t>(regionBytes), &copied);
     const uint8_t silence = format->bitsPerSample == 8 ? 0x80 : 0x00;
     if (copied < static_cast<int32_t>(regionBytes)) {
-        std::memset(static_cast<uint8_t*>(region) + copied, silence, regionBytes - static_cast<uint32_t>(copied));
+        std::memset(static_cast<uint8_t*>(region) + copied, silence,
+                    regionBytes - static_cast<uint32_t>(copied));
     }
     created->Unlock(region, regionBytes, nullptr, 0);
     buffer = std::move(created);
@@ -76,7 +77,9 @@ SoundVoice::SoundVoice(int32_t sampleIdValue, int32_t loopFlag, int32_t volume, 
 
 SoundVoice::~SoundVoice() = default;
 
-bool SoundVoice::IsDone() { return false; }
+bool SoundVoice::IsDone() {
+    return false;
+}
 
 int32_t SoundVoice::Play() {
     if (!buffer) return kStatusFail;
@@ -110,7 +113,9 @@ int32_t SoundVoice::Resume() {
     return buffer->Play(loop ? audio::kPlayLooping : 0);
 }
 
-int32_t SoundVoice::Finished() { return finishCallback ? finishCallback(this) : kStatusFail; }
+int32_t SoundVoice::Finished() {
+    return finishCallback ? finishCallback(this) : kStatusFail;
+}
 
 int32_t SoundVoice::Update() {
     if (!buffer) return kStatusFail;

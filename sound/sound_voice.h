@@ -22,7 +22,7 @@ extern float g_SoundPanFactor;
 int32_t VolumeToAttenuation(int32_t volume, float factor);
 
 class SoundVoice {
-public:
+  public:
     SoundVoice(int32_t sampleId, int32_t loop, int32_t volume, SoundFinishCallback callback, int32_t mode3D,
                const Vector3& position, const Vector3& velocity, float minDistance, float maxDistance);
     virtual ~SoundVoice();
@@ -62,7 +62,7 @@ public:
     int32_t IsHeadRelative() const { return 0; }
     Vector3 GetSourcePosition() const { return position; }
 
-protected:
+  protected:
     // The finish callback's status, or a failure without one.
     int32_t Finished();
 

@@ -31,7 +31,7 @@ std::string ReadVia(Application& app, const char* name, const char* mode, uint32
 }
 
 class FileLayerTest : public ::testing::Test {
-protected:
+  protected:
     void WritePack(const PackBuilder& builder) {
         builder.Write(folders.ExeFolder() / "data.grp");
         ASSERT_EQ(app.OpenPack("data.grp"), kStatusOk);
@@ -61,7 +61,8 @@ TEST_F(FileLayerTest, LookupOrderIsPackThenExecutableFolderThenPerUserFolder) {
         EXPECT_EQ(ReadVia(app, c.name, "rt", 0), c.expected) << c.name << " rt";
         uint32_t size = 99;
         std::vector<uint8_t> whole = app.LoadWholeFile(c.name, &size);
-        EXPECT_EQ(std::string(whole.begin(), whole.end()), std::string(c.expected) == "<missing>" ? "" : c.expected);
+        EXPECT_EQ(std::string(whole.begin(), whole.end()),
+                  std::string(c.expected) == "<missing>" ? "" : c.expected);
         EXPECT_EQ(size, whole.size());
         EXPECT_EQ(app.FileExists(c.name), std::string(c.expected) != "<missing>") << c.name;
     }
@@ -73,8 +74,8 @@ TEST_F(FileLayerTest, LookupOrderIsPackThenExecutableFolderThenPerUserFolder) {
 
 TEST_F(FileLayerTest, GameNamesMatchFilesInAnyCaseAndWithEitherSlash) {
     folders.WriteExe("Data/Levels/Book1/Scene.LVL", "level");
-    for (const char* name : {"levels\\book1\\scene.lvl", "DATA\\LEVELS\\BOOK1\\SCENE.LVL", "levels/Book1/scene.lvl",
-                             "data/levels\\book1/Scene.lvl"}) {
+    for (const char* name : {"levels\\book1\\scene.lvl", "DATA\\LEVELS\\BOOK1\\SCENE.LVL",
+                             "levels/Book1/scene.lvl", "data/levels\\book1/Scene.lvl"}) {
         EXPECT_EQ(ReadVia(app, name, "rb", 0), "level") << name;
         EXPECT_TRUE(app.FileExists(name)) << name;
     }
@@ -252,7 +253,8 @@ TEST(MakeDataRelativePath, Cases) {
              Case{"/opt/game/Level2.lvl", 0, "Level2.lvl"},
              Case{"c:\\game\\data\\Komix\\a.jpg", 0, "a.jpg"},
          }) {
-        EXPECT_EQ(MakeDataRelativePath(c.path, c.flag), c.expected) << (c.path ? c.path : "null") << " " << c.flag;
+        EXPECT_EQ(MakeDataRelativePath(c.path, c.flag), c.expected)
+            << (c.path ? c.path : "null") << " " << c.flag;
     }
 }
 

@@ -1,10 +1,11 @@
+#include "core/logger.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>
 #include <string>
 
-#include "core/logger.h"
 #include "fixtures/game_folders.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ std::tm March7th2010() {
 constexpr char kOpening[] = "\n\nStart new session\nDate - 07.03.2010     Time - 09:05.02\n";
 
 class LoggerTest : public ::testing::Test {
-protected:
+  protected:
     LoggerTest() { logger.SetClock(March7th2010); }
 
     fs::path LogPath() const { return folders.UserFolder() / "log.txt"; }
@@ -91,7 +92,8 @@ TEST_F(LoggerTest, WritersFormatTheirValues) {
               "ErrorCode: 0x12345 [\n"
               "[DXT1 compression texture format]\n"
               "Texture resource\n"
-              "SurfaceDesc: Width - 256; Height - 128; Format - [32-bit A8R8G8B8]; ResourceType - Surface resource;\n"
+              "SurfaceDesc: Width - 256; Height - 128; Format - [32-bit A8R8G8B8]; ResourceType - Surface "
+              "resource;\n"
               "Date - 07.03.2010     Time - 09:05.02\n");
 }
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class OptionsIniTest : public ::testing::Test {
-protected:
+  protected:
     GameFolders folders;
     Application app;
 };
@@ -126,7 +126,7 @@ std::string LeFloat(float f) {
 }
 
 class GameOptionsTest : public ::testing::Test {
-protected:
+  protected:
     GameFolders folders;
 };
 
@@ -155,8 +155,8 @@ TEST_F(GameOptionsTest, WritesTheNineValuesInFileOrderAndReadsThemBackByteForByt
     options.lowDetail = 1;
     options.brightness = 0.6f;
     const std::string bytes = WriteOptions(options, folders.Root() / "a.dat");
-    EXPECT_EQ(bytes, Le32(0) + Le32(1) + Le32(2) + Le32(17) + LeFloat(0.25f) + LeFloat(0.75f) + Le32(0) + Le32(1) +
-                         LeFloat(0.6f));
+    EXPECT_EQ(bytes, Le32(0) + Le32(1) + Le32(2) + Le32(17) + LeFloat(0.25f) + LeFloat(0.75f) + Le32(0) +
+                         Le32(1) + LeFloat(0.6f));
 
     GameOptions back;
     FILE* in = std::fopen((folders.Root() / "a.dat").c_str(), "rb");
@@ -190,8 +190,8 @@ TEST_F(GameOptionsTest, NonFiniteVolumesAndBrightnessBecomeDefaultsOthersAreKept
 }
 
 TEST_F(GameOptionsTest, ValuesOutsideTheirRangeAreKeptAsStored) {
-    const std::string bytes =
-        Le32(5) + Le32(9) + Le32(9) + Le32(9) + LeFloat(7.5f) + LeFloat(-2.0f) + Le32(3) + Le32(2) + LeFloat(40.0f);
+    const std::string bytes = Le32(5) + Le32(9) + Le32(9) + Le32(9) + LeFloat(7.5f) + LeFloat(-2.0f) +
+                              Le32(3) + Le32(2) + LeFloat(40.0f);
     const fs::path path = folders.Root() / "odd.dat";
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), out);

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "core/pack_archive.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "core/application.h"
-#include "core/pack_archive.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/pack_builder.h"
 
@@ -32,7 +32,7 @@ std::vector<std::string> FilesStartingWith(const fs::path& folder, const std::st
 }
 
 class PackArchiveTest : public ::testing::Test {
-protected:
+  protected:
     // Writes the pack as "data.grp" beside the executable and opens it.
     void OpenPack(const PackBuilder& builder) {
         builder.Write(folders.ExeFolder() / "data.grp");
@@ -90,6 +90,10 @@ struct DamageCase {
     std::vector<const char*> missing;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class PackDamageTest : public PackArchiveTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(PackDamageTest, KeepsReadableRecordsAndNeverReadsPastTheFile) {
@@ -116,34 +120,52 @@ TEST_P(PackDamageTest, KeepsReadableRecordsAndNeverReadsPastTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Damaged, PackDamageTest,
     ::testing::Values(
-        DamageCase{"TruncatedInThirdRecord", [](PackBuilder& b) { b.truncateTo = 20 + 21 + 21 + 10; },
-                   {"ONE", "TWO"}, {"THREE"}},
-        DamageCase{"TruncatedInFirstRecordsOffset", [](PackBuilder& b) { b.truncateTo = 20 + 4 + 9 + 2; },
-                   {}, {"ONE", "TWO", "THREE"}},
-        DamageCase{"RecordPastTheEndIsSkipped", [](PackBuilder& b) { b.Records()[1].size = 1000; },
-                   {"ONE", "THREE"}, {"TWO"}},
+        DamageCase{"TruncatedInThirdRecord",
+                   [](PackBuilder& b) { b.truncateTo = 20 + 21 + 21 + 10; },
+                   {"ONE", "TWO"},
+                   {"THREE"}},
+        DamageCase{"TruncatedInFirstRecordsOffset",
+                   [](PackBuilder& b) { b.truncateTo = 20 + 4 + 9 + 2; },
+                   {},
+                   {"ONE", "TWO", "THREE"}},
+        DamageCase{"RecordPastTheEndIsSkipped",
+                   [](PackBuilder& b) { b.Records()[1].size = 1000; },
+                   {"ONE", "THREE"},
+                   {"TWO"}},
         DamageCase{"OffsetPlusSizeWrapsIn32Bits",
                    [](PackBuilder& b) {
                        b.Records()[0].offset = 0xFFFFFFF0u;
                        b.Records()[0].size = 0x20u;
                    },
-                   {"TWO", "THREE"}, {"ONE"}},
-        DamageCase{"NameWithoutTerminatorIsSkipped", [](PackBuilder& b) { b.Records()[1].terminated = false; },
-                   {"ONE", "THREE"}, {"TWO"}},
+                   {"TWO", "THREE"},
+                   {"ONE"}},
+        DamageCase{"NameWithoutTerminatorIsSkipped",
+                   [](PackBuilder& b) { b.Records()[1].terminated = false; },
+                   {"ONE", "THREE"},
+                   {"TWO"}},
         DamageCase{"ZeroNameLengthEndsTheDirectory",
                    [](PackBuilder& b) {
                        b.Records()[1].name = "";
                        b.Records()[1].terminated = false;
                    },
-                   {"ONE"}, {"TWO", "THREE"}},
-        DamageCase{"HugeNameLengthEndsTheDirectory", [](PackBuilder& b) { b.Records()[1].nameLength = 0xFFFFFFF0u; },
-                   {"ONE"}, {"TWO", "THREE"}},
-        DamageCase{"CountLargerThanTheRecords", [](PackBuilder& b) { b.count = 1000000; },
-                   {"ONE", "TWO", "THREE"}, {}},
-        DamageCase{"NegativeCount", [](PackBuilder& b) { b.count = 0x80000000u; }, {}, {"ONE", "TWO", "THREE"}},
-        DamageCase{"DataSizePastTheFile", [](PackBuilder& b) { b.dataSize = 0xFFFFFFFFu; },
-                   {}, {"ONE", "TWO", "THREE"}},
-        DamageCase{"ShorterThanTheHeader", [](PackBuilder& b) { b.truncateTo = 7; }, {}, {"ONE", "TWO", "THREE"}}),
+                   {"ONE"},
+                   {"TWO", "THREE"}},
+        DamageCase{"HugeNameLengthEndsTheDirectory",
+                   [](PackBuilder& b) { b.Records()[1].nameLength = 0xFFFFFFF0u; },
+                   {"ONE"},
+                   {"TWO", "THREE"}},
+        DamageCase{"CountLargerThanTheRecords",
+                   [](PackBuilder& b) { b.count = 1000000; },
+                   {"ONE", "TWO", "THREE"},
+                   {}},
+        DamageCase{
+            "NegativeCount", [](PackBuilder& b) { b.count = 0x80000000u; }, {}, {"ONE", "TWO", "THREE"}},
+        DamageCase{"DataSizePastTheFile",
+                   [](PackBuilder& b) { b.dataSize = 0xFFFFFFFFu; },
+                   {},
+                   {"ONE", "TWO", "THREE"}},
+        DamageCase{
+            "ShorterThanTheHeader", [](PackBuilder& b) { b.truncateTo = 7; }, {}, {"ONE", "TWO", "THREE"}}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.what); });
 
 TEST_F(PackArchiveTest, MissingPackIsEmptyAndIsNotCreated) {
@@ -195,6 +217,43 @@ TEST_F(PackArchiveTest, EntryStreamStartsAtItsFirstByteAndBytesLeftStopsAtItsEnd
     EXPECT_EQ(app.BytesLeft(viaLayer), 10u);
     EXPECT_EQ(ReadAll(viaLayer, 10), "0123456789");
     app.CloseFile(viaLayer);
+}
+
+TEST_F(PackArchiveTest, EntryStreamSeeksAndTellsInPackOffsets) {
+    PackBuilder builder;
+    builder.Add("DATA\\FIRST", "AAAA").Add("DATA\\SECOND", "0123456789");
+    OpenPack(builder);
+    const long packSize = static_cast<long>(fs::file_size(folders.ExeFolder() / "data.grp"));
+    FILE* stream = pack.OpenEntry("second", nullptr);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::ftell(stream), 12);
+    EXPECT_EQ(std::fseek(stream, 2, SEEK_CUR), 0);
+    EXPECT_EQ(std::fgetc(stream), '2');
+    EXPECT_EQ(std::fseek(stream, 0, SEEK_END), 0);
+    EXPECT_EQ(std::ftell(stream), packSize);
+    EXPECT_EQ(std::fgetc(stream), EOF);
+    EXPECT_EQ(std::fseek(stream, 8, SEEK_SET), 0);
+    EXPECT_EQ(ReadAll(stream, 6), "AAAA01");
+    EXPECT_NE(std::fseek(stream, -1, SEEK_SET), 0);
+    pack.ForgetStream(stream);
+    std::fclose(stream);
+}
+
+TEST_F(PackArchiveTest, StreamsAreIndependentAndOutliveTheArchivesDirectory) {
+    PackBuilder builder;
+    builder.Add("DATA\\A", "aaaaaaaa").Add("DATA\\B", "bbbbbbbb");
+    OpenPack(builder);
+    FILE* a = pack.OpenEntry("a", nullptr);
+    FILE* b = pack.OpenEntry("b", nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(ReadAll(a, 3), "aaa");
+    EXPECT_EQ(ReadAll(b, 3), "bbb");
+    pack.Close();
+    EXPECT_EQ(ReadAll(a, 5), "aaaaa");
+    EXPECT_EQ(ReadAll(b, 5), "bbbbb");
+    std::fclose(a);
+    std::fclose(b);
 }
 
 TEST_F(PackArchiveTest, ExtractedCopyIsReusedUntilDeletedThenMadeAnew) {

@@ -1,3 +1,5 @@
+#include "core/text_list.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 
 #include "core/application.h"
 #include "core/file_reader.h"
-#include "core/text_list.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/pack_builder.h"
 #include "fixtures/text_list_builder.h"
@@ -177,7 +178,7 @@ TEST(TextListEntry, SetTextSplitsAtBars) {
 }
 
 class TextListFileTest : public ::testing::Test {
-protected:
+  protected:
     static std::string Sample() {
         TextListBuilder b(5);
         b.Add({"a", "first 7", {}, 7, 0})

@@ -1,13 +1,12 @@
 // The mixer on a hand-advanced device: cursors, looping, locking, gains and rate conversion.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-#include <SDL.h>
 
 #include "fixtures/wav_analysis.h"
 #include "fixtures/wav_writer.h"
@@ -16,7 +15,7 @@
 namespace {
 
 class ManualDevice : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         audio::SetManualDevices(true);
         ASSERT_EQ(audio::CreateDevice(&device), audio::kOk);
@@ -132,7 +131,8 @@ TEST_F(ManualDevice, CursorAdvancesExactlyByTheFramesConsumed) {
         ASSERT_TRUE(b);
         ASSERT_EQ(b->Play(0), audio::kOk);
         Render(c.deviceFrames);
-        EXPECT_EQ(PlayCursor(*b), c.expectedBytes) << c.channels << "ch " << c.rate << " Hz " << c.bits << " bit";
+        EXPECT_EQ(PlayCursor(*b), c.expectedBytes)
+            << c.channels << "ch " << c.rate << " Hz " << c.bits << " bit";
         // A stopped buffer keeps its cursor and does not move.
         ASSERT_EQ(b->Stop(), audio::kOk);
         Render(50);
@@ -171,9 +171,9 @@ TEST_F(ManualDevice, LockAcrossTheEndGivesTwoRegions) {
     ASSERT_EQ(b->Unlock(p1, n1, p2, n2), audio::kOk);
     ASSERT_EQ(b->Play(0), audio::kOk);
     const auto out = Render(250);
-    for (size_t i = 0; i < 100; ++i) EXPECT_EQ(out[i], z) << i;        // bytes 0..199
-    for (size_t i = 100; i < 450; ++i) EXPECT_EQ(out[i], 0) << i;      // untouched
-    for (size_t i = 450; i < 500; ++i) EXPECT_EQ(out[i], a) << i;      // bytes 900..999
+    for (size_t i = 0; i < 100; ++i) EXPECT_EQ(out[i], z) << i;    // bytes 0..199
+    for (size_t i = 100; i < 450; ++i) EXPECT_EQ(out[i], 0) << i;  // untouched
+    for (size_t i = 450; i < 500; ++i) EXPECT_EQ(out[i], a) << i;  // bytes 900..999
     // A lock inside the buffer gives one region; bad ranges fail.
     ASSERT_EQ(b->Lock(0, 100, &p1, &n1, &p2, &n2, 0), audio::kOk);
     EXPECT_EQ(n1, 100u);
@@ -195,16 +195,11 @@ TEST_F(ManualDevice, VolumeAndPanTables) {
         double right;
     };
     const Case cases[] = {
-        {0, 0, 1.0, 1.0},
-        {-10000, 0, 0.0, 0.0},
-        {-600, 0, 0.5012, 0.5012},
-        {-2000, 0, 0.1, 0.1},
-        {0, -10000, 1.0, 0.0},
-        {0, 10000, 0.0, 1.0},
-        {0, -2000, 1.0, 0.1},
-        {0, 600, 0.5012, 1.0},
-        {-2000, 2000, 0.01, 0.1},
-        {-9999, 0, 0.00001, 0.00001},
+        {0, 0, 1.0, 1.0},          {-10000, 0, 0.0, 0.0},
+        {-600, 0, 0.5012, 0.5012}, {-2000, 0, 0.1, 0.1},
+        {0, -10000, 1.0, 0.0},     {0, 10000, 0.0, 1.0},
+        {0, -2000, 1.0, 0.1},      {0, 600, 0.5012, 1.0},
+        {-2000, 2000, 0.01, 0.1},  {-9999, 0, 0.00001, 0.00001},
     };
     std::vector<int16_t> dc(2 * 4000, 20000);
     for (const auto& c : cases) {

@@ -12,7 +12,7 @@
 namespace {
 
 class Mp3Playback : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         audio::SetManualDevices(true);
         ASSERT_EQ(audio::CreateDevice(&device), audio::kOk);

@@ -1,10 +1,11 @@
 // RIFF chunk walking: descend, search inside a parent, pad bytes, ascend, sizes past the end.
 
+#include "platform/riff.h"
+
 #include <gtest/gtest.h>
 
 #include "fixtures/temp_dir.h"
 #include "fixtures/wav_writer.h"
-#include "platform/riff.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ using fixtures::RiffWave;
 
 TEST(Riff, FindsChunksInsideTheRiffChunkPastOddSizedOnes) {
     TempDir dir;
-    const std::string bytes =
-        RiffWave(RiffChunk("junk", "abc") + RiffChunk("fmt ", std::string(16, 'f')) + RiffChunk("data", "12345"));
+    const std::string bytes = RiffWave(RiffChunk("junk", "abc") + RiffChunk("fmt ", std::string(16, 'f')) +
+                                       RiffChunk("data", "12345"));
     const auto path = dir.Write("a.wav", bytes);
     riff::File f;
     ASSERT_EQ(f.Open(path.string()), riff::kOk);

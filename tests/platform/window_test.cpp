@@ -94,6 +94,14 @@ TEST(WindowCreation, CanStartInFullScreen) {
     platform::DestroyWindow(window);
 }
 
+TEST(WindowCreation, MultisampledFramebufferIsAvailable) {
+    platform::WindowOptions options;
+    options.multisampleSamples = 4;
+    platform::Window* window = platform::CreateWindow("msaa", 64, 64, options);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    platform::DestroyWindow(window);
+}
+
 TEST_F(WindowTest, HideAndShow) {
     window->Hide();
     EXPECT_FALSE(window->IsVisible());

@@ -1,5 +1,7 @@
 // Music streams: Ogg Vorbis through the refilled 512 KB buffer, MP3 through the player.
 
+#include "sound/music_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "core/logger.h"
 #include "fixtures/wav_analysis.h"
 #include "fixtures/wav_writer.h"
-#include "sound/music_stream.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
@@ -15,9 +16,10 @@ namespace {
 constexpr uint32_t kBufferFrames22k = kMusicBufferBytes / 4;  // stereo 16-bit frames: 5.94 s
 
 class MusicTest : public SoundFixture {
-protected:
+  protected:
     // A looping-friendly tone: 441 Hz at 22050 Hz is exactly 50 samples a period.
-    std::string WriteOggTone(const std::string& name, double seconds, uint32_t rate = 22050, double freq = 441.0) {
+    std::string WriteOggTone(const std::string& name, double seconds, uint32_t rate = 22050,
+                             double freq = 441.0) {
         const auto tone = fixtures::SineTone(freq, rate, static_cast<uint32_t>(seconds * rate), 2, 0.5);
         return WriteSound(name, fixtures::EncodeOgg(tone, 2, rate, 0.6f));
     }
@@ -172,7 +174,7 @@ TEST_F(MusicTest, MusicSwitchesAndVolume) {
 // ---- MP3 --------------------------------------------------------------------------------------
 
 class Mp3Test : public MusicTest {
-protected:
+  protected:
     std::string WriteMp3(const std::string& name, double seconds) {
         const auto tone = fixtures::SineTone(440.0, 44100, static_cast<uint32_t>(seconds * 44100), 2, 0.5);
         const auto wav = folders.WriteExe("DATA/sound/" + name + ".wav",
@@ -239,7 +241,7 @@ struct FakePlayerState {
 FakePlayerState* g_Fake = nullptr;
 
 class FakePlayer : public mp3::Player {
-public:
+  public:
     int32_t RenderFile(const std::string&) override { return mp3::kOk; }
     int32_t Run() override { return g_Fake->running = true, mp3::kOk; }
     int32_t Pause() override { return g_Fake->running = false, mp3::kOk; }
@@ -256,7 +258,7 @@ public:
 };
 
 class FakeMp3Test : public SoundFixture {
-protected:
+  protected:
     void SetUp() override {
         SoundFixture::SetUp();
         g_Fake = &fake;

@@ -1,28 +1,28 @@
 // The sound catalogue from "sound\sounds.csv": rows, variants, keys, the well-known ids and
 // Application::PlaySound.
 
+#include "sound/sound_catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "fixtures/wav_writer.h"
 #include "sound/music_stream.h"
-#include "sound/sound_catalogue.h"
 #include "sound/sound_ids.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
 
 class CatalogueTest : public SoundFixture {
-protected:
+  protected:
     void SetUp() override {
         SoundFixture::SetUp();
         const std::string wav = fixtures::MakeWav(2, 22050, 16, std::string(4 * 2205, '\x01'));
         for (const char* name : {"door1.wav", "door2.wav", "click.wav", "found.wav", "drop.wav"}) {
             WriteSound(name, wav);
         }
-        WriteSound("theme.ogg",
-                   fixtures::EncodeOgg(fixtures::SineTone(441, 22050, 22050, 2, 0.5), 2, 22050));
+        WriteSound("theme.ogg", fixtures::EncodeOgg(fixtures::SineTone(441, 22050, 22050, 2, 0.5), 2, 22050));
     }
     void WriteCsv(const std::string& text) { WriteSound("sounds.csv", text); }
     const SoundEntry& Entry(const char* name) {
@@ -85,7 +85,8 @@ TEST_F(CatalogueTest, VariantsKeysAndStrictChoice) {
 }
 
 TEST_F(CatalogueTest, AbsentFieldsTakeTheirDefaults) {
-    WriteCsv(std::string(kHeader) + "plain;click.wav;;;;;\r\nfull;found.wav;1;0;0.5;-0.25;3;extra;columns\r\n");
+    WriteCsv(std::string(kHeader) +
+             "plain;click.wav;;;;;\r\nfull;found.wav;1;0;0.5;-0.25;3;extra;columns\r\n");
     app->LoadSoundCatalogue();
     const SoundVariant& plain = *Entry("plain").variants[0];
     EXPECT_EQ(plain.loop, 0);
@@ -182,7 +183,8 @@ TEST_F(CatalogueTest, FindSoundBisectsTheSortedNames) {
 
 TEST_F(CatalogueTest, WellKnownIdsResolveByName) {
     WriteCsv(std::string(kHeader) +
-             "item_found;found.wav\r\nitem_drop;drop.wav\r\nmenu_click;click.wav\r\nmg_puzzle_success;click.wav\r\n");
+             "item_found;found.wav\r\nitem_drop;drop.wav\r\nmenu_click;click.wav\r\nmg_puzzle_success;click."
+             "wav\r\n");
     EXPECT_EQ(g_SoundIds[kSoundItemFound], -1);
     app->LoadSoundCatalogue();
     EXPECT_EQ(kWellKnownSoundNames[kSoundItemFound], std::string("item_found"));

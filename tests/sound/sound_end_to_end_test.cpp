@@ -1,16 +1,15 @@
 // End to end on SDL's disk driver: the real device mixes a WAV tone and an Ogg track into a file,
 // in which the tones are found at their frequency, level and channel balance.
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "fixtures/wav_analysis.h"
@@ -21,17 +20,19 @@
 namespace {
 
 class EnvironmentVariable {
-public:
+  public:
     EnvironmentVariable(const char* name, const std::string& value) : name(name) {
         if (const char* old = std::getenv(name)) saved = old;
         setenv(name, value.c_str(), 1);
     }
     ~EnvironmentVariable() {
-        if (saved) setenv(name, saved->c_str(), 1);
-        else unsetenv(name);
+        if (saved)
+            setenv(name, saved->c_str(), 1);
+        else
+            unsetenv(name);
     }
 
-private:
+  private:
     const char* name;
     std::optional<std::string> saved;
 };
@@ -94,8 +95,9 @@ TEST(SoundEndToEnd, DiskDriverCapturesTheToneAndTheMusic) {
     const auto toneRight = fixtures::Channel(samples, 2, 1, start + 1000, 18000);
     EXPECT_NEAR(fixtures::ToneFrequency(toneLeft, 22050), 440.0, 0.5);
     EXPECT_NEAR(fixtures::ToneAmplitude(toneLeft, 440.0, 22050), 0.5 * 32767, 0.02 * 32767);
-    EXPECT_NEAR(fixtures::ToneAmplitude(toneRight, 440.0, 22050) / fixtures::ToneAmplitude(toneLeft, 440.0, 22050),
-                0.1, 0.005);
+    EXPECT_NEAR(
+        fixtures::ToneAmplitude(toneRight, 440.0, 22050) / fixtures::ToneAmplitude(toneLeft, 440.0, 22050),
+        0.1, 0.005);
 
     // The music, heard after its first buffer pass (2.97 s at 44100 Hz stereo): 660 Hz, centred.
     const size_t musicFrom = start + static_cast<size_t>(3.2 * 22050);
@@ -104,10 +106,11 @@ TEST(SoundEndToEnd, DiskDriverCapturesTheToneAndTheMusic) {
     const auto musicRight = fixtures::Channel(samples, 2, 1, musicFrom, 22050);
     EXPECT_NEAR(fixtures::ToneFrequency(musicLeft, 22050), 660.0, 1.0);
     EXPECT_NEAR(fixtures::ToneAmplitude(musicLeft, 660.0, 22050), 0.4 * 32767, 0.04 * 32767);
-    EXPECT_NEAR(fixtures::ToneAmplitude(musicRight, 660.0, 22050), fixtures::ToneAmplitude(musicLeft, 660.0, 22050),
-                0.01 * 32767);
+    EXPECT_NEAR(fixtures::ToneAmplitude(musicRight, 660.0, 22050),
+                fixtures::ToneAmplitude(musicLeft, 660.0, 22050), 0.01 * 32767);
     // Between the tone's end and the music's first pass: silence.
-    const auto between = fixtures::Channel(samples, 2, 0, start + 22050 + 500, static_cast<size_t>(1.5 * 22050));
+    const auto between =
+        fixtures::Channel(samples, 2, 0, start + 22050 + 500, static_cast<size_t>(1.5 * 22050));
     EXPECT_LT(fixtures::Peak(between), 1.0);
 }
 

@@ -16,7 +16,7 @@
 #include "sound/sound_voice.h"
 
 class SoundFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         audio::SetManualDevices(true);
         app = g_Application;

@@ -1,9 +1,10 @@
 // Samples loaded from WAV and Ogg Vorbis files, and the sample catalogue.
 
+#include "sound/sound_sample.h"
+
 #include <gtest/gtest.h>
 
 #include "fixtures/wav_writer.h"
-#include "sound/sound_sample.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
@@ -34,29 +35,32 @@ TEST_F(SampleTest, WaveFilesTable) {
         {"pcm16 stereo", fixtures::MakeWav(2, 22050, 16, pcm16), true, 1, 2, 16, "", 400, true},
         {"pcm8 mono, odd size", fixtures::MakeWav(1, 11025, 8, pcm8), true, 1, 1, 8, "", 101, true},
         {"chunks before fmt and between",
-         RiffWave(RiffChunk("LIST", "abcde") + fmt16 + RiffChunk("fact", "1234") + RiffChunk("data", pcm16)), true, 1,
-         2, 16, "", 400, true},
-        {"fmt of 14 bytes", RiffWave(RiffChunk("fmt ", FmtPayload(1, 2, 22050, 16).substr(0, 14)) +
-                                     RiffChunk("data", pcm16)),
+         RiffWave(RiffChunk("LIST", "abcde") + fmt16 + RiffChunk("fact", "1234") + RiffChunk("data", pcm16)),
+         true, 1, 2, 16, "", 400, true},
+        {"fmt of 14 bytes",
+         RiffWave(RiffChunk("fmt ", FmtPayload(1, 2, 22050, 16).substr(0, 14)) + RiffChunk("data", pcm16)),
          false, 0, 0, 0, "", 0, false},
         {"fmt of 18 bytes, tag 1",
          RiffWave(RiffChunk("fmt ", FmtPayload(1, 2, 22050, 16) + std::string("\x07\x00", 2)) +
                   RiffChunk("data", pcm16)),
          true, 1, 2, 16, "", 400, true},
         {"non-PCM keeps its extra bytes",
-         RiffWave(RiffChunk("fmt ", FmtPayload(2, 1, 22050, 4, true, "EXTRA")) + RiffChunk("data", pcm16)), true, 2,
-         1, 4, "EXTRA", 400, true},
+         RiffWave(RiffChunk("fmt ", FmtPayload(2, 1, 22050, 4, true, "EXTRA")) + RiffChunk("data", pcm16)),
+         true, 2, 1, 4, "EXTRA", 400, true},
         {"data size 0", RiffWave(fmt16 + RiffChunk("data", "")), true, 1, 2, 16, "", 0, false},
         {"data size negative", RiffWave(fmt16 + RiffChunk("data", pcm16, 0x80000000u)), true, 1, 2, 16, "",
          static_cast<int32_t>(0x80000000u), false},
         {"no data chunk", RiffWave(fmt16), true, 1, 2, 16, "", 0, false},
         {"no fmt chunk", RiffWave(RiffChunk("data", pcm16)), false, 0, 0, 0, "", 0, false},
-        {"data size past the end is cut", RiffWave(fmt16 + RiffChunk("data", pcm16, 1000000)), true, 1, 2, 16, "",
-         400, true},
+        {"data size past the end is cut", RiffWave(fmt16 + RiffChunk("data", pcm16, 1000000)), true, 1, 2, 16,
+         "", 400, true},
         {"data size past the end, truncated file",
-         RiffWave(fmt16 + RiffChunk("data", pcm16, 0x7FFFFFF0)).substr(0, 44 + 10), true, 1, 2, 16, "", 10, true},
-        {"not a RIFF file", "RIFX" + fixtures::MakeWav(2, 22050, 16, pcm16).substr(4), false, 0, 0, 0, "", 0, false},
-        {"RIFF of another form", std::string("RIFF\x10\0\0\0", 8) + "AVI " + fmt16, false, 0, 0, 0, "", 0, false},
+         RiffWave(fmt16 + RiffChunk("data", pcm16, 0x7FFFFFF0)).substr(0, 44 + 10), true, 1, 2, 16, "", 10,
+         true},
+        {"not a RIFF file", "RIFX" + fixtures::MakeWav(2, 22050, 16, pcm16).substr(4), false, 0, 0, 0, "", 0,
+         false},
+        {"RIFF of another form", std::string("RIFF\x10\0\0\0", 8) + "AVI " + fmt16, false, 0, 0, 0, "", 0,
+         false},
         {"empty file", "", false, 0, 0, 0, "", 0, false},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -102,7 +106,8 @@ TEST_F(SampleTest, PcmBytesArriveUnchanged) {
 }
 
 TEST_F(SampleTest, LengthOfOneSecondMono) {
-    const std::string path = WriteSound("second.wav", fixtures::MakeWav(1, 22050, 16, std::string(44100, '\0')));
+    const std::string path =
+        WriteSound("second.wav", fixtures::MakeWav(1, 22050, 16, std::string(44100, '\0')));
     SoundSample sample(path.c_str(), 1.0f, 0.0f, 1);
     EXPECT_DOUBLE_EQ(sample.GetLength(), 1.0);
     SoundSample missing("sound\\missing.wav", 1.0f, 0.0f, 1);
@@ -186,7 +191,8 @@ TEST_F(SampleTest, GeneratedNamesCountUp) {
     ASSERT_EQ(std::sscanf(first.GetName(), "UnknownWave%d", &a), 1);
     ASSERT_EQ(std::sscanf(second.GetName(), "UnknownWave%d", &b), 1);
     EXPECT_EQ(b, a + 1);
-    EXPECT_EQ(std::string(first.GetName()).size(), std::string("UnknownWave000").size() + (a >= 1000 ? 1 : 0));
+    EXPECT_EQ(std::string(first.GetName()).size(),
+              std::string("UnknownWave000").size() + (a >= 1000 ? 1 : 0));
 }
 
 }  // namespace

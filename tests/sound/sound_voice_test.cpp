@@ -10,7 +10,7 @@
 namespace {
 
 class VoiceTest : public SoundFixture {
-protected:
+  protected:
     // A catalogued sample of a 16-bit stereo DC level, `frames` long.
     int32_t AddDcSample(const std::string& name, uint32_t frames, float factor = 1.0f, float pan = 0.0f,
                         int32_t byPosition = 0) {
@@ -31,8 +31,8 @@ protected:
 };
 
 TEST(VolumeCurve, HundredthsOfADecibelTable) {
-    const std::pair<int32_t, int32_t> table[] = {{4, -6727},  {10, -5555}, {50, -2871}, {100, -2015},
-                                                 {250, -1107}, {500, -519}, {750, -208}, {900, -77},
+    const std::pair<int32_t, int32_t> table[] = {{4, -6727},   {10, -5555}, {50, -2871},  {100, -2015},
+                                                 {250, -1107}, {500, -519}, {750, -208},  {900, -77},
                                                  {1000, 0},    {0, -10000}, {-5, -10000}, {5000, 0}};
     for (const auto& [volume, db] : table) EXPECT_EQ(VolumeToAttenuation(volume, 1.0f), db) << volume;
     EXPECT_EQ(VolumeToAttenuation(1000, 0.5f), -519);  // a = 127
@@ -72,16 +72,15 @@ TEST_F(VoiceTest, PanTable) {
         {-0.5f, 0, 0.0f, 0.0f, -5000},   // fixed pan: the weight
         {2.0f, 0, 0.0f, 0.0f, 10000},    // clamped
         {-1.0f, 1, 1.0f, 768.0f, 5000},  // by position: the sign of the weight does not matter
-        {-1.0f, 1, 1.0f, 0.0f, -10000},
-        {-1.0f, 1, 1.0f, 512.0f, 0},
-        {1.0f, 1, 0.0f, 1000.0f, 0},     // no pan factor: centred
-        {0.5f, 1, 0.5f, 1024.0f, 2500},
-        {1.0f, 1, 1.0f, 5000.0f, 10000}, // off screen
+        {-1.0f, 1, 1.0f, 0.0f, -10000}, {-1.0f, 1, 1.0f, 512.0f, 0},
+        {1.0f, 1, 0.0f, 1000.0f, 0},                                      // no pan factor: centred
+        {0.5f, 1, 0.5f, 1024.0f, 2500}, {1.0f, 1, 1.0f, 5000.0f, 10000},  // off screen
     };
     int n = 0;
     for (const auto& c : cases) {
         g_SoundPanFactor = c.factor;
-        const int32_t id = AddDcSample("pan" + std::to_string(n++) + ".wav", 100, 1.0f, c.weight, c.byPosition);
+        const int32_t id =
+            AddDcSample("pan" + std::to_string(n++) + ".wav", 100, 1.0f, c.weight, c.byPosition);
         const int32_t voice = system->PlaySample(id, 0, 1000, nullptr);
         SoundVoice* v = system->FindVoice(voice);
         ASSERT_NE(v, nullptr);
@@ -170,8 +169,8 @@ TEST_F(VoiceTest, PauseResumeAndRewind) {
 }
 
 TEST_F(VoiceTest, VoicesWithoutABufferFailTheirCallsAndGoAtTheNextUpdate) {
-    const std::string path = WriteSound("nodata.wav", fixtures::RiffWave(fixtures::RiffChunk(
-                                                          "fmt ", fixtures::FmtPayload(1, 1, 22050, 8))));
+    const std::string path = WriteSound(
+        "nodata.wav", fixtures::RiffWave(fixtures::RiffChunk("fmt ", fixtures::FmtPayload(1, 1, 22050, 8))));
     const int32_t sample = system->AddSample(path.c_str(), 1.0f, 0.0f, 1);
     const int32_t v = system->PlaySample(sample, 0, 1000, nullptr);
     ASSERT_GE(v, 0);
@@ -190,8 +189,9 @@ TEST_F(VoiceTest, VoicesWithoutABufferFailTheirCallsAndGoAtTheNextUpdate) {
     EXPECT_EQ(system->FindVoice(v), nullptr);
     // A non-PCM sample gets no device buffer either.
     const std::string adpcm = WriteSound(
-        "adpcm.wav", fixtures::RiffWave(fixtures::RiffChunk("fmt ", fixtures::FmtPayload(2, 1, 22050, 4, true, "xx")) +
-                                        fixtures::RiffChunk("data", std::string(100, 'a'))));
+        "adpcm.wav",
+        fixtures::RiffWave(fixtures::RiffChunk("fmt ", fixtures::FmtPayload(2, 1, 22050, 4, true, "xx")) +
+                           fixtures::RiffChunk("data", std::string(100, 'a'))));
     const int32_t s2 = system->AddSample(adpcm.c_str(), 1.0f, 0.0f, 1);
     const int32_t v2 = system->PlaySample(s2, 0, 1000, nullptr);
     EXPECT_FALSE(system->FindVoice(v2)->HasBuffer());
@@ -200,7 +200,8 @@ TEST_F(VoiceTest, VoicesWithoutABufferFailTheirCallsAndGoAtTheNextUpdate) {
 }
 
 TEST_F(VoiceTest, EightBitVoiceMixesAroundTheSilenceByte) {
-    const std::string path = WriteSound("eight.wav", fixtures::MakeWav(1, 11025, 8, std::string(100, '\x80')));
+    const std::string path =
+        WriteSound("eight.wav", fixtures::MakeWav(1, 11025, 8, std::string(100, '\x80')));
     const int32_t sample = system->AddSample(path.c_str(), 1.0f, 0.0f, 1);
     SoundVoice* v = system->FindVoice(system->PlaySample(sample, 0, 1000, nullptr));
     ASSERT_NE(v, nullptr);
@@ -243,7 +244,8 @@ TEST_F(VoiceTest, IdsAreNeverReused) {
     EXPECT_EQ(b, a + 1);
     system->StopAllSounds();
     EXPECT_TRUE(system->GetVoices().empty());
-    const int32_t c = system->PlayMusicFile("sound\\none.ogg", 0, 1000, nullptr);  // streams share the counter
+    const int32_t c =
+        system->PlayMusicFile("sound\\none.ogg", 0, 1000, nullptr);  // streams share the counter
     EXPECT_EQ(c, b + 1);
     ASSERT_EQ(system->Initialize(nullptr, 2, 2, 22050, 16), kStatusOk);
     const std::string path = WriteSound("ids2.wav", fixtures::MakeWav(1, 22050, 16, std::string(100, '\0')));
