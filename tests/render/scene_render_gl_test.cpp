@@ -21,7 +21,7 @@ class GlSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window = std::make_unique<gfxtest::TestWindow>(kWidth, kHeight);
-        ASSERT_NE(window->get(), nullptr) << SDL_GetError();
+        ASSERT_NE(window->get(), nullptr);
         ASSERT_EQ(gfxtest::CreateGl(window->get(), gfxtest::WindowedParams(kWidth, kHeight), &device), gfx::kOk);
         g_Application->SetDevice(device.get());
         savedWidth = g_Application->GetWidth();
