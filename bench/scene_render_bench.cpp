@@ -83,7 +83,7 @@ void SetSceneStates(gfx::Device* device) {
     Camera& camera = g_Application->GetCamera();
     camera.SetProjection(g_Application->GetFieldOfView(), static_cast<float>(kWidth) / kHeight, 1.0f, 40.0f, device);
     camera.SetViewCallback([](uint32_t, CameraRecord* record) {
-        record->eye = Vector3(0, 0, 12);
+        record->eye = Vector3(0, 0, 16);
         record->lookAt = Vector3(0, 0, 0);
         record->up = Vector3(0, 1, 0);
     });
