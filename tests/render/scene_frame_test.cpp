@@ -484,4 +484,25 @@ TEST_F(SceneFrameTest, TintMovesTransparentMaterialsTowardTheColour) {
     EXPECT_EQ(materials.GetDiffuseColorAtTime(index, 0.0f), 0xFFFFFFFFu);
 }
 
+TEST_F(SceneFrameTest, SlidingStopsAtTheFirstFaceAndMovesAlongIt) {
+    SceneDesc desc;
+    GroupDesc group;
+    group.nodes.push_back(MeshNode("wall", BoxMesh({0, -5, -5}, {1, 5, 5})));
+    desc.groups.push_back(group);
+    SceneFrame* root = LoadScene(desc);
+    const Matrix4& identity = g_Application->GetIdentityMatrix();
+    // Straight into the wall: stops at its face (grown by the margin).
+    Vector3 start(-3, 0, 0), end(3, 0, 0), out;
+    EXPECT_EQ(root->SlideAgainstBoxes(&start, &end, 0.5f, &identity, 0.0f, &out, nullptr), 1);
+    EXPECT_NEAR(out.x, -0.5f, 1e-4);
+    // At an angle: the rest of the movement runs along the face.
+    Vector3 slanted(3, 4, 0);
+    EXPECT_EQ(root->SlideAgainstBoxes(&start, &slanted, 0.0f, &identity, 0.0f, &out, nullptr), 1);
+    EXPECT_NEAR(out.x, 0.0f, 1e-4);
+    EXPECT_NEAR(out.y, 4.0f, 1e-4);
+    // Missing the wall: no face met.
+    Vector3 above(-3, 9, 0), aboveEnd(3, 9, 0);
+    EXPECT_EQ(root->SlideAgainstBoxes(&above, &aboveEnd, 0.0f, &identity, 0.0f, &out, nullptr), 0);
+}
+
 }  // namespace

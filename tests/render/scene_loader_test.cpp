@@ -428,4 +428,25 @@ TEST_F(SceneLoaderTest, NestingDeeperThanTheLimitFails) {
     }
 }
 
+TEST_F(SceneLoaderTest, ColourTagsAndPrimitiveKindFromTheFile) {
+    SceneDesc desc = OneFrame(MeshNode("lamp[C][NM]", QuadMesh(0, 0, 1, 1, 0)));
+    desc.groups[0].nodes.push_back(MeshNode("rim[NM]", QuadMesh(0, 0, 1, 1, 0)));
+    NodeDesc lines = MeshNode("wire", QuadMesh(0, 0, 1, 1, 0));
+    lines.primitiveKind = 0;
+    desc.groups[0].nodes.push_back(lines);
+    SceneFrame* root = Loader().GetScene(LoadBytes(WriteScene(desc)));
+    Mesh* lamp = root->FindByName("lamp[C][NM]")->Meshes().GetAtIndex(0);
+    EXPECT_EQ(lamp->HasUnlitColorTag(), 1);
+    EXPECT_EQ(lamp->HasLitColorTag(), 0);  // "[C]" wins; "[NM]" is not set beside it
+    EXPECT_EQ(lamp->GetLayout(), 1);
+    Mesh* rim = root->FindByName("rim[NM]")->Meshes().GetAtIndex(0);
+    EXPECT_EQ(rim->GetLayout(), 5);
+    EXPECT_EQ(root->FindByName("rim[NM]")->IsNmTagged(), 1);
+    EXPECT_EQ(root->FindByName("wire")->Meshes().GetAtIndex(0)->GetPrimitiveKind(), 0);
+    // The layouts reach the buffers when drawn.
+    root->RenderAtTime(0.0f, 0, device.get(), nullptr, 0, 0);
+    EXPECT_EQ(g_Application->GetVertexBufferManager().GetVertexBuffer(lamp->GetVertexBufferHandle())->GetFvf(), 0x142u);
+    EXPECT_EQ(g_Application->GetVertexBufferManager().GetVertexBuffer(rim->GetVertexBufferHandle())->GetFvf(), 0x152u);
+}
+
 }  // namespace
