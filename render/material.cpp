@@ -138,7 +138,7 @@ uint32_t Material::GetDiffuseColorAtIndex(int32_t /*index*/) const { return Colo
 uint32_t Material::GetSpecularColorAtTime(float /*t*/) const { return ColorValueToArgb(Values().specular); }
 uint32_t Material::GetSpecularColorAtIndex(int32_t /*index*/) const { return ColorValueToArgb(Values().specular); }
 
-float Material::IndexToTime(int32_t index) const {
+float Material::GetTimeAtIndex(int32_t index) const {
     const int32_t count = GetKeyframeCount();
     if (count < 2) return 0.0f;
     if (index < 0) index = 0;
@@ -176,11 +176,11 @@ int32_t Material::Apply(float t, gfx::Device* device, const float* fade) {
 
 int32_t Material::ApplyAtTime(float t, gfx::Device* device) { return Apply(t, device, nullptr); }
 int32_t Material::ApplyAtIndex(int32_t index, gfx::Device* device) {
-    return Apply(IndexToTime(index), device, nullptr);
+    return Apply(GetTimeAtIndex(index), device, nullptr);
 }
 int32_t Material::ApplyAtTimeFaded(float t, gfx::Device* device, float fade) { return Apply(t, device, &fade); }
 int32_t Material::ApplyAtIndexFaded(int32_t index, gfx::Device* device, float fade) {
-    return Apply(IndexToTime(index), device, &fade);
+    return Apply(GetTimeAtIndex(index), device, &fade);
 }
 
 int32_t Material::LoadTextures() {

@@ -52,6 +52,9 @@ public:
     // The values are scaled by the fade (clamped to 0..1) for this draw only.
     int32_t ApplyAtTimeFaded(float t, gfx::Device* device, float fade);
     int32_t ApplyAtIndexFaded(int32_t index, gfx::Device* device, float fade);
+    // The time an animation frame index stands for: index / (keyframes - 1), clamped; 0 with fewer
+    // than two keyframes.
+    float GetTimeAtIndex(int32_t index) const;
     // Loads the animation or the device texture of the material's own handles.
     int32_t LoadTextures();
 
@@ -64,7 +67,6 @@ public:
 
 private:
     const gfx::Material& Values() const;
-    float IndexToTime(int32_t index) const;
     void SetStageTexture(float t, gfx::Device* device) const;
     int32_t Apply(float t, gfx::Device* device, const float* fade);
 
