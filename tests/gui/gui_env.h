@@ -46,6 +46,8 @@ protected:
         MouseCursor& cursor = g_Application->GetMouseCursor();
         cursor.GetShapes().Clear();
         cursor.SetPosition(-1, -1);
+        cursor.SetAlpha(1.0f);
+        cursor.SetFrame(0);
         StartSound();
     }
 
