@@ -45,6 +45,7 @@ protected:
         Control::ResetUnnamedCounter();
         MouseCursor& cursor = g_Application->GetMouseCursor();
         cursor.GetShapes().Clear();
+        cursor.ReleaseDeviceObjects();
         cursor.SetPosition(-1, -1);
         cursor.SetAlpha(1.0f);
         cursor.SetFrame(0);
@@ -53,6 +54,7 @@ protected:
 
     void TearDown() override {
         ResetGui();
+        g_Application->GetMouseCursor().ReleaseDeviceObjects();
         StopSound();
         ResetManagers();
         g_Application->SetScreenRenderer(nullptr);
