@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/gl_device.h"
+#include "platform/sdl_init.h"
 
 namespace gfx {
 namespace {
@@ -128,15 +129,11 @@ DisplaySystem::DisplaySystem() {
         adapters = std::move(*replaced);
         return;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        videoInitialised = true;
-        adapters = SdlAdapters();
-    }
+    video = std::make_unique<platform::VideoSubsystem>();
+    if (video->Ok()) adapters = SdlAdapters();
 }
 
-DisplaySystem::~DisplaySystem() {
-    if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
+DisplaySystem::~DisplaySystem() = default;
 
 void DisplaySystem::SetTestAdapters(std::optional<std::vector<AdapterInfo>> replacement) {
     std::lock_guard<std::mutex> lock(Hooks().mutex);

@@ -17,6 +17,10 @@
 #include "platform/gfx_device.h"
 #include "platform/gfx_types.h"
 
+namespace platform {
+class VideoSubsystem;
+}
+
 namespace gfx {
 
 // One device type of an adapter.
@@ -105,7 +109,7 @@ private:
     const DeviceTypeInfo* FindType(uint32_t adapter, DeviceType type) const;
 
     std::vector<AdapterInfo> adapters;
-    bool videoInitialised = false;
+    std::unique_ptr<platform::VideoSubsystem> video;  // held while the real display is described
 };
 
 }  // namespace gfx

@@ -1043,7 +1043,7 @@ int32_t ShadowDevice::LockSurface(SurfaceImpl* surface, LockedRect* lockedRect, 
     lockedRect->pitch = static_cast<int32_t>(surface->CpuPitch());
     lockedRect->bits = surface->bytes.data() + static_cast<size_t>(r.top) * surface->CpuPitch() +
                        static_cast<size_t>(r.left) * FormatBytes(surface->desc.format);
-    lockFlagsReadOnly = (flags & kLockReadOnly) != 0;
+    surface->lockedReadOnly = (flags & kLockReadOnly) != 0;
     return kOk;
 }
 
@@ -1051,7 +1051,7 @@ int32_t ShadowDevice::UnlockSurface(SurfaceImpl* surface) {
     if (logging) Log("Surface::UnlockRect", Args(static_cast<Surface*>(surface)));
     if (!surface->locked) return kErrInvalidCall;
     surface->locked = false;
-    if (lockFlagsReadOnly) return kOk;
+    if (surface->lockedReadOnly) return kOk;
     return BackendWriteSurface(surface);
 }
 

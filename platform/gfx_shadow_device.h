@@ -73,6 +73,7 @@ public:
     SurfaceDesc desc;
     bool lockable = false;
     bool locked = false;
+    bool lockedReadOnly = false;
     TextureImpl* texture = nullptr;
     uint32_t level = 0;
     std::vector<uint8_t> bytes;
@@ -413,7 +414,6 @@ private:
     uint32_t nextToken = 1;
     std::unordered_map<std::string, FailRule> failRules;
     std::vector<uint32_t> keptIndices;
-    bool lockFlagsReadOnly = false;
     bool destroying = false;
 };
 

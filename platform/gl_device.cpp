@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gfx_shadow_device.h"
+#include "platform/sdl_init.h"
 
 namespace gfx {
 namespace {
@@ -384,12 +385,16 @@ int RenderStateGroupBit(RenderState state) {
 
 enum class MatrixKind : uint8_t { Unknown, Scene, Screen };
 
+// A batch of screen vertices is drawn once it holds this much.
+constexpr size_t kMaxBatchBytes = 4u << 20;
+
 // ---- The device ---------------------------------------------------------------------------------
 
 class GlDevice final : public ShadowDevice, public GlDeviceHooks {
 public:
-    GlDevice(const DeviceCreateInfo& info, SDL_Window* sdlWindow, SDL_GLContext glContext)
-        : ShadowDevice(info), window(sdlWindow), context(glContext) {}
+    GlDevice(const DeviceCreateInfo& info, SDL_Window* sdlWindow, SDL_GLContext glContext,
+             platform::VideoSubsystem videoReference)
+        : ShadowDevice(info), video(std::move(videoReference)), window(sdlWindow), context(glContext) {}
 
     ~GlDevice() override {
         MakeCurrent();
@@ -399,7 +404,6 @@ public:
         if (scratchFbo) glDeleteFramebuffers(1, &scratchFbo);
         if (SDL_GL_GetCurrentContext() == context) SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     int32_t Init() {
@@ -1522,18 +1526,19 @@ private:
     }
 
     // ---- Vertex arrays -------------------------------------------------------------------------
-    void SetArrays(const VertexLayout& layout, const uint8_t* base, GLsizei stride) {
-        glVertexPointer(3, GL_FLOAT, stride, base);
+    // Points the arrays at the bound buffer, from byte offset `base`.
+    void SetArrays(const VertexLayout& layout, size_t base, GLsizei stride) {
+        glVertexPointer(3, GL_FLOAT, stride, BufferOffset(base));
         Toggle(GL_VERTEX_ARRAY, true, mirror.vertexArray);
         if (layout.normal >= 0) {
-            glNormalPointer(GL_FLOAT, stride, base + layout.normal);
+            glNormalPointer(GL_FLOAT, stride, BufferOffset(base + static_cast<size_t>(layout.normal)));
             Toggle(GL_NORMAL_ARRAY, true, mirror.normalArray);
         } else {
             Toggle(GL_NORMAL_ARRAY, false, mirror.normalArray);
             glNormal3f(0.0f, 0.0f, 0.0f);
         }
         if (layout.diffuse >= 0) {
-            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + layout.diffuse);
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, BufferOffset(base + static_cast<size_t>(layout.diffuse)));
             Toggle(GL_COLOR_ARRAY, true, mirror.colorArray);
         } else {
             Toggle(GL_COLOR_ARRAY, false, mirror.colorArray);
@@ -1544,7 +1549,7 @@ private:
             const bool use = s < activeStages && set < layout.texCount;
             if (use || mirror.texArray[s] != 0) glClientActiveTexture(GL_TEXTURE0 + s);
             if (use) {
-                glTexCoordPointer(2, GL_FLOAT, stride, base + layout.tex + set * 8);
+                glTexCoordPointer(2, GL_FLOAT, stride, BufferOffset(base + static_cast<size_t>(layout.tex) + set * 8));
                 Toggle(GL_TEXTURE_COORD_ARRAY, true, mirror.texArray[s]);
             } else {
                 Toggle(GL_TEXTURE_COORD_ARRAY, false, mirror.texArray[s]);
@@ -1577,11 +1582,11 @@ private:
         const auto stride = static_cast<GLsizei>(request.stride);
         const GLenum mode = PrimitiveMode(request.type);
         if (!request.indices) {
-            SetArrays(layout, static_cast<const uint8_t*>(BufferOffset(0)), stride);
+            SetArrays(layout, 0, stride);
             glDrawArrays(mode, static_cast<GLint>(request.firstVertex), static_cast<GLsizei>(request.vertexCount));
         } else {
             const size_t base = static_cast<size_t>(request.baseVertex) * request.stride;
-            SetArrays(layout, static_cast<const uint8_t*>(BufferOffset(base)), stride);
+            SetArrays(layout, base, stride);
             if (request.keptIndices) {
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
                 glDrawElements(mode, static_cast<GLsizei>(request.keptIndices->size()), GL_UNSIGNED_INT,
@@ -1608,7 +1613,10 @@ private:
         const bool points = request.type == PrimitiveType::PointList;
         const GLenum mode = points ? GL_POINTS : lines ? GL_LINES : GL_TRIANGLES;
         const bool stateChanged = (dirty & kDirtyScreenRelevant) || BoundTexturesDirty() || matrixKind != MatrixKind::Screen;
-        if (batchVertices > 0 && (stateChanged || batchFvf != request.fvf || batchMode != mode)) FlushBatch();
+        if (batchVertices > 0 && (stateChanged || batchFvf != request.fvf || batchMode != mode ||
+                                  batchBytes.size() > kMaxBatchBytes)) {
+            FlushBatch();
+        }
         if (batchVertices == 0) {
             ApplyState(layout);
             batchFvf = request.fvf;
@@ -1626,10 +1634,18 @@ private:
         const uint32_t count = request.keptIndices ? static_cast<uint32_t>(request.keptIndices->size())
                                : request.indices  ? request.indexCount
                                                   : request.vertexCount;
+        uint32_t emitted = 0;
+        switch (request.type) {
+            case PrimitiveType::TriangleStrip:
+            case PrimitiveType::TriangleFan: emitted = count >= 3 ? (count - 2) * 3 : 0; break;
+            case PrimitiveType::LineStrip: emitted = count >= 2 ? (count - 1) * 2 : 0; break;
+            default: emitted = count; break;
+        }
+        size_t at = batchBytes.size();
+        batchBytes.resize(at + static_cast<size_t>(emitted) * size);
         auto emit = [&](uint32_t i) {
-            const size_t at = batchBytes.size();
-            batchBytes.resize(at + size);
             uint8_t* out = batchBytes.data() + at;
+            at += size;
             std::memcpy(out, source + static_cast<size_t>(vertexAt(i)) * stride, size);
             // Depth is clamped, never clipped: 2D quads carry z = 10.
             float z;
@@ -1638,8 +1654,8 @@ private:
                 z = z > 1.0f ? 1.0f : 0.0f;
                 std::memcpy(out + 8, &z, 4);
             }
-            ++batchVertices;
         };
+        batchVertices += emitted;
         switch (request.type) {
             case PrimitiveType::TriangleStrip:
                 for (uint32_t p = 0; p + 2 < count; ++p) {
@@ -1671,9 +1687,10 @@ private:
 
     void FlushBatch() {
         if (batchVertices == 0) return;
+        MakeCurrent();
         glBindBuffer(GL_ARRAY_BUFFER, streamBuffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchBytes.size()), batchBytes.data(), GL_STREAM_DRAW);
-        SetArrays(batchLayout, static_cast<const uint8_t*>(BufferOffset(0)), static_cast<GLsizei>(batchLayout.size));
+        SetArrays(batchLayout, 0, static_cast<GLsizei>(batchLayout.size));
         glDrawArrays(batchMode, 0, static_cast<GLsizei>(batchVertices));
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         batchBytes.clear();
@@ -1724,6 +1741,7 @@ private:
         int8_t texArray[kMaxTextureStages] = {-1, -1, -1, -1, -1, -1, -1, -1};
     };
 
+    platform::VideoSubsystem video;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     uint32_t maxTextureSize = 4096;
@@ -1756,19 +1774,18 @@ int32_t CreateGlDevice(const DeviceCreateInfo& info, std::unique_ptr<Device>* de
     device->reset();
     auto* window = static_cast<SDL_Window*>(info.params.deviceWindow ? info.params.deviceWindow : info.focusWindow);
     if (!window) return kErrInvalidCall;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return kErrNotAvailable;
+    platform::VideoSubsystem video;
+    if (!video.Ok()) return kErrNotAvailable;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return kErrNotAvailable;
-    }
+    if (!context) return kErrNotAvailable;
+    platform::KeepGlLibrariesLoaded();
     DeviceCreateInfo created = info;
     created.params.deviceWindow = window;
     // From here the device owns the context and the video reference.
-    auto gl = std::make_unique<GlDevice>(created, window, context);
+    auto gl = std::make_unique<GlDevice>(created, window, context, std::move(video));
     const int32_t result = gl->Init();
     if (result < 0) return result;
     *device = std::move(gl);

@@ -4,7 +4,17 @@
 // It draws into an offscreen framebuffer of the back-buffer size (multisampled when asked) and
 // copies it to the window in Present; ReadBackBuffer reads that framebuffer. Every state is
 // kept in a shadow (which answers the Get calls and makes state blocks snapshots) and only
-// changes reach OpenGL.
+// changes reach OpenGL. Pre-transformed (screen) draws are gathered into one vertex array and
+// drawn together until a state that matters to them changes.
+//
+// Where OpenGL's fixed pipeline differs:
+// - pre-transformed vertices are interpolated without perspective (rhw is taken as 1, which
+//   every caller passes); their depth is clamped to 0..1, never clipped;
+// - point and spot lights have no range (OpenGL's lights end only by attenuation); a spot
+//   light's cone is phi with falloff as exponent;
+// - the specular argument of a texture stage reads the diffuse colour;
+// - texture sampling states live in the texture object, so one texture bound on two stages
+//   with different filters takes the last stage's.
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,6 @@
 // The frame: a lit, textured, rotated cube under a right-handed look-at view; a half-transparent
 // dark panel; a 4x4 colour sprite drawn 16x with point filtering; an additive orange glow.
 
-#include <SDL.h>
 #include <png.h>
 
 #include <cmath>
@@ -16,6 +15,7 @@
 
 #include "platform/gfx_device.h"
 #include "platform/gfx_display.h"
+#include "platform/window.h"
 
 using namespace gfx;
 
@@ -204,16 +204,14 @@ bool WritePng(const char* path, const std::vector<uint32_t>& argb, uint32_t w, u
 }
 
 int Run(const char* outPath) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "gfx_demo: no video: %s\n", SDL_GetError());
+    platform::WindowOptions options;
+    options.visible = false;
+    platform::Window* frame = platform::CreateWindow("gfx demo", kWidth, kHeight, options);
+    if (!frame) {
+        std::fprintf(stderr, "gfx_demo: no window (set SDL_VIDEODRIVER=offscreen without a display)\n");
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("gfx demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) {
-        std::fprintf(stderr, "gfx_demo: no window: %s\n", SDL_GetError());
-        return 1;
-    }
+    void* window = frame->NativeHandle();
     int status = 1;
     {
         DisplaySystem display;
@@ -297,8 +295,7 @@ int Run(const char* outPath) {
             }
         }
     }
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    platform::DestroyWindow(frame);
     return status;
 }
 

@@ -2,7 +2,6 @@
 // Helpers of the graphics-device tests: an SDL window with a GL device, vertex records of the
 // game's formats, and row-vector matrices built the way the game builds them.
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 
 #include "platform/gfx_device.h"
 #include "platform/gfx_display.h"
+#include "platform/window.h"
 
 namespace gfxtest {
 
@@ -71,25 +71,24 @@ inline gfx::Matrix PerspectiveFovRH(float fovY, float aspect, float zn, float zf
     return m;
 }
 
-// An SDL window made for OpenGL, hidden; SDL video stays initialised while it lives.
+// A hidden window of the window system, for a GL device.
 class TestWindow {
 public:
     TestWindow(int width, int height) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-        videoUp = true;
-        window = SDL_CreateWindow("gfx test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        platform::WindowOptions options;
+        options.visible = false;
+        window = platform::CreateWindow("gfx test", width, height, options);
     }
     ~TestWindow() {
-        if (window) SDL_DestroyWindow(window);
-        if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (window) platform::DestroyWindow(window);
     }
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;
-    SDL_Window* get() const { return window; }
+    // The native window the device draws into; null when no window could be made.
+    void* get() const { return window ? window->NativeHandle() : nullptr; }
 
 private:
-    SDL_Window* window = nullptr;
-    bool videoUp = false;
+    platform::Window* window = nullptr;
 };
 
 inline gfx::PresentParameters WindowedParams(uint32_t width, uint32_t height, uint32_t multiSample = 0) {
@@ -106,7 +105,7 @@ inline gfx::PresentParameters WindowedParams(uint32_t width, uint32_t height, ui
 }
 
 // Creates a GL device through the display system on the window.
-inline int32_t CreateGl(SDL_Window* window, gfx::PresentParameters pp, std::unique_ptr<gfx::Device>* device) {
+inline int32_t CreateGl(void* window, gfx::PresentParameters pp, std::unique_ptr<gfx::Device>* device) {
     gfx::DisplaySystem display;
     pp.deviceWindow = window;
     return display.CreateDevice(0, gfx::DeviceType::Hal, window, gfx::kCreateHardwareVertexProcessing, &pp, device);

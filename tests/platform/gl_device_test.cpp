@@ -20,7 +20,7 @@ class GlDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window = std::make_unique<TestWindow>(static_cast<int>(kWidth), static_cast<int>(kHeight));
-        ASSERT_NE(window->get(), nullptr) << SDL_GetError();
+        ASSERT_NE(window->get(), nullptr);
         ASSERT_EQ(CreateGl(window->get(), WindowedParams(kWidth, kHeight), &device), kOk);
         ASSERT_NE(device, nullptr);
     }
@@ -769,6 +769,68 @@ TEST_F(GlDeviceTest, DestroyingABoundTextureUnbindsIt) {
     const Image image = ReadBack(*device);
     EXPECT_EQ(image.At(5, 5) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(image.At(25, 5) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(GlDeviceTest, LockableRenderTargetReadsAndWritesItsPixels) {
+    std::unique_ptr<Surface> target;
+    ASSERT_EQ(device->CreateRenderTarget(32, 16, Format::X8R8G8B8, 0, true, &target), kOk);
+    Surface* back = nullptr;
+    device->GetRenderTarget(&back);
+    device->SetRenderTarget(target.get(), nullptr);
+    device->Clear(0, nullptr, kClearTarget, 0xFF336699, 1.0f, 0);
+    LockedRect locked;
+    ASSERT_EQ(target->LockRect(&locked, nullptr, 0), kOk);
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + 3 * locked.pitch);
+    EXPECT_EQ(row[5] & 0xFFFFFF, 0x336699u);
+    row[5] = 0xFFFF0000;
+    ASSERT_EQ(target->UnlockRect(), kOk);
+    device->SetRenderTarget(back, nullptr);
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(device->CopyRects(target.get(), nullptr, 0, back, nullptr), kOk);
+    const Image image = ReadBack(*device);
+    EXPECT_EQ(image.At(5, 3) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.At(6, 3) & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(image.At(40, 3) & 0xFFFFFF, 0x000000u);
+    std::unique_ptr<Surface> unlockable;
+    device->CreateRenderTarget(32, 16, Format::X8R8G8B8, 0, false, &unlockable);
+    EXPECT_EQ(unlockable->LockRect(&locked, nullptr, 0), kErrInvalidCall);
+}
+
+TEST_F(GlDeviceTest, TwoDevicesOnTwoWindowsKeepTheirOwnContexts) {
+    TestWindow secondWindow(64, 64);
+    ASSERT_NE(secondWindow.get(), nullptr);
+    std::unique_ptr<Device> second;
+    ASSERT_EQ(CreateGl(secondWindow.get(), WindowedParams(64, 64), &second), kOk);
+    std::unique_ptr<VertexBuffer> vb;
+    const ScreenVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFF00FF00, 0, 0},
+                               {-0.5f, 9.5f, 0, 1, 0xFF00FF00, 0, 0},
+                               {9.5f, -0.5f, 0, 1, 0xFF00FF00, 0, 0},
+                               {9.5f, 9.5f, 0, 1, 0xFF00FF00, 0, 0}};
+    ASSERT_EQ(second->CreateVertexBuffer(sizeof v, 0, kFvfScreen, Pool::Managed, &vb), kOk);
+    uint8_t* p = nullptr;
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, v, sizeof v);
+    vb->Unlock();
+
+    device->Clear(0, nullptr, kClearTarget, 0xFF0000FF, 1.0f, 0);
+    second->Clear(0, nullptr, kClearTarget, 0xFFFF0000, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    DrawQuad(19.5f, 19.5f, 29.5f, 29.5f, 0xFFFFFFFF);  // pending in the first device's batch
+    second->SetRenderState(RenderState::Lighting, 0);
+    second->SetRenderState(RenderState::CullMode, kCullNone);
+    second->SetVertexShader(kFvfScreen);
+    second->SetStreamSource(0, vb.get(), sizeof(ScreenVertex));
+    second->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+    device->EndScene();
+    const Image first = ReadBack(*device);
+    const Image other = ReadBack(*second);
+    EXPECT_EQ(first.At(25, 25) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(first.At(5, 5) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(other.At(5, 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(other.At(25, 25) & 0xFFFFFF, 0xFF0000u);
+    vb.reset();
+    second.reset();
 }
 
 }  // namespace
