@@ -117,10 +117,18 @@ protected:
         EXPECT_EQ(At(box.left, box.top), box.colour);
         EXPECT_EQ(At(box.right - 1, box.bottom - 1), box.colour);
         EXPECT_EQ(At(cx, cy), box.colour);
-        if (box.left > 0) EXPECT_NE(At(box.left - 1, cy), box.colour);
-        if (box.right < kWidth) EXPECT_NE(At(box.right, cy), box.colour);
-        if (box.top > 0) EXPECT_NE(At(cx, box.top - 1), box.colour);
-        if (box.bottom < kHeight) EXPECT_NE(At(cx, box.bottom), box.colour);
+        if (box.left > 0) {
+            EXPECT_NE(At(box.left - 1, cy), box.colour);
+        }
+        if (box.right < kWidth) {
+            EXPECT_NE(At(box.right, cy), box.colour);
+        }
+        if (box.top > 0) {
+            EXPECT_NE(At(cx, box.top - 1), box.colour);
+        }
+        if (box.bottom < kHeight) {
+            EXPECT_NE(At(cx, box.bottom), box.colour);
+        }
     }
 
     platform::Window* window = nullptr;
