@@ -153,6 +153,9 @@ void Control::SetVisible(int32_t flag) {
     if (show) {
         visible = 1;
         receivedResult = 0;
+        // A control hidden since it was placed has not been laid out yet; its hit tests need
+        // the absolute positions at once (a modal panel hovers the control under the pointer).
+        if (geometryDirty) UpdateGeometry();
         if (modal && manager != nullptr) manager->SetModalId(id);
         if (ShowCallback) ShowCallback(this);
     } else {
@@ -285,10 +288,14 @@ void Control::SetOpaque(int32_t flag) {
 
 // ---- Tree ------------------------------------------------------------------------------------
 
-int32_t Control::AddChild(std::unique_ptr<Control>&& child) {
-    if (child == nullptr || child->parent != nullptr || child->modal) return -1;
+bool Control::CanAdopt(const Control* child) const {
+    if (child == nullptr || child->parent != nullptr || child->modal) return false;
     GuiManager* manager = TheGuiManager();
-    if (manager != nullptr && manager->FindById(child->id) != nullptr) return -1;
+    return manager == nullptr || manager->FindById(child->id) == nullptr;
+}
+
+int32_t Control::Adopt(std::unique_ptr<Control> child) {
+    GuiManager* manager = TheGuiManager();
     child->SetFocus(0);
     child->parent = this;
     const int32_t index = children.Add(std::move(child));

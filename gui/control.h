@@ -109,7 +109,11 @@ public:
     // Attaches a child, which this control owns from then on, and returns its index. Refused
     // with -1 (the caller keeps the pointer) for null, a registered control, one that has a
     // parent already, or a modal control.
-    int32_t AddChild(std::unique_ptr<Control>&& child);
+    template <typename T>
+    int32_t AddChild(std::unique_ptr<T>&& child) {
+        if (!CanAdopt(child.get())) return -1;
+        return Adopt(std::unique_ptr<Control>(std::move(child)));
+    }
     Control* GetChild(int32_t index) const { return children.GetAt(index); }
     Control* FindChild(const char* name) const;
     Control* FindChildById(int32_t id) const;
@@ -180,6 +184,9 @@ public:
     static int32_t PeekNextId();
 
 protected:
+    // The refusals of AddChild, and the attaching itself.
+    bool CanAdopt(const Control* child) const;
+    int32_t Adopt(std::unique_ptr<Control> child);
     bool IsLive() const { return enabled != 0 && visible != 0; }
     // The text colour by the base rule: disabled, pressed, else normal.
     uint32_t TextColour() const;
