@@ -173,7 +173,6 @@ private:
     SpriteRenderer* screenRenderer = nullptr;
 
 public:
-
     // ---- Managers -------------------------------------------------------------------------
     // Owned by the application, built in this order and destroyed in reverse; each subsystem
     // adds its own here (forward-declared) and constructs it in application.cpp.
