@@ -163,15 +163,17 @@ TEST(ImageObject, PaletteSetters) {
     const uint8_t red[3] = {1, 2, 3};
     image.SetPaletteChannels(3, red, nullptr, nullptr);
     EXPECT_EQ(image.GetPaletteColor(2), (RgbQuad{3, 3, 3, 0}));
-    const uint8_t triplets[6] = {10, 20, 30, 40, 50, 60};
-    image.SetPaletteTriplets(triplets, 100);  // capped at the 16 entries
-    EXPECT_EQ(image.GetPaletteColor(1), (RgbQuad{60, 50, 40, 0}));
+    uint8_t triplets[16 * 3] = {10, 20, 30, 40, 50, 60};
+    image.SetPaletteTriplets(triplets, 16);
+    triplets[3] = 41;
+    image.SetPaletteTriplets(triplets, 2);
+    EXPECT_EQ(image.GetPaletteColor(1), (RgbQuad{60, 50, 41, 0}));
     image.SetPaletteColorRef(4, MakeColorRef(1, 2, 3));
     EXPECT_EQ(image.GetPaletteColor(4), (RgbQuad{3, 2, 1, 0}));
     EXPECT_EQ(image.GetPaletteColor(16), RgbQuad{});
     uint8_t r = 0, g = 0, b = 0;
     EXPECT_TRUE(image.GetPaletteRgb(1, &r, &g, &b));
-    EXPECT_EQ(r, 40);
+    EXPECT_EQ(r, 41);
     EXPECT_FALSE(image.GetPaletteRgb(16, &r, &g, &b));
     EXPECT_FALSE(image.HasPaletteAlpha());
     image.SetPaletteColor(7, 0, 0, 0, 1);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,32 @@ inline void DecodeBytes(Decoded& out, const std::string& bytes, int32_t format,
     out.ok = out.image.DecodeMemory(bytes.data(), bytes.size(), format);
 }
 
-// Encodes into a growing memory stream; "" on failure (the text stays in the image).
+// The bytes written to a temporary file through a borrowed file stream (the JPEG and TIFF
+// writers take over or close the stream they are given, as the game's savers expect).
+inline std::string WrittenBytes(const std::function<bool(ImageStream*)>& write, bool* ok = nullptr) {
+    FILE* file = std::tmpfile();
+    if (file == nullptr) return {};
+    bool written = false;
+    {
+        ImageStream stream(file);
+        written = write(&stream);
+    }
+    std::fflush(file);
+    std::string bytes;
+    if (written) {
+        std::rewind(file);
+        char buffer[65536];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.append(buffer, n);
+    }
+    std::fclose(file);
+    if (ok != nullptr) *ok = written;
+    return bytes;
+}
+
+// Encodes the image; "" on failure (the text stays in the image).
 inline std::string EncodeBytes(Image& image, int32_t format, bool* ok = nullptr) {
-    ImageStream stream(ImageStream::kModeMemory);
-    stream.Open(nullptr, nullptr);
-    const bool encoded = image.Encode(&stream, format);
-    if (ok != nullptr) *ok = encoded;
-    if (!encoded) return {};
-    return std::string(reinterpret_cast<const char*>(stream.Data()), static_cast<size_t>(stream.Size()));
+    return WrittenBytes([&](ImageStream* stream) { return image.Encode(stream, format); }, ok);
 }
 
 inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
