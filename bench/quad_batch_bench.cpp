@@ -48,23 +48,27 @@ std::vector<QueuedSprite> MakeFrame() {
         // 0-5 pictures and HUD pieces (alpha), 6-8 a line of text (point-filtered glyphs of one
         // font), 9 a burst of particles (additive).
         const int32_t preset = kind < 6 ? 0 : (kind < 9 ? 1 : 3);
-        const int texture = preset == 1 ? static_cast<int>(next(2)) : static_cast<int>(2 + next(kTextures - 2));
+        const int texture =
+            preset == 1 ? static_cast<int>(next(2)) : static_cast<int>(2 + next(kTextures - 2));
         const int run = preset == 0 ? 1 + static_cast<int>(next(3)) : 10 + static_cast<int>(next(30));
         for (int i = 0; i < run && static_cast<int>(frame.size()) < kQuads; ++i) {
-            frame.push_back({preset, texture, static_cast<float>(next(kWidth)), static_cast<float>(next(kHeight)),
-                             8.0f + static_cast<float>(next(56)), preset == 3 ? static_cast<float>(next(628)) / 100.0f : 0.0f});
+            frame.push_back({preset, texture, static_cast<float>(next(kWidth)),
+                             static_cast<float>(next(kHeight)), 8.0f + static_cast<float>(next(56)),
+                             preset == 3 ? static_cast<float>(next(628)) / 100.0f : 0.0f});
         }
     }
     return frame;
 }
 
 class BatchBench {
-public:
+  public:
     explicit BatchBench(bool gl) : frame(MakeFrame()) {
         if (gl) {
-            window = std::make_unique<gfxtest::TestWindow>(static_cast<int>(kWidth), static_cast<int>(kHeight));
+            window =
+                std::make_unique<gfxtest::TestWindow>(static_cast<int>(kWidth), static_cast<int>(kHeight));
             if (window->get() == nullptr ||
-                gfxtest::CreateGl(window->get(), gfxtest::WindowedParams(kWidth, kHeight), &device) != gfx::kOk) {
+                gfxtest::CreateGl(window->get(), gfxtest::WindowedParams(kWidth, kHeight), &device) !=
+                    gfx::kOk) {
                 device.reset();
                 return;
             }
@@ -82,7 +86,8 @@ public:
         RecordStatePresets(g_Application->GetStateBlockPool(), settings);
         g_Application->ReserveQuadBuffers(2000);
         for (int i = 0; i < kTextures; ++i) {
-            textures.push_back(std::make_unique<Texture>(nullptr, 0, -1, nullptr, 0, 64, 64, nullptr, 0, 0, 0, 0));
+            textures.push_back(
+                std::make_unique<Texture>(nullptr, 0, -1, nullptr, 0, 64, 64, nullptr, 0, 0, 0, 0));
             textures.back()->GetDeviceTexture();
         }
         renderer.CreateLayers();
@@ -106,7 +111,8 @@ public:
         for (const QueuedSprite& s : frame) {
             Texture* texture = textures[static_cast<size_t>(s.texture)].get();
             if (s.preset == 3) {
-                renderer.QueueTextureSpriteSized(d, 3, s.x, s.y, s.size, s.size, s.angle, texture, 255, 200, 120, 0, 0.6f);
+                renderer.QueueTextureSpriteSized(d, 3, s.x, s.y, s.size, s.size, s.angle, texture, 255, 200,
+                                                 120, 0, 0.6f);
             } else {
                 renderer.QueueImage(d, s.preset, s.x, s.y, s.size, s.size, texture, 255, 255, 255, 1.0f, 0);
             }
@@ -131,7 +137,7 @@ public:
         return count;
     }
 
-private:
+  private:
     std::vector<QueuedSprite> frame;
     std::unique_ptr<gfxtest::TestWindow> window;
     std::unique_ptr<gfx::Device> device;
@@ -142,8 +148,8 @@ private:
 void SetPerQuad(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kQuads);
     state.counters["time_per_quad"] =
-        benchmark::Counter(static_cast<double>(kQuads), benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(kQuads),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_QueueQuads(benchmark::State& state) {

@@ -107,6 +107,18 @@ class Application {
     int32_t IsDeviceLost() const { return deviceLost; }
     void SetDeviceLost(int32_t lost) { deviceLost = lost; }
 
+    // ---- Device queries of the textures (stand-ins until the application frame lands) ------
+    // The transparent colour key, 0x00BBGGRR (default magenta). Always 0.
+    int32_t SetColorKey(uint32_t colour);
+    uint8_t GetColorKeyRed() const { return colorKeyRed; }
+    uint8_t GetColorKeyGreen() const { return colorKeyGreen; }
+    uint8_t GetColorKeyBlue() const { return colorKeyBlue; }
+    // The display mode's format; A8R8G8B8 without a device.
+    gfx::Format GetDisplayFormat() const;
+    uint32_t GetMultiSampleType() const;
+    // The device's caps (all zero without a device).
+    gfx::Caps GetDeviceCaps() const;
+
     // ---- 2D quad batch ----------------------------------------------------------------------
     // Quads queued during a frame are drawn after the 3D pass in queue order, each from a pool
     // buffer of its own, and freed at the end of the following frame. Defined in
@@ -161,19 +173,6 @@ private:
     SpriteRenderer* screenRenderer = nullptr;
 
 public:
-
-    // ---- Device queries of the textures (stand-ins until the application frame lands) ------
-    // The transparent colour key, 0x00BBGGRR (default magenta). Always 0.
-    int32_t SetColorKey(uint32_t colour);
-    uint8_t GetColorKeyRed() const { return colorKeyRed; }
-    uint8_t GetColorKeyGreen() const { return colorKeyGreen; }
-    uint8_t GetColorKeyBlue() const { return colorKeyBlue; }
-    // The display mode's format; A8R8G8B8 without a device.
-    gfx::Format GetDisplayFormat() const;
-    uint32_t GetMultiSampleType() const;
-    // The device's caps (all zero without a device).
-    gfx::Caps GetDeviceCaps() const;
-
     // ---- Managers -------------------------------------------------------------------------
     // Owned by the application, built in this order and destroyed in reverse; each subsystem
     // adds its own here (forward-declared) and constructs it in application.cpp.

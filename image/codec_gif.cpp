@@ -575,8 +575,6 @@ void ImageGif::Compress(int32_t initialBits, ImageStream* stream) {
     encoder = nullptr;
 }
 
-void ImageGif::BorrowForWriting(Image& source) { ShareFrom(source); }
-
 bool ImageGif::Encode(ImageStream* stream) {
     if (stream == nullptr) {
         SetLastError("Can't open GIF for writing");

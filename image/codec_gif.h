@@ -98,9 +98,6 @@ private:
     int32_t NextPixel();
     void PutWord(uint32_t value, ImageStream* stream);
     void PutBytes(const void* data, size_t count, ImageStream* stream);
-    // Takes over `source` (borrowed) as the picture to write, keeping this object's
-    // comment, loops, disposal and write state.
-    void BorrowForWriting(Image& source);
 
     ControlBlock control;
     RowState rows;

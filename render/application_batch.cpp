@@ -31,7 +31,8 @@ int32_t Application::QueueQuad(SpriteQuadPtr quad) {
         quadBufferPool.push_back(buffers.CreateBuffer(4, kScreenLayout, 0, -1, nullptr));
     }
     record->batchSlot = nextPoolSlot;
-    if (VertexBuffer* buffer = PrepareQuadBuffer(quadBufferPool[static_cast<size_t>(nextPoolSlot)], kScreenLayout)) {
+    if (VertexBuffer* buffer =
+            PrepareQuadBuffer(quadBufferPool[static_cast<size_t>(nextPoolSlot)], kScreenLayout)) {
         record->vertexBuffer = buffer->GetBuffer();
         if (record->vertexBuffer != nullptr) {
             uint8_t* data = nullptr;
@@ -148,9 +149,15 @@ bool PrepareGlyph(gfx::Device* device, Texture* texture, const gfx::Rect* rect) 
     return true;
 }
 
-uint8_t Red(uint32_t colour) { return static_cast<uint8_t>(colour & 0xFF); }
-uint8_t Green(uint32_t colour) { return static_cast<uint8_t>((colour >> 8) & 0xFF); }
-uint8_t Blue(uint32_t colour) { return static_cast<uint8_t>((colour >> 16) & 0xFF); }
+uint8_t Red(uint32_t colour) {
+    return static_cast<uint8_t>(colour & 0xFF);
+}
+uint8_t Green(uint32_t colour) {
+    return static_cast<uint8_t>((colour >> 8) & 0xFF);
+}
+uint8_t Blue(uint32_t colour) {
+    return static_cast<uint8_t>((colour >> 16) & 0xFF);
+}
 
 // Half extents of a glyph box drawn as a turned sprite.
 void GlyphHalfExtents(float width, float height, float* halfWidth, float* halfHeight) {
@@ -165,13 +172,13 @@ void GlyphHalfExtents(float width, float height, float* halfWidth, float* halfHe
 
 }  // namespace
 
-int32_t Application::DrawGlyph(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
-                               const gfx::Rect* rect, uint32_t colour, float alpha) {
+int32_t Application::DrawGlyph(int32_t blendMode, float x, float y, float width, float height,
+                               Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha) {
     if (!PrepareGlyph(device, texture, rect)) return kStatusFail;
     SpriteRenderer unregistered;
     SpriteRenderer* renderer = screenRenderer != nullptr ? screenRenderer : &unregistered;
-    return renderer->DrawRect(device, blendMode, x, y, width, height, texture, rect, Red(colour), Green(colour),
-                              Blue(colour), alpha, 0);
+    return renderer->DrawRect(device, blendMode, x, y, width, height, texture, rect, Red(colour),
+                              Green(colour), Blue(colour), alpha, 0);
 }
 
 int32_t Application::DrawGlyphScaled(int32_t blendMode, float x, float y, float width, float height,
@@ -183,8 +190,8 @@ int32_t Application::DrawGlyphScaled(int32_t blendMode, float x, float y, float 
     GlyphHalfExtents(width, height, &halfWidth, &halfHeight);
     SpriteRenderer unregistered;
     SpriteRenderer* renderer = screenRenderer != nullptr ? screenRenderer : &unregistered;
-    return renderer->DrawSprite(device, blendMode, x + width / 2.0f, y + height / 2.0f, halfWidth, halfHeight, angle,
-                                texture, rect, Red(colour), Green(colour), Blue(colour), 0, alpha);
+    return renderer->DrawSprite(device, blendMode, x + width / 2.0f, y + height / 2.0f, halfWidth, halfHeight,
+                                angle, texture, rect, Red(colour), Green(colour), Blue(colour), 0, alpha);
 }
 
 int32_t Application::QueueGlyphScaled(int32_t blendMode, float x, float y, float width, float height,
@@ -196,12 +203,13 @@ int32_t Application::QueueGlyphScaled(int32_t blendMode, float x, float y, float
     GlyphHalfExtents(width, height, &halfWidth, &halfHeight);
     SpriteRenderer unregistered;
     SpriteRenderer* renderer = screenRenderer != nullptr ? screenRenderer : &unregistered;
-    return renderer->QueueSprite(device, blendMode, x + width / 2.0f, y + height / 2.0f, halfWidth, halfHeight,
-                                 angle, texture, rect, Red(colour), Green(colour), Blue(colour), 0, alpha);
+    return renderer->QueueSprite(device, blendMode, x + width / 2.0f, y + height / 2.0f, halfWidth,
+                                 halfHeight, angle, texture, rect, Red(colour), Green(colour), Blue(colour),
+                                 0, alpha);
 }
 
-int32_t Application::QueueGlyph(int32_t statePreset, float x, float y, float width, float height, Texture* texture,
-                                const gfx::Rect* rect, uint32_t colour, float alpha) {
+int32_t Application::QueueGlyph(int32_t statePreset, float x, float y, float width, float height,
+                                Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha) {
     if (!PrepareGlyph(device, texture, rect)) return kStatusFail;
     gfx::Texture* deviceTexture = texture->GetDeviceTexture();
     if (deviceTexture == nullptr) return kStatusFail;

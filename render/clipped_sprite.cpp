@@ -15,11 +15,15 @@ struct ClipRegion {
     float right = 0.0f;
     float bottom = 0.0f;
 
-    bool Contains(const Vector3& p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+    bool Contains(const Vector3& p) const {
+        return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+    }
 };
 
 // (numerator / divisor), or -1 (never a candidate) when the divisor is 0.
-float SafeRatio(float numerator, float divisor) { return divisor != 0.0f ? numerator / divisor : -1.0f; }
+float SafeRatio(float numerator, float divisor) {
+    return divisor != 0.0f ? numerator / divisor : -1.0f;
+}
 
 // True when some point of the side P0 + s d (s in 0..1) where it meets one of the region's
 // boundary lines lies inside the region: the side already touches it.
@@ -110,40 +114,33 @@ void ClipSpriteQuad(VertexScreen* vertices, float backBufferWidth, float backBuf
     const ClipRegion region{-m, -m, backBufferWidth + m, backBufferHeight + m};
     Vector3 positions[4];
     for (int i = 0; i < 4; ++i) positions[i] = {vertices[i].x, vertices[i].y, vertices[i].z};
-    Vector3& a = positions[0];
-    Vector3& b = positions[1];
-    Vector3& c = positions[2];
-    Vector3& d = positions[3];
 
-    enum class Pass { Top, Bottom, Left, Right };
-    for (Pass pass : {Pass::Top, Pass::Bottom, Pass::Left, Pass::Right}) {
-        Vector3* p1 = nullptr;
-        Vector3* p0 = nullptr;
-        Vector3 e;
-        switch (pass) {
-            case Pass::Top: p1 = &a, p0 = &c, e = b - a; break;
-            case Pass::Bottom: p1 = &b, p0 = &d, e = a - b; break;
-            case Pass::Left: p1 = &a, p0 = &b, e = c - a; break;
-            case Pass::Right: p1 = &c, p0 = &d, e = a - c; break;
-        }
-        if (region.Contains(*p1) || region.Contains(*p0)) continue;
-        const Vector3 side = *p1 - *p0;
-        if (SideTouchesRegion(region, *p0, side)) continue;
-        const float t = TouchDistance(region, *p1, *p0, side, e);
+    // The passes top, bottom, left, right: the side's end points P1 and P0 move towards the
+    // vertex `towards` (e = towards - P1); the v (top, bottom) or u (left, right) of both ends
+    // follows from P1's value towards that vertex's.
+    struct Side {
+        int p1;
+        int p0;
+        int towards;
+        bool alongV;
+    };
+    static constexpr Side kPasses[4] = {{0, 2, 1, true}, {1, 3, 0, true}, {0, 1, 2, false}, {2, 3, 0, false}};
+    for (const Side& pass : kPasses) {
+        Vector3& p1 = positions[pass.p1];
+        Vector3& p0 = positions[pass.p0];
+        if (region.Contains(p1) || region.Contains(p0)) continue;
+        const Vector3 side = p1 - p0;
+        if (SideTouchesRegion(region, p0, side)) continue;
+        const Vector3 e = positions[pass.towards] - p1;
+        const float t = TouchDistance(region, p1, p0, side, e);
         if (t < 0.0f || t == 1.0f) continue;
 
-        const float uA = vertices[0].u;
-        const float vA = vertices[0].v;
-        const float vB = vertices[1].v;
-        const float uC = vertices[2].u;
-        switch (pass) {
-            case Pass::Top: vertices[0].v = vertices[2].v = vA + t * (vB - vA); break;
-            case Pass::Bottom: vertices[1].v = vertices[3].v = vB + t * (vA - vB); break;
-            case Pass::Left: vertices[0].u = vertices[1].u = uA + t * (uC - uA); break;
-            case Pass::Right: vertices[2].u = vertices[3].u = uC + t * (uA - uC); break;
-        }
-        *p1 += t * e;
-        *p0 += t * e;
+        float VertexScreen::*coordinate = pass.alongV ? &VertexScreen::v : &VertexScreen::u;
+        const float from = vertices[pass.p1].*coordinate;
+        const float to = vertices[pass.towards].*coordinate;
+        vertices[pass.p1].*coordinate = vertices[pass.p0].*coordinate = from + t * (to - from);
+        p1 += t * e;
+        p0 += t * e;
     }
 
     float minX = region.right, maxX = region.left, minY = region.bottom, maxY = region.top;

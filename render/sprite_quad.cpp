@@ -5,7 +5,9 @@
 #include <new>
 #include <utility>
 
-void SpriteQuadDeleter::operator()(SpriteQuad* quad) const { delete quad; }
+void SpriteQuadDeleter::operator()(SpriteQuad* quad) const {
+    delete quad;
+}
 
 SpriteQuadPtr NewSpriteQuad() {
     if (g_Application != nullptr) {
@@ -22,7 +24,9 @@ int32_t TruncateToInt32(float value) {
     return static_cast<int32_t>(value);
 }
 
-uint32_t AlphaByte(float alpha) { return static_cast<uint32_t>(TruncateToInt32(alpha * 255.0f)) & 0xFFu; }
+uint32_t AlphaByte(float alpha) {
+    return static_cast<uint32_t>(TruncateToInt32(alpha * 255.0f)) & 0xFFu;
+}
 
 uint8_t ScaleChannel(uint8_t channel, float alpha) {
     return static_cast<uint8_t>(TruncateToInt32(static_cast<float>(channel) * alpha) & 0xFF);
@@ -38,8 +42,8 @@ QuadTexCoords ApplyFlip(QuadTexCoords coords, int32_t flipFlags) {
     return coords;
 }
 
-QuadTexCoords RectTexCoords(uint32_t surfaceWidth, uint32_t surfaceHeight, int32_t imageWidth, int32_t imageHeight,
-                            const gfx::Rect* sourceRect, int32_t flipFlags) {
+QuadTexCoords RectTexCoords(uint32_t surfaceWidth, uint32_t surfaceHeight, int32_t imageWidth,
+                            int32_t imageHeight, const gfx::Rect* sourceRect, int32_t flipFlags) {
     QuadTexCoords coords;
     const float sw = static_cast<float>(surfaceWidth);
     const float sh = static_cast<float>(surfaceHeight);
@@ -115,8 +119,8 @@ QuadCorners SpriteCorners(float cx, float cy, float halfWidth, float halfHeight,
     return corners;
 }
 
-void WriteQuadVertices(VertexScreen* out, const QuadCorners& corners, const QuadTexCoords& coords, uint32_t color,
-                       float z) {
+void WriteQuadVertices(VertexScreen* out, const QuadCorners& corners, const QuadTexCoords& coords,
+                       uint32_t color, float z) {
     const float u[4] = {coords.uL, coords.uL, coords.uR, coords.uR};
     const float v[4] = {coords.vT, coords.vB, coords.vT, coords.vB};
     for (int i = 0; i < 4; ++i) {

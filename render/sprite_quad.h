@@ -11,14 +11,13 @@
 #include "platform/gfx_types.h"
 #include "render/vertex_buffer.h"
 
-
 // One textured quad handed to the batch (Application::QueueQuad), which owns it from then on.
 // The vertices are in triangle-strip order: top-left, bottom-left, top-right, bottom-right of
 // the texture.
 struct SpriteQuad {
     int32_t batchSlot = -1;  // pool buffer the vertices were copied into
     uint32_t vertexFormat = gfx::kFvfScreen;
-    int32_t statePreset = 0;  // StateBlockPool preset the batch draws it with
+    int32_t statePreset = 0;          // StateBlockPool preset the batch draws it with
     gfx::Texture* texture = nullptr;  // stage 0; not owned
     // Buffer drawn from; the batch sets it unless the caller did (then it is drawn without a copy).
     gfx::VertexBuffer* vertexBuffer = nullptr;

@@ -102,8 +102,8 @@ void TextureHalfExtents(const Texture* texture, float size, float* halfWidth, fl
 }
 
 void FrameHalfExtents(const gfx::Rect& frame, float size, float* halfWidth, float* halfHeight) {
-    NaturalHalfExtents(static_cast<float>(frame.right - frame.left), static_cast<float>(frame.bottom - frame.top),
-                       size, halfWidth, halfHeight);
+    NaturalHalfExtents(static_cast<float>(frame.right - frame.left),
+                       static_cast<float>(frame.bottom - frame.top), size, halfWidth, halfHeight);
 }
 
 Texture* FrameAt(int32_t animation, float t, gfx::Rect* frame) {
@@ -118,13 +118,15 @@ Texture* FrameByIndex(int32_t animation, int32_t index, gfx::Rect* frame) {
 
 // Vertices of a turned sprite with the rectangle rule.
 void SpriteVertices(VertexScreen* vertices, const Texture* texture, float cx, float cy, float halfWidth,
-                    float halfHeight, float angle, const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
-                    int32_t flipFlags, float alpha) {
+                    float halfHeight, float angle, const gfx::Rect* sourceRect, uint8_t r, uint8_t g,
+                    uint8_t b, int32_t flipFlags, float alpha) {
     WriteQuadVertices(vertices, SpriteCorners(cx, cy, halfWidth, halfHeight, angle),
                       RectRule(texture, sourceRect, flipFlags), PackVertexColor(alpha, r, g, b), kSpriteZ);
 }
 
-float BackBufferWidth() { return g_Application != nullptr ? static_cast<float>(g_Application->GetWidth()) : 0.0f; }
+float BackBufferWidth() {
+    return g_Application != nullptr ? static_cast<float>(g_Application->GetWidth()) : 0.0f;
+}
 float BackBufferHeight() {
     return g_Application != nullptr ? static_cast<float>(g_Application->GetHeight()) : 0.0f;
 }
@@ -209,9 +211,9 @@ int32_t SpriteRenderer::DrawScreenQuad(gfx::Device* device, int32_t blendMode, g
 
 // ---- Cores ----------------------------------------------------------------------------------
 
-int32_t SpriteRenderer::DrawRect(gfx::Device* device, int32_t blendMode, float x, float y, float width, float height,
-                                 Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
-                                 float alpha, int32_t flipFlags) {
+int32_t SpriteRenderer::DrawRect(gfx::Device* device, int32_t blendMode, float x, float y, float width,
+                                 float height, Texture* texture, const gfx::Rect* sourceRect, uint8_t r,
+                                 uint8_t g, uint8_t b, float alpha, int32_t flipFlags) {
     if (device == nullptr) return kStatusFail;
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
@@ -222,8 +224,8 @@ int32_t SpriteRenderer::DrawRect(gfx::Device* device, int32_t blendMode, float x
 }
 
 int32_t SpriteRenderer::QueueRect(gfx::Device* /*device*/, int32_t blendMode, float x, float y, float width,
-                                  float height, Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g,
-                                  uint8_t b, float alpha, int32_t flipFlags) {
+                                  float height, Texture* texture, const gfx::Rect* sourceRect, uint8_t r,
+                                  uint8_t g, uint8_t b, float alpha, int32_t flipFlags) {
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
     VertexScreen vertices[4];
@@ -232,25 +234,29 @@ int32_t SpriteRenderer::QueueRect(gfx::Device* /*device*/, int32_t blendMode, fl
     return QueueVertices(blendMode, deviceTexture, vertices);
 }
 
-int32_t SpriteRenderer::DrawSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float halfWidth,
-                                   float halfHeight, float angle, Texture* texture, const gfx::Rect* sourceRect,
-                                   uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::DrawSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                   float halfWidth, float halfHeight, float angle, Texture* texture,
+                                   const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
+                                   int32_t flipFlags, float alpha) {
     if (device == nullptr) return kStatusFail;
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
     VertexScreen vertices[4];
-    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags, alpha);
+    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags,
+                   alpha);
     return DrawScreenQuad(device, blendMode, deviceTexture, vertices);
 }
 
-int32_t SpriteRenderer::QueueSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float halfWidth,
-                                    float halfHeight, float angle, Texture* texture, const gfx::Rect* sourceRect,
-                                    uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::QueueSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                    float halfWidth, float halfHeight, float angle, Texture* texture,
+                                    const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
+                                    int32_t flipFlags, float alpha) {
     if (device == nullptr) return kStatusFail;
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
     VertexScreen vertices[4];
-    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags, alpha);
+    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags,
+                   alpha);
     return QueueVertices(blendMode, deviceTexture, vertices);
 }
 
@@ -262,7 +268,8 @@ int32_t SpriteRenderer::DrawSpriteClipped(gfx::Device* device, int32_t blendMode
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
     VertexScreen vertices[4];
-    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags, alpha);
+    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags,
+                   alpha);
     ClipSpriteQuad(vertices, BackBufferWidth(), BackBufferHeight());
     return DrawScreenQuad(device, blendMode, deviceTexture, vertices);
 }
@@ -275,14 +282,16 @@ int32_t SpriteRenderer::QueueSpriteClipped(gfx::Device* device, int32_t blendMod
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
     VertexScreen vertices[4];
-    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags, alpha);
+    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags,
+                   alpha);
     ClipSpriteQuad(vertices, BackBufferWidth(), BackBufferHeight());
     return QueueVertices(blendMode, deviceTexture, vertices);
 }
 
-int32_t SpriteRenderer::QueueSpriteSection(gfx::Device* device, int32_t blendMode, float cx, float cy, float width,
-                                           float height, float firstU, float secondU, float angle, Texture* texture,
-                                           uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::QueueSpriteSection(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                           float width, float height, float firstU, float secondU,
+                                           float angle, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
+                                           int32_t flipFlags, float alpha) {
     if (device == nullptr) return kStatusFail;
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
@@ -292,14 +301,14 @@ int32_t SpriteRenderer::QueueSpriteSection(gfx::Device* device, int32_t blendMod
     QuadTexCoords coords{FractionU(texture, firstU), 0.0f, FractionU(texture, secondU),
                          texture->PixelToV(texture->GetHeight())};
     VertexScreen vertices[4];
-    WriteQuadVertices(vertices, SpriteCorners(cx, cy, halfWidth, halfHeight, angle), ApplyFlip(coords, flipFlags),
-                      PackVertexColor(alpha, r, g, b), kSpriteZ);
+    WriteQuadVertices(vertices, SpriteCorners(cx, cy, halfWidth, halfHeight, angle),
+                      ApplyFlip(coords, flipFlags), PackVertexColor(alpha, r, g, b), kSpriteZ);
     return QueueVertices(blendMode, deviceTexture, vertices);
 }
 
-int32_t SpriteRenderer::DrawImagePart(gfx::Device* device, int32_t blendMode, float left, float top, float right,
-                                      float bottom, float x, float y, float width, float height, Texture* texture,
-                                      uint8_t r, uint8_t g, uint8_t b, float alpha) {
+int32_t SpriteRenderer::DrawImagePart(gfx::Device* device, int32_t blendMode, float left, float top,
+                                      float right, float bottom, float x, float y, float width, float height,
+                                      Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha) {
     if (device == nullptr) return kStatusFail;
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
@@ -307,33 +316,37 @@ int32_t SpriteRenderer::DrawImagePart(gfx::Device* device, int32_t blendMode, fl
     QuadTexCoords coords{FractionU(texture, left), FractionV(texture, top), FractionU(texture, right),
                          FractionV(texture, bottom)};
     VertexScreen vertices[4];
-    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b), kSpriteZ);
+    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b),
+                      kSpriteZ);
     return DrawScreenQuad(device, blendMode, deviceTexture, vertices);
 }
 
 int32_t SpriteRenderer::QueueImageRegion(gfx::Device* /*device*/, int32_t blendMode, float left, float top,
-                                         float right, float bottom, float x, float y, float width, float height,
-                                         Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha) {
+                                         float right, float bottom, float x, float y, float width,
+                                         float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
+                                         float alpha) {
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
     ScaleAdditive(blendMode, alpha, &r, &g, &b);
     QuadTexCoords coords{FractionU(texture, left), FractionV(texture, top), FractionU(texture, right),
                          FractionV(texture, bottom)};
     VertexScreen vertices[4];
-    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b), kSpriteZ);
+    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b),
+                      kSpriteZ);
     return QueueVertices(blendMode, deviceTexture, vertices);
 }
 
-int32_t SpriteRenderer::QueueImageColumns(gfx::Device* /*device*/, int32_t blendMode, float x, float y, float width,
-                                          float height, float leftFraction, float rightFraction, Texture* texture,
-                                          uint8_t r, uint8_t g, uint8_t b, float alpha) {
+int32_t SpriteRenderer::QueueImageColumns(gfx::Device* /*device*/, int32_t blendMode, float x, float y,
+                                          float width, float height, float leftFraction, float rightFraction,
+                                          Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha) {
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
     ScaleAdditive(blendMode, alpha, &r, &g, &b);
     QuadTexCoords coords{FractionU(texture, leftFraction), 0.0f, FractionU(texture, rightFraction),
                          texture->PixelToV(texture->GetHeight())};
     VertexScreen vertices[4];
-    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b), kSpriteZ);
+    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b),
+                      kSpriteZ);
     return QueueVertices(blendMode, deviceTexture, vertices);
 }
 
@@ -345,7 +358,8 @@ int32_t SpriteRenderer::QueueImagePart(gfx::Device* /*device*/, int32_t blendMod
     ScaleAdditive(blendMode, alpha, &r, &g, &b);
     QuadTexCoords coords{0.0f, 0.0f, FractionU(texture, widthFraction), FractionV(texture, heightFraction)};
     VertexScreen vertices[4];
-    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b), kSpriteZ);
+    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b),
+                      kSpriteZ);
     return QueueVertices(blendMode, deviceTexture, vertices);
 }
 
@@ -415,7 +429,8 @@ int32_t SpriteRenderer::DrawScreenOverlay(gfx::Device* device, int32_t width, in
 
 int32_t SpriteRenderer::DrawQuad3D(gfx::Device* device, const Matrix4* world, float alpha, Texture* texture,
                                    const gfx::Rect* sourceRect, uint32_t colour, int32_t flipFlags) {
-    if (device == nullptr || world == nullptr || texture == nullptr || g_Application == nullptr) return kStatusFail;
+    if (device == nullptr || world == nullptr || texture == nullptr || g_Application == nullptr)
+        return kStatusFail;
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusOk;
 
@@ -451,185 +466,193 @@ int32_t SpriteRenderer::DrawQuad3D(gfx::Device* device, const Matrix4* world, fl
 
 // ---- Forwarding operations ------------------------------------------------------------------
 
-int32_t SpriteRenderer::DrawImage(gfx::Device* device, int32_t blendMode, float x, float y, float width, float height,
-                                  Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha, int32_t flipFlags) {
+int32_t SpriteRenderer::DrawImage(gfx::Device* device, int32_t blendMode, float x, float y, float width,
+                                  float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
+                                  float alpha, int32_t flipFlags) {
     return DrawRect(device, blendMode, x, y, width, height, texture, nullptr, r, g, b, alpha, flipFlags);
 }
 
 int32_t SpriteRenderer::QueueImage(gfx::Device* device, int32_t blendMode, float x, float y, float width,
-                                   float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha,
-                                   int32_t flipFlags) {
+                                   float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
+                                   float alpha, int32_t flipFlags) {
     return QueueRect(device, blendMode, x, y, width, height, texture, nullptr, r, g, b, alpha, flipFlags);
 }
 
 int32_t SpriteRenderer::DrawAnimImage(gfx::Device* device, int32_t blendMode, float x, float y, float width,
-                                      float height, int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b,
-                                      float alpha, int32_t flipFlags) {
+                                      float height, int32_t animation, float t, uint8_t r, uint8_t g,
+                                      uint8_t b, float alpha, int32_t flipFlags) {
     gfx::Rect frame;
     Texture* texture = FrameAt(animation, t, &frame);
     return DrawRect(device, blendMode, x, y, width, height, texture, &frame, r, g, b, alpha, flipFlags);
 }
 
 int32_t SpriteRenderer::QueueAnimImage(gfx::Device* device, int32_t blendMode, float x, float y, float width,
-                                       float height, int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b,
-                                       float alpha, int32_t flipFlags) {
+                                       float height, int32_t animation, float t, uint8_t r, uint8_t g,
+                                       uint8_t b, float alpha, int32_t flipFlags) {
     gfx::Rect frame;
     Texture* texture = FrameAt(animation, t, &frame);
     return QueueRect(device, blendMode, x, y, width, height, texture, &frame, r, g, b, alpha, flipFlags);
 }
 
-int32_t SpriteRenderer::DrawTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
-                                          float angle, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
-                                          int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::DrawTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                          float size, float angle, Texture* texture, uint8_t r, uint8_t g,
+                                          uint8_t b, int32_t flipFlags, float alpha) {
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     TextureHalfExtents(texture, size, &halfWidth, &halfHeight);
-    return DrawSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b, flipFlags,
-                      alpha);
+    return DrawSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b,
+                      flipFlags, alpha);
 }
 
-int32_t SpriteRenderer::QueueTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
-                                           float angle, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
-                                           int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::QueueTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                           float size, float angle, Texture* texture, uint8_t r, uint8_t g,
+                                           uint8_t b, int32_t flipFlags, float alpha) {
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     TextureHalfExtents(texture, size, &halfWidth, &halfHeight);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b, flipFlags,
-                       alpha);
+    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b,
+                       flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::DrawAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
-                                       float angle, int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b,
-                                       int32_t flipFlags, float alpha) {
+                                       float angle, int32_t animation, float t, uint8_t r, uint8_t g,
+                                       uint8_t b, int32_t flipFlags, float alpha) {
     gfx::Rect frame;
     Texture* texture = FrameAt(animation, t, &frame);
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     FrameHalfExtents(frame, size, &halfWidth, &halfHeight);
-    return DrawSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b, flipFlags,
-                      alpha);
+    return DrawSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
+                      flipFlags, alpha);
 }
 
-int32_t SpriteRenderer::QueueAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
-                                        float angle, int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b,
-                                        int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::QueueAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                        float size, float angle, int32_t animation, float t, uint8_t r,
+                                        uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
     gfx::Rect frame;
     Texture* texture = FrameAt(animation, t, &frame);
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     FrameHalfExtents(frame, size, &halfWidth, &halfHeight);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b, flipFlags,
-                       alpha);
+    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
+                       flipFlags, alpha);
 }
 
-int32_t SpriteRenderer::DrawAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
-                                            float angle, int32_t animation, int32_t frameIndex, uint8_t r, uint8_t g,
-                                            uint8_t b, int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::DrawAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                            float size, float angle, int32_t animation, int32_t frameIndex,
+                                            uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
     gfx::Rect frame;
     Texture* texture = FrameByIndex(animation, frameIndex, &frame);
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     FrameHalfExtents(frame, size, &halfWidth, &halfHeight);
-    return DrawSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b, flipFlags,
-                      alpha);
+    return DrawSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
+                      flipFlags, alpha);
 }
 
-int32_t SpriteRenderer::QueueAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
-                                             float angle, int32_t animation, int32_t frameIndex, uint8_t r, uint8_t g,
-                                             uint8_t b, int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::QueueAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                             float size, float angle, int32_t animation, int32_t frameIndex,
+                                             uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
+                                             float alpha) {
     gfx::Rect frame;
     Texture* texture = FrameByIndex(animation, frameIndex, &frame);
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     FrameHalfExtents(frame, size, &halfWidth, &halfHeight);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b, flipFlags,
-                       alpha);
+    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
+                       flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueAnimSpriteHalfSize(gfx::Device* device, int32_t blendMode, float cx, float cy,
-                                                float halfWidth, float halfHeight, float angle, int32_t animation,
-                                                float t, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
-                                                float alpha) {
+                                                float halfWidth, float halfHeight, float angle,
+                                                int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b,
+                                                int32_t flipFlags, float alpha) {
     gfx::Rect frame;
     Texture* texture = FrameAt(animation, t, &frame);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b, flipFlags,
-                       alpha);
+    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
+                       flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueTextureSpriteSized(gfx::Device* device, int32_t blendMode, float cx, float cy,
-                                                float width, float height, float angle, Texture* texture, uint8_t r,
-                                                uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+                                                float width, float height, float angle, Texture* texture,
+                                                uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
+                                                float alpha) {
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b, flipFlags,
-                       alpha);
+    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b,
+                       flipFlags, alpha);
 }
 
-int32_t SpriteRenderer::QueueAnimSpriteSized(gfx::Device* device, int32_t blendMode, float cx, float cy, float width,
-                                             float height, float angle, int32_t animation, float t, uint8_t r,
-                                             uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::QueueAnimSpriteSized(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                             float width, float height, float angle, int32_t animation,
+                                             float t, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
+                                             float alpha) {
     gfx::Rect frame;
     Texture* texture = FrameAt(animation, t, &frame);
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b, flipFlags,
-                       alpha);
+    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
+                       flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::DrawTextureSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy,
-                                                 float width, float height, float angle, Texture* texture, uint8_t r,
-                                                 uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+                                                 float width, float height, float angle, Texture* texture,
+                                                 uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
+                                                 float alpha) {
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return DrawSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b,
-                             flipFlags, alpha);
+    return DrawSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g,
+                             b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueTextureSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy,
-                                                  float width, float height, float angle, Texture* texture, uint8_t r,
-                                                  uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+                                                  float width, float height, float angle, Texture* texture,
+                                                  uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
+                                                  float alpha) {
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return QueueSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b,
-                              flipFlags, alpha);
+    return QueueSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g,
+                              b, flipFlags, alpha);
 }
 
-int32_t SpriteRenderer::DrawAnimSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy, float width,
-                                              float height, float angle, int32_t animation, float t, uint8_t r,
-                                              uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::DrawAnimSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                              float width, float height, float angle, int32_t animation,
+                                              float t, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
+                                              float alpha) {
     gfx::Rect frame;
     Texture* texture = FrameAt(animation, t, &frame);
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return DrawSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
-                             flipFlags, alpha);
+    return DrawSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g,
+                             b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueAnimSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy,
-                                               float width, float height, float angle, int32_t animation, float t,
-                                               uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+                                               float width, float height, float angle, int32_t animation,
+                                               float t, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
+                                               float alpha) {
     gfx::Rect frame;
     Texture* texture = FrameAt(animation, t, &frame);
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return QueueSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
-                              flipFlags, alpha);
+    return QueueSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g,
+                              b, flipFlags, alpha);
 }
 
-int32_t SpriteRenderer::DrawAnimQuad3D(gfx::Device* device, const Matrix4* world, float alpha, int32_t animation,
-                                       float t, uint32_t colour, int32_t flipFlags) {
+int32_t SpriteRenderer::DrawAnimQuad3D(gfx::Device* device, const Matrix4* world, float alpha,
+                                       int32_t animation, float t, uint32_t colour, int32_t flipFlags) {
     gfx::Rect frame;
     Texture* texture = FrameAt(animation, t, &frame);
     return DrawQuad3D(device, world, alpha, texture, &frame, colour, flipFlags);
 }
 
-int32_t SpriteRenderer::DrawTextureQuad3D(gfx::Device* device, const Matrix4* world, float alpha, Texture* texture,
-                                          uint32_t colour, int32_t flipFlags) {
+int32_t SpriteRenderer::DrawTextureQuad3D(gfx::Device* device, const Matrix4* world, float alpha,
+                                          Texture* texture, uint32_t colour, int32_t flipFlags) {
     return DrawQuad3D(device, world, alpha, texture, nullptr, colour, flipFlags);
 }

@@ -37,7 +37,7 @@ class Device;
 extern int32_t BlankTextureId;
 
 class SpriteRenderer {
-public:
+  public:
     SpriteRenderer() = default;
     SpriteRenderer(const SpriteRenderer&) = delete;
     SpriteRenderer& operator=(const SpriteRenderer&) = delete;
@@ -54,44 +54,44 @@ public:
 
     // ---- Cores ------------------------------------------------------------------------------
     int32_t DrawRect(gfx::Device* device, int32_t blendMode, float x, float y, float width, float height,
-                     Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b, float alpha,
-                     int32_t flipFlags);
+                     Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
+                     float alpha, int32_t flipFlags);
     int32_t QueueRect(gfx::Device* device, int32_t blendMode, float x, float y, float width, float height,
-                      Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b, float alpha,
-                      int32_t flipFlags);
-    int32_t DrawSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float halfWidth, float halfHeight,
-                       float angle, Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
-                       int32_t flipFlags, float alpha);
-    int32_t QueueSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float halfWidth, float halfHeight,
-                        float angle, Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
-                        int32_t flipFlags, float alpha);
+                      Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
+                      float alpha, int32_t flipFlags);
+    int32_t DrawSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float halfWidth,
+                       float halfHeight, float angle, Texture* texture, const gfx::Rect* sourceRect,
+                       uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
+    int32_t QueueSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float halfWidth,
+                        float halfHeight, float angle, Texture* texture, const gfx::Rect* sourceRect,
+                        uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
     // As DrawSprite and QueueSprite, with the sides that lie wholly off the screen cut back.
     int32_t DrawSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy, float halfWidth,
-                              float halfHeight, float angle, Texture* texture, const gfx::Rect* sourceRect, uint8_t r,
-                              uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
+                              float halfHeight, float angle, Texture* texture, const gfx::Rect* sourceRect,
+                              uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
     int32_t QueueSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy, float halfWidth,
-                               float halfHeight, float angle, Texture* texture, const gfx::Rect* sourceRect, uint8_t r,
-                               uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
+                               float halfHeight, float angle, Texture* texture, const gfx::Rect* sourceRect,
+                               uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
     // A turned sprite of the full size width x height showing the columns firstU..secondU
     // (fractions of the image width).
-    int32_t QueueSpriteSection(gfx::Device* device, int32_t blendMode, float cx, float cy, float width, float height,
-                               float firstU, float secondU, float angle, Texture* texture, uint8_t r, uint8_t g,
-                               uint8_t b, int32_t flipFlags, float alpha);
+    int32_t QueueSpriteSection(gfx::Device* device, int32_t blendMode, float cx, float cy, float width,
+                               float height, float firstU, float secondU, float angle, Texture* texture,
+                               uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
     // A rectangle showing the region left..right x top..bottom (fractions of the image).
-    int32_t DrawImagePart(gfx::Device* device, int32_t blendMode, float left, float top, float right, float bottom,
-                          float x, float y, float width, float height, Texture* texture, uint8_t r, uint8_t g,
-                          uint8_t b, float alpha);
-    int32_t QueueImageRegion(gfx::Device* device, int32_t blendMode, float left, float top, float right, float bottom,
-                             float x, float y, float width, float height, Texture* texture, uint8_t r, uint8_t g,
-                             uint8_t b, float alpha);
+    int32_t DrawImagePart(gfx::Device* device, int32_t blendMode, float left, float top, float right,
+                          float bottom, float x, float y, float width, float height, Texture* texture,
+                          uint8_t r, uint8_t g, uint8_t b, float alpha);
+    int32_t QueueImageRegion(gfx::Device* device, int32_t blendMode, float left, float top, float right,
+                             float bottom, float x, float y, float width, float height, Texture* texture,
+                             uint8_t r, uint8_t g, uint8_t b, float alpha);
     // A rectangle showing the columns left..right (fractions of the image width), full height.
-    int32_t QueueImageColumns(gfx::Device* device, int32_t blendMode, float x, float y, float width, float height,
-                              float leftFraction, float rightFraction, Texture* texture, uint8_t r, uint8_t g,
-                              uint8_t b, float alpha);
+    int32_t QueueImageColumns(gfx::Device* device, int32_t blendMode, float x, float y, float width,
+                              float height, float leftFraction, float rightFraction, Texture* texture,
+                              uint8_t r, uint8_t g, uint8_t b, float alpha);
     // A rectangle showing the top-left widthFraction x heightFraction of the image.
-    int32_t QueueImagePart(gfx::Device* device, int32_t blendMode, float widthFraction, float heightFraction, float x,
-                           float y, float width, float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
-                           float alpha);
+    int32_t QueueImagePart(gfx::Device* device, int32_t blendMode, float widthFraction, float heightFraction,
+                           float x, float y, float width, float height, Texture* texture, uint8_t r,
+                           uint8_t g, uint8_t b, float alpha);
     // The whole image on four given corners (x, y of each; z is ignored) in vertex order.
     int32_t QueueTextureQuad(gfx::Device* device, int32_t blendMode, const Vector3* corners, Texture* texture,
                              uint8_t r, uint8_t g, uint8_t b, float alpha);
@@ -111,53 +111,56 @@ public:
     int32_t QueueImage(gfx::Device* device, int32_t blendMode, float x, float y, float width, float height,
                        Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha, int32_t flipFlags);
     int32_t DrawAnimImage(gfx::Device* device, int32_t blendMode, float x, float y, float width, float height,
-                          int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b, float alpha, int32_t flipFlags);
-    int32_t QueueAnimImage(gfx::Device* device, int32_t blendMode, float x, float y, float width, float height,
-                           int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b, float alpha,
-                           int32_t flipFlags);
-    int32_t DrawTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size, float angle,
-                              Texture* texture, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
-    int32_t QueueTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size, float angle,
-                               Texture* texture, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
-    int32_t DrawAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size, float angle,
-                           int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
-                           float alpha);
-    int32_t QueueAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size, float angle,
-                            int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
-                            float alpha);
-    int32_t DrawAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size, float angle,
-                                int32_t animation, int32_t frame, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
-                                float alpha);
-    int32_t QueueAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size, float angle,
-                                 int32_t animation, int32_t frame, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
-                                 float alpha);
-    int32_t QueueAnimSpriteHalfSize(gfx::Device* device, int32_t blendMode, float cx, float cy, float halfWidth,
-                                    float halfHeight, float angle, int32_t animation, float t, uint8_t r, uint8_t g,
-                                    uint8_t b, int32_t flipFlags, float alpha);
+                          int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b, float alpha,
+                          int32_t flipFlags);
+    int32_t QueueAnimImage(gfx::Device* device, int32_t blendMode, float x, float y, float width,
+                           float height, int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b,
+                           float alpha, int32_t flipFlags);
+    int32_t DrawTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
+                              float angle, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
+                              int32_t flipFlags, float alpha);
+    int32_t QueueTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
+                               float angle, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
+                               int32_t flipFlags, float alpha);
+    int32_t DrawAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
+                           float angle, int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b,
+                           int32_t flipFlags, float alpha);
+    int32_t QueueAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
+                            float angle, int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b,
+                            int32_t flipFlags, float alpha);
+    int32_t DrawAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
+                                float angle, int32_t animation, int32_t frame, uint8_t r, uint8_t g,
+                                uint8_t b, int32_t flipFlags, float alpha);
+    int32_t QueueAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
+                                 float angle, int32_t animation, int32_t frame, uint8_t r, uint8_t g,
+                                 uint8_t b, int32_t flipFlags, float alpha);
+    int32_t QueueAnimSpriteHalfSize(gfx::Device* device, int32_t blendMode, float cx, float cy,
+                                    float halfWidth, float halfHeight, float angle, int32_t animation,
+                                    float t, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
     int32_t QueueTextureSpriteSized(gfx::Device* device, int32_t blendMode, float cx, float cy, float width,
-                                    float height, float angle, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
-                                    int32_t flipFlags, float alpha);
-    int32_t QueueAnimSpriteSized(gfx::Device* device, int32_t blendMode, float cx, float cy, float width, float height,
-                                 float angle, int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b,
-                                 int32_t flipFlags, float alpha);
+                                    float height, float angle, Texture* texture, uint8_t r, uint8_t g,
+                                    uint8_t b, int32_t flipFlags, float alpha);
+    int32_t QueueAnimSpriteSized(gfx::Device* device, int32_t blendMode, float cx, float cy, float width,
+                                 float height, float angle, int32_t animation, float t, uint8_t r, uint8_t g,
+                                 uint8_t b, int32_t flipFlags, float alpha);
     int32_t DrawTextureSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy, float width,
-                                     float height, float angle, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
-                                     int32_t flipFlags, float alpha);
+                                     float height, float angle, Texture* texture, uint8_t r, uint8_t g,
+                                     uint8_t b, int32_t flipFlags, float alpha);
     int32_t QueueTextureSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy, float width,
-                                      float height, float angle, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
-                                      int32_t flipFlags, float alpha);
+                                      float height, float angle, Texture* texture, uint8_t r, uint8_t g,
+                                      uint8_t b, int32_t flipFlags, float alpha);
     int32_t DrawAnimSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy, float width,
                                   float height, float angle, int32_t animation, float t, uint8_t r, uint8_t g,
                                   uint8_t b, int32_t flipFlags, float alpha);
     int32_t QueueAnimSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy, float width,
-                                   float height, float angle, int32_t animation, float t, uint8_t r, uint8_t g,
-                                   uint8_t b, int32_t flipFlags, float alpha);
+                                   float height, float angle, int32_t animation, float t, uint8_t r,
+                                   uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
     int32_t DrawAnimQuad3D(gfx::Device* device, const Matrix4* world, float alpha, int32_t animation, float t,
                            uint32_t colour, int32_t flipFlags);
     int32_t DrawTextureQuad3D(gfx::Device* device, const Matrix4* world, float alpha, Texture* texture,
                               uint32_t colour, int32_t flipFlags);
 
-private:
+  private:
     // Writes the four vertices into the screen quad buffer. kStatusOk with *deviceBuffer null
     // when the buffer or its device buffer is missing; kStatusFail when the lock fails.
     int32_t WriteScreenQuad(const VertexScreen* vertices, gfx::VertexBuffer** deviceBuffer);

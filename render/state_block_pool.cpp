@@ -9,19 +9,27 @@
 
 namespace {
 
-gfx::Device* AppDevice() { return g_Application != nullptr ? g_Application->GetDevice() : nullptr; }
+gfx::Device* AppDevice() {
+    return g_Application != nullptr ? g_Application->GetDevice() : nullptr;
+}
 
 }  // namespace
 
-StateBlockPool::StateBlockPool() { tokens.reserve(1000); }
+StateBlockPool::StateBlockPool() {
+    tokens.reserve(1000);
+}
 
-StateBlockPool::~StateBlockPool() { DeleteAll(); }
+StateBlockPool::~StateBlockPool() {
+    DeleteAll();
+}
 
 bool StateBlockPool::IsValidIndex(int32_t index) const {
     return index >= 0 && index < static_cast<int32_t>(tokens.size());
 }
 
-uint32_t StateBlockPool::GetToken(int32_t index) const { return IsValidIndex(index) ? tokens[index] : 0; }
+uint32_t StateBlockPool::GetToken(int32_t index) const {
+    return IsValidIndex(index) ? tokens[index] : 0;
+}
 
 int32_t StateBlockPool::Create(int32_t kind) {
     EndRecord();

@@ -20,7 +20,7 @@ enum StatePreset : int32_t {
 };
 
 class StateBlockPool {
-public:
+  public:
     StateBlockPool();
     ~StateBlockPool();
     StateBlockPool(const StateBlockPool&) = delete;
@@ -57,7 +57,7 @@ public:
     // The device token at the index; 0 outside the pool.
     uint32_t GetToken(int32_t index) const;
 
-private:
+  private:
     bool IsValidIndex(int32_t index) const;
 
     int32_t recordingIndex = -1;

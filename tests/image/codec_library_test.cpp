@@ -367,6 +367,29 @@ TEST(TiffAdapter, TwoBitPaletteRowsExpandToIndexes) {
     for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(d.image.GetPixelIndex(x, 0), expected[x]);
 }
 
+// Scan lines wider than the image rows (three samples on a palette page): the strip is read
+// into a buffer of the library's strip size and each row copy is bounded.
+TEST(TiffAdapter, WideScanLinesStayInTheirBuffers) {
+    Decoded d;
+    DecodeBytes(d, TiffBytes([](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 9u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 6u);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4u);
+        std::vector<uint8_t> row(27);
+        for (uint32_t r = 0; r < 6; ++r) {
+            for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(r * 30 + i);
+            TIFFWriteScanline(tif, row.data(), r, 0);
+        }
+    }), kImageFormatTif);
+    ASSERT_TRUE(d.ok) << d.image.GetLastError();
+    EXPECT_EQ(d.image.GetBpp(), 8);
+    EXPECT_EQ(d.image.GetPixelIndex(2, 5), 2);       // file row 0, its first bytes
+    EXPECT_EQ(d.image.GetPixelIndex(2, 0), 5 * 30 + 2);
+}
+
 TEST(TiffAdapter, OrientationThreeTurnsByHalf) {
     Decoded d;
     DecodeBytes(d, TiffBytes([](TIFF* tif) { GreyPage(tif, 2, 2, PHOTOMETRIC_MINISBLACK, 8, ORIENTATION_BOTRIGHT); }), kImageFormatTif);
@@ -529,6 +552,23 @@ TEST(TiffAdapter, EncoderTagsAndTexts) {
             }
         }
     }
+}
+
+TEST(TiffAdapter, AlphaMapsAreWrittenAsAFourthSample) {
+    Image image(16, 8, 24, kImageFormatBmp);
+    image.AlphaCreate();
+    image.AlphaFill(255);
+    for (int32_t x = 0; x < 16; ++x) image.SetAlpha(x, 3, 0);
+    FillPattern(image);
+    bool ok = false;
+    const std::string bytes = EncodeBytes(image, kImageFormatTif, &ok);
+    ASSERT_TRUE(ok) << image.GetLastError();
+    Decoded d;
+    DecodeBytes(d, bytes, kImageFormatTif);
+    ASSERT_TRUE(d.ok) << d.image.GetLastError();
+    ASSERT_TRUE(d.image.HasAlpha());
+    EXPECT_NEAR(d.image.GetAlpha(5, 3), 0, 8);
+    EXPECT_NEAR(d.image.GetAlpha(5, 4), 255, 8);
 }
 
 TEST(TiffAdapter, MultipageNamesAndNumbers) {

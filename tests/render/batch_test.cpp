@@ -10,7 +10,7 @@
 namespace {
 
 class BatchTest : public SpriteTest {
-protected:
+  protected:
     void SetUp() override {
         SpriteTest::SetUp();
         StatePresetSettings settings;
@@ -41,12 +41,14 @@ protected:
         for (const auto& record : device->GetCallLog()) {
             if (record.name == "ApplyStateBlock") {
                 for (int32_t i = 0; i < pool.GetCount(); ++i) {
-                    if (record.args == std::to_string(pool.GetToken(i))) out.push_back("Apply " + std::to_string(i));
+                    if (record.args == std::to_string(pool.GetToken(i)))
+                        out.push_back("Apply " + std::to_string(i));
                 }
             } else if (record.name == "SetTexture") {
                 std::string name = "SetTexture ?";
                 for (size_t i = 0; i < known.size(); ++i) {
-                    if (record.args == "0, tex" + std::to_string(known[i]->Id())) name = "SetTexture " + std::to_string(i);
+                    if (record.args == "0, tex" + std::to_string(known[i]->Id()))
+                        name = "SetTexture " + std::to_string(i);
                 }
                 if (record.args == "0, null") name = "SetTexture null";
                 out.push_back(name);
@@ -79,13 +81,15 @@ TEST_F(BatchTest, QueuedQuadsAreCopiedIntoPoolBuffersAndDrawnInQueueOrder) {
     const std::vector<std::string> streams = Calls("SetStreamSource");
     ASSERT_EQ(streams.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(streams[i], "SetStreamSource(0, vb" + std::to_string(queue[i]->vertexBuffer->Id()) + ", 28)");
+        EXPECT_EQ(streams[i],
+                  "SetStreamSource(0, vb" + std::to_string(queue[i]->vertexBuffer->Id()) + ", 28)");
     }
     EXPECT_EQ(Calls("DrawPrimitive"), std::vector<std::string>(3, "DrawPrimitive(TriangleStrip, 0, 2)"));
     // The batch opens with preset 0 and the screen vertex format.
     const std::vector<std::string> calls = StateAndDrawCalls();
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "ApplyStateBlock(" + std::to_string(g_Application->GetStateBlockPool().GetToken(0)) + ")");
+    EXPECT_EQ(calls[0],
+              "ApplyStateBlock(" + std::to_string(g_Application->GetStateBlockPool().GetToken(0)) + ")");
     EXPECT_EQ(calls[1], "SetVertexShader(0x00000144)");
 }
 
@@ -98,8 +102,10 @@ struct RunCase {
 class BatchRunTest : public BatchTest, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(BatchRunTest, PresetsApplyOncePerRunAndTexturesOncePerChange) {
-    std::vector<gfx::Texture*> textures = {MakeTexture(32, 32)->GetDeviceTexture(), MakeTexture(32, 32)->GetDeviceTexture()};
-    for (const auto& [preset, texture] : GetParam().quads) g_Application->QueueQuad(MakeQuad(preset, textures[texture]));
+    std::vector<gfx::Texture*> textures = {MakeTexture(32, 32)->GetDeviceTexture(),
+                                           MakeTexture(32, 32)->GetDeviceTexture()};
+    for (const auto& [preset, texture] : GetParam().quads)
+        g_Application->QueueQuad(MakeQuad(preset, textures[texture]));
     device->ClearCallLog();
     ASSERT_EQ(g_Application->DrawQuadBatch(), kStatusOk);
     EXPECT_EQ(StateChanges(textures), GetParam().changes);
@@ -117,10 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A new preset sets the texture again even when it did not change.
         RunCase{"PresetChanges",
                 {{0, 0}, {1, 0}, {1, 0}, {3, 0}, {0, 1}, {0, 0}},
-                {"Apply 0", "SetTexture 0", "Draw", "Apply 1", "SetTexture 0", "Draw", "Draw", "Apply 3", "SetTexture 0",
-                 "Draw", "Apply 0", "SetTexture 1", "Draw", "SetTexture 0", "Draw"}},
+                {"Apply 0", "SetTexture 0", "Draw", "Apply 1", "SetTexture 0", "Draw", "Draw", "Apply 3",
+                 "SetTexture 0", "Draw", "Apply 0", "SetTexture 1", "Draw", "SetTexture 0", "Draw"}},
         // A preset the pool does not hold touches no device state; the quad is still drawn.
-        RunCase{"UnknownPreset", {{7, 0}, {7, 1}}, {"Apply 0", "SetTexture 0", "Draw", "SetTexture 1", "Draw"}}),
+        RunCase{
+            "UnknownPreset", {{7, 0}, {7, 1}}, {"Apply 0", "SetTexture 0", "Draw", "SetTexture 1", "Draw"}}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BatchTest, RecordsLiveUntilTheEndOfTheFollowingFrame) {
@@ -185,7 +192,8 @@ TEST_F(BatchTest, MoreQuadsThanTheReserveAndThanTheListsReserveGrowThePool) {
     g_Application->ReserveQuadBuffers(4);
     Texture* texture = MakeTexture(32, 32);
     constexpr int kCount = 10001;
-    for (int i = 0; i < kCount; ++i) g_Application->QueueQuad(MakeQuad(0, texture->GetDeviceTexture(), static_cast<float>(i)));
+    for (int i = 0; i < kCount; ++i)
+        g_Application->QueueQuad(MakeQuad(0, texture->GetDeviceTexture(), static_cast<float>(i)));
     const auto& queue = g_Application->GetQueuedQuads();
     ASSERT_EQ(queue.size(), static_cast<size_t>(kCount));
     // The pool always holds a buffer beyond the next slot.
@@ -224,7 +232,8 @@ TEST_F(BatchTest, ReservingAtOrBelowThePoolSizeCreatesNothing) {
     g_Application->ReserveQuadBuffers(2000);
     EXPECT_EQ(g_Application->GetQuadBufferPool().size(), 2000u);
     // Pool buffers hold 4 vertices of layout 2 and get no device buffer until used.
-    VertexBuffer* last = g_Application->GetVertexBufferManager().GetVertexBuffer(g_Application->GetQuadBufferPool().back());
+    VertexBuffer* last =
+        g_Application->GetVertexBufferManager().GetVertexBuffer(g_Application->GetQuadBufferPool().back());
     EXPECT_EQ(last->GetVertexCount(), 4);
     EXPECT_EQ(last->GetLayout(), 2);
     EXPECT_EQ(last->HasBuffer(), 0);
@@ -245,7 +254,9 @@ TEST_F(BatchTest, ALockFailureLeavesTheQuadUndrawnAndTheFrameGoesOn) {
 TEST_F(BatchTest, AQuadWithItsOwnBufferIsDrawnFromItWithoutACopy) {
     Texture* texture = MakeTexture(32, 32);
     std::unique_ptr<gfx::VertexBuffer> own;
-    ASSERT_EQ(device->CreateVertexBuffer(4 * 28, gfx::kUsageWriteOnly, gfx::kFvfScreen, gfx::Pool::Managed, &own), 0);
+    ASSERT_EQ(
+        device->CreateVertexBuffer(4 * 28, gfx::kUsageWriteOnly, gfx::kFvfScreen, gfx::Pool::Managed, &own),
+        0);
     SpriteQuadPtr quad = MakeQuad(0, texture->GetDeviceTexture());
     quad->vertexBuffer = own.get();
     device->ClearCallLog();
@@ -254,7 +265,8 @@ TEST_F(BatchTest, AQuadWithItsOwnBufferIsDrawnFromItWithoutACopy) {
     EXPECT_EQ(g_Application->GetNextPoolSlot(), 0);
     EXPECT_EQ(CountCalls("VertexBuffer::Lock"), 0u);
     g_Application->DrawQuadBatch();
-    EXPECT_EQ(Calls("SetStreamSource"), std::vector<std::string>{"SetStreamSource(0, vb" + std::to_string(own->Id()) + ", 28)"});
+    EXPECT_EQ(Calls("SetStreamSource"),
+              std::vector<std::string>{"SetStreamSource(0, vb" + std::to_string(own->Id()) + ", 28)"});
     g_Application->FreeQuadBatch();
 }
 
@@ -297,8 +309,9 @@ TEST_F(BatchTest, QueuedGlyphTakesTexelCoordinatesAndColourWithoutTheHalfPixelSh
     const SpriteQuad& quad = LastQueued();
     EXPECT_EQ(quad.statePreset, 1);
     EXPECT_EQ(quad.texture, texture->GetDeviceTexture());
-    ExpectVertices(quad.vertices.data(), {{{10, 20, 0.25f, 0.25f}, {10, 44, 0.25f, 0.5f}, {26, 20, 0.375f, 0.25f},
-                                           {26, 44, 0.375f, 0.5f}}});
+    ExpectVertices(
+        quad.vertices.data(),
+        {{{10, 20, 0.25f, 0.25f}, {10, 44, 0.25f, 0.5f}, {26, 20, 0.375f, 0.25f}, {26, 44, 0.375f, 0.5f}}});
     for (const VertexScreen& vertex : quad.vertices) {
         EXPECT_EQ(vertex.diffuse, 0x7F112233u);
         EXPECT_EQ(vertex.z, 10.0f);
@@ -308,7 +321,7 @@ TEST_F(BatchTest, QueuedGlyphTakesTexelCoordinatesAndColourWithoutTheHalfPixelSh
 
 // A texture that reports a surface width of 0 while holding a device texture.
 class ZeroWidthSurfaceTexture : public Texture {
-public:
+  public:
     ZeroWidthSurfaceTexture() : Texture(nullptr, 0, -1, nullptr, 0, 32, 32, nullptr, 0, 0, 0, 0) {}
     int32_t CreateDeviceTexture() override {
         const int32_t status = Texture::CreateDeviceTexture();
@@ -347,15 +360,19 @@ TEST_F(BatchTest, ScaledGlyphsTurnAboutTheCentreOfTheirBoxThroughTheScreenRender
     screen.CreateLayers();
     g_Application->SetScreenRenderer(&screen);
 
-    ASSERT_EQ(g_Application->QueueGlyphScaled(3, 100, 50, 20, 40, texture, &glyph, 0x000000FFu, 1.0f, 0.0f), kStatusOk);
+    ASSERT_EQ(g_Application->QueueGlyphScaled(3, 100, 50, 20, 40, texture, &glyph, 0x000000FFu, 1.0f, 0.0f),
+              kStatusOk);
     const SpriteQuad& quad = LastQueued();
     EXPECT_EQ(quad.statePreset, 3);
     // Centre (110, 70), half extents 10 x 20, shifted by half a pixel.
-    ExpectVertices(quad.vertices.data(), {{{99.5f, 49.5f, 0, 0}, {99.5f, 89.5f, 0, 0.5f}, {119.5f, 49.5f, 0.25f, 0},
+    ExpectVertices(quad.vertices.data(), {{{99.5f, 49.5f, 0, 0},
+                                           {99.5f, 89.5f, 0, 0.5f},
+                                           {119.5f, 49.5f, 0.25f, 0},
                                            {119.5f, 89.5f, 0.25f, 0.5f}}});
     EXPECT_EQ(quad.vertices[0].diffuse, 0xFFFF0000u);
 
-    ASSERT_EQ(g_Application->DrawGlyphScaled(0, 100, 50, 20, 40, texture, &glyph, 0x000000FFu, 1.0f, 0.0f), kStatusOk);
+    ASSERT_EQ(g_Application->DrawGlyphScaled(0, 100, 50, 20, 40, texture, &glyph, 0x000000FFu, 1.0f, 0.0f),
+              kStatusOk);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ScreenQuadContents(screen)[i].x, quad.vertices[i].x);
     ASSERT_EQ(g_Application->DrawGlyph(0, 100, 50, 20, 40, texture, &glyph, 0x000000FFu, 1.0f), kStatusOk);
     EXPECT_EQ(ScreenQuadContents(screen)[0].x, 99.5f);

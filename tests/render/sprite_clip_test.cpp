@@ -10,7 +10,7 @@
 namespace {
 
 class SpriteClipTest : public SpriteTest {
-protected:
+  protected:
     void SetUp() override {
         SpriteTest::SetUp();
         renderer.CreateLayers();
@@ -18,14 +18,14 @@ protected:
     }
 
     const SpriteQuad& QueueClipped(float cx, float cy, float hw, float hh, float angle, int32_t flip = 0) {
-        EXPECT_EQ(renderer.QueueSpriteClipped(device.get(), 0, cx, cy, hw, hh, angle, texture, nullptr, 255, 255, 255,
-                                              flip, 1.0f),
+        EXPECT_EQ(renderer.QueueSpriteClipped(device.get(), 0, cx, cy, hw, hh, angle, texture, nullptr, 255,
+                                              255, 255, flip, 1.0f),
                   kStatusOk);
         return LastQueued();
     }
     const SpriteQuad& QueueUnclipped(float cx, float cy, float hw, float hh, float angle, int32_t flip = 0) {
-        EXPECT_EQ(renderer.QueueSprite(device.get(), 0, cx, cy, hw, hh, angle, texture, nullptr, 255, 255, 255, flip,
-                                       1.0f),
+        EXPECT_EQ(renderer.QueueSprite(device.get(), 0, cx, cy, hw, hh, angle, texture, nullptr, 255, 255,
+                                       255, flip, 1.0f),
                   kStatusOk);
         return LastQueued();
     }
@@ -51,8 +51,11 @@ TEST_F(SpriteClipTest, SpriteInsideTheScreenIsLeftAsTheSpriteCoreMakesIt) {
 
 TEST_F(SpriteClipTest, WideSpriteIsCutToTheMarginWithInterpolatedU) {
     const SpriteQuad& quad = QueueClipped(400, 300, 1000, 100, 0.0f);
-    ExpectVertices(quad.vertices.data(), {{{-10.0f, 199.5f, 0.29525f, 0}, {-10.0f, 399.5f, 0.29525f, 1},
-                                           {810.0f, 199.5f, 0.70525f, 0}, {810.0f, 399.5f, 0.70525f, 1}}},
+    ExpectVertices(quad.vertices.data(),
+                   {{{-10.0f, 199.5f, 0.29525f, 0},
+                     {-10.0f, 399.5f, 0.29525f, 1},
+                     {810.0f, 199.5f, 0.70525f, 0},
+                     {810.0f, 399.5f, 0.70525f, 1}}},
                    1e-3f);
 }
 
@@ -61,8 +64,11 @@ TEST_F(SpriteClipTest, TallFlippedSpriteIsCutWithInterpolatedV) {
     const SpriteQuad& quad = QueueClipped(400, 300, 100, 1000, 0.0f, 2);
     const float top = (-10.0f - (299.5f - 1000.0f)) / 2000.0f;     // fraction cut from the top
     const float bottom = ((299.5f + 1000.0f) - 610.0f) / 2000.0f;  // and from the bottom
-    ExpectVertices(quad.vertices.data(), {{{299.5f, -10.0f, 0, 1 - top}, {299.5f, 610.0f, 0, bottom},
-                                           {499.5f, -10.0f, 1, 1 - top}, {499.5f, 610.0f, 1, bottom}}},
+    ExpectVertices(quad.vertices.data(),
+                   {{{299.5f, -10.0f, 0, 1 - top},
+                     {299.5f, 610.0f, 0, bottom},
+                     {499.5f, -10.0f, 1, 1 - top},
+                     {499.5f, 610.0f, 1, bottom}}},
                    1e-3f);
 }
 
@@ -73,7 +79,7 @@ TEST_F(SpriteClipTest, QuadsWhollyOffTheScreenCollapseOntoVertexZero) {
     };
     // Half size 50: the right edge lies at cx + 49.5.
     const Case cases[] = {{-500, 300, true}, {-53.5f, 300, false}, {-55.5f, 300, true},
-                          {1400, 300, true}, {400, -700, true},     {400, 1300, true}};
+                          {1400, 300, true}, {400, -700, true},    {400, 1300, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cx) + ", " + std::to_string(c.cy));
         const SpriteQuad& quad = QueueClipped(c.cx, c.cy, 50, 50, 0.0f);
@@ -126,8 +132,9 @@ TEST_F(SpriteClipTest, PushedSidesKeepThePictureInPlaceForTurnedSprites) {
     struct Case {
         float cx, cy, hw, hh, angle;
     };
-    const Case cases[] = {{400, 300, 1500, 200, 0.2f},  {400, 300, 200, 1500, 0.3f}, {400, 300, 1200, 1200, 0.5f},
-                          {100, 500, 900, 300, 2.5f},   {700, 100, 2000, 50, 1.2f}, {400, 300, 1000, 1000, 0.0f},
+    const Case cases[] = {{400, 300, 1500, 200, 0.2f},  {400, 300, 200, 1500, 0.3f},
+                          {400, 300, 1200, 1200, 0.5f}, {100, 500, 900, 300, 2.5f},
+                          {700, 100, 2000, 50, 1.2f},   {400, 300, 1000, 1000, 0.0f},
                           {-300, 300, 400, 100, 0.1f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.hw) + " x " + std::to_string(c.hh) + " at " + std::to_string(c.angle));
@@ -140,7 +147,8 @@ TEST_F(SpriteClipTest, PushedSidesKeepThePictureInPlaceForTurnedSprites) {
             map.At(clipped.vertices[i].x, clipped.vertices[i].y, &u, &v);
             EXPECT_NEAR(clipped.vertices[i].u, u, 2e-4) << "vertex " << i;
             EXPECT_NEAR(clipped.vertices[i].v, v, 2e-4) << "vertex " << i;
-            moved = moved || clipped.vertices[i].x != plain.vertices[i].x || clipped.vertices[i].y != plain.vertices[i].y;
+            moved = moved || clipped.vertices[i].x != plain.vertices[i].x ||
+                    clipped.vertices[i].y != plain.vertices[i].y;
             // A clipped corner stays on the line of its side.
         }
         EXPECT_TRUE(moved);
@@ -149,14 +157,14 @@ TEST_F(SpriteClipTest, PushedSidesKeepThePictureInPlaceForTurnedSprites) {
 
 TEST_F(SpriteClipTest, ImmediateFormDrawsTheSameClippedVertices) {
     const SpriteQuad& queued = QueueClipped(400, 300, 1000, 100, 0.0f);
-    ASSERT_EQ(renderer.DrawSpriteClipped(device.get(), 0, 400, 300, 1000, 100, 0.0f, texture, nullptr, 255, 255, 255, 0,
-                                         1.0f),
+    ASSERT_EQ(renderer.DrawSpriteClipped(device.get(), 0, 400, 300, 1000, 100, 0.0f, texture, nullptr, 255,
+                                         255, 255, 0, 1.0f),
               kStatusOk);
     const auto drawn = ScreenQuadContents(renderer);
     EXPECT_EQ(std::memcmp(drawn.data(), queued.vertices.data(), sizeof drawn), 0);
     // The forwarding operation sizes by full width and height.
-    ASSERT_EQ(renderer.QueueTextureSpriteClipped(device.get(), 0, 400, 300, 2000, 200, 0.0f, texture, 255, 255, 255, 0,
-                                                 1.0f),
+    ASSERT_EQ(renderer.QueueTextureSpriteClipped(device.get(), 0, 400, 300, 2000, 200, 0.0f, texture, 255,
+                                                 255, 255, 0, 1.0f),
               kStatusOk);
     EXPECT_EQ(std::memcmp(LastQueued().vertices.data(), queued.vertices.data(), sizeof drawn), 0);
 }

@@ -39,7 +39,7 @@ std::array<Vertex, 4> ReadQuadBuffer(int32_t handle) {
 }
 
 class SpriteTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr uint32_t kWidth = 800;
     static constexpr uint32_t kHeight = 600;
 
@@ -83,7 +83,8 @@ protected:
 
     // A texture without file of the image size, its device texture made.
     Texture* MakeTexture(int32_t width, int32_t height) {
-        textures.push_back(std::make_unique<Texture>(nullptr, 0, -1, nullptr, 0, width, height, nullptr, 0, 0, 0, 0));
+        textures.push_back(
+            std::make_unique<Texture>(nullptr, 0, -1, nullptr, 0, width, height, nullptr, 0, 0, 0, 0));
         Texture* texture = textures.back().get();
         EXPECT_EQ(texture->CreateDeviceTexture(), 0);
         return texture;

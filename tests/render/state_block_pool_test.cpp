@@ -9,7 +9,7 @@ using gfx::RenderState;
 using gfx::StageState;
 
 class StateBlockPoolTest : public SpriteTest {
-protected:
+  protected:
     StateBlockPool& Pool() { return g_Application->GetStateBlockPool(); }
 
     StatePresetSettings Settings(uint32_t textureCaps = 0, uint32_t maxLights = 8) const {
@@ -76,17 +76,16 @@ TEST_P(PresetContentTest, EachPresetHoldsItsStates) {
 
 INSTANTIATE_TEST_SUITE_P(
     Presets, PresetContentTest,
-    ::testing::Values(
-        PresetCase{0, 0, gfx::kZFalse, 0, 1, 1, gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha, gfx::kCullNone, 0x77777777u,
-                   gfx::kFilterLinear, gfx::kAddressClamp},
-        PresetCase{1, 0, gfx::kZFalse, 0, 1, 1, gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha, gfx::kCullNone, 0x77777777u,
-                   gfx::kFilterPoint, gfx::kAddressClamp},
-        PresetCase{2, 0, gfx::kZFalse, 0, 0, 1, gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha, gfx::kCullNone, 0x77777777u,
-                   gfx::kFilterLinear, gfx::kAddressClamp},
-        PresetCase{3, 0, gfx::kZFalse, 0, 1, 1, gfx::kBlendSrcAlpha, gfx::kBlendOne, gfx::kCullNone, 0x77777777u,
-                   gfx::kFilterLinear, gfx::kAddressClamp},
-        PresetCase{4, 1, gfx::kZTrue, 1, 0, 0, gfx::kBlendOne, gfx::kBlendOne, gfx::kCullCw, 0x22222222u, gfx::kFilterLinear,
-                   gfx::kAddressWrap}));
+    ::testing::Values(PresetCase{0, 0, gfx::kZFalse, 0, 1, 1, gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha,
+                                 gfx::kCullNone, 0x77777777u, gfx::kFilterLinear, gfx::kAddressClamp},
+                      PresetCase{1, 0, gfx::kZFalse, 0, 1, 1, gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha,
+                                 gfx::kCullNone, 0x77777777u, gfx::kFilterPoint, gfx::kAddressClamp},
+                      PresetCase{2, 0, gfx::kZFalse, 0, 0, 1, gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha,
+                                 gfx::kCullNone, 0x77777777u, gfx::kFilterLinear, gfx::kAddressClamp},
+                      PresetCase{3, 0, gfx::kZFalse, 0, 1, 1, gfx::kBlendSrcAlpha, gfx::kBlendOne,
+                                 gfx::kCullNone, 0x77777777u, gfx::kFilterLinear, gfx::kAddressClamp},
+                      PresetCase{4, 1, gfx::kZTrue, 1, 0, 0, gfx::kBlendOne, gfx::kBlendOne, gfx::kCullCw,
+                                 0x22222222u, gfx::kFilterLinear, gfx::kAddressWrap}));
 
 TEST_F(StateBlockPoolTest, PresetsCarryTheirTransformsAndLights) {
     ASSERT_EQ(RecordStatePresets(Pool(), Settings()), kStatusOk);
@@ -125,9 +124,10 @@ TEST_F(StateBlockPoolTest, SquareOnlyDeviceKeepsLinearFilteringInPresetOne) {
     auto snapshot = [&](int32_t preset) {
         Pool().Apply(preset);
         std::vector<uint32_t> values;
-        for (RenderState state : {RenderState::Lighting, RenderState::ZEnable, RenderState::ZWriteEnable,
-                                  RenderState::AlphaBlendEnable, RenderState::AlphaTestEnable, RenderState::SrcBlend,
-                                  RenderState::DestBlend, RenderState::Ambient, RenderState::CullMode}) {
+        for (RenderState state :
+             {RenderState::Lighting, RenderState::ZEnable, RenderState::ZWriteEnable,
+              RenderState::AlphaBlendEnable, RenderState::AlphaTestEnable, RenderState::SrcBlend,
+              RenderState::DestBlend, RenderState::Ambient, RenderState::CullMode}) {
             values.push_back(RenderStateOf(state));
         }
         for (uint32_t stage = 0; stage < 2; ++stage) {
@@ -156,8 +156,10 @@ TEST_F(StateBlockPoolTest, CreateKindsSelectTheBlockType) {
         int32_t kind;
         std::string call;
     };
-    const Case cases[] = {{0, "CreateStateBlock(All)"}, {1, "CreateStateBlock(PixelState)"},
-                          {2, "CreateStateBlock(VertexState)"}, {7, "CreateStateBlock(All)"}};
+    const Case cases[] = {{0, "CreateStateBlock(All)"},
+                          {1, "CreateStateBlock(PixelState)"},
+                          {2, "CreateStateBlock(VertexState)"},
+                          {7, "CreateStateBlock(All)"}};
     for (const Case& c : cases) {
         device->ClearCallLog();
         const int32_t index = Pool().Create(c.kind);
