@@ -152,10 +152,13 @@ class Application {
     const std::vector<int32_t>& GetQuadBufferPool() const { return quadBufferPool; }
     int32_t GetNextPoolSlot() const { return nextPoolSlot; }
     int32_t GetBatchSpareBuffer() const { return batchSpareBuffer; }
+    // A retired record for reuse by the next quad (its storage only), or null.
+    SpriteQuadPtr TakeSpareQuad();
 
 private:
     std::vector<SpriteQuadPtr> frameQueue;
     std::vector<SpriteQuadPtr> previousQueue;
+    std::vector<SpriteQuadPtr> spareQuads;  // retired records kept for the next frame's quads
     std::vector<int32_t> quadBufferPool;  // VertexBufferManager handles, 4 vertices of layout 2
     int32_t nextPoolSlot = 0;
     int32_t batchSpareBuffer = -1;

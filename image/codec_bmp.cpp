@@ -45,7 +45,7 @@ void ReadUpTo(ImageStream* stream, uint8_t* out, uint64_t bytes) {
 }
 
 int32_t DpiFromPelsPerMeter(int32_t pels) {
-    return static_cast<int32_t>(std::floor(pels * 0.0254 + 0.5));
+    return static_cast<int32_t>(std::floor(pels * 0.0254 + 0.5));  // |pels| * 0.0254 fits
 }
 
 }  // namespace

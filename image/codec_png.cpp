@@ -160,6 +160,8 @@ bool ImagePng::Decode(ImageStream* stream) {
         if (AlphaCreate() == nullptr) png_error(png, "out of memory");
     }
 
+    // Red and blue are exchanged by libpng as it delivers the rows.
+    if (!withAlpha && colorType == PNG_COLOR_TYPE_RGB) png_set_bgr(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, pngInfo);
     const size_t libraryRow = png_get_rowbytes(png, pngInfo);
@@ -172,25 +174,25 @@ bool ImagePng::Decode(ImageStream* stream) {
     const int32_t cols = header.width;
 
     if (!withAlpha) {
+        const bool direct = libraryRow <= info.rowBytes;
         for (int pass = 0; pass < passes; ++pass) {
             const bool last = pass == passes - 1;
             for (int32_t y = 0; y < rows; ++y) {
                 uint8_t* target = Row(rows - 1 - y);
-                if (passes > 1 && pass > 0) std::memcpy(row, target, info.rowBytes);
-                png_read_row(png, row, nullptr);
-                if (last) {
-                    if (colorType == PNG_COLOR_TYPE_RGB) SwapRedBlue(row, info.rowBytes);
-                    if (bitDepth == 2) {
-                        // 2-bit values become 4-bit values, from the last pixel back.
-                        for (int32_t x = cols - 1; x >= 0; --x) {
-                            const uint8_t v = (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
-                            uint8_t& byte = row[x >> 1];
-                            byte = (x & 1) ? static_cast<uint8_t>((byte & 0xF0) | v)
-                                           : static_cast<uint8_t>((byte & 0x0F) | (v << 4));
-                        }
+                // Rows go straight into the picture; later passes add to what is there.
+                uint8_t* buffer = direct ? target : row;
+                if (!direct && passes > 1 && pass > 0) std::memcpy(row, target, info.rowBytes);
+                png_read_row(png, buffer, nullptr);
+                if (last && bitDepth == 2) {
+                    // 2-bit values become 4-bit values, from the last pixel back.
+                    for (int32_t x = cols - 1; x >= 0; --x) {
+                        const uint8_t v = (buffer[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+                        uint8_t& byte = buffer[x >> 1];
+                        byte = (x & 1) ? static_cast<uint8_t>((byte & 0xF0) | v)
+                                       : static_cast<uint8_t>((byte & 0x0F) | (v << 4));
                     }
                 }
-                std::memcpy(target, row, info.rowBytes);
+                if (!direct) std::memcpy(target, row, info.rowBytes);
             }
         }
     } else {

@@ -120,9 +120,9 @@ bool ImageTga::DecodeRleRow(const Header& tga, StreamReader& reader, int32_t wid
 }
 
 void ImageTga::ReadColorMap(StreamReader& reader, const Header& tga) {
-    const uint32_t entryBytes = (tga.colorMapEntrySize + 7u) / 8u;
+    const uint32_t entryBytes = (tga.colorMapEntrySize + 7u) / 8u;  // at most 32
     if (entryBytes == 0) return;
-    uint8_t entry[8] = {};
+    uint8_t entry[32] = {};
     for (uint32_t k = 0; k < tga.colorMapLength; ++k) {
         if (reader.Read(entry, entryBytes) != entryBytes) return;
         const uint32_t index = tga.colorMapFirst + k;

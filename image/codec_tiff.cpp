@@ -81,6 +81,12 @@ struct TiffHandle {
     }
 };
 
+// A tag's float value truncated to an int, within the int range (NaN gives 0).
+int32_t Truncated(float value) {
+    if (!(value == value)) return 0;
+    return static_cast<int32_t>(std::clamp(static_cast<double>(value), -2147483648.0, 2147483647.0));
+}
+
 uint8_t GreyOf(RgbQuad c) {
     return static_cast<uint8_t>((30 * c.red + 59 * c.green + 11 * c.blue) / 100);
 }
@@ -134,10 +140,10 @@ bool ImageTif::Decode(ImageStream* stream) {
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation);
     float value = 0;
-    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &value)) SetXDpi(static_cast<int32_t>(value));
-    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &value)) SetYDpi(static_cast<int32_t>(value));
-    if (TIFFGetField(tif, TIFFTAG_XPOSITION, &value)) info.offsetX = static_cast<int32_t>(value);
-    if (TIFFGetField(tif, TIFFTAG_YPOSITION, &value)) info.offsetY = static_cast<int32_t>(value);
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &value)) SetXDpi(Truncated(value));
+    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &value)) SetYDpi(Truncated(value));
+    if (TIFFGetField(tif, TIFFTAG_XPOSITION, &value)) info.offsetX = Truncated(value);
+    if (TIFFGetField(tif, TIFFTAG_YPOSITION, &value)) info.offsetY = Truncated(value);
     info.transparentIndex = -1;
     if (rowsPerStrip == 0) rowsPerStrip = 1;
 

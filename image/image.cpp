@@ -18,7 +18,8 @@ uint32_t RowBytesFor(int64_t width, uint32_t bitCount) {
 }
 
 int32_t DpiToPelsPerMeter(int32_t dpi) {
-    return static_cast<int32_t>(std::floor(dpi * 39.37007874015748 + 0.5));
+    const double pels = std::floor(dpi * 39.37007874015748 + 0.5);
+    return static_cast<int32_t>(std::clamp(pels, -2147483648.0, 2147483647.0));
 }
 
 // One channel of a bit-field pixel widened or narrowed to 8 bits.

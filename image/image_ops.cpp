@@ -294,7 +294,7 @@ bool Image::GrayScale() {
 }
 
 bool Image::Rotate(float angle, Image* destination) {
-    if (!IsValid()) return false;
+    if (!IsValid() || !std::isfinite(angle)) return false;
     const double a = -static_cast<double>(angle) * std::numbers::pi / 180.0;
     const double cosA = std::cos(a);
     const double sinA = std::sin(a);

@@ -244,11 +244,17 @@ void Texture::CaptureLevel0(const gfx::LockedRect& locked, uint32_t width, uint3
         return;
     }
     cpuPitch = rowBytes;
-    cpuPixels.resize(static_cast<size_t>(rowBytes) * height);
     const auto* source = static_cast<const uint8_t*>(locked.bits);
+    const size_t total = static_cast<size_t>(rowBytes) * height;
+    if (locked.pitch == rowBytes) {
+        cpuPixels.assign(source, source + total);
+        return;
+    }
+    cpuPixels.clear();
+    cpuPixels.reserve(total);
     for (uint32_t y = 0; y < height; ++y) {
-        std::memcpy(cpuPixels.data() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes),
-                    source + static_cast<ptrdiff_t>(y) * locked.pitch, static_cast<size_t>(rowBytes));
+        const uint8_t* row = source + static_cast<ptrdiff_t>(y) * locked.pitch;
+        cpuPixels.insert(cpuPixels.end(), row, row + rowBytes);
     }
 }
 

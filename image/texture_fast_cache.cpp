@@ -91,30 +91,47 @@ int32_t Texture::LoadFastCache(const char* file) {
         return kStatusFail;
     }
     if (width < 1 || height < 1) return kStatusFail;
-    CachedLevel level;
-    level.width = width;
-    level.height = height;
-    if (!ReadLevelPixels(reader, &level)) return kStatusFail;
+    const uint64_t pixelBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    if (pixelBytes > reader.Remaining()) return kStatusFail;
 
     const int32_t savedImageW = imageWidth;
     const int32_t savedImageH = imageHeight;
+    const auto refuse = [&](int32_t result) {
+        deviceTexture.reset();
+        imageWidth = savedImageW;
+        imageHeight = savedImageH;
+        return result;
+    };
     imageWidth = width;
     imageHeight = height;
     ApplySurfaceSize(width, height);
     const int32_t created = CreateSurfaceTexture(1);
+    if (created < 0) return refuse(created);
     gfx::LockedRect locked;
-    const int32_t lockResult = created < 0 ? created : deviceTexture->LockRect(0, &locked, nullptr, 0);
-    if (lockResult < 0) {
-        deviceTexture.reset();
-        imageWidth = savedImageW;
-        imageHeight = savedImageH;
-        return lockResult;
-    }
+    const int32_t lockResult = deviceTexture->LockRect(0, &locked, nullptr, 0);
+    if (lockResult < 0) return refuse(lockResult);
     const texel::Target target{static_cast<uint8_t*>(locked.bits), locked.pitch,
                                static_cast<int32_t>(surfaceDesc.width), static_cast<int32_t>(surfaceDesc.height),
                                bitsPerPixel, surfaceDesc.format};
     const bool direct = target.width == width && target.height == height;
-    FillLevel(target, level, direct, scaledX != 0, scaledY != 0);
+    bool complete = true;
+    if (direct && bitsPerPixel == 32) {
+        // The finished texels go straight into the level.
+        for (int32_t y = 0; y < height && complete; ++y) {
+            complete = reader.ReadBytes(target.bits + static_cast<ptrdiff_t>(y) * target.pitch,
+                                        static_cast<size_t>(width) * 4);
+        }
+    } else {
+        CachedLevel level;
+        level.width = width;
+        level.height = height;
+        complete = ReadLevelPixels(reader, &level);
+        if (complete) FillLevel(target, level, direct, scaledX != 0, scaledY != 0);
+    }
+    if (!complete) {
+        deviceTexture->UnlockRect(0);
+        return refuse(kStatusFail);
+    }
     CaptureLevel0(locked, surfaceDesc.width, surfaceDesc.height);
     deviceTexture->UnlockRect(0);
     StoreLevel0Desc();

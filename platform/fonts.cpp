@@ -19,10 +19,16 @@ namespace {
 int32_t Ceil26(FT_Pos v) { return static_cast<int32_t>(std::ceil(static_cast<double>(v) / 64.0)); }
 int32_t Round26(FT_Pos v) { return static_cast<int32_t>(std::lround(static_cast<double>(v) / 64.0)); }
 
-// fontconfig's configuration, loaded once for the process.
+// fontconfig's configuration, loaded once for the process and freed at its end.
 FcConfig* FontConfig() {
-    static FcConfig* config = FcInitLoadConfigAndFonts();
-    return config;
+    struct Holder {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        ~Holder() {
+            if (config != nullptr) FcConfigDestroy(config);
+        }
+    };
+    static Holder holder;
+    return holder.config;
 }
 
 struct Match {

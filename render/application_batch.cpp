@@ -111,15 +111,27 @@ int32_t Application::DrawQuadBatch() {
 }
 
 int32_t Application::RetireQuadBatch() {
+    // The previous frame's records are done with. Their storage serves the next frame's
+    // quads, as many as this frame queued; the rest goes back to the heap.
+    for (SpriteQuadPtr& quad : previousQueue) spareQuads.push_back(std::move(quad));
     previousQueue.clear();
     previousQueue.swap(frameQueue);
+    if (spareQuads.size() > previousQueue.size()) spareQuads.resize(previousQueue.size());
     nextPoolSlot = 0;
     return kStatusOk;
+}
+
+SpriteQuadPtr Application::TakeSpareQuad() {
+    if (spareQuads.empty()) return nullptr;
+    SpriteQuadPtr quad = std::move(spareQuads.back());
+    spareQuads.pop_back();
+    return quad;
 }
 
 void Application::FreeQuadBatch() {
     frameQueue.clear();
     previousQueue.clear();
+    spareQuads.clear();
     quadBufferPool.clear();
     nextPoolSlot = 0;
     batchSpareBuffer = -1;

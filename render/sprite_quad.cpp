@@ -7,7 +7,15 @@
 
 void SpriteQuadDeleter::operator()(SpriteQuad* quad) const { delete quad; }
 
-SpriteQuadPtr NewSpriteQuad() { return SpriteQuadPtr(new (std::nothrow) SpriteQuad()); }
+SpriteQuadPtr NewSpriteQuad() {
+    if (g_Application != nullptr) {
+        if (SpriteQuadPtr quad = g_Application->TakeSpareQuad()) {
+            *quad = SpriteQuad{};
+            return quad;
+        }
+    }
+    return SpriteQuadPtr(new (std::nothrow) SpriteQuad());
+}
 
 int32_t TruncateToInt32(float value) {
     if (!(value > -2147483648.0f && value < 2147483648.0f)) return INT32_MIN;
