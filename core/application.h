@@ -413,6 +413,12 @@ class Application {
     void SetTime(uint32_t time) { applicationTime = time; }
     void SetDeviceLost(int32_t lost) { deviceLost = lost; }
     void SetFrameFactor(float factor) { frameFactor = factor; }
+    // Test hook: the back-buffer size and the application state, set directly.
+    void SetFrameForTesting(int32_t newWidth, int32_t newHeight, int32_t newState) {
+        width = newWidth;
+        height = newHeight;
+        state = newState;
+    }
 
   private:
     // Frame pieces.

@@ -153,7 +153,7 @@ protected:
         ASSERT_NE(window->get(), nullptr);
         ASSERT_EQ(gfxtest::CreateGl(window->get(), gfxtest::WindowedParams(kGlWidth, kGlHeight), &device), gfx::kOk);
         g_Application->SetDevice(device.get());
-        g_Application->SetFrameStandIns(static_cast<int32_t>(kGlWidth), static_cast<int32_t>(kGlHeight), -1);
+        g_Application->SetFrameForTesting(static_cast<int32_t>(kGlWidth), static_cast<int32_t>(kGlHeight), -1);
 
         picture = MakePicture();
         // A game image beside the executable, loaded by its game name.
