@@ -18,7 +18,7 @@ void BM_Mix32VoicesAndOggStream(benchmark::State& state) {
     TempDir dir;
     audio::SetManualDevices(true);
     Application* app = g_Application;
-    app->SetFrameStandIns(1024, 768, 6);
+    app->SwitchState(6);
     SoundSystem* system = app->GetSoundSystem();
     if (system->Initialize(nullptr, 2, 2, 22050, 16) != 0) {
         state.SkipWithError("no sound system");
@@ -66,7 +66,6 @@ void BM_Mix32VoicesAndOggStream(benchmark::State& state) {
     state.counters["cpu_ms_per_audio_s"] = audioSeconds ? 1000.0 * cpuSeconds / audioSeconds : 0.0;
     state.counters["core_percent"] = audioSeconds ? 100.0 * cpuSeconds / audioSeconds : 0.0;
     system->Shutdown();
-    app->SetFrameStandIns(1024, 768, -1);
     audio::SetManualDevices(false);
 }
 BENCHMARK(BM_Mix32VoicesAndOggStream)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

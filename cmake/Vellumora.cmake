@@ -8,9 +8,10 @@ function(vellumora_folder_library folder)
     target_include_directories(vm_${folder} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(vm_${folder} PUBLIC ${ARG_DEPS})
   else()
+    # A folder without sources yet passes nothing on: its folder dependencies would otherwise
+    # form a cycle with the link group of vm_all, which holds the folders that have sources.
     add_library(vm_${folder} INTERFACE)
     target_include_directories(vm_${folder} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(vm_${folder} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
 

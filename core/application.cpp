@@ -1,274 +1,313 @@
+// The Application object: construction and destruction, the create step and the shut-down.
+
 #include "core/application.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cstring>
-#include <limits>
-
-#include "core/file_reader.h"
-#include "core/folders.h"
+#include "core/game_options.h"
 #include "core/random.h"
-#include "platform/files.h"
-#include "platform/ini.h"
+#include "flow/game_flow.h"
+#include "flow/player_profile.h"
+#include "flow/screen_manager.h"
+#include "gui/gui_manager.h"
+#include "gui/mouse_cursor.h"
+#include "image/animation_manager.h"
+#include "image/font_manager.h"
+#include "image/texture_manager.h"
+#include "platform/clock.h"
+#include "platform/gfx_device.h"
+#include "platform/gfx_display.h"
+#include "platform/window.h"
+#include "render/camera.h"
+#include "render/index_buffer.h"
+#include "render/material.h"
+#include "render/scene_loader.h"
+#include "render/sprite_quad.h"
+#include "render/state_block_pool.h"
+#include "render/vertex_buffer.h"
+#include "scene/ambient_sound_manager.h"
+#include "scene/game_world.h"
+#include "sound/sound_catalogue.h"
+#include "sound/sound_system.h"
 
-Application::Application() {
-    textTable.reserve(100);
-    lineTable.reserve(100);
-    SeedRandomFromTime();
-    if (g_Application == nullptr) g_Application = this;
-}
-
-Application::~Application() {
-    if (g_Application == this) g_Application = nullptr;
-}
-
-// ---- File layer ---------------------------------------------------------------------------
+int32_t g_SaveSettingsOnShutdown = 0;
 
 namespace {
 
-bool IsFullPath(const char* name) {
-    return platform::IsAbsolutePath(name);
+constexpr uint32_t kWindowedStyle = 0x90CA0000u;
+constexpr int32_t kStateListCount = 8;
+
+// The message boxes of a failed start.
+void ShowStartupError(const char* text) {
+    platform::ShowMessageBox(nullptr, text, "Vellumora", platform::MessageBoxIcon::Error);
 }
 
-// A name the layer looks up: an absolute path, or a game name short enough for the packs.
-bool IsAcceptedName(const char* name) {
-    if (name == nullptr) return false;
-    if (IsFullPath(name)) return true;
-    std::string key;
-    return MakePackKey(name, key);
-}
-
-bool ModeHas(const char* mode, const char* part) {
-    return mode != nullptr && std::strstr(mode, part) != nullptr;
-}
-
-// fopen that refuses folders (which open for reading here, unlike on the game's platform).
-FILE* OpenPath(const std::string& path, const char* mode) {
-    if (path.empty() || mode == nullptr) return nullptr;
-    FILE* stream = std::fopen(path.c_str(), mode);
-    if (stream == nullptr) return nullptr;
-    struct stat st {};
-    if (::fstat(::fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
-    return stream;
-}
-
-std::string UpperCased(const char* name) {
-    std::string upper(name);
-    for (char& c : upper) c = platform::AsciiUpper(c);
-    return upper;
-}
-
-// The name relative to the folder that holds DATA: "DATA\" goes in front unless it is there.
-std::string DataRelative(const char* name) {
-    return Application::HasDataPrefix(name) ? std::string(name) : std::string("DATA\\") + name;
+bool IsWideRatio(int32_t w, int32_t h) {
+    return h > 0 && static_cast<float>(w) / static_cast<float>(h) > 1.5f;
 }
 
 }  // namespace
 
-bool Application::HasDataPrefix(const char* name) {
-    if (name == nullptr) return false;
-    std::string upper = UpperCased(name);
-    for (char& c : upper) {
-        if (c == '/') c = '\\';
+Application::Application() {
+    bestRecords.reserve(200);
+    scoreRecords.reserve(10);
+    profiles.reserve(10);
+    textTable.reserve(100);
+    lineTable.reserve(100);
+    stateControls.reserve(20);
+    for (int32_t i = 0; i < kStateListCount; ++i) {
+        auto list = std::make_unique<StateControlList>();
+        list->state = i;
+        list->controls.reserve(20);
+        stateControls.push_back(std::move(list));
     }
-    return upper.find("DATA\\") != std::string::npos;
-}
+    adapters.reserve(100);
+    panelIds.reserve(100);
+    frameQueue.reserve(10000);
+    previousQueue.reserve(10000);
+    quadBufferPool.reserve(10000);
+    frameTicks.reserve(41);
 
-std::string Application::ExeDataPath(const char* name) const {
-    if (!IsAcceptedName(name)) return {};
-    if (IsFullPath(name)) return name;
-    std::string folder = GetExeFolder();
-    if (folder.empty()) return {};
-    return platform::ResolveCaseInsensitive(folder, DataRelative(name));
-}
+    SeedRandomFromTime();
+    applicationTime = platform::TickCount();
+    lastUpdateTime = applicationTime;
+    SetColorKey(0xFF00FF);
 
-std::string Application::PerUserDataPath(const char* name) const {
-    if (!IsAcceptedName(name)) return {};
-    if (IsFullPath(name)) return name;
-    std::string folder = GetUserFolder();
-    std::string relative = DataRelative(name);
-    // The per-user data folder is one folder, whatever the letter case that names it.
-    size_t start = relative.find_first_not_of("\\/");
-    if (start == std::string::npos) start = relative.size();
-    size_t end = relative.find_first_of("\\/", start);
-    if (end != std::string::npos &&
-        platform::EqualsIgnoreAsciiCase(std::string_view(relative).substr(start, end - start), "data")) {
-        return platform::ResolveCaseInsensitive(folder + "/" + platform::kUserDataFolderName,
-                                                std::string_view(relative).substr(end + 1));
+    // The size never exceeds the screen and is at least 800 x 600; a screen wider than 3:2
+    // gets 1280 x 720 (except the 1024 x 600 netbook screen).
+    const platform::WindowSize screen = platform::GetScreenSize();
+    screenWidth = screen.width;
+    screenHeight = screen.height;
+    if (screenWidth <= width) width = screenWidth;
+    if (screenHeight <= height) height = screenHeight;
+    if (width < 800) width = 800;
+    if (height < 600) height = 600;
+    wideScreen = IsWideRatio(screenWidth, screenHeight) ? 1 : 0;
+    if (wideScreen != 0 && !(screenWidth == 1024 && screenHeight == 600)) {
+        width = 1280;
+        height = 720;
     }
-    return platform::ResolveCaseInsensitive(folder, relative);
+
+    if (g_Application == nullptr) g_Application = this;
+    if (g_ScreenManager != nullptr) screenRenderer = g_ScreenManager;
+
+    textureManager = std::make_unique<TextureManager>();
+    fontManager = std::make_unique<FontManager>();
+    animationManager = std::make_unique<AnimationManager>();
+    mouseCursor = std::make_unique<MouseCursor>();
+    guiManager = std::make_unique<GuiManager>();
+    sceneLoader = std::make_unique<SceneLoader>();
+    vertexBufferManager = std::make_unique<VertexBufferManager>();
+    indexBufferPool = std::make_unique<IndexBufferPool>();
+    materialManager = std::make_unique<MaterialManager>();
+    camera = std::make_unique<Camera>();
+    stateBlockPool = std::make_unique<StateBlockPool>();
+    soundSystem.reset(new SoundSystem());
 }
 
-FILE* Application::OpenFromFolders(const char* name, const char* mode) const {
-    if (FILE* stream = OpenPath(ExeDataPath(name), mode)) return stream;
-    return OpenPath(PerUserDataPath(name), mode);
+Application::~Application() {
+    g_SaveSettingsOnShutdown = 0;
+    Shutdown(0);
+    stateControls.clear();
+    bestRecords.clear();
+    scoreRecords.clear();
+    profiles.clear();
+    soundEntries.clear();
+    lineTable.clear();
+    textTable.clear();
+    // The managers go in reverse order of construction, while the global pointer still finds
+    // this object for their destructors.
+    soundSystem.reset();
+    stateBlockPool.reset();
+    camera.reset();
+    materialManager.reset();
+    indexBufferPool.reset();
+    vertexBufferManager.reset();
+    sceneLoader.reset();
+    guiManager.reset();
+    mouseCursor.reset();
+    animationManager.reset();
+    fontManager.reset();
+    textureManager.reset();
+    if (g_Application == this) g_Application = nullptr;
 }
 
-bool Application::FileExists(const char* name) {
-    if (!IsAcceptedName(name)) return false;
-    if (mainPack.FindEntry(name) >= 0 || secondPack.FindEntry(name) >= 0) return true;
-    return platform::IsReadableFile(ExeDataPath(name)) || platform::IsReadableFile(PerUserDataPath(name));
+int32_t Application::SetColorKey(uint32_t colour) {
+    colorKeyRed = static_cast<uint8_t>(colour & 0xFF);
+    colorKeyGreen = static_cast<uint8_t>((colour >> 8) & 0xFF);
+    colorKeyBlue = static_cast<uint8_t>((colour >> 16) & 0xFF);
+    return kStatusOk;
 }
 
-std::vector<uint8_t> Application::LoadWholeFile(const char* name, uint32_t* size) {
-    std::vector<uint8_t> data;
-    if (IsAcceptedName(name)) {
-        uint32_t entrySize = 0;
-        uint64_t length = 0;
-        FILE* stream = secondPack.OpenEntry(name, &entrySize);
-        if (stream == nullptr) stream = mainPack.OpenEntry(name, &entrySize);
-        if (stream != nullptr) {
-            length = entrySize;
-        } else {
-            stream = OpenFromFolders(name, "rb");
-            length = BytesLeftInFile(stream);
+void Application::ChooseWindowSize() {
+    fullScreen = g_GameOptions.fullScreen != 0 ? 1 : 0;
+    ChooseSizeForMode();
+}
+
+void Application::ChooseSizeForMode() {
+    const platform::WindowSize screen = platform::GetScreenSize();
+    screenWidth = screen.width;
+    screenHeight = screen.height;
+    width = 1024;
+    height = 768;
+    if (screenWidth <= width) width = screenWidth;
+    if (screenHeight <= height) height = screenHeight;
+    if (width < 800) width = 800;
+    if (height < 600) height = 600;
+    wideScreen = 0;
+    if (fullScreen != 0 && IsWideRatio(screenWidth, screenHeight)) {
+        wideScreen = 1;
+        if (!(screenWidth == 1024 && screenHeight == 600)) {
+            width = 1280;
+            height = 720;
         }
-        if (stream != nullptr) {
-            // The size travels as 32 bits: a larger file cannot be handed out whole.
-            if (length > 0 && length <= std::numeric_limits<uint32_t>::max()) {
-                data.resize(static_cast<size_t>(length));
-                data.resize(std::fread(data.data(), 1, data.size(), stream));
-            }
-            CloseFile(stream);
+    }
+    lowDetail = 0;
+    if (g_GameOptions.lowDetail != 0) {
+        width = 800;
+        height = 600;
+        wideScreen = 0;
+        lowDetail = 1;
+    }
+}
+
+int32_t Application::CreateDisplaySystem() {
+    displaySystem = std::make_unique<gfx::DisplaySystem>();
+    // Without video (and without adapters a test gave) there is no display system at all.
+    if (displaySystem->Adapters().empty() && platform::VideoDriverName()[0] == '\0') {
+        displaySystem.reset();
+        return kStatusFail;
+    }
+    return kStatusOk;
+}
+
+int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, const char* /*commandLine*/,
+                            int32_t /*showCommand*/) {
+    quitRequest = 0;
+    if (Failed(CreateDisplaySystem())) {
+        Shutdown(0);
+        ShowStartupError("Wrong DirectX version...");
+        return kStatusFail;
+    }
+    if (Failed(Enumerate())) {
+        Shutdown(0);
+        ShowStartupError("Can't enumerate any device...");
+        return kStatusFail;
+    }
+    windowStyle = kWindowedStyle;
+    OpenPack("data.grp");
+
+    LoadSettings();
+    // From here on a normal shut-down writes "settings.dat" back.
+    g_SaveSettingsOnShutdown = 1;
+    if (PlayerProfile* profile = GetProfile(currentProfile)) g_CurrentBook = profile->Chapter;
+    if (g_GameWorld != nullptr) g_GameWorld->bookLoaded = 0;
+    if (scoreRecords.empty()) AddDefaultScoreRecords();
+
+    ChooseWindowSize();
+    DisplayChoice choice;
+    if (ChooseDisplayMode(&choice) != 0) {
+        adapterIndex = choice.adapter;
+        deviceIndex = choice.device;
+        modeIndex = choice.mode;
+        fullScreen = choice.fullScreen;
+        if (CanRunWindowed(adapterIndex, deviceIndex) == 0 && fullScreen == 0) fullScreen = 1;
+    }
+    if (const ModeRecord* mode = CurrentMode()) {
+        width = static_cast<int32_t>(mode->width);
+        height = static_cast<int32_t>(mode->height);
+    }
+    wideScreen = IsWideRatio(width, height) ? 1 : 0;
+
+    platform::WindowOptions options;
+    options.fullscreen = false;
+    options.visible = true;
+    window = platform::CreateWindow(windowTitle.c_str(), width, height, options);
+    if (window == nullptr) {
+        Shutdown(0);
+        return kStatusFail;
+    }
+    window->SetProcedure([](const platform::Message& message) -> platform::MessageResult {
+        if (g_Application == nullptr) return platform::DefaultWindowProcedure(message);
+        return g_Application->HandleMessage(message.window, message.kind, message.wParam, message.lParam);
+    });
+
+    frameCount = 0;
+    frameTimeTotal = 0;
+    frameTicks.clear();
+    mouseInWindow = 0;
+    ReadClientRect();
+
+    // Without sound the game runs silent.
+    soundSystem->Initialize(window->NativeHandle(), 2, 2, 22050, 16);
+
+    if (Failed(CreateDevice()) || Failed(InitScene()) || Failed(InitRenderStates())) {
+        Shutdown(0);
+        return kStatusFail;
+    }
+    SwitchState(g_LogoCount < 0 ? kStateLoading : kStateLogos);
+    ShowLoadingPanel(0.0f);
+    return kStatusOk;
+}
+
+int32_t Application::Shutdown(int32_t windowDestroyed) {
+    FreeQuadBatch();
+    FreeEnumeration();
+    InvalidateDeviceObjects();
+    ReleaseDevice();
+    DestroyManagers();
+    if (windowDestroyed == 0 && g_SaveSettingsOnShutdown != 0) SaveSettings();
+    if (windowDestroyed == 0 && window != nullptr) {
+        // The window tells us with a destroy message, which runs the flag-1 shut-down.
+        platform::Window* closing = window;
+        platform::DestroyWindow(closing);
+        window = nullptr;
+    }
+    displaySystem.reset();
+    return kStatusOk;
+}
+
+int32_t Application::DestroyManagers() {
+    OnDestroyManagers();
+    if (g_AmbientSoundManager != nullptr) g_AmbientSoundManager->StopAll();
+    soundSystem->Shutdown();
+    guiManager->Clear();
+    mouseCursor->ReleaseDeviceObjects();
+    animationManager->DeleteAll();
+    fontManager->DeleteAll();
+    textureManager->DeleteAll();
+    vertexBufferManager->DeleteAll();
+    indexBufferPool->DeleteAll();
+    materialManager->Clear();
+    sceneLoader->Clear();
+    stateBlockPool->DeleteAll();
+    // Handles into the emptied managers are gone with them.
+    batchSpareBuffer = -1;
+    for (auto& list : stateControls) list->controls.clear();
+    panelIds.clear();
+    return kStatusOk;
+}
+
+int32_t Application::OnDestroyManagers() {
+    if (g_ScreenManager != nullptr) g_ScreenManager->Reset();
+    return kStatusOk;
+}
+
+int32_t Application::InitScene() { return InitResources(); }
+
+void Application::AddStateControl(int32_t stateNumber, int32_t controlIndex) {
+    for (auto& list : stateControls) {
+        if (list->state == stateNumber) {
+            list->controls.push_back(controlIndex);
+            return;
         }
     }
-    DeletePackTempFiles();
-    if (size != nullptr) *size = static_cast<uint32_t>(data.size());
-    return data;
 }
 
-FILE* Application::OpenFile(const char* name, const char* mode, uint32_t raw) {
-    if (!IsAcceptedName(name) || mode == nullptr) return nullptr;
-    if (ModeHas(mode, "rb") && raw == 0) {
-        if (FILE* stream = secondPack.OpenEntry(name, nullptr)) return stream;
-        if (FILE* stream = mainPack.OpenEntry(name, nullptr)) return stream;
-        return OpenFromFolders(name, mode);
-    }
-    if (!ModeHas(mode, "w") && !ModeHas(mode, "a")) return OpenPath(ResolveFilePath(name), mode);
-    return OpenPath(PerUserDataPath(name), mode);
-}
-
-FILE* Application::OpenDiskFile(const char* name, const char* mode, uint32_t raw) {
-    if (!IsAcceptedName(name) || mode == nullptr) return nullptr;
-    if (ModeHas(mode, "rb") && raw == 0) {
-        // Upper-casing a full path would change it on this platform; game names match any case.
-        std::string upper = IsFullPath(name) ? std::string(name) : UpperCased(name);
-        return OpenPath(ResolveFilePath(upper.c_str()), mode);
-    }
-    if (!ModeHas(mode, "w") && !ModeHas(mode, "a")) return OpenPath(ResolveFilePath(name), mode);
-    return OpenPath(PerUserDataPath(name), mode);
-}
-
-int32_t Application::CloseFile(FILE* stream) {
-    if (stream != nullptr) {
-        mainPack.ForgetStream(stream);
-        secondPack.ForgetStream(stream);
-        std::fclose(stream);
-    }
-    DeletePackTempFiles();
+int32_t Application::AddPanelId(int32_t id) {
+    panelIds.push_back(id);
     return kStatusOk;
 }
 
-int32_t Application::DeletePackTempFiles() {
-    mainPack.DeleteAllTempFiles();
-    secondPack.DeleteAllTempFiles();
-    return kStatusOk;
-}
-
-std::string Application::ResolveFilePath(const char* name) {
-    if (!IsAcceptedName(name)) return {};
-    std::string path = secondPack.ExtractToTemp(name, 1);
-    if (!path.empty()) return path;
-    path = mainPack.ExtractToTemp(name, 1);
-    if (!path.empty()) return path;
-    path = ExeDataPath(name);
-    if (!path.empty() && platform::IsReadableFile(path)) return path;
-    return PerUserDataPath(name);
-}
-
-uint64_t Application::BytesLeft(FILE* stream) const {
-    if (stream == nullptr) return 0;
-    uint64_t entryEnd = 0;
-    if (secondPack.IsEntryStream(stream, &entryEnd) || mainPack.IsEntryStream(stream, &entryEnd)) {
-        // The directory reader made sure every entry ends inside the pack file.
-        off_t pos = ::ftello(stream);
-        if (pos < 0 || static_cast<uint64_t>(pos) >= entryEnd) return 0;
-        return entryEnd - static_cast<uint64_t>(pos);
-    }
-    return BytesLeftInFile(stream);
-}
-
-int32_t Application::OpenPack(const char* fileName) {
-    return mainPack.Open(fileName ? fileName : "data.grp");
-}
-
-// ---- Options ------------------------------------------------------------------------------
-
-const char* Application::ReadIniString(const char* fileName, const char* section, const char* key) {
-    iniBuffer[0] = '\0';
-    if (fileName == nullptr) return iniBuffer;
-    std::string name = IsFullPath(fileName) ? std::string(fileName) : UpperCased(fileName);
-    std::string path = ResolveFilePath(name.c_str());
-    if (!path.empty()) {
-        std::string value = platform::ReadProfileString(path, section, key);
-        size_t length = std::min(value.size(), sizeof iniBuffer - 1);
-        std::memcpy(iniBuffer, value.data(), length);
-        iniBuffer[length] = '\0';
-    }
-    DeletePackTempFiles();
-    return iniBuffer;
-}
-
-// ---- Text tables --------------------------------------------------------------------------
-
-int32_t Application::LoadTextList() {
-    // Read from a standalone copy, so that the reader's bounds are the file's own.
-    FILE* stream = OpenFile("text_list.dat", "rb", 1);
-    if (stream == nullptr) return kStatusOk;
-    FileReader reader(stream, BytesLeft(stream));
-    ReadTextList(reader, textTable, lineTable);
-    CloseFile(stream);
-    return kStatusOk;
-}
-
-const char* Application::GetText(int32_t number) const {
-    for (const auto& entry : textTable) {
-        if (entry->number == number) return entry->hasText ? entry->text.c_str() : nullptr;
-    }
-    return nullptr;
-}
-
-const std::vector<std::string>* Application::GetTextLines(int32_t number) const {
-    for (const auto& entry : lineTable) {
-        if (entry->number == number) return &entry->lines;
-    }
-    return nullptr;
-}
-
-// ---- Window and cursor (stand-ins until the application frame lands) -----------------------
-
-int32_t Application::ShowSystemCursor(int32_t show) {
-    // The platform's display counter: the cursor shows while it is 0 or more. Stepping until
-    // the requested side is reached keeps repeated calls from stacking.
-    if (show != 0) {
-        do ++cursorDisplayCounter;
-        while (cursorDisplayCounter < 0);
-    } else {
-        do --cursorDisplayCounter;
-        while (cursorDisplayCounter >= 0);
-    }
-    return cursorDisplayCounter;
-}
-
-int32_t Application::GetDisplaySettings(int32_t* fullScreen, int32_t* adapter, int32_t* device,
-                                        int32_t* mode) const {
-    if (fullScreen != nullptr) *fullScreen = fullScreenFlag;
-    if (adapter != nullptr) *adapter = adapterIndex;
-    if (device != nullptr) *device = deviceIndex;
-    if (mode != nullptr) *mode = modeIndex;
-    return kStatusOk;
+int32_t Application::GetPanelId(int32_t index) const {
+    if (index < 0 || index >= GetPanelCount()) return -1;
+    return panelIds[static_cast<size_t>(index)];
 }

@@ -1,4 +1,6 @@
 #pragma once
 
-// The program's entry point: create the application and run it. Returns the process exit code.
+// The program's entry point: creates the application and runs it until its window closes.
+// Returns the process exit code: 0 when the creation fails (after its message, if any),
+// otherwise the exit code of the final quit message.
 int RunGame(int argc, char** argv);

@@ -4,9 +4,15 @@
 #include "core/application.h"
 #include "core/game_options.h"
 #include "core/logger.h"
+#include "flow/screen_manager.h"
+#include "scene/ambient_sound_manager.h"
+#include "scene/game_world.h"
 
 Logger* g_Logger = nullptr;
 Application* g_Application = nullptr;
+ScreenManager* g_ScreenManager = nullptr;
+AmbientSoundManager* g_AmbientSoundManager = nullptr;
+GameWorld* g_GameWorld = nullptr;
 
 namespace {
 Logger g_LoggerInstance;
@@ -14,3 +20,9 @@ Application g_ApplicationInstance;
 }  // namespace
 
 GameOptions g_GameOptions;
+
+namespace {
+ScreenManager g_ScreenManagerInstance;
+AmbientSoundManager g_AmbientSoundManagerInstance;
+GameWorld g_GameWorldInstance;
+}  // namespace

@@ -31,11 +31,6 @@ const SoundVariant* ChooseVariant(const SoundEntry& entry, int32_t key, int32_t 
 
 }  // namespace
 
-SoundSystem* Application::GetSoundSystem() {
-    if (!soundSystem) soundSystem.reset(new SoundSystem());
-    return soundSystem.get();
-}
-
 int32_t Application::FindSound(const char* name) const {
     if (!name || !*name || soundEntries.empty()) return -1;
     int32_t low = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/application.h"
+#include "platform/window.h"
 #include "core/game_options.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/pack_builder.h"
@@ -255,12 +256,15 @@ TEST_F(GameOptionsTest, CaptureDisplaySettingsCopiesTheApplicationsChoice) {
 }
 
 TEST(ShowSystemCursor, RepeatedCallsDoNotStack) {
-    Application app;
-    EXPECT_EQ(app.ShowSystemCursor(1), 1);
-    EXPECT_EQ(app.ShowSystemCursor(1), 2);
-    EXPECT_EQ(app.ShowSystemCursor(0), -1);
-    EXPECT_EQ(app.ShowSystemCursor(0), -2);
-    EXPECT_EQ(app.ShowSystemCursor(1), 0);
+    // The platform's display counter is process-wide: start from wherever it stands.
+    ASSERT_NE(g_Application, nullptr);
+    const int32_t shown = g_Application->ShowSystemCursor(1);
+    EXPECT_GE(shown, 0);
+    EXPECT_EQ(g_Application->ShowSystemCursor(1), shown + 1);
+    EXPECT_EQ(g_Application->ShowSystemCursor(0), -1);
+    EXPECT_EQ(g_Application->ShowSystemCursor(0), -2);
+    EXPECT_EQ(g_Application->ShowSystemCursor(1), 0);
+    EXPECT_TRUE(platform::IsSystemCursorVisible());
 }
 
 }  // namespace

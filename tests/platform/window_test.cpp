@@ -180,9 +180,16 @@ TEST_F(WindowTest, DefaultProcedureDestroysOnCloseAndClosesOnAltF4) {
 
 // ---- System cursor -------------------------------------------------------------------------------
 
+// The game's options hide the system cursor while the process starts: bring the counter back to
+// where the system starts it (0 with a mouse).
+void ResetCursorCounter() {
+    while (platform::CursorDisplayCounter() < 0) platform::ShowCursor(true);
+    while (platform::CursorDisplayCounter() > 0) platform::ShowCursor(false);
+}
+
 TEST_F(WindowTest, CursorShowsWhileTheDisplayCounterIsNotNegative) {
-    const int32_t start = platform::CursorDisplayCounter();
-    ASSERT_EQ(start, 0) << "the counter starts at 0 with a mouse";
+    ResetCursorCounter();
+    ASSERT_EQ(platform::CursorDisplayCounter(), 0);
     EXPECT_EQ(platform::ShowCursor(false), -1);
     EXPECT_FALSE(platform::IsSystemCursorVisible());
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
@@ -198,6 +205,7 @@ TEST_F(WindowTest, CursorShowsWhileTheDisplayCounterIsNotNegative) {
 }
 
 TEST(SystemCursor, HiddenBeforeAnyWindowStaysHiddenOnTheNewWindow) {
+    ResetCursorCounter();
     ASSERT_EQ(platform::ShowCursor(false), -1);
     platform::Window* window = platform::CreateWindow("cursor", 64, 64);
     ASSERT_NE(window, nullptr);

@@ -56,7 +56,7 @@ TEST(SoundEndToEnd, DiskDriverCapturesTheToneAndTheMusic) {
                      "tone;tone.wav;0;0;1.0;-0.2\r\nmain_theme;theme.ogg;1\r\n");
 
     Application* app = g_Application;
-    app->SetFrameStandIns(1024, 768, 6);
+    app->SwitchState(6);
     SoundSystem* system = app->GetSoundSystem();
     ASSERT_EQ(system->Initialize(nullptr, 2, 2, 22050, 16), kStatusOk);
     ASSERT_FALSE(system->GetDirectSound()->IsManual());
@@ -76,7 +76,6 @@ TEST(SoundEndToEnd, DiskDriverCapturesTheToneAndTheMusic) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     system->Shutdown();
-    app->SetFrameStandIns(1024, 768, -1);
     std::remove((folders.ExeFolder() / "DATA" / "sound" / "sounds.csv").c_str());
     app->LoadSoundCatalogue();
     ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);

@@ -12,6 +12,7 @@
 #include "core/status.h"
 #include "fixtures/game_folders.h"
 #include "platform/audio.h"
+#include "platform/window.h"
 #include "sound/sound_system.h"
 #include "sound/sound_voice.h"
 
@@ -21,7 +22,8 @@ class SoundFixture : public ::testing::Test {
         audio::SetManualDevices(true);
         app = g_Application;
         ASSERT_NE(app, nullptr);
-        app->SetFrameStandIns(1024, 768, 6);
+        UseScreen(1024, 768);
+        app->SwitchState(6);
         system = app->GetSoundSystem();
         ASSERT_EQ(system->Initialize(nullptr, 2, 2, 22050, 16), kStatusOk);
         system->EnableSound(1);
@@ -37,8 +39,14 @@ class SoundFixture : public ::testing::Test {
         app->LoadSoundCatalogue();  // empties the catalogue
         system->Shutdown();
         audio::SetManualDevices(false);
-        app->SetFrameStandIns(1024, 768, -1);
+        platform::SetScreenSizeOverride(0, 0);
         g_SoundPanFactor = 0.0f;
+    }
+
+    // The back buffer takes the size of a screen of this size (the pan follows its width).
+    void UseScreen(int32_t width, int32_t height) {
+        platform::SetScreenSizeOverride(width, height);
+        app->ChooseWindowSize();
     }
 
     // Writes a file under the folder the game calls "sound\".

@@ -90,7 +90,7 @@ TEST_F(VoiceTest, PanTable) {
         EXPECT_EQ(v->GetSourcePosition().x, c.x);
     }
     // The pan follows the back-buffer width.
-    app->SetFrameStandIns(800, 600, 6);
+    UseScreen(800, 600);
     g_SoundPanFactor = 1.0f;
     const int32_t id = AddDcSample("wide.wav", 100, 1.0f, 1.0f, 1);
     SoundVoice* v = system->FindVoice(system->PlaySample(id, 0, 1000, nullptr));
@@ -216,18 +216,18 @@ TEST_F(VoiceTest, EightBitVoiceMixesAroundTheSilenceByte) {
 
 TEST_F(VoiceTest, PlaySampleRefusals) {
     const int32_t id = AddDcSample("refuse.wav", 100);
-    for (int32_t state : {-1, 1, 3}) {
-        app->SetFrameStandIns(1024, 768, state);
+    for (int32_t state : {1, 3}) {
+        app->SwitchState(state);
         EXPECT_EQ(system->PlaySample(id, 0, 1000, nullptr), -1) << "state " << state;
     }
     for (int32_t state : {0, 6, 2}) {
-        app->SetFrameStandIns(1024, 768, state);
+        app->SwitchState(state);
         EXPECT_GE(system->PlaySample(id, 0, 1000, nullptr), 0) << "state " << state;
     }
     // The 3D variant does not look at the state.
-    app->SetFrameStandIns(1024, 768, 1);
+    app->SwitchState(1);
     EXPECT_GE(system->PlaySample3D(id, 0, 1000, Vector3(), Vector3(), 1.0f, 10.0f, nullptr), 0);
-    app->SetFrameStandIns(1024, 768, 6);
+    app->SwitchState(6);
     EXPECT_EQ(system->PlaySample(-1, 0, 1000, nullptr), -1);
     EXPECT_EQ(system->PlaySample(id + 1, 0, 1000, nullptr), -1);
     system->EnableSound(0);
@@ -303,7 +303,7 @@ TEST(SilentSystem, FailedInitializeLeavesEveryCallHarmless) {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = old ? old : "dummy";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    g_Application->SetFrameStandIns(1024, 768, 6);
+    g_Application->SwitchState(6);
     SoundSystem* system = g_Application->GetSoundSystem();
     EXPECT_LT(system->Initialize(nullptr, 2, 2, 22050, 16), 0);
     setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
@@ -320,7 +320,6 @@ TEST(SilentSystem, FailedInitializeLeavesEveryCallHarmless) {
     system->StopAllSounds();
     system->StopAllMusic();
     system->Shutdown();
-    g_Application->SetFrameStandIns(1024, 768, -1);
 }
 
 }  // namespace

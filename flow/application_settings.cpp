@@ -1,0 +1,148 @@
+// "settings.dat": the player profiles, the best and score records and the options, followed
+// by a fixed 28-byte trailer phrase without which the file is not read at all.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/application.h"
+#include "core/file_reader.h"
+#include "core/game_options.h"
+#include "core/status.h"
+#include "flow/player_profile.h"
+#include "gui/gui_manager.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr const char* kSettingsFile = "settings.dat";
+constexpr size_t kTrailerSize = 28;
+constexpr char kTrailer[kTrailerSize + 1] = "Vellumora settings end here.";
+static_assert(sizeof kTrailer == kTrailerSize + 1, "the trailer phrase is 28 bytes");
+// The options block: nine 4-byte values.
+constexpr uint64_t kOptionsSize = 36;
+
+bool WriteCount(FILE* stream, size_t count) {
+    const uint32_t value = static_cast<uint32_t>(count);
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    return std::fwrite(bytes, 1, 4, stream) == 4;
+}
+
+// True when the stream's last 28 bytes are the trailer phrase.
+bool HasTrailer(FILE* stream, uint64_t* size) {
+    if (::fseeko(stream, 0, SEEK_END) != 0) return false;
+    const off_t end = ::ftello(stream);
+    if (end < static_cast<off_t>(kTrailerSize)) return false;
+    if (::fseeko(stream, end - static_cast<off_t>(kTrailerSize), SEEK_SET) != 0) return false;
+    char tail[kTrailerSize] = {};
+    if (std::fread(tail, 1, kTrailerSize, stream) != kTrailerSize) return false;
+    *size = static_cast<uint64_t>(end);
+    return std::memcmp(tail, kTrailer, kTrailerSize) == 0;
+}
+
+}  // namespace
+
+PlayerProfile* Application::GetProfile(int32_t index) const {
+    if (index < 0 || index >= GetProfileCount()) return nullptr;
+    return profiles[static_cast<size_t>(index)].get();
+}
+
+void Application::SaveProfileProgress(int32_t /*index*/) {}
+
+int32_t Application::LoadSettings() {
+    currentProfile = -1;
+    uint64_t size = 0;
+    FILE* stream = OpenDiskFile(kSettingsFile, "rb", 0);
+    if (stream == nullptr) return 0;
+    const bool valid = HasTrailer(stream, &size);
+    CloseFile(stream);
+    if (!valid) return 0;
+
+    stream = OpenDiskFile(kSettingsFile, "rb", 0);
+    if (stream == nullptr) return 0;
+    // Everything before the trailer; each count and string is bounded by it, and the read ends
+    // at the first record that does not fit, keeping the complete ones.
+    FileReader reader(stream, size - kTrailerSize);
+    uint32_t count = 0;
+    bool ok = reader.ReadU32(count);
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        auto profile = std::make_unique<PlayerProfile>();
+        ok = Succeeded(profile->Read(reader));
+        if (!ok) break;
+        profile->AdvanceChapter();
+        profiles.push_back(std::move(profile));
+    }
+    int32_t storedIndex = -1;
+    ok = ok && reader.ReadI32(storedIndex);
+    if (ok) currentProfile = storedIndex;
+    count = 0;
+    ok = ok && reader.ReadU32(count);
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        auto record = std::make_unique<LevelBestRecord>();
+        ok = Succeeded(record->Read(reader));
+        if (ok) bestRecords.push_back(std::move(record));
+    }
+    count = 0;
+    ok = ok && reader.ReadU32(count);
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        auto record = std::make_unique<ScoreRecord>();
+        ok = Succeeded(record->Read(reader));
+        if (ok) scoreRecords.push_back(std::move(record));
+    }
+    // The options only when all their bytes are there; otherwise they keep their defaults.
+    if (ok && reader.Remaining() >= kOptionsSize) g_GameOptions.Read(stream);
+    CloseFile(stream);
+    return 1;
+}
+
+void Application::AddDefaultScoreRecords() {
+    static constexpr int32_t kValues[5] = {10, 300, 1000, 5000, 10000};
+    static constexpr const char* kNames[5] = {"Quill", "Candle", "Lantern", "Compass", "Spyglass"};
+    for (int32_t i = 4; i >= 0; --i) {
+        auto record = std::make_unique<ScoreRecord>();
+        record->value = kValues[i];
+        record->name = std::string("\x7F") + kNames[i] + "\x7F";
+        scoreRecords.push_back(std::move(record));
+    }
+}
+
+int32_t Application::SaveSettings() {
+    SaveProfileProgress(currentProfile);
+    const std::string path = PerUserDataPath(kSettingsFile);
+    if (path.empty()) return kStatusFail;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string temporary = platform::CreateUniqueFile(folder, ".settings.dat.");
+    if (temporary.empty()) return kStatusFail;
+    FILE* stream = std::fopen(temporary.c_str(), "wb");
+    if (stream == nullptr) {
+        std::remove(temporary.c_str());
+        return kStatusFail;
+    }
+
+    bool ok = WriteCount(stream, profiles.size());
+    for (const auto& profile : profiles) ok = ok && Succeeded(profile->Write(stream));
+    ok = ok && WriteCount(stream, static_cast<uint32_t>(currentProfile));
+    ok = ok && WriteCount(stream, bestRecords.size());
+    for (const auto& record : bestRecords) ok = ok && Succeeded(record->Write(stream));
+    ok = ok && WriteCount(stream, scoreRecords.size());
+    for (const auto& record : scoreRecords) ok = ok && Succeeded(record->Write(stream));
+    if (GetGuiManager().GetControlCount() > 0) g_GameOptions.CaptureDisplaySettings();
+    g_GameOptions.Write(&stream);
+    ok = ok && std::fwrite(kTrailer, 1, kTrailerSize, stream) == kTrailerSize;
+    ok = ok && std::fflush(stream) == 0 && std::ferror(stream) == 0 && ::fsync(::fileno(stream)) == 0;
+    ok = std::fclose(stream) == 0 && ok;
+    // The finished file replaces the old one in one step: a failed or interrupted write leaves
+    // the old file as it was.
+    ok = ok && ::chmod(temporary.c_str(), 0644) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temporary.c_str());
+        return kStatusFail;
+    }
+    return kStatusOk;
+}

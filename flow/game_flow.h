@@ -1,0 +1,38 @@
+#pragma once
+// What the application frame calls and reads in the game flow: the staged start-up loader,
+// the reload after a device reset, the loading panels, and the flow's globals. The loaders
+// here do only what the frame needs until the game flow brings the real stages.
+
+#include <cstdint>
+
+class Control;
+
+// The current book index, 0..6.
+extern int32_t g_CurrentBook;
+// Stage counter of the staged start-up loader, 0..13.
+extern int32_t g_StartupStage;
+// Number of logos the one-time resources found (at least 2).
+extern int32_t g_LogoCount;
+// Step counter of the reload after a device reset.
+extern int32_t g_ReloadStep;
+// Text id of the tip on the loading panels; -1 picks a new one.
+extern int32_t g_LoadingTipId;
+// Two texture ids the flow caches; -1 after a device reset or a change of the state's kind.
+extern int32_t g_CachedTextureIds[2];
+// Scene handles of the two loading corridor scenes (-1 none).
+extern int32_t g_CorridorSceneIds[2];
+// TextureManager handle of the 256 x 256 render target of the magnifier (-1 none).
+extern int32_t g_MagnifierTextureId;
+
+// One stage of the staged start-up loader per call; negative when every stage is done.
+int32_t RunStartupStage(int32_t reserved);
+// One step of the reload after a device reset per call; negative when done.
+int32_t RunReloadStage(Control* progress);
+// Lays out and fills "LoadingPanel01" (start-up loading) and "LoadingPanel02" (reload).
+int32_t ShowLoadingPanel(float fraction);
+int32_t ShowLoadingPanel2(float fraction);
+// Releases and hides the modal control the GUI shows, if any.
+int32_t CloseModalControl();
+// The low-detail and custom-cursor fields of the options.
+int32_t IsLowDetailOption();
+int32_t IsCustomCursorOption();

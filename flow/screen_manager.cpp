@@ -1,0 +1,108 @@
+#include "flow/screen_manager.h"
+
+#include <algorithm>
+
+#include "core/application.h"
+#include "core/status.h"
+
+void AfterLoadingScreen::GetEyePoint(Vector3* out) const {
+    if (out != nullptr) *out = eyePoint;
+}
+
+void AfterLoadingScreen::GetCameraPosition(Vector3* out) const {
+    if (out != nullptr) *out = cameraPoint + Vector3(0.0f, 1.0f, 0.0f);
+}
+
+void AfterLoadingScreen::GetCameraUp(Vector3* out) const {
+    if (out != nullptr) *out = Vector3(0.0f, 0.0f, 1.0f);
+}
+
+void AfterLoadingScreen::GetLightPoint(Vector3* out) const {
+    if (out != nullptr) *out = lightPoint;
+}
+
+uint32_t AfterLoadingScreen::GetFadeColour() const {
+    const float t = std::clamp(fade, 0.0f, 1.0f);
+    const uint32_t level = static_cast<uint32_t>(150.0f * t);
+    return level | (level << 8) | (level << 16);
+}
+
+ScreenManager::ScreenManager() {
+    if (g_ScreenManager == nullptr) g_ScreenManager = this;
+    if (g_Application != nullptr && g_Application->GetScreenRenderer() == nullptr) {
+        g_Application->SetScreenRenderer(this);
+    }
+}
+
+ScreenManager::~ScreenManager() {
+    if (g_Application != nullptr && g_Application->GetScreenRenderer() == this) {
+        g_Application->SetScreenRenderer(nullptr);
+    }
+    if (g_ScreenManager == this) g_ScreenManager = nullptr;
+}
+
+int32_t ScreenManager::Init() {
+    screens.clear();
+    initialized = 1;
+    previousUpdateTime = 0;
+    return CreateLayers();
+}
+
+int32_t ScreenManager::Reset() {
+    screens.clear();
+    initialized = 0;
+    enteredGame = 0;
+    previousUpdateTime = 0;
+    timeFactor = 0.0f;
+    return ReleaseLayers();
+}
+
+int32_t ScreenManager::Update(uint32_t time, gfx::Device* /*device*/) {
+    const uint32_t elapsed = previousUpdateTime != 0 && time > previousUpdateTime ? time - previousUpdateTime : 0;
+    timeFactor = std::min(static_cast<float>(elapsed) / 1000.0f, 0.05f);
+    previousUpdateTime = time;
+    return kStatusOk;
+}
+
+int32_t ScreenManager::LateUpdate(uint32_t /*time*/, gfx::Device* /*device*/) { return kStatusOk; }
+
+int32_t ScreenManager::RenderFirstPass(uint32_t /*time*/, gfx::Device* /*device*/) { return kStatusOk; }
+
+int32_t ScreenManager::RenderSecondPass(uint32_t /*time*/, gfx::Device* /*device*/) { return kStatusOk; }
+
+int32_t ScreenManager::RenderWorldPrePass(uint32_t /*time*/, gfx::Device* /*device*/) { return kStatusOk; }
+
+int32_t ScreenManager::OnMouseMove(int32_t /*x*/, int32_t /*y*/) { return kStatusOk; }
+
+int32_t ScreenManager::OnMouseDown(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/) { return kStatusOk; }
+
+int32_t ScreenManager::OnMouseUp(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/) { return kStatusOk; }
+
+int32_t ScreenManager::OnKeyDown(uint16_t /*key*/) { return kStatusOk; }
+
+int32_t ScreenManager::OnKeyUp(uint16_t /*key*/) { return kStatusOk; }
+
+int32_t ScreenManager::OnChar(uint8_t /*character*/) { return kStatusOk; }
+
+Screen* ScreenManager::FindScreen(int32_t id) const {
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+        if ((*it)->GetId() == id) return it->get();
+    }
+    return nullptr;
+}
+
+Screen* ScreenManager::PushScreen(int32_t /*id*/, int32_t /*parameter*/) { return nullptr; }
+
+int32_t ScreenManager::PauseClock() {
+    if (pauseCount == 0) pauseStart = g_Application != nullptr ? g_Application->GetTime() : 0;
+    return ++pauseCount;
+}
+
+int32_t ScreenManager::ResumeClock() {
+    if (pauseCount == 0) return 0;
+    if (--pauseCount == 0) {
+        const uint32_t now = g_Application != nullptr ? g_Application->GetTime() : 0;
+        pausedTotal += now - pauseStart;
+    }
+    return pauseCount;
+}

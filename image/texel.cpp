@@ -1,0 +1,224 @@
+#include "image/texel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/colour.h"
+#include "image/image.h"
+
+namespace texel {
+
+namespace {
+
+uint32_t Argb(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
+    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b;
+}
+
+// Colour of image pixel (x, row) where row counts from the bottom; fast for 24- and 32-bit
+// pixel rows, through the palette otherwise.
+RgbQuad PixelColour(const Image& image, int32_t x, int32_t row) {
+    const uint16_t bpp = image.GetBpp();
+    if ((bpp == 24 || bpp == 32) && image.GetBits() != nullptr) {
+        const uint8_t* p = image.GetBits() + static_cast<size_t>(row) * image.GetRowBytes() +
+                           static_cast<size_t>(x) * (bpp / 8);
+        RgbQuad q;
+        q.blue = p[0];
+        q.green = p[1];
+        q.red = p[2];
+        q.reserved = bpp == 32 ? p[3] : 0;
+        return q;
+    }
+    return image.GetPixelColor(x, row);
+}
+
+}  // namespace
+
+ArgbPicture FromImage(const Image& image) {
+    ArgbPicture picture;
+    if (!image.IsValid() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return picture;
+    picture.width = image.GetWidth();
+    picture.height = image.GetHeight();
+    picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    const bool alphaSource = image.HasPaletteAlpha() || image.HasAlpha();
+    const bool paletted = image.HasPalette();
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const int32_t row = picture.height - 1 - y;
+        uint32_t* out = picture.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
+        for (int32_t x = 0; x < picture.width; ++x) {
+            const RgbQuad c = PixelColour(image, x, row);
+            uint8_t a = 255;
+            if (alphaSource) a = paletted ? c.reserved : image.GetAlpha(x, row);
+            out[x] = Argb(a, c.red, c.green, c.blue);
+        }
+    }
+    return picture;
+}
+
+ArgbPicture FromColourAndAlpha(const Image& colour, const Image* alpha) {
+    ArgbPicture picture;
+    if (!colour.IsValid() || colour.GetWidth() <= 0 || colour.GetHeight() <= 0) return picture;
+    picture.width = colour.GetWidth();
+    picture.height = colour.GetHeight();
+    picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    const bool haveAlpha = alpha != nullptr && alpha->IsValid();
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const int32_t row = picture.height - 1 - y;
+        uint32_t* out = picture.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
+        for (int32_t x = 0; x < picture.width; ++x) {
+            const RgbQuad c = PixelColour(colour, x, row);
+            uint8_t a = 255;
+            if (haveAlpha && alpha->IsInside(x, row)) a = PixelColour(*alpha, x, row).red;
+            out[x] = Argb(a, c.red, c.green, c.blue);
+        }
+    }
+    return picture;
+}
+
+uint32_t ReadRaw(const uint8_t* row, int32_t x, int32_t bitsPerPixel) {
+    switch (bitsPerPixel) {
+        case 32: {
+            uint32_t v;
+            std::memcpy(&v, row + static_cast<size_t>(x) * 4, 4);
+            return v;
+        }
+        case 24: {
+            const uint8_t* p = row + static_cast<size_t>(x) * 3;
+            return (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
+        }
+        case 16: {
+            uint16_t v;
+            std::memcpy(&v, row + static_cast<size_t>(x) * 2, 2);
+            return v;
+        }
+        default:
+            return 0;
+    }
+}
+
+void WriteRaw(uint8_t* row, int32_t x, int32_t bitsPerPixel, uint32_t value) {
+    switch (bitsPerPixel) {
+        case 32:
+            std::memcpy(row + static_cast<size_t>(x) * 4, &value, 4);
+            break;
+        case 24: {
+            uint8_t* p = row + static_cast<size_t>(x) * 3;
+            p[0] = static_cast<uint8_t>(value);
+            p[1] = static_cast<uint8_t>(value >> 8);
+            p[2] = static_cast<uint8_t>(value >> 16);
+            break;
+        }
+        case 16: {
+            const uint16_t v = static_cast<uint16_t>(value);
+            std::memcpy(row + static_cast<size_t>(x) * 2, &v, 2);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Unpack(uint32_t raw, int32_t bitsPerPixel, gfx::Format format, uint8_t* a, uint8_t* r, uint8_t* g,
+            uint8_t* b) {
+    if (bitsPerPixel == 32) {
+        UnpackColorArgb(raw, a, r, g, b);
+    } else if (bitsPerPixel == 24) {
+        UnpackColorRgb(raw, a, r, g, b);
+    } else {
+        *a = *r = *g = *b = 0;
+        UnpackColor16(static_cast<uint16_t>(raw), a, r, g, b, static_cast<uint32_t>(format));
+    }
+}
+
+uint32_t Pack(uint8_t a, uint8_t r, uint8_t g, uint8_t b, int32_t bitsPerPixel, gfx::Format format) {
+    if (bitsPerPixel == 32) return PackColorArgb(a, r, g, b);
+    if (bitsPerPixel == 24) return PackColorRgb(a, r, g, b);
+    return PackColor16(a, r, g, b, static_cast<uint32_t>(format));
+}
+
+void Store(const Target& target, uint8_t* row, int32_t x, uint8_t a, uint8_t r, uint8_t g, uint8_t b, bool keyTest,
+           uint32_t colorKeyPixel) {
+    switch (target.bitsPerPixel) {
+        case 32: {
+            const uint32_t keyed = PackColorArgb(0, r, g, b);
+            WriteRaw(row, x, 32, keyTest && keyed == colorKeyPixel ? keyed : PackColorArgb(a, r, g, b));
+            break;
+        }
+        case 24: {
+            uint8_t* p = row + static_cast<size_t>(x) * 3;
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+            break;
+        }
+        case 16: {
+            const uint32_t format = static_cast<uint32_t>(target.format);
+            const uint16_t keyed = PackColor16(0, r, g, b, format);
+            const uint16_t value =
+                keyTest && keyed == static_cast<uint16_t>(colorKeyPixel) ? keyed : PackColor16(a, r, g, b, format);
+            WriteRaw(row, x, 16, value);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Fill(const Target& target, const ArgbPicture& picture, const FillRules& rules) {
+    const int32_t imgW = picture.width;
+    const int32_t imgH = picture.height;
+    const bool scaled = rules.scaledX || rules.scaledY;
+    for (int32_t y = 0; y < target.height; ++y) {
+        uint8_t* row = target.bits + static_cast<ptrdiff_t>(y) * target.pitch;
+        const float fy = static_cast<float>(y) * rules.stepY;
+        const int32_t iy = static_cast<int32_t>(fy);
+        for (int32_t x = 0; x < target.width; ++x) {
+            const float fx = static_cast<float>(x) * rules.stepX;
+            const int32_t ix = static_cast<int32_t>(fx);
+            if (ix >= imgW || iy >= imgH) {
+                if (target.bitsPerPixel == 24) {
+                    WriteRaw(row, x, 24, 0);
+                } else {
+                    WriteRaw(row, x, target.bitsPerPixel, rules.outsideFill);
+                }
+                continue;
+            }
+            uint8_t c[4];  // alpha, red, green, blue
+            if (!scaled) {
+                const uint32_t v = picture.At(ix, iy);
+                if (!rules.keyTest && target.bitsPerPixel == 32) {
+                    WriteRaw(row, x, 32, v);
+                    continue;
+                }
+                UnpackColorArgb(v, &c[0], &c[1], &c[2], &c[3]);
+            } else {
+                const float x0f = std::floor(fx);
+                const float y0f = std::floor(fy);
+                const float tx = fx - x0f;
+                const float ty = fy - y0f;
+                const int32_t x0 = std::clamp(static_cast<int32_t>(x0f), 0, imgW - 1);
+                const int32_t x1 = std::clamp(static_cast<int32_t>(std::ceil(fx)), 0, imgW - 1);
+                const int32_t y0 = std::clamp(static_cast<int32_t>(y0f), 0, imgH - 1);
+                const int32_t y1 = std::clamp(static_cast<int32_t>(std::ceil(fy)), 0, imgH - 1);
+                uint8_t c00[4], c10[4], c01[4], c11[4];
+                UnpackColorArgb(picture.At(x0, y0), &c00[0], &c00[1], &c00[2], &c00[3]);
+                UnpackColorArgb(picture.At(x1, y0), &c10[0], &c10[1], &c10[2], &c10[3]);
+                UnpackColorArgb(picture.At(x0, y1), &c01[0], &c01[1], &c01[2], &c01[3]);
+                UnpackColorArgb(picture.At(x1, y1), &c11[0], &c11[1], &c11[2], &c11[3]);
+                BilinearColor(tx, ty, c00, c10, c01, c11, c);
+            }
+            Store(target, row, x, c[0], c[1], c[2], c[3], rules.keyTest, rules.colorKeyPixel);
+        }
+    }
+}
+
+int32_t FullChainLength(int32_t width, int32_t height) {
+    int32_t side = std::max(width, height);
+    int32_t levels = 1;
+    while (side > 1) {
+        side /= 2;
+        ++levels;
+    }
+    return levels;
+}
+
+}  // namespace texel
