@@ -71,7 +71,8 @@ protected:
                                        gfx::kCreateHardwareVertexProcessing, &pp, &device),
                   gfx::kOk);
         g_Application->SetDevice(device.get());
-        g_Application->SetFrameStandIns(kWidth, kHeight, 6);
+        g_Application->SetBackBufferSize(kWidth, kHeight);
+        g_Application->SwitchState(6);
         StatePresetSettings settings;
         settings.aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
         ASSERT_EQ(RecordStatePresets(g_Application->GetStateBlockPool(), settings), kStatusOk);

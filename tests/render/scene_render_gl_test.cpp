@@ -26,13 +26,13 @@ protected:
         g_Application->SetDevice(device.get());
         savedWidth = g_Application->GetWidth();
         savedHeight = g_Application->GetHeight();
-        g_Application->SetFrameStandIns(kWidth, kHeight, g_Application->GetState());
+        g_Application->SetBackBufferSize(kWidth, kHeight);
         ResetRenderManagers();
         SetSceneStates();
     }
     void TearDown() override {
         ResetRenderManagers();
-        g_Application->SetFrameStandIns(savedWidth, savedHeight, g_Application->GetState());
+        g_Application->SetBackBufferSize(savedWidth, savedHeight);
         g_Application->SetDevice(nullptr);
         device.reset();
         window.reset();

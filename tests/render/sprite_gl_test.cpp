@@ -160,7 +160,7 @@ class SpriteGlTest : public ::testing::Test {
         ASSERT_EQ(gfxtest::CreateGl(window->get(), gfxtest::WindowedParams(kGlWidth, kGlHeight), &device),
                   gfx::kOk);
         g_Application->SetDevice(device.get());
-        g_Application->SetFrameStandIns(static_cast<int32_t>(kGlWidth), static_cast<int32_t>(kGlHeight), -1);
+        g_Application->SetBackBufferSize(static_cast<int32_t>(kGlWidth), static_cast<int32_t>(kGlHeight));
 
         picture = MakePicture();
         // A game image beside the executable, loaded by its game name.
