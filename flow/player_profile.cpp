@@ -95,3 +95,34 @@ int32_t ScoreRecord::Write(FILE* stream) const {
     if (stream == nullptr) return kStatusFail;
     return WriteString(stream, name) && WriteI32(stream, value) ? kStatusOk : kStatusFail;
 }
+
+bool ReadSettingsRecords(FileReader& reader, std::vector<std::unique_ptr<PlayerProfile>>& profiles,
+                         int32_t* currentProfile, std::vector<std::unique_ptr<LevelBestRecord>>& bestRecords,
+                         std::vector<std::unique_ptr<ScoreRecord>>& scoreRecords) {
+    // Records are appended one at a time as they complete, so a count cannot make the reader
+    // allocate more than the data holds.
+    uint32_t count = 0;
+    if (!reader.ReadU32(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto profile = std::make_unique<PlayerProfile>();
+        if (Failed(profile->Read(reader))) return false;
+        profile->AdvanceChapter();
+        profiles.push_back(std::move(profile));
+    }
+    int32_t index = -1;
+    if (!reader.ReadI32(index)) return false;
+    if (currentProfile != nullptr) *currentProfile = index;
+    if (!reader.ReadU32(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto record = std::make_unique<LevelBestRecord>();
+        if (Failed(record->Read(reader))) return false;
+        bestRecords.push_back(std::move(record));
+    }
+    if (!reader.ReadU32(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto record = std::make_unique<ScoreRecord>();
+        if (Failed(record->Read(reader))) return false;
+        scoreRecords.push_back(std::move(record));
+    }
+    return true;
+}

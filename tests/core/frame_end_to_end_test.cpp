@@ -32,6 +32,11 @@ namespace {
 
 using platform::MessageKind;
 
+// The software GL driver's worker threads, left running across many contexts, upset the
+// sanitizer's leak check at process exit; one rendering thread is plenty for these frames. Set
+// before the first context of the process, unless the environment already chose.
+const bool kSingleThreadedSoftwareGl = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
+
 // Advances the scripted clock by a fixed step after every frame, notes the states it went
 // through, and closes its window after a number of frames.
 class ScriptedApplication : public Application {
