@@ -62,8 +62,9 @@ int32_t PlayerProfile::Read(FileReader& reader) {
 int32_t PlayerProfile::Write(FILE* stream) const {
     if (stream == nullptr) return kStatusFail;
     bool ok = WriteString(stream, Name) && WriteI32(stream, Finished) && WriteI32(stream, ComicPending) &&
-              WriteI32(stream, Chapter) && WriteI32(stream, ChapterComplete) && WriteI32(stream, TutorialNextStep) &&
-              WriteI32(stream, TutorialLastStep) && WriteF32(stream, MusicVolume) && WriteF32(stream, SoundVolume);
+              WriteI32(stream, Chapter) && WriteI32(stream, ChapterComplete) &&
+              WriteI32(stream, TutorialNextStep) && WriteI32(stream, TutorialLastStep) &&
+              WriteF32(stream, MusicVolume) && WriteF32(stream, SoundVolume);
     for (int32_t solved : MinigameSolved) ok = ok && WriteI32(stream, solved);
     return ok ? kStatusOk : kStatusFail;
 }
