@@ -80,7 +80,7 @@ class BatchBench {
             device->EnableCallLog(false);
         }
         g_Application->SetDevice(device.get());
-        g_Application->SetBackBufferSize(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight));
+        g_Application->SetFrameForTesting(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight), -1);
         StatePresetSettings settings;
         settings.aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
         RecordStatePresets(g_Application->GetStateBlockPool(), settings);

@@ -415,14 +415,13 @@ class Application {
     void SetUnsupportedFormats(std::vector<uint32_t> formats) { unsupportedFormats = std::move(formats); }
     void SetTime(uint32_t time) { applicationTime = time; }
     void SetDeviceLost(int32_t lost) { deviceLost = lost; }
-    // The back-buffer size of a device the test made itself (see SetDevice).
-    void SetBackBufferSize(int32_t newWidth, int32_t newHeight) {
+    void SetFrameFactor(float factor) { frameFactor = factor; }
+    // Test hook: the back-buffer size and the application state, set directly.
+    void SetFrameForTesting(int32_t newWidth, int32_t newHeight, int32_t newState) {
         width = newWidth;
         height = newHeight;
-        wideScreen =
-            newHeight > 0 && static_cast<float>(newWidth) / static_cast<float>(newHeight) > 1.5f ? 1 : 0;
+        state = newState;
     }
-    void SetFrameFactor(float factor) { frameFactor = factor; }
 
   private:
     // Frame pieces.

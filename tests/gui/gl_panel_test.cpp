@@ -71,8 +71,7 @@ protected:
                                        gfx::kCreateHardwareVertexProcessing, &pp, &device),
                   gfx::kOk);
         g_Application->SetDevice(device.get());
-        g_Application->SetBackBufferSize(kWidth, kHeight);
-        g_Application->SwitchState(6);
+        g_Application->SetFrameForTesting(kWidth, kHeight, 6);
         StatePresetSettings settings;
         settings.aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
         ASSERT_EQ(RecordStatePresets(g_Application->GetStateBlockPool(), settings), kStatusOk);

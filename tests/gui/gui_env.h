@@ -39,8 +39,7 @@ protected:
         g_Application->SetUnsupportedFormats({});
         g_Application->SetColorKey(0xFF00FF);
         g_Application->SetFrameFactor(1.0f);
-        g_Application->SetBackBufferSize(1024, 768);
-        g_Application->SwitchState(6);  // sounds play in the game state
+        g_Application->SetFrameForTesting(1024, 768, 6);  // sounds play in the game state
         ResetGui();
         ResetManagers();
         Control::ResetUnnamedCounter();
@@ -61,7 +60,7 @@ protected:
         g_Application->SetScreenRenderer(nullptr);
         g_Application->SetSparkThrower(nullptr);
         g_Application->SetFrameFactor(0.0f);
-        g_Application->SetBackBufferSize(1024, 768);
+        g_Application->SetFrameForTesting(1024, 768, -1);
         g_Application->FreeQuadBatch();
         g_Application->SetDevice(nullptr);
         device.reset();

@@ -32,7 +32,7 @@ protected:
         device.reset();
         ASSERT_EQ(gfxtest::CreateGl(window->get(), params, &device), gfx::kOk);
         g_Application->SetDevice(device.get());
-        g_Application->SetBackBufferSize(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight));
+        g_Application->SetFrameForTesting(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight), -1);
         RecordPresets();
     }
     void TearDown() override {

@@ -26,13 +26,13 @@ protected:
         g_Application->SetDevice(device.get());
         savedWidth = g_Application->GetWidth();
         savedHeight = g_Application->GetHeight();
-        g_Application->SetBackBufferSize(kWidth, kHeight);
+        g_Application->SetFrameForTesting(kWidth, kHeight, g_Application->GetState());
         ResetRenderManagers();
         SetSceneStates();
     }
     void TearDown() override {
         ResetRenderManagers();
-        g_Application->SetBackBufferSize(savedWidth, savedHeight);
+        g_Application->SetFrameForTesting(savedWidth, savedHeight, g_Application->GetState());
         g_Application->SetDevice(nullptr);
         device.reset();
         window.reset();

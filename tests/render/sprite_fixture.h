@@ -60,7 +60,7 @@ class SpriteTest : public ::testing::Test {
         params.autoDepthStencilFormat = gfx::Format::D32;
         device = gfx::CreateRecordingDevice(params, caps);
         g_Application->SetDevice(device.get());
-        g_Application->SetBackBufferSize(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight));
+        g_Application->SetFrameForTesting(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight), -1);
     }
 
     // A caps record whose textures must have power-of-two sizes.

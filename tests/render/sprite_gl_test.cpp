@@ -64,8 +64,7 @@ struct Sampler {
         return ((i % kImageSize) + kImageSize) % kImageSize;
     }
     void Texel(int x, int y, double out[4]) const {
-        const uint8_t* p =
-            &(*rgba)[(static_cast<size_t>(Address(y, addressV)) * kImageSize + Address(x, addressU)) * 4];
+        const uint8_t* p = &(*rgba)[(static_cast<size_t>(Address(y, addressV)) * kImageSize + Address(x, addressU)) * 4];
         for (int c = 0; c < 4; ++c) out[c] = p[c];
     }
     void Sample(double u, double v, double out[4]) const {
@@ -98,9 +97,7 @@ struct Reference {
     std::vector<double> rgb;  // 3 per pixel
     std::vector<bool> uncertain;
 
-    Reference()
-        : rgb(static_cast<size_t>(kGlWidth) * kGlHeight * 3),
-          uncertain(static_cast<size_t>(kGlWidth) * kGlHeight) {
+    Reference() : rgb(static_cast<size_t>(kGlWidth) * kGlHeight * 3), uncertain(static_cast<size_t>(kGlWidth) * kGlHeight) {
         for (size_t i = 0; i < static_cast<size_t>(kGlWidth) * kGlHeight; ++i) {
             rgb[i * 3 + 0] = (kClearColour >> 16) & 0xFF;
             rgb[i * 3 + 1] = (kClearColour >> 8) & 0xFF;
@@ -118,8 +115,7 @@ struct Reference {
         const double lengthA = std::hypot(ax, ay);
         const double lengthB = std::hypot(bx, by);
         double diffuse[4];
-        for (int c = 0; c < 4; ++c)
-            diffuse[c] = static_cast<double>((v[0].diffuse >> (c == 3 ? 24 : 16 - 8 * c)) & 0xFF) / 255.0;
+        for (int c = 0; c < 4; ++c) diffuse[c] = static_cast<double>((v[0].diffuse >> (c == 3 ? 24 : 16 - 8 * c)) & 0xFF) / 255.0;
         for (uint32_t py = 0; py < kGlHeight; ++py) {
             for (uint32_t px = 0; px < kGlWidth; ++px) {
                 const double dx = px - v[0].x;
@@ -127,8 +123,7 @@ struct Reference {
                 const double s = (dx * by - dy * bx) / det;
                 const double t = (ax * dy - ay * dx) / det;
                 // Distance to the outline in pixels.
-                const double margin =
-                    std::min({s * lengthA, (1 - s) * lengthA, t * lengthB, (1 - t) * lengthB});
+                const double margin = std::min({s * lengthA, (1 - s) * lengthA, t * lengthB, (1 - t) * lengthB});
                 const size_t index = static_cast<size_t>(py) * kGlWidth + px;
                 if (std::fabs(margin) < 0.75) uncertain[index] = true;
                 if (margin < 0) continue;
@@ -152,15 +147,13 @@ struct Reference {
 };
 
 class SpriteGlTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
-        window =
-            std::make_unique<gfxtest::TestWindow>(static_cast<int>(kGlWidth), static_cast<int>(kGlHeight));
+        window = std::make_unique<gfxtest::TestWindow>(static_cast<int>(kGlWidth), static_cast<int>(kGlHeight));
         ASSERT_NE(window->get(), nullptr);
-        ASSERT_EQ(gfxtest::CreateGl(window->get(), gfxtest::WindowedParams(kGlWidth, kGlHeight), &device),
-                  gfx::kOk);
+        ASSERT_EQ(gfxtest::CreateGl(window->get(), gfxtest::WindowedParams(kGlWidth, kGlHeight), &device), gfx::kOk);
         g_Application->SetDevice(device.get());
-        g_Application->SetBackBufferSize(static_cast<int32_t>(kGlWidth), static_cast<int32_t>(kGlHeight));
+        g_Application->SetFrameForTesting(static_cast<int32_t>(kGlWidth), static_cast<int32_t>(kGlHeight), -1);
 
         picture = MakePicture();
         // A game image beside the executable, loaded by its game name.
@@ -228,9 +221,8 @@ class SpriteGlTest : public ::testing::Test {
                     const int difference = std::abs(actual - expected);
                     worst = std::max(worst, difference);
                     if (difference > tolerance) {
-                        if (bad < 5)
-                            ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << c << ": " << actual
-                                          << " instead of " << expected;
+                        if (bad < 5) ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << c << ": " << actual
+                                                   << " instead of " << expected;
                         ++bad;
                     }
                 }
@@ -256,8 +248,7 @@ class SpriteGlTest : public ::testing::Test {
             png.width = kGlWidth * 2;
             png.height = kGlHeight;
             png.format = PNG_FORMAT_RGBA;
-            png_image_write_to_file(&png, std::getenv("SPRITE_GL_DUMP"), 0, out.data(), kGlWidth * 8,
-                                    nullptr);
+            png_image_write_to_file(&png, std::getenv("SPRITE_GL_DUMP"), 0, out.data(), kGlWidth * 8, nullptr);
         }
         EXPECT_GT(compared, static_cast<int>(kGlWidth * kGlHeight * 3 / 4));
     }
@@ -288,17 +279,13 @@ TEST_F(SpriteGlTest, CoresDrawTheGeneratedPictureAsTheReferenceRasteriserDoes) {
         {"pixel rectangle, doubled", 0, gfx::kFilterLinear,
          [&] { return r->DrawRect(d, 0, 90, 10, 64, 64, t, &part, 255, 255, 255, 1.0f, 0); }},
         {"turned by 30 degrees, tinted", 0, gfx::kFilterLinear,
-         [&] {
-             return r->DrawSprite(d, 0, 200, 50, 40, 30, 0.5235988f, t, nullptr, 255, 200, 128, 0, 1.0f);
-         }},
+         [&] { return r->DrawSprite(d, 0, 200, 50, 40, 30, 0.5235988f, t, nullptr, 255, 200, 128, 0, 1.0f); }},
         {"flipped both ways, half alpha", 0, gfx::kFilterPoint,
          [&] { return r->DrawImage(d, 0, 10, 100, 64, 64, t, 255, 255, 255, 0.5f, 3); }},
         {"additive over the straight one", 3, gfx::kFilterPoint,
          [&] { return r->DrawImage(d, 3, 40, 40, 64, 64, t, 255, 255, 255, 0.75f, 0); }},
         {"clipped at the screen's right", 0, gfx::kFilterLinear,
-         [&] {
-             return r->DrawSpriteClipped(d, 0, 230, 140, 300, 40, 0.2f, t, nullptr, 255, 255, 255, 0, 1.0f);
-         }},
+         [&] { return r->DrawSpriteClipped(d, 0, 230, 140, 300, 40, 0.2f, t, nullptr, 255, 255, 255, 0, 1.0f); }},
     };
     d = device.get();
     t = texture.get();
@@ -329,21 +316,15 @@ TEST_F(SpriteGlTest, BatchDrawsQueuedQuadsInOrderWithTheirPresets) {
         int32_t preset;
         uint32_t filter;
     };
-    const Queued presets[] = {{0, gfx::kFilterLinear},
-                              {1, gfx::kFilterPoint},
-                              {3, gfx::kFilterLinear},
-                              {0, gfx::kFilterLinear},
-                              {1, gfx::kFilterPoint}};
+    const Queued presets[] = {{0, gfx::kFilterLinear}, {1, gfx::kFilterPoint}, {3, gfx::kFilterLinear},
+                              {0, gfx::kFilterLinear}, {1, gfx::kFilterPoint}};
     ASSERT_EQ(renderer.QueueImage(d, 0, 10, 10, 64, 64, t, 255, 255, 255, 1.0f, 0), kStatusOk);
-    ASSERT_EQ(renderer.QueueSprite(d, 1, 130, 60, 50, 30, 0.5235988f, t, nullptr, 255, 255, 255, 2, 1.0f),
-              kStatusOk);
-    ASSERT_EQ(renderer.QueueImage(d, 3, 40, 40, 64, 64, t, 200, 255, 255, 0.8f, 0),
-              kStatusOk);  // over the first
+    ASSERT_EQ(renderer.QueueSprite(d, 1, 130, 60, 50, 30, 0.5235988f, t, nullptr, 255, 255, 255, 2, 1.0f), kStatusOk);
+    ASSERT_EQ(renderer.QueueImage(d, 3, 40, 40, 64, 64, t, 200, 255, 255, 0.8f, 0), kStatusOk);  // over the first
     const gfx::Rect part{0, 0, 32, 32};
     ASSERT_EQ(renderer.QueueRect(d, 0, 170, 100, 80, 80, t, &part, 255, 255, 255, 0.6f, 1), kStatusOk);
-    ASSERT_EQ(
-        renderer.QueueImageRegion(d, 1, 0.25f, 0.25f, 0.75f, 0.75f, 20, 120, 64, 48, t, 255, 255, 255, 1.0f),
-        kStatusOk);
+    ASSERT_EQ(renderer.QueueImageRegion(d, 1, 0.25f, 0.25f, 0.75f, 0.75f, 20, 120, 64, 48, t, 255, 255, 255, 1.0f),
+              kStatusOk);
     const auto& queue = g_Application->GetQueuedQuads();
     ASSERT_EQ(queue.size(), std::size(presets));
 
@@ -381,8 +362,7 @@ TEST_F(SpriteGlTest, ScreenOverlayResetsDepthOnlyWhereItIsBelowOne) {
                                    {x1 - 0.5f, y0 - 0.5f, z, 1, colour, 0, 0},
                                    {x1 - 0.5f, y1 - 0.5f, z, 1, colour, 0, 0}};
         std::unique_ptr<gfx::VertexBuffer> buffer;
-        ASSERT_EQ(device->CreateVertexBuffer(sizeof v, gfx::kUsageWriteOnly, gfx::kFvfScreen,
-                                             gfx::Pool::Managed, &buffer),
+        ASSERT_EQ(device->CreateVertexBuffer(sizeof v, gfx::kUsageWriteOnly, gfx::kFvfScreen, gfx::Pool::Managed, &buffer),
                   gfx::kOk);
         uint8_t* data = nullptr;
         ASSERT_EQ(buffer->Lock(0, 0, &data, 0), gfx::kOk);
@@ -402,8 +382,7 @@ TEST_F(SpriteGlTest, ScreenOverlayResetsDepthOnlyWhereItIsBelowOne) {
     device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
     drawFlat(20, 20, 60, 60, 0.5f, 0xFFFF0000u);
 
-    ASSERT_EQ(renderer.DrawScreenOverlay(device.get(), static_cast<int32_t>(kGlWidth),
-                                         static_cast<int32_t>(kGlHeight)),
+    ASSERT_EQ(renderer.DrawScreenOverlay(device.get(), static_cast<int32_t>(kGlWidth), static_cast<int32_t>(kGlHeight)),
               kStatusOk);
     // The overlay restored the caller's depth function.
     uint32_t zFunc = 0;
@@ -423,10 +402,8 @@ TEST_F(SpriteGlTest, ScreenOverlayResetsDepthOnlyWhereItIsBelowOne) {
     drawFlat(0, 0, static_cast<float>(kGlWidth), static_cast<float>(kGlHeight), 0.75f, 0xFF00FF00u);
     device->EndScene();
     image = gfxtest::ReadBack(*device);
-    for (const auto& [x, y] :
-         {std::pair{40u, 40u}, std::pair{20u, 20u}, std::pair{150u, 100u}, std::pair{0u, 0u}}) {
-        EXPECT_TRUE(gfxtest::RgbNear(image.At(x, y), 0xFF00FF00u, 2))
-            << x << ", " << y << ": " << std::hex << image.At(x, y);
+    for (const auto& [x, y] : {std::pair{40u, 40u}, std::pair{20u, 20u}, std::pair{150u, 100u}, std::pair{0u, 0u}}) {
+        EXPECT_TRUE(gfxtest::RgbNear(image.At(x, y), 0xFF00FF00u, 2)) << x << ", " << y << ": " << std::hex << image.At(x, y);
     }
 }
 
