@@ -6,6 +6,8 @@
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
+#include <malloc.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +17,14 @@
 #include "image/image_stream.h"
 
 namespace {
+
+// Large blocks from the heap rather than fresh mappings, so that neither side's timing
+// depends on the order in which the allocator's mapping threshold moved.
+const bool kAllocatorSettled = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    return true;
+}();
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;

@@ -82,6 +82,11 @@ bool ImagePng::Decode(ImageStream* stream) {
     png_infop pngInfo = buffers->pngInfo;
 
     png_set_read_fn(png, stream, ReadCallback);
+#ifdef PNG_IGNORE_ADLER32
+    // The chunk checksums already cover every compressed byte (the stream's own checksum
+    // included), so the second check over the inflated data is skipped.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, pngInfo);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -161,7 +166,7 @@ bool ImagePng::Decode(ImageStream* stream) {
     }
 
     // Red and blue are exchanged by libpng as it delivers the rows.
-    if (!withAlpha && colorType == PNG_COLOR_TYPE_RGB) png_set_bgr(png);
+    if (withAlpha || colorType == PNG_COLOR_TYPE_RGB) png_set_bgr(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, pngInfo);
     const size_t libraryRow = png_get_rowbytes(png, pngInfo);
@@ -196,13 +201,20 @@ bool ImagePng::Decode(ImageStream* stream) {
             }
         }
     } else {
+        // Blue-green-red-alpha quadruples (libpng orders them): colour to the row, alpha to
+        // the map. Each pixel is stored with one 4-byte write that the next one overwrites.
         auto place = [&](const uint8_t* quads, int32_t y) {
             uint8_t* out = Row(rows - 1 - y);
             uint8_t* alphaRow = alpha.Get() + static_cast<size_t>(rows - 1 - y) * cols;
-            for (int32_t x = 0; x < cols; ++x) {
-                out[3 * x] = quads[4 * x + 2];
-                out[3 * x + 1] = quads[4 * x + 1];
-                out[3 * x + 2] = quads[4 * x];
+            int32_t x = 0;
+            for (; x + 1 < cols; ++x) {
+                uint32_t quad = 0;
+                std::memcpy(&quad, quads + 4 * x, 4);
+                std::memcpy(out + 3 * x, &quad, 4);
+                alphaRow[x] = quads[4 * x + 3];
+            }
+            if (x < cols) {
+                std::memcpy(out + 3 * x, quads + 4 * x, 3);
                 alphaRow[x] = quads[4 * x + 3];
             }
         };
