@@ -34,7 +34,7 @@ PlayerProfile::PlayerProfile(const char* name) {
 
 int32_t PlayerProfile::AdvanceChapter() {
     if (ChapterComplete == 0) return kStatusOk;
-    if (Chapter + 1 < kBookCount) {
+    if (Chapter < kBookCount - 1) {
         Finished = 0;
         ComicPending = 1;
         Chapter += 1;
@@ -56,6 +56,9 @@ int32_t PlayerProfile::Read(FileReader& reader) {
               reader.ReadI32(ChapterComplete) && reader.ReadI32(TutorialNextStep) &&
               reader.ReadI32(TutorialLastStep) && reader.ReadF32(MusicVolume) && reader.ReadF32(SoundVolume);
     for (int32_t& solved : MinigameSolved) ok = ok && reader.ReadI32(solved);
+    // The chapter picks the book: a stored value outside the books is taken as the nearest book.
+    if (Chapter < 0) Chapter = 0;
+    if (Chapter > kBookCount - 1) Chapter = kBookCount - 1;
     return ok ? kStatusOk : kStatusFail;
 }
 

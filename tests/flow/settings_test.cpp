@@ -107,6 +107,23 @@ TEST(PlayerRecords, ReadingRestoresEachField) {
     EXPECT_EQ(profile.Read(reader), kStatusFail) << "nothing left";
 }
 
+TEST(PlayerRecords, AChapterOutsideTheBooksReadsAsTheNearestBook) {
+    for (const auto& [stored, read] :
+         {std::pair{-7, 0}, std::pair{7, 6}, std::pair{0x7FFFFFFF, 6}, std::pair{3, 3}}) {
+        settingsfix::Profile profile;
+        profile.chapter = stored;
+        profile.chapterComplete = 1;
+        const std::string bytes = settingsfix::ProfileBytes(profile);
+        FileReader reader(bytes.data(), bytes.size());
+        PlayerProfile loaded;
+        ASSERT_EQ(loaded.Read(reader), kStatusOk);
+        EXPECT_EQ(loaded.Chapter, read) << stored;
+        loaded.AdvanceChapter();
+        EXPECT_LE(loaded.Chapter, 6) << stored;
+    }
+    g_CurrentBook = 0;
+}
+
 TEST(PlayerRecords, AdvanceChapterMovesCompletedProfilesOn) {
     struct Case {
         int32_t chapter, complete;
