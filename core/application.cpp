@@ -291,7 +291,9 @@ int32_t Application::OnDestroyManagers() {
     return kStatusOk;
 }
 
-int32_t Application::InitScene() { return InitResources(); }
+int32_t Application::InitScene() {
+    return InitResources();
+}
 
 void Application::AddStateControl(int32_t stateNumber, int32_t controlIndex) {
     for (auto& list : stateControls) {

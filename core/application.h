@@ -219,7 +219,8 @@ class Application {
     // 1 when a resource of the type and usage can have the format on the current device type.
     int32_t IsFormatSupported(uint32_t format, uint32_t resourceType, uint32_t usage) const;
     int32_t GetDisplaySettings(int32_t* fullScreen, int32_t* adapter, int32_t* device, int32_t* mode) const;
-    int32_t FindDepthFormat(uint32_t adapter, gfx::DeviceType type, gfx::Format format, gfx::Format* depth) const;
+    int32_t FindDepthFormat(uint32_t adapter, gfx::DeviceType type, gfx::Format format,
+                            gfx::Format* depth) const;
     const std::vector<std::unique_ptr<AdapterRecord>>& Adapters() const { return adapters; }
     // The record at the current indices; null when they do not resolve.
     const ModeRecord* CurrentMode() const;
@@ -404,7 +405,9 @@ class Application {
     void SpawnSpark(float x, float y, float opacity) {
         if (sparkThrower) sparkThrower(x, y, opacity);
     }
-    void SetSparkThrower(std::function<void(float, float, float)> thrower) { sparkThrower = std::move(thrower); }
+    void SetSparkThrower(std::function<void(float, float, float)> thrower) {
+        sparkThrower = std::move(thrower);
+    }
 
     // ---- Test hooks ---------------------------------------------------------------------------
     // Formats IsFormatSupported refuses while no display system exists (the tests that draw
@@ -500,7 +503,7 @@ class Application {
     std::vector<SpriteQuadPtr> frameQueue;
     std::vector<SpriteQuadPtr> previousQueue;
     std::vector<SpriteQuadPtr> spareQuads;  // retired records kept for the next frame's quads
-    std::vector<int32_t> quadBufferPool;  // VertexBufferManager handles, 4 vertices of layout 2
+    std::vector<int32_t> quadBufferPool;    // VertexBufferManager handles, 4 vertices of layout 2
     int32_t nextPoolSlot = 0;
     std::vector<SoundEntryPtr> soundEntries;
     int32_t frameCount = 0;

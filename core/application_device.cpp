@@ -32,7 +32,9 @@ namespace {
 constexpr uint32_t kWindowedStyle = 0x90CA0000u;
 constexpr uint32_t kFullScreenStyle = 0x90000000u;
 
-gfx::Vec3 ToVec3(const Vector3& v) { return {v.x, v.y, v.z}; }
+gfx::Vec3 ToVec3(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
 
 gfx::Light PointLight(const Vector3& position, gfx::ColorValue diffuse) {
     gfx::Light light;
@@ -117,8 +119,8 @@ int32_t Application::CreateDevice() {
     presentParams.windowed = fullScreen == 0 ? 1 : 0;
     presentParams.backBufferCount = 1;
     for (uint32_t samples = 16; samples >= 2; --samples) {
-        if (displaySystem->CheckDeviceMultiSampleType(ordinal, type, mode->format, presentParams.windowed != 0,
-                                                      samples) == gfx::kOk) {
+        if (displaySystem->CheckDeviceMultiSampleType(ordinal, type, mode->format,
+                                                      presentParams.windowed != 0, samples) == gfx::kOk) {
             presentParams.multiSampleType = samples;
             break;
         }
@@ -223,7 +225,9 @@ int32_t Application::InitRenderStates() {
     return OnInitRenderStates();
 }
 
-int32_t Application::OnInitRenderStates() { return kStatusOk; }
+int32_t Application::OnInitRenderStates() {
+    return kStatusOk;
+}
 
 int32_t Application::InvalidateDeviceObjects() {
     OnInvalidateDeviceObjects();
@@ -286,9 +290,10 @@ int32_t SetSceneCameraAndLight(uint32_t /*time*/, CameraRecord* record) {
         record->lookAt = record->eye + Vector3(0.0f, 1.0f, 0.0f);
         record->up = up;
         if (device != nullptr) device->SetLight(0, PointLight(lightPoint, {0.0f, 0.0f, 0.0f, 0.0f}));
-    } else if (auto* intro = g_ScreenManager != nullptr
-                                 ? dynamic_cast<AfterLoadingScreen*>(g_ScreenManager->FindScreen(kScreenAfterLoading))
-                                 : nullptr) {
+    } else if (auto* intro =
+                   g_ScreenManager != nullptr
+                       ? dynamic_cast<AfterLoadingScreen*>(g_ScreenManager->FindScreen(kScreenAfterLoading))
+                       : nullptr) {
         intro->GetEyePoint(&record->eye);
         intro->GetCameraPosition(&record->lookAt);
         intro->GetCameraUp(&record->up);

@@ -101,13 +101,15 @@ int32_t Application::Enumerate() {
                     if ((device->caps.devCaps & gfx::kDevCapsPureDevice) != 0 &&
                         AcceptDevice(&device->caps, pure, format) != 0) {
                         flags = pure;
-                    } else if (AcceptDevice(&device->caps, gfx::kCreateHardwareVertexProcessing, format) != 0) {
+                    } else if (AcceptDevice(&device->caps, gfx::kCreateHardwareVertexProcessing, format) !=
+                               0) {
                         flags = gfx::kCreateHardwareVertexProcessing;
                     } else if (AcceptDevice(&device->caps, gfx::kCreateMixedVertexProcessing, format) != 0) {
                         flags = gfx::kCreateMixedVertexProcessing;
                     }
                 }
-                if (flags == 0 && AcceptDevice(&device->caps, gfx::kCreateSoftwareVertexProcessing, format) != 0) {
+                if (flags == 0 &&
+                    AcceptDevice(&device->caps, gfx::kCreateSoftwareVertexProcessing, format) != 0) {
                     flags = gfx::kCreateSoftwareVertexProcessing;
                 }
                 Format depth = Format::Unknown;
@@ -139,7 +141,9 @@ int32_t Application::Enumerate() {
     return adapters.empty() ? kStatusFail : kStatusOk;
 }
 
-void Application::FreeEnumeration() { adapters.clear(); }
+void Application::FreeEnumeration() {
+    adapters.clear();
+}
 
 int32_t Application::FindMode(DisplayChoice* choice) const {
     const Format passes[3] = {Format::A8R8G8B8, Format::X8R8G8B8, Format::R5G6B5};
@@ -152,8 +156,8 @@ int32_t Application::FindMode(DisplayChoice* choice) const {
                 if (fullScreen == 0 && device.canRunWindowed == 0) continue;
                 for (size_t m = 0; m < device.modes.size(); ++m) {
                     const ModeRecord& mode = *device.modes[m];
-                    if (mode.width != static_cast<uint32_t>(width) || mode.height != static_cast<uint32_t>(height) ||
-                        mode.format != wanted) {
+                    if (mode.width != static_cast<uint32_t>(width) ||
+                        mode.height != static_cast<uint32_t>(height) || mode.format != wanted) {
                         continue;
                     }
                     choice->adapter = static_cast<int32_t>(a);
@@ -212,7 +216,8 @@ int32_t Application::CanRunWindowed(int32_t adapter, int32_t device) const {
 const DeviceRecord* Application::CurrentDevice() const {
     if (adapterIndex < 0 || adapterIndex >= static_cast<int32_t>(adapters.size())) return nullptr;
     const AdapterRecord* adapter = adapters[static_cast<size_t>(adapterIndex)].get();
-    if (adapter == nullptr || deviceIndex < 0 || deviceIndex >= static_cast<int32_t>(adapter->devices.size())) {
+    if (adapter == nullptr || deviceIndex < 0 ||
+        deviceIndex >= static_cast<int32_t>(adapter->devices.size())) {
         return nullptr;
     }
     return adapter->devices[static_cast<size_t>(deviceIndex)].get();
@@ -220,7 +225,8 @@ const DeviceRecord* Application::CurrentDevice() const {
 
 const ModeRecord* Application::CurrentMode() const {
     const DeviceRecord* device = CurrentDevice();
-    if (device == nullptr || modeIndex < 0 || modeIndex >= static_cast<int32_t>(device->modes.size())) return nullptr;
+    if (device == nullptr || modeIndex < 0 || modeIndex >= static_cast<int32_t>(device->modes.size()))
+        return nullptr;
     return device->modes[static_cast<size_t>(modeIndex)].get();
 }
 
@@ -229,13 +235,16 @@ gfx::Format Application::GetDisplayFormat() const {
     return mode != nullptr ? mode->format : Format::A8R8G8B8;
 }
 
-uint32_t Application::GetMultiSampleType() const { return presentParams.multiSampleType; }
+uint32_t Application::GetMultiSampleType() const {
+    return presentParams.multiSampleType;
+}
 
 int32_t Application::IsFormatSupported(uint32_t format, uint32_t resourceType, uint32_t usage) const {
     if (displaySystem == nullptr) {
         // Tests that draw through a device of their own: every format but the refused ones.
         if (device == nullptr) return 0;
-        return std::find(unsupportedFormats.begin(), unsupportedFormats.end(), format) == unsupportedFormats.end()
+        return std::find(unsupportedFormats.begin(), unsupportedFormats.end(), format) ==
+                       unsupportedFormats.end()
                    ? 1
                    : 0;
     }
@@ -248,7 +257,8 @@ int32_t Application::IsFormatSupported(uint32_t format, uint32_t resourceType, u
                : 0;
 }
 
-int32_t Application::GetDisplaySettings(int32_t* full, int32_t* adapter, int32_t* deviceOut, int32_t* mode) const {
+int32_t Application::GetDisplaySettings(int32_t* full, int32_t* adapter, int32_t* deviceOut,
+                                        int32_t* mode) const {
     if (full != nullptr) *full = fullScreen;
     if (adapter != nullptr) *adapter = adapterIndex;
     if (deviceOut != nullptr) *deviceOut = deviceIndex;

@@ -237,4 +237,3 @@ const std::vector<std::string>* Application::GetTextLines(int32_t number) const 
     }
     return nullptr;
 }
-

@@ -67,7 +67,7 @@ platform::MessageResult Application::HandleMessage(platform::Window* target, pla
         case MessageKind::LeftButtonDown:
         case MessageKind::RightButtonDown:
         case MessageKind::MiddleButtonDown: {
-            const int32_t button = message == MessageKind::LeftButtonDown ? 0
+            const int32_t button = message == MessageKind::LeftButtonDown    ? 0
                                    : message == MessageKind::RightButtonDown ? 2
                                                                              : 1;
             MouseEntry();
@@ -78,7 +78,7 @@ platform::MessageResult Application::HandleMessage(platform::Window* target, pla
         case MessageKind::LeftButtonUp:
         case MessageKind::RightButtonUp:
         case MessageKind::MiddleButtonUp: {
-            const int32_t button = message == MessageKind::LeftButtonUp ? 0
+            const int32_t button = message == MessageKind::LeftButtonUp    ? 0
                                    : message == MessageKind::RightButtonUp ? 2
                                                                            : 1;
             MouseEntry();

@@ -56,7 +56,8 @@ int32_t Application::Run() {
             }
             message = platform::Message{};
             if (Failed(RunFrame()) && window != nullptr) platform::DestroyWindow(window);
-            if (quitRequest != 0 && window != nullptr) platform::SendMessage(window, platform::MessageKind::Close);
+            if (quitRequest != 0 && window != nullptr)
+                platform::SendMessage(window, platform::MessageKind::Close);
         } else {
             // Inactive in the game: wait for the next message without drawing.
             if (platform::WaitMessage(&message)) platform::DispatchMessage(message);
@@ -84,7 +85,8 @@ int32_t Application::RunFrame() {
     deviceLost = 0;
     const int32_t condition = device->TestCooperativeLevel();
     if (condition == gfx::kErrDeviceLost) {
-        if (g_ScreenManager != nullptr && g_ScreenManager->GetPauseCount() == 0) g_ScreenManager->PauseClock();
+        if (g_ScreenManager != nullptr && g_ScreenManager->GetPauseCount() == 0)
+            g_ScreenManager->PauseClock();
         deviceLost = 1;
         return kStatusOk;
     }
@@ -165,7 +167,9 @@ int32_t Application::RenderWorldPrePass(uint32_t time, gfx::Device* target) {
     return kStatusOk;
 }
 
-int32_t Application::OnBeforeFrame(uint32_t /*time*/, gfx::Device* /*device*/) { return kStatusOk; }
+int32_t Application::OnBeforeFrame(uint32_t /*time*/, gfx::Device* /*device*/) {
+    return kStatusOk;
+}
 
 int32_t Application::RenderOverlay(uint32_t time, gfx::Device* target) {
     if (state == kStateGame && g_ScreenManager != nullptr) g_ScreenManager->RenderSecondPass(time, target);
@@ -177,9 +181,13 @@ int32_t Application::LateUpdate(uint32_t time, gfx::Device* target) {
     return kStatusOk;
 }
 
-int32_t Application::OnAfterFrame(uint32_t /*time*/, gfx::Device* /*device*/) { return kStatusOk; }
+int32_t Application::OnAfterFrame(uint32_t /*time*/, gfx::Device* /*device*/) {
+    return kStatusOk;
+}
 
-uint32_t Application::GetClearColor() { return 0; }
+uint32_t Application::GetClearColor() {
+    return 0;
+}
 
 int32_t Application::UpdateAndRender() {
     if (device == nullptr) return kStatusFail;
@@ -237,7 +245,8 @@ int32_t Application::RenderMagnifierPass() {
         result = device->GetDepthStencilSurface(&depth);
         if (Failed(result)) return result;
         if (Succeeded(device->SetRenderTarget(surface, depth)) &&
-            Succeeded(device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, clearColor, 1.0f, 0))) {
+            Succeeded(
+                device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, clearColor, 1.0f, 0))) {
             UseView(*camera, SetWorldCameraAndLight);
             result = device->BeginScene();
             if (Failed(result)) return result;
@@ -256,7 +265,8 @@ int32_t Application::RenderMagnifierPass() {
 }
 
 void Application::DrawCursor(uint32_t time) {
-    if (state == kStateNone || state == kStateLogos || state == kStateLoading || state == kStateReload) return;
+    if (state == kStateNone || state == kStateLogos || state == kStateLoading || state == kStateReload)
+        return;
     if (g_GameOptions.customCursor == 0 || mouseInWindow == 0) return;
     ScreenManager* screens = g_ScreenManager;
     if (screens != nullptr && screens->FindScreen(kScreenAfterLoading) != nullptr) return;
@@ -312,16 +322,24 @@ int32_t Application::Update(uint32_t time, gfx::Device* target) {
     lastUpdateTime = time;
 
     switch (state) {
-        case kStateLogos: UpdateLogos(); break;
-        case kStateLoading: UpdateLoading(); break;
-        case kStateReload: UpdateReload(); break;
-        default: break;
+        case kStateLogos:
+            UpdateLogos();
+            break;
+        case kStateLoading:
+            UpdateLoading();
+            break;
+        case kStateReload:
+            UpdateReload();
+            break;
+        default:
+            break;
     }
 
     ScreenManager* screens = g_ScreenManager;
     if (state == kStateGame && screens != nullptr) {
         screens->Update(time, target);
-        if (active != 0 && g_AmbientSoundManager != nullptr) g_AmbientSoundManager->Update(screens->GetTimeFactor());
+        if (active != 0 && g_AmbientSoundManager != nullptr)
+            g_AmbientSoundManager->Update(screens->GetTimeFactor());
         // The low-detail prompt is offered once per run, when the frame rate is low and no
         // screen is open.
         if (g_GameOptions.lowDetail == 0 && g_LowFpsPromptArmed != 0 && GetFrameRate() < 19.0f &&

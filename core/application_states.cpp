@@ -33,7 +33,8 @@ constexpr float kTimerStep = 0.04f;
 
 // Sound kind of a state: 0 no game sound, 1 the game, 2 anything else.
 int32_t StateKind(int32_t state) {
-    if (state == kStateNone || state == kStateLogos || state == kStateLoading || state == kStateReload) return 0;
+    if (state == kStateNone || state == kStateLogos || state == kStateLoading || state == kStateReload)
+        return 0;
     return state == kStateGame ? 1 : 2;
 }
 
@@ -85,7 +86,8 @@ void Application::SwitchState(int32_t newState) {
             }
             break;
         case kStateGame:
-            if (g_ScreenManager != nullptr && g_ScreenManager->GetPauseCount() != 0) g_ScreenManager->ResumeClock();
+            if (g_ScreenManager != nullptr && g_ScreenManager->GetPauseCount() != 0)
+                g_ScreenManager->ResumeClock();
             break;
         default:
             break;
@@ -181,8 +183,8 @@ void Application::UpdateReload() {
 
 int32_t Application::RenderLoadingScene(uint32_t time, gfx::Device* target) {
     if (target == nullptr) return kStatusFail;
-    camera->SetProjection(GetFieldOfView(), static_cast<float>(width) / static_cast<float>(height), 0.2f, 40.0f,
-                          target);
+    camera->SetProjection(GetFieldOfView(), static_cast<float>(width) / static_cast<float>(height), 0.2f,
+                          40.0f, target);
     camera->Apply(time, target);
     uint32_t ambient = 0;
     target->GetRenderState(gfx::RenderState::Ambient, &ambient);

@@ -66,37 +66,11 @@ int32_t Application::LoadSettings() {
 
     stream = OpenDiskFile(kSettingsFile, "rb", 0);
     if (stream == nullptr) return 0;
-    // Everything before the trailer; each count and string is bounded by it, and the read ends
-    // at the first record that does not fit, keeping the complete ones.
+    // Everything before the trailer bounds each count and string.
     FileReader reader(stream, size - kTrailerSize);
-    uint32_t count = 0;
-    bool ok = reader.ReadU32(count);
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        auto profile = std::make_unique<PlayerProfile>();
-        ok = Succeeded(profile->Read(reader));
-        if (!ok) break;
-        profile->AdvanceChapter();
-        profiles.push_back(std::move(profile));
-    }
-    int32_t storedIndex = -1;
-    ok = ok && reader.ReadI32(storedIndex);
-    if (ok) currentProfile = storedIndex;
-    count = 0;
-    ok = ok && reader.ReadU32(count);
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        auto record = std::make_unique<LevelBestRecord>();
-        ok = Succeeded(record->Read(reader));
-        if (ok) bestRecords.push_back(std::move(record));
-    }
-    count = 0;
-    ok = ok && reader.ReadU32(count);
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        auto record = std::make_unique<ScoreRecord>();
-        ok = Succeeded(record->Read(reader));
-        if (ok) scoreRecords.push_back(std::move(record));
-    }
+    const bool complete = ReadSettingsRecords(reader, profiles, &currentProfile, bestRecords, scoreRecords);
     // The options only when all their bytes are there; otherwise they keep their defaults.
-    if (ok && reader.Remaining() >= kOptionsSize) g_GameOptions.Read(stream);
+    if (complete && reader.Remaining() >= kOptionsSize) g_GameOptions.Read(stream);
     CloseFile(stream);
     return 1;
 }

@@ -34,7 +34,7 @@ PlayerProfile::PlayerProfile(const char* name) {
 
 int32_t PlayerProfile::AdvanceChapter() {
     if (ChapterComplete == 0) return kStatusOk;
-    if (Chapter + 1 < kBookCount) {
+    if (Chapter < kBookCount - 1) {
         Finished = 0;
         ComicPending = 1;
         Chapter += 1;
@@ -56,14 +56,18 @@ int32_t PlayerProfile::Read(FileReader& reader) {
               reader.ReadI32(ChapterComplete) && reader.ReadI32(TutorialNextStep) &&
               reader.ReadI32(TutorialLastStep) && reader.ReadF32(MusicVolume) && reader.ReadF32(SoundVolume);
     for (int32_t& solved : MinigameSolved) ok = ok && reader.ReadI32(solved);
+    // The chapter picks the book: a stored value outside the books is taken as the nearest book.
+    if (Chapter < 0) Chapter = 0;
+    if (Chapter > kBookCount - 1) Chapter = kBookCount - 1;
     return ok ? kStatusOk : kStatusFail;
 }
 
 int32_t PlayerProfile::Write(FILE* stream) const {
     if (stream == nullptr) return kStatusFail;
     bool ok = WriteString(stream, Name) && WriteI32(stream, Finished) && WriteI32(stream, ComicPending) &&
-              WriteI32(stream, Chapter) && WriteI32(stream, ChapterComplete) && WriteI32(stream, TutorialNextStep) &&
-              WriteI32(stream, TutorialLastStep) && WriteF32(stream, MusicVolume) && WriteF32(stream, SoundVolume);
+              WriteI32(stream, Chapter) && WriteI32(stream, ChapterComplete) &&
+              WriteI32(stream, TutorialNextStep) && WriteI32(stream, TutorialLastStep) &&
+              WriteF32(stream, MusicVolume) && WriteF32(stream, SoundVolume);
     for (int32_t solved : MinigameSolved) ok = ok && WriteI32(stream, solved);
     return ok ? kStatusOk : kStatusFail;
 }
@@ -94,4 +98,35 @@ int32_t ScoreRecord::Read(FileReader& reader) {
 int32_t ScoreRecord::Write(FILE* stream) const {
     if (stream == nullptr) return kStatusFail;
     return WriteString(stream, name) && WriteI32(stream, value) ? kStatusOk : kStatusFail;
+}
+
+bool ReadSettingsRecords(FileReader& reader, std::vector<std::unique_ptr<PlayerProfile>>& profiles,
+                         int32_t* currentProfile, std::vector<std::unique_ptr<LevelBestRecord>>& bestRecords,
+                         std::vector<std::unique_ptr<ScoreRecord>>& scoreRecords) {
+    // Records are appended one at a time as they complete, so a count cannot make the reader
+    // allocate more than the data holds.
+    uint32_t count = 0;
+    if (!reader.ReadU32(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto profile = std::make_unique<PlayerProfile>();
+        if (Failed(profile->Read(reader))) return false;
+        profile->AdvanceChapter();
+        profiles.push_back(std::move(profile));
+    }
+    int32_t index = -1;
+    if (!reader.ReadI32(index)) return false;
+    if (currentProfile != nullptr) *currentProfile = index;
+    if (!reader.ReadU32(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto record = std::make_unique<LevelBestRecord>();
+        if (Failed(record->Read(reader))) return false;
+        bestRecords.push_back(std::move(record));
+    }
+    if (!reader.ReadU32(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto record = std::make_unique<ScoreRecord>();
+        if (Failed(record->Read(reader))) return false;
+        scoreRecords.push_back(std::move(record));
+    }
+    return true;
 }

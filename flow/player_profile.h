@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 class FileReader;
 
@@ -68,3 +70,12 @@ class ScoreRecord {
     int32_t value = 1;
     std::string name;
 };
+
+// The records of "settings.dat" before the options: the profiles (each moved on with
+// AdvanceChapter as it is read), the current profile index, the best records and the score
+// records. Reading stops at the first count or record that runs past the reader's data and
+// keeps the complete records; the index keeps its value unless it was read. True when
+// everything up to the options was read.
+bool ReadSettingsRecords(FileReader& reader, std::vector<std::unique_ptr<PlayerProfile>>& profiles,
+                         int32_t* currentProfile, std::vector<std::unique_ptr<LevelBestRecord>>& bestRecords,
+                         std::vector<std::unique_ptr<ScoreRecord>>& scoreRecords);

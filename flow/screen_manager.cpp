@@ -58,31 +58,52 @@ int32_t ScreenManager::Reset() {
 }
 
 int32_t ScreenManager::Update(uint32_t time, gfx::Device* /*device*/) {
-    const uint32_t elapsed = previousUpdateTime != 0 && time > previousUpdateTime ? time - previousUpdateTime : 0;
+    const uint32_t elapsed =
+        previousUpdateTime != 0 && time > previousUpdateTime ? time - previousUpdateTime : 0;
     timeFactor = std::min(static_cast<float>(elapsed) / 1000.0f, 0.05f);
     previousUpdateTime = time;
     return kStatusOk;
 }
 
-int32_t ScreenManager::LateUpdate(uint32_t /*time*/, gfx::Device* /*device*/) { return kStatusOk; }
+int32_t ScreenManager::LateUpdate(uint32_t /*time*/, gfx::Device* /*device*/) {
+    return kStatusOk;
+}
 
-int32_t ScreenManager::RenderFirstPass(uint32_t /*time*/, gfx::Device* /*device*/) { return kStatusOk; }
+int32_t ScreenManager::RenderFirstPass(uint32_t /*time*/, gfx::Device* /*device*/) {
+    return kStatusOk;
+}
 
-int32_t ScreenManager::RenderSecondPass(uint32_t /*time*/, gfx::Device* /*device*/) { return kStatusOk; }
+int32_t ScreenManager::RenderSecondPass(uint32_t /*time*/, gfx::Device* /*device*/) {
+    return kStatusOk;
+}
 
-int32_t ScreenManager::RenderWorldPrePass(uint32_t /*time*/, gfx::Device* /*device*/) { return kStatusOk; }
+int32_t ScreenManager::RenderWorldPrePass(uint32_t /*time*/, gfx::Device* /*device*/) {
+    return kStatusOk;
+}
 
-int32_t ScreenManager::OnMouseMove(int32_t /*x*/, int32_t /*y*/) { return kStatusOk; }
+int32_t ScreenManager::OnMouseMove(int32_t /*x*/, int32_t /*y*/) {
+    return kStatusOk;
+}
 
-int32_t ScreenManager::OnMouseDown(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/) { return kStatusOk; }
+int32_t ScreenManager::OnMouseDown(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/) {
+    return kStatusOk;
+}
 
-int32_t ScreenManager::OnMouseUp(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/) { return kStatusOk; }
+int32_t ScreenManager::OnMouseUp(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/) {
+    return kStatusOk;
+}
 
-int32_t ScreenManager::OnKeyDown(uint16_t /*key*/) { return kStatusOk; }
+int32_t ScreenManager::OnKeyDown(uint16_t /*key*/) {
+    return kStatusOk;
+}
 
-int32_t ScreenManager::OnKeyUp(uint16_t /*key*/) { return kStatusOk; }
+int32_t ScreenManager::OnKeyUp(uint16_t /*key*/) {
+    return kStatusOk;
+}
 
-int32_t ScreenManager::OnChar(uint8_t /*character*/) { return kStatusOk; }
+int32_t ScreenManager::OnChar(uint8_t /*character*/) {
+    return kStatusOk;
+}
 
 Screen* ScreenManager::FindScreen(int32_t id) const {
     for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
@@ -91,7 +112,9 @@ Screen* ScreenManager::FindScreen(int32_t id) const {
     return nullptr;
 }
 
-Screen* ScreenManager::PushScreen(int32_t /*id*/, int32_t /*parameter*/) { return nullptr; }
+Screen* ScreenManager::PushScreen(int32_t /*id*/, int32_t /*parameter*/) {
+    return nullptr;
+}
 
 int32_t ScreenManager::PauseClock() {
     if (pauseCount == 0) pauseStart = g_Application != nullptr ? g_Application->GetTime() : 0;

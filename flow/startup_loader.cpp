@@ -102,19 +102,28 @@ int32_t RunReloadStage(Control* progress) {
     return kStatusOk;
 }
 
-int32_t ShowLoadingPanel(float /*fraction*/) { return kStatusOk; }
+int32_t ShowLoadingPanel(float /*fraction*/) {
+    return kStatusOk;
+}
 
-int32_t ShowLoadingPanel2(float /*fraction*/) { return kStatusOk; }
+int32_t ShowLoadingPanel2(float /*fraction*/) {
+    return kStatusOk;
+}
 
 int32_t CloseModalControl() {
     if (g_Application == nullptr) return kStatusOk;
-    if (Control* modal = g_Application->GetGuiManager().GetModalControl(); modal != nullptr && modal->IsVisible()) {
+    if (Control* modal = g_Application->GetGuiManager().GetModalControl();
+        modal != nullptr && modal->IsVisible()) {
         modal->InvalidateDeviceObjects();
         modal->SetVisible(0);
     }
     return kStatusOk;
 }
 
-int32_t IsLowDetailOption() { return g_GameOptions.lowDetail; }
+int32_t IsLowDetailOption() {
+    return g_GameOptions.lowDetail;
+}
 
-int32_t IsCustomCursorOption() { return g_GameOptions.customCursor; }
+int32_t IsCustomCursorOption() {
+    return g_GameOptions.customCursor;
+}

@@ -12,7 +12,9 @@ GameWorld::~GameWorld() {
     if (g_GameWorld == this) g_GameWorld = nullptr;
 }
 
-int32_t GameWorld::UpdateCamera() { return kStatusOk; }
+int32_t GameWorld::UpdateCamera() {
+    return kStatusOk;
+}
 
 void GameWorld::GetCameraEye(Vector3* out) const {
     if (out != nullptr) *out = cameraEye;
@@ -38,10 +40,18 @@ void GameWorld::GetFixedCameraUp(Vector3* out) const {
     if (out != nullptr) *out = Vector3(0.0f, 0.0f, 1.0f);
 }
 
-Minigame* GameWorld::GetActiveMinigame() const { return nullptr; }
+Minigame* GameWorld::GetActiveMinigame() const {
+    return nullptr;
+}
 
-Level* GameWorld::GetCurrentLevel() const { return nullptr; }
+Level* GameWorld::GetCurrentLevel() const {
+    return nullptr;
+}
 
-int32_t GameWorld::DrawClickPenalty(float /*alpha*/, gfx::Device* /*device*/) { return kStatusOk; }
+int32_t GameWorld::DrawClickPenalty(float /*alpha*/, gfx::Device* /*device*/) {
+    return kStatusOk;
+}
 
-int32_t GameWorld::RefreshLayout() { return kStatusOk; }
+int32_t GameWorld::RefreshLayout() {
+    return kStatusOk;
+}

@@ -108,11 +108,12 @@ class DisplayModeTest : public AppTest {
 
 TEST_F(DisplayModeTest, ListsEachAcceptedModeOnceInSizeOrder) {
     const DisplayMode desktop = Mode(1024, 768, Format::X8R8G8B8);
-    Application& application = Enumerated({AdapterWithModes(
-        {Mode(1024, 768, Format::X8R8G8B8, 60), Mode(800, 600, Format::R5G6B5), Mode(640, 480, Format::X8R8G8B8),
-         Mode(1024, 768, Format::X8R8G8B8, 75), Mode(800, 600, Format::X8R8G8B8), Mode(1280, 1024, Format::Unknown),
-         Mode(1024, 768, Format::R5G6B5)},
-        desktop)});
+    Application& application =
+        Enumerated({AdapterWithModes({Mode(1024, 768, Format::X8R8G8B8, 60), Mode(800, 600, Format::R5G6B5),
+                                      Mode(640, 480, Format::X8R8G8B8), Mode(1024, 768, Format::X8R8G8B8, 75),
+                                      Mode(800, 600, Format::X8R8G8B8), Mode(1280, 1024, Format::Unknown),
+                                      Mode(1024, 768, Format::R5G6B5)},
+                                     desktop)});
     ASSERT_EQ(application.Adapters().size(), 1u);
     const AdapterRecord& adapter = *application.Adapters()[0];
     ASSERT_EQ(adapter.devices.size(), 2u);
@@ -134,7 +135,8 @@ TEST_F(DisplayModeTest, AnAdapterWithoutDepthFormatsOrModesIsLeftOut) {
     noDepth.depthFormats = {};
     gfx::AdapterInfo onlyD16 = Adapter(1024, 768);
     onlyD16.depthFormats = {Format::D16};
-    gfx::AdapterInfo small = AdapterWithModes({Mode(640, 480, Format::X8R8G8B8)}, Mode(640, 480, Format::X8R8G8B8));
+    gfx::AdapterInfo small =
+        AdapterWithModes({Mode(640, 480, Format::X8R8G8B8)}, Mode(640, 480, Format::X8R8G8B8));
     Application& application = Enumerated({noDepth, onlyD16, small});
     ASSERT_EQ(application.Adapters().size(), 1u);
     EXPECT_EQ(application.Adapters()[0]->devices[0]->modes[0]->depthStencilFormat, Format::D16);
@@ -147,9 +149,10 @@ TEST_F(DisplayModeTest, AnAdapterWithoutDepthFormatsOrModesIsLeftOut) {
 
 TEST_F(DisplayModeTest, PrefersTheFirstFormatPassThatHasTheSize) {
     const DisplayMode desktop = Mode(1280, 1024, Format::X8R8G8B8);
-    Application& application = Enumerated({AdapterWithModes(
-        {Mode(1024, 768, Format::R5G6B5), Mode(1024, 768, Format::X8R8G8B8), Mode(1280, 1024, Format::X8R8G8B8)},
-        desktop)});
+    Application& application =
+        Enumerated({AdapterWithModes({Mode(1024, 768, Format::R5G6B5), Mode(1024, 768, Format::X8R8G8B8),
+                                      Mode(1280, 1024, Format::X8R8G8B8)},
+                                     desktop)});
     UseScreen(1280, 1024);
     application.ChooseWindowSize();
     DisplayChoice choice;
@@ -184,8 +187,9 @@ TEST_F(DisplayModeTest, AWideScreenWithoutAWideModeFallsBack) {
 
 TEST_F(DisplayModeTest, WindowModePassesOverADeviceThatCannotRenderInAWindow) {
     // The HAL device lacks 1024 x 768; only the REF device has it, and it cannot draw windowed.
-    gfx::AdapterInfo adapter = AdapterWithModes(
-        {Mode(800, 600, Format::X8R8G8B8), Mode(1024, 768, Format::R5G6B5)}, Mode(1280, 1024, Format::X8R8G8B8));
+    gfx::AdapterInfo adapter =
+        AdapterWithModes({Mode(800, 600, Format::X8R8G8B8), Mode(1024, 768, Format::R5G6B5)},
+                         Mode(1280, 1024, Format::X8R8G8B8));
     gfx::AdapterInfo refOnly = adapter;
     refOnly.deviceTypes.erase(refOnly.deviceTypes.begin());
     Application& application = Enumerated({refOnly});

@@ -2,8 +2,8 @@
 // runs through the logos into the loading and the game, a logo read back from the back buffer,
 // a device reset on the real device, and the real executable closed by SIGTERM.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +31,11 @@
 namespace {
 
 using platform::MessageKind;
+
+// The software GL driver's worker threads, left running across many contexts, upset the
+// sanitizer's leak check at process exit; one rendering thread is plenty for these frames. Set
+// before the first context of the process, unless the environment already chose.
+const bool kSingleThreadedSoftwareGl = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 // Advances the scripted clock by a fixed step after every frame, notes the states it went
 // through, and closes its window after a number of frames.
@@ -111,7 +116,8 @@ TEST_F(EndToEndTest, ALogoFrameShowsTheLogoImage) {
     };
     // The logo is stretched over the back buffer: red on the left half, blue on the right.
     EXPECT_TRUE(near(width / 4, height / 2, 0xD02010u)) << std::hex << argb[height / 2 * width + width / 4];
-    EXPECT_TRUE(near(width * 3 / 4, height / 2, 0x1040E0u)) << std::hex << argb[height / 2 * width + width * 3 / 4];
+    EXPECT_TRUE(near(width * 3 / 4, height / 2, 0x1040E0u))
+        << std::hex << argb[height / 2 * width + width * 3 / 4];
     EXPECT_TRUE(near(2, 2, 0xD02010u));
     EXPECT_TRUE(near(width - 3, height - 3, 0x1040E0u));
 
@@ -183,7 +189,8 @@ struct GameRun {
 
 // Starts the game with the environment changes, sends SIGTERM after the delay (none for -1) and
 // waits for it to end (killed after 60 s).
-GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env, int32_t terminateAfterMs) {
+GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env,
+                       int32_t terminateAfterMs) {
     GameRun run;
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return run;
@@ -206,11 +213,13 @@ GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& e
     char buffer[512];
     for (;;) {
         ssize_t n = 0;
-        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) run.errors.append(buffer, static_cast<size_t>(n));
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            run.errors.append(buffer, static_cast<size_t>(n));
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child) break;
         const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         if (!terminated && terminateAfterMs >= 0 && elapsed >= terminateAfterMs) {
             ::kill(child, SIGTERM);
             terminated = true;
@@ -223,7 +232,8 @@ GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& e
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ssize_t n = 0;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) run.errors.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        run.errors.append(buffer, static_cast<size_t>(n));
     ::close(pipeFds[0]);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
@@ -238,7 +248,8 @@ TEST(GameExecutable, SigtermClosesTheGameCleanlyAndSavesItsSettings) {
                                         {"SDL_AUDIODRIVER", "dummy"}},
                                        2500);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "xdg" / "Vellumora" / "data" / "settings.dat")) << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "xdg" / "Vellumora" / "data" / "settings.dat"))
+        << run.errors;
 }
 
 TEST(GameExecutable, WithoutVideoItShowsItsMessageAndEnds) {

@@ -15,9 +15,11 @@
 #include "gui/gui_manager.h"
 #include "gui/mouse_cursor.h"
 #include "image/font_manager.h"
+#include "image/texture_manager.h"
 #include "platform/gfx_device.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
+#include "render/camera.h"
 #include "render/state_block_pool.h"
 #include "scene/game_world.h"
 
@@ -34,9 +36,9 @@ TEST_F(AppTest, FrameFactorIsElapsedOverFortyCappedAtOneAndAHalf) {
         uint32_t time;
         float factor;
     };
-    for (const Step& step : {Step{start + 20, 0.5f}, Step{start + 60, 1.0f}, Step{start + 120, 1.5f},
-                             Step{start + 181, 1.5f}, Step{start + 5181, 1.5f}, Step{start + 100, 0.0f},
-                             Step{start + 140, 1.0f}}) {
+    for (const Step& step :
+         {Step{start + 20, 0.5f}, Step{start + 60, 1.0f}, Step{start + 120, 1.5f}, Step{start + 181, 1.5f},
+          Step{start + 5181, 1.5f}, Step{start + 100, 0.0f}, Step{start + 140, 1.0f}}) {
         application.Update(step.time, nullptr);
         EXPECT_FLOAT_EQ(application.GetFrameFactor(), step.factor) << step.time - start;
     }
@@ -58,7 +60,8 @@ TEST_F(AppTest, FrameRateCountsOnlyShortFramesOfTheGame) {
         Advance(ms);
         application.Update(tick, nullptr);
     }
-    EXPECT_EQ(application.GetFrameCount(), 2) << "the first frame has nothing before it; 1000 ms and more are not counted";
+    EXPECT_EQ(application.GetFrameCount(), 2)
+        << "the first frame has nothing before it; 1000 ms and more are not counted";
     EXPECT_FLOAT_EQ(application.GetFrameRate(), 20.0f);
     EXPECT_EQ(g_LowFpsPromptArmed, 1);
 }
@@ -120,7 +123,8 @@ class WatchedApplication : public Application {
 class WatchedScreens : public ScreenManager {
   public:
     int32_t OnMouseUp(int32_t x, int32_t y, int32_t button) override {
-        calls.push_back("screen up " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(button));
+        calls.push_back("screen up " + std::to_string(x) + "," + std::to_string(y) + " " +
+                        std::to_string(button));
         return kStatusOk;
     }
     int32_t OnKeyDown(uint16_t key) override {
@@ -170,7 +174,8 @@ TEST_F(MessageTest, TabIsKeptFromTheGameButItsReleaseAndCharacterPass) {
     screens->calls.clear();
     watched->SwitchState(kStateLogos);
     Send(MessageKind::KeyDown, platform::vk::kTab);
-    EXPECT_EQ(watched->calls, (std::vector<std::string>{"keydown 9"})) << "outside the game Tab reaches the slot";
+    EXPECT_EQ(watched->calls, (std::vector<std::string>{"keydown 9"}))
+        << "outside the game Tab reaches the slot";
     EXPECT_TRUE(screens->calls.empty()) << "but input outside the game goes nowhere";
 }
 
@@ -298,8 +303,8 @@ TEST_F(FrameTest, LogosFadeInHoldAndFadeOutThenLoadingBegins) {
         float alpha;
     };
     // One 40 ms frame advances the logo timer by 0.04 (window mode: no start delay).
-    const std::vector<Point> timeline = {{1, 0.04f / 0.7f}, {10, 0.4f / 0.7f}, {18, 1.0f},   {40, 1.0f},
-                                         {62, 1.0f},        {70, 0.7f},        {80, 0.3f},   {87, 0.02f},
+    const std::vector<Point> timeline = {{1, 0.04f / 0.7f}, {10, 0.4f / 0.7f}, {18, 1.0f}, {40, 1.0f},
+                                         {62, 1.0f},        {70, 0.7f},        {80, 0.3f}, {87, 0.02f},
                                          {88, 0.0f},        {89, 0.04f / 0.7f}};
     int32_t frame = 0;
     for (const Point& point : timeline) {
@@ -322,7 +327,8 @@ TEST_F(FrameTest, LogosFadeInHoldAndFadeOutThenLoadingBegins) {
     EXPECT_TRUE(g_Application->GetGuiManager().FindControl("LoadingPanel01")->IsVisible());
 
     // The black cover fades for 0.7 s, then one loader stage runs per frame until the game.
-    for (int32_t i = 0; i < 40 && application.GetState() == kStateLoading; ++i) ASSERT_EQ(Frame(40), kStatusOk);
+    for (int32_t i = 0; i < 40 && application.GetState() == kStateLoading; ++i)
+        ASSERT_EQ(Frame(40), kStatusOk);
     EXPECT_EQ(application.GetState(), kStateGame);
     EXPECT_GE(g_CpuClockMhz, 0) << "measured once when loading began";
     EXPECT_EQ(g_ScreenManager->IsInitialized(), 1);
@@ -425,6 +431,70 @@ TEST_F(FrameTest, TheApplicationClockStandsStillWhilePaused) {
     application.ResumeClock();
     ASSERT_EQ(Frame(100), kStatusOk);
     EXPECT_EQ(application.GetTime(), before + 100) << "the 600 ms of the pause are taken out";
+}
+
+std::vector<std::string> CallsNamed(const gfx::Device* device, const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& call : device->GetCallLog()) {
+        if (call.name == name) out.push_back(call.args);
+    }
+    return out;
+}
+
+TEST_F(FrameTest, TheLoadingSceneLooksFromTheCorridorAndRestoresTheAmbient) {
+    Application& application = Created();
+    application.SwitchState(kStateLoading);
+    gfx::Device* device = application.GetDevice();
+    device->ClearCallLog();
+    ASSERT_EQ(Frame(), kStatusOk);
+    const std::vector<std::string> ambient = CallsNamed(device, "SetRenderState");
+    std::vector<std::string> values;
+    for (const std::string& args : ambient) {
+        if (args.rfind("Ambient", 0) == 0) values.push_back(args);
+    }
+    ASSERT_GE(values.size(), 3u);
+    const size_t n = values.size();
+    EXPECT_EQ(values[n - 3], "Ambient, 0x32323232");
+    EXPECT_EQ(values[n - 2], "Ambient, 0x96969696");
+    uint32_t now = 0;
+    device->GetRenderState(gfx::RenderState::Ambient, &now);
+    EXPECT_NE(now, 0x96969696u) << "the ambient in force before is put back";
+    // Without a corridor scene the view falls back to just above the origin.
+    const Vector3& eye = application.GetCamera().GetEye();
+    EXPECT_FLOAT_EQ(eye.x, 0.0f);
+    EXPECT_FLOAT_EQ(eye.y, 1.0f);
+    EXPECT_FLOAT_EQ(eye.z, -0.03f);
+    EXPECT_FLOAT_EQ(application.GetCamera().GetLookAt().y, 2.0f);
+}
+
+TEST_F(FrameTest, PaintPresentsTheLastFrameOnlyInAWindow) {
+    for (int32_t fullScreen : {0, 1}) {
+        g_GameOptions.fullScreen = fullScreen;
+        Application& application = Created();
+        gfx::Device* device = application.GetDevice();
+        device->ClearCallLog();
+        application.HandleMessage(application.GetWindow(), MessageKind::Paint, 0, 0);
+        EXPECT_EQ(Count(device, "Present"), fullScreen == 0 ? 1 : 0) << fullScreen;
+    }
+}
+
+TEST_F(FrameTest, TheMagnifierIsDrawnIntoItsTextureBeforeTheScene) {
+    Application& application = Created();
+    application.SwitchState(kStateGame);
+    g_MagnifierTextureId = application.GetTextureManager().AddTexture("MagnifierTexture", 1, -1, nullptr, 0,
+                                                                      256, 256, nullptr, 0, 1, 1, 0);
+    g_GameWorld->magnifierShown = 1;
+    gfx::Device* device = application.GetDevice();
+    device->ClearCallLog();
+    const int32_t result = Frame();
+    g_GameWorld->magnifierShown = 0;
+    g_MagnifierTextureId = -1;
+    ASSERT_EQ(result, kStatusOk);
+    const std::vector<std::string> targets = CallsNamed(device, "SetRenderTarget");
+    ASSERT_EQ(targets.size(), 2u) << "into the texture and back";
+    EXPECT_NE(targets[0], targets[1]);
+    EXPECT_EQ(Count(device, "BeginScene"), 2);
+    EXPECT_EQ(Count(device, "EndScene"), 2);
 }
 
 // Counts its frames and closes its window after a given number.

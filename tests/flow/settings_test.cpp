@@ -79,7 +79,8 @@ TEST(PlayerRecords, ReadingRestoresEachField) {
     stored.soundVolume = 0.75f;
     stored.minigameSolved[0] = 1;
     stored.minigameSolved[27] = 1;
-    const std::string bytes = settingsfix::ProfileBytes(stored) + settingsfix::BestRecordBytes({7, "x", 8, "y", 9, "z"});
+    const std::string bytes =
+        settingsfix::ProfileBytes(stored) + settingsfix::BestRecordBytes({7, "x", 8, "y", 9, "z"});
     FileReader reader(bytes.data(), bytes.size());
     PlayerProfile profile("old name");
     ASSERT_EQ(profile.Read(reader), kStatusOk);
@@ -106,12 +107,30 @@ TEST(PlayerRecords, ReadingRestoresEachField) {
     EXPECT_EQ(profile.Read(reader), kStatusFail) << "nothing left";
 }
 
+TEST(PlayerRecords, AChapterOutsideTheBooksReadsAsTheNearestBook) {
+    for (const auto& [stored, read] :
+         {std::pair{-7, 0}, std::pair{7, 6}, std::pair{0x7FFFFFFF, 6}, std::pair{3, 3}}) {
+        settingsfix::Profile profile;
+        profile.chapter = stored;
+        profile.chapterComplete = 1;
+        const std::string bytes = settingsfix::ProfileBytes(profile);
+        FileReader reader(bytes.data(), bytes.size());
+        PlayerProfile loaded;
+        ASSERT_EQ(loaded.Read(reader), kStatusOk);
+        EXPECT_EQ(loaded.Chapter, read) << stored;
+        loaded.AdvanceChapter();
+        EXPECT_LE(loaded.Chapter, 6) << stored;
+    }
+    g_CurrentBook = 0;
+}
+
 TEST(PlayerRecords, AdvanceChapterMovesCompletedProfilesOn) {
     struct Case {
         int32_t chapter, complete;
         int32_t wantChapter, wantFinished, wantBook;
     };
-    for (const Case& c : {Case{3, 0, 3, 0, 42}, Case{5, 1, 6, 0, 6}, Case{6, 1, 6, 1, 6}, Case{0, 1, 1, 0, 1}}) {
+    for (const Case& c :
+         {Case{3, 0, 3, 0, 42}, Case{5, 1, 6, 0, 6}, Case{6, 1, 6, 1, 6}, Case{0, 1, 1, 0, 1}}) {
         g_CurrentBook = 42;
         PlayerProfile profile("p");
         profile.Chapter = c.chapter;
@@ -283,10 +302,12 @@ std::vector<CorruptCase> CorruptCases() {
     const size_t scores = 4 + (8 + 4) + (8 + 5);
     return {
         {"complete", full, 2, 0, 1, 2, true},
-        {"profile count past the data", WithCounts(full, 1000u, std::nullopt, std::nullopt), 2, -1, 0, 0, false},
+        {"profile count past the data", WithCounts(full, 1000u, std::nullopt, std::nullopt), 2, -1, 0, 0,
+         false},
         {"second profile cut short", Cut(full, profileA + 60), 1, -1, 0, 0, false},
         {"a name running past the data", Cut(full, 4 + 4 + 2), 0, -1, 0, 0, false},
-        {"best count past the data", WithCounts(full, std::nullopt, 0x7FFFFFFFu, std::nullopt), 2, 0, 1, 0, false},
+        {"best count past the data", WithCounts(full, std::nullopt, 0x7FFFFFFFu, std::nullopt), 2, 0, 1, 0,
+         false},
         // The options' first bytes read as a third score; the options then fall short.
         {"score count past the data", WithCounts(full, std::nullopt, std::nullopt, 3u), 2, 0, 1, 3, false},
         {"options one byte short", Cut(full, profiles + 4 + best + scores + 35), 2, 0, 1, 2, false},
@@ -305,7 +326,8 @@ TEST_F(SettingsTest, CorruptCountsKeepWhatWasComplete) {
         EXPECT_EQ(application.GetCurrentProfileIndex(), c.current) << c.what;
         EXPECT_EQ(application.BestRecords().size(), c.best) << c.what;
         EXPECT_EQ(application.ScoreRecords().size(), c.scores) << c.what;
-        EXPECT_FLOAT_EQ(g_GameOptions.musicVolume, c.options ? 0.125f : GameOptions::kDefaultMusicVolume) << c.what;
+        EXPECT_FLOAT_EQ(g_GameOptions.musicVolume, c.options ? 0.125f : GameOptions::kDefaultMusicVolume)
+            << c.what;
         if (c.profiles > 0) {
             EXPECT_EQ(application.GetProfile(0)->Name, "Anna") << c.what;
         }
@@ -315,14 +337,15 @@ TEST_F(SettingsTest, CorruptCountsKeepWhatWasComplete) {
 TEST_F(SettingsTest, ANegativeNameCountReadsAsNoName) {
     std::string body;
     const auto put = [&body](int32_t v) {
-        for (int i = 0; i < 4; ++i) body.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            body.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
     };
     put(1);   // one profile
     put(-5);  // its name count
     for (int i = 0; i < 6 + 2 + 28; ++i) put(i == 2 ? 3 : 0);
-    put(0);   // current profile
-    put(0);   // no best records
-    put(0);   // no scores
+    put(0);  // current profile
+    put(0);  // no best records
+    put(0);  // no scores
     Store(body + settingsfix::OptionsBytes({}) + settingsfix::kTrailer);
     Application& application = MakeApp();
     ASSERT_EQ(application.LoadSettings(), 1);
@@ -442,7 +465,8 @@ TEST_F(CreateSettingsTest, ClosingTheWindowWritesTheFileExactlyOnce) {
 // Many profiles make a file large enough to interrupt its writing.
 void FillProfiles(Application& application, int32_t count, const std::string& prefix) {
     for (int32_t i = 0; i < count; ++i) {
-        application.Profiles().push_back(std::make_unique<PlayerProfile>((prefix + std::to_string(i)).c_str()));
+        application.Profiles().push_back(
+            std::make_unique<PlayerProfile>((prefix + std::to_string(i)).c_str()));
     }
 }
 
@@ -486,7 +510,8 @@ TEST_F(SettingsTest, AProcessKilledWhileWritingLeavesTheOldOrTheNewFile) {
     FillProfiles(application, 20000, "a player with a long name ");
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(application.SaveSettings(), kStatusOk);
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     const std::string fresh = Stored();
     ASSERT_GT(fresh.size(), 3000000u);
 

@@ -216,6 +216,9 @@ TEST_F(VoiceTest, EightBitVoiceMixesAroundTheSilenceByte) {
 
 TEST_F(VoiceTest, PlaySampleRefusals) {
     const int32_t id = AddDcSample("refuse.wav", 100);
+    // No state yet (the application never returns to it, so only the test hook sets it).
+    app->SetFrameForTesting(app->GetWidth(), app->GetHeight(), -1);
+    EXPECT_EQ(system->PlaySample(id, 0, 1000, nullptr), -1) << "state -1";
     for (int32_t state : {1, 3}) {
         app->SwitchState(state);
         EXPECT_EQ(system->PlaySample(id, 0, 1000, nullptr), -1) << "state " << state;
