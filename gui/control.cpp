@@ -18,8 +18,12 @@ int32_t g_UnnamedControls = 0;
 
 }  // namespace
 
-void Control::ResetUnnamedCounter(int32_t value) { g_UnnamedControls = value; }
-int32_t Control::PeekNextId() { return g_NextControlId; }
+void Control::ResetUnnamedCounter(int32_t value) {
+    g_UnnamedControls = value;
+}
+int32_t Control::PeekNextId() {
+    return g_NextControlId;
+}
 
 Control::Control(const ControlParams* params) : id(g_NextControlId++) {
     if (params != nullptr) {
@@ -68,7 +72,9 @@ Control::Control(const ControlParams* params) : id(g_NextControlId++) {
     state = kStateNormal;
 }
 
-Control::~Control() { Destroy(); }
+Control::~Control() {
+    Destroy();
+}
 
 // ---- Properties ------------------------------------------------------------------------------
 
@@ -317,7 +323,9 @@ Control* Control::FindChild(const char* childName) const {
     return children.FindByName(childName);
 }
 
-Control* Control::FindChildById(int32_t childId) const { return children.FindById(childId); }
+Control* Control::FindChildById(int32_t childId) const {
+    return children.FindById(childId);
+}
 
 void Control::CollectAll(std::vector<Control*>* flat) {
     flat->push_back(this);
@@ -367,13 +375,14 @@ int32_t Control::Create() {
             if (texture != nullptr && texture->GetWidth() == width && texture->GetHeight() == height) {
                 imageIndex = found;
             } else {
-                imageIndex = textures->AddTexture(imageName.c_str(), texturePreload, textureReleaseLevel, nullptr, 1,
-                                                  width, height, nullptr, 0, 0, 1, 0);
+                imageIndex = textures->AddTexture(imageName.c_str(), texturePreload, textureReleaseLevel,
+                                                  nullptr, 1, width, height, nullptr, 0, 0, 1, 0);
             }
         } else {
-            imageIndex = found >= 0 ? found
-                                    : textures->AddTexture(imageName.c_str(), texturePreload, textureReleaseLevel,
-                                                           nullptr, 1, 0, 0, nullptr, 0, 0, 1, 0);
+            imageIndex = found >= 0
+                             ? found
+                             : textures->AddTexture(imageName.c_str(), texturePreload, textureReleaseLevel,
+                                                    nullptr, 1, 0, 0, nullptr, 0, 0, 1, 0);
         }
     }
     if (Texture* texture = TextureOf(imageIndex)) {
@@ -441,8 +450,8 @@ int32_t Control::UpdateGeometry() {
         const uint32_t colour = (OpacityByte(GetEffectiveAlpha()) << 24) | 0xFFFFFFu;
         const float left = static_cast<float>(absX) - 0.5f;
         const float top = static_cast<float>(absY) - 0.5f;
-        if (WriteQuad(vertexBuffer.get(), left, top, left + static_cast<float>(width), top + static_cast<float>(height),
-                      0.0f, 0.0f, uMax, vMax, colour) < 0) {
+        if (WriteQuad(vertexBuffer.get(), left, top, left + static_cast<float>(width),
+                      top + static_cast<float>(height), 0.0f, 0.0f, uMax, vMax, colour) < 0) {
             return kStatusFail;
         }
     }
@@ -465,7 +474,8 @@ void Control::DrawCaption(uint32_t colour, bool smooth) {
     const float px = static_cast<float>(absX + ax);
     const float py = static_cast<float>(absY + ay);
     if (smooth) {
-        fonts->DrawTextSmooth(font, 0, px, py, text->c_str(), colour, GetEffectiveAlpha(), alignH, alignV, scale);
+        fonts->DrawTextSmooth(font, 0, px, py, text->c_str(), colour, GetEffectiveAlpha(), alignH, alignV,
+                              scale);
     } else {
         fonts->DrawText(font, 0, px, py, text->c_str(), colour, GetEffectiveAlpha(), alignH, alignV, scale);
     }
@@ -478,7 +488,7 @@ int32_t Control::Render(uint32_t time, gfx::Device* device) {
     if (vertexBuffer != nullptr) {
         if (geometryDirty) UpdateGeometry();
         if (gfx::Texture* texture = DeviceTextureOf(imageIndex)) {
-            QueueBufferQuad(texture, vertexBuffer.get(), opaque ? 0 : 1);
+            QueueBufferQuad(texture, vertexBuffer.get(), opaque ? 0 : 1, quadAddressU);
         }
         DrawCaption(TextColour());
     } else {

@@ -51,7 +51,7 @@ enum ControlState : int32_t {
 };
 
 class Control {
-public:
+  public:
     // Null builds a hidden, disabled control with a generated name.
     explicit Control(const ControlParams* params);
     virtual ~Control();
@@ -183,7 +183,7 @@ public:
     static void ResetUnnamedCounter(int32_t value = 0);
     static int32_t PeekNextId();
 
-protected:
+  protected:
     // The refusals of AddChild, and the attaching itself.
     bool CanAdopt(const Control* child) const;
     int32_t Adopt(std::unique_ptr<Control> child);
@@ -224,6 +224,8 @@ protected:
     ControlList children;
     int32_t clickSound = -1;
     int32_t opaque = 0;
+    // Stage 0 addressing of the control's own quad (0: the preset's clamping).
+    uint32_t quadAddressU = 0;
     int32_t focused = 0;
     int32_t focusable = 0;
     int32_t enabled = 0;

@@ -9,16 +9,22 @@
 #include "image/animation_manager.h"
 #include "image/font_manager.h"
 #include "image/texture_manager.h"
-#include "platform/gfx_device.h"
 #include "platform/files.h"
+#include "platform/gfx_device.h"
 #include "render/sprite_quad.h"
 
-GuiManager* TheGuiManager() { return g_Application != nullptr ? &g_Application->GetGuiManager() : nullptr; }
-MouseCursor* TheMouseCursor() { return g_Application != nullptr ? &g_Application->GetMouseCursor() : nullptr; }
+GuiManager* TheGuiManager() {
+    return g_Application != nullptr ? &g_Application->GetGuiManager() : nullptr;
+}
+MouseCursor* TheMouseCursor() {
+    return g_Application != nullptr ? &g_Application->GetMouseCursor() : nullptr;
+}
 TextureManager* TheTextureManager() {
     return g_Application != nullptr ? &g_Application->GetTextureManager() : nullptr;
 }
-FontManager* TheFontManager() { return g_Application != nullptr ? &g_Application->GetFontManager() : nullptr; }
+FontManager* TheFontManager() {
+    return g_Application != nullptr ? &g_Application->GetFontManager() : nullptr;
+}
 AnimationManager* TheAnimationManager() {
     return g_Application != nullptr ? &g_Application->GetAnimationManager() : nullptr;
 }
@@ -28,14 +34,14 @@ std::unique_ptr<gfx::VertexBuffer> CreateQuadBuffer() {
     if (device == nullptr) return nullptr;
     std::unique_ptr<gfx::VertexBuffer> buffer;
     constexpr uint32_t kLength = 4 * sizeof(VertexScreen);
-    if (device->CreateVertexBuffer(kLength, gfx::kUsageWriteOnly, gfx::kFvfScreen, gfx::Pool::Managed, &buffer) >=
-            0 &&
+    if (device->CreateVertexBuffer(kLength, gfx::kUsageWriteOnly, gfx::kFvfScreen, gfx::Pool::Managed,
+                                   &buffer) >= 0 &&
         buffer != nullptr) {
         return buffer;
     }
     buffer.reset();
-    if (device->CreateVertexBuffer(kLength, gfx::kUsageWriteOnly, gfx::kFvfScreen, gfx::Pool::Default, &buffer) >=
-            0 &&
+    if (device->CreateVertexBuffer(kLength, gfx::kUsageWriteOnly, gfx::kFvfScreen, gfx::Pool::Default,
+                                   &buffer) >= 0 &&
         buffer != nullptr) {
         return buffer;
     }
@@ -64,7 +70,8 @@ int32_t WriteQuad(gfx::VertexBuffer* buffer, float left, float top, float right,
     return kStatusOk;
 }
 
-void QueueBufferQuad(gfx::Texture* texture, gfx::VertexBuffer* buffer, int32_t statePreset) {
+void QueueBufferQuad(gfx::Texture* texture, gfx::VertexBuffer* buffer, int32_t statePreset,
+                     uint32_t addressU) {
     if (g_Application == nullptr || buffer == nullptr) return;
     SpriteQuadPtr quad = NewSpriteQuad();
     if (quad == nullptr) return;
@@ -73,6 +80,7 @@ void QueueBufferQuad(gfx::Texture* texture, gfx::VertexBuffer* buffer, int32_t s
     quad->statePreset = statePreset;
     quad->primitiveType = gfx::PrimitiveType::TriangleStrip;
     quad->primitiveCount = 2;
+    quad->addressU = addressU;
     g_Application->QueueQuad(std::move(quad));
 }
 
@@ -95,8 +103,8 @@ int32_t FindOrAddTexture(const std::string& name, int32_t preload, int32_t relea
     if (textures == nullptr || name.empty()) return -1;
     const int32_t found = textures->FindByName(name.c_str());
     if (found >= 0) return found;
-    return textures->AddTexture(name.c_str(), preload, releaseLevel, nullptr, 1, width, height, nullptr, powerOfTwo,
-                                0, 1, 0);
+    return textures->AddTexture(name.c_str(), preload, releaseLevel, nullptr, 1, width, height, nullptr,
+                                powerOfTwo, 0, 1, 0);
 }
 
 gfx::Texture* DeviceTextureOf(int32_t handle) {
@@ -111,10 +119,12 @@ Texture* TextureOf(int32_t handle) {
     return textures->GetTexture(handle);
 }
 
-bool GameFileExists(const std::string& name) { return g_Application != nullptr && g_Application->FileExists(name.c_str()); }
+bool GameFileExists(const std::string& name) {
+    return g_Application != nullptr && g_Application->FileExists(name.c_str());
+}
 
-void TextAnchor(const int32_t* offset, int32_t alignH, int32_t alignV, int32_t width, int32_t height, int32_t* ax,
-                int32_t* ay) {
+void TextAnchor(const int32_t* offset, int32_t alignH, int32_t alignV, int32_t width, int32_t height,
+                int32_t* ax, int32_t* ay) {
     if (offset != nullptr) {
         *ax = offset[0];
         *ay = offset[1];

@@ -38,7 +38,8 @@ int32_t WriteQuad(gfx::VertexBuffer* buffer, float left, float top, float right,
                   float vTop, float uRight, float vBottom, uint32_t colour);
 
 // Queues a quad drawn from the buffer with the texture and state preset into the 2D batch.
-void QueueBufferQuad(gfx::Texture* texture, gfx::VertexBuffer* buffer, int32_t statePreset);
+void QueueBufferQuad(gfx::Texture* texture, gfx::VertexBuffer* buffer, int32_t statePreset,
+                     uint32_t addressU = 0);
 
 // The name of a state image: the upper-cased image name cut at the first of ".JPG", ".JPEG",
 // ".GIF", ".PNG", ".TGA", ".PCX", ".BMP" found in it, the suffix, then that extension. False
@@ -54,8 +55,8 @@ Texture* TextureOf(int32_t handle);
 bool GameFileExists(const std::string& name);
 
 // The text anchor of a control: the offset when given, else the alignment rule against the size.
-void TextAnchor(const int32_t* offset, int32_t alignH, int32_t alignV, int32_t width, int32_t height, int32_t* ax,
-                int32_t* ay);
+void TextAnchor(const int32_t* offset, int32_t alignH, int32_t alignV, int32_t width, int32_t height,
+                int32_t* ax, int32_t* ay);
 
 // Plays a catalogue sound at a screen point (default volume, any variant); -1 plays nothing.
 void PlayControlSound(int32_t soundId, float x, float y);

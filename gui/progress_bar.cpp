@@ -9,6 +9,7 @@ ProgressBar::ProgressBar(const ControlParams* params) : Control(params) {
     segments = (params != nullptr && params->Segments >= 1) ? params->Segments : 10;
     segmentWidth = width / segments;
     type = kControlProgressBar;
+    quadAddressU = gfx::kAddressWrap;  // u runs to the lit segment count: the picture repeats
     focused = 0;
     focusable = 0;
     checked = 0;
@@ -26,7 +27,8 @@ void ProgressBar::SetPercent(int32_t value) {
 
 int32_t ProgressBar::Create() {
     if (imageIndex == -1 && !imageName.empty()) {
-        imageIndex = FindOrAddTexture(imageName, texturePreload, textureReleaseLevel, segmentWidth, height, 1);
+        imageIndex =
+            FindOrAddTexture(imageName, texturePreload, textureReleaseLevel, segmentWidth, height, 1);
     }
     if (Texture* texture = TextureOf(imageIndex)) {
         if (texture->GetDeviceTexture() != nullptr) {
@@ -61,11 +63,21 @@ int32_t ProgressBar::UpdateGeometry() {
 Control* ProgressBar::OnMouseDown(int32_t x, int32_t y, int32_t button) {
     return children.DispatchMouseDown(x, y, button);
 }
-Control* ProgressBar::OnMouseUp(int32_t x, int32_t y, int32_t button) { return children.DispatchMouseUp(x, y, button); }
-Control* ProgressBar::OnMouseMove(int32_t x, int32_t y) { return children.DispatchMouseMove(x, y); }
-Control* ProgressBar::OnKeyDown(uint16_t key) { return children.DispatchKeyDown(key); }
-Control* ProgressBar::OnKeyUp(uint16_t key) { return children.DispatchKeyUp(key); }
-Control* ProgressBar::OnChar(uint8_t character) { return children.DispatchChar(character); }
+Control* ProgressBar::OnMouseUp(int32_t x, int32_t y, int32_t button) {
+    return children.DispatchMouseUp(x, y, button);
+}
+Control* ProgressBar::OnMouseMove(int32_t x, int32_t y) {
+    return children.DispatchMouseMove(x, y);
+}
+Control* ProgressBar::OnKeyDown(uint16_t key) {
+    return children.DispatchKeyDown(key);
+}
+Control* ProgressBar::OnKeyUp(uint16_t key) {
+    return children.DispatchKeyUp(key);
+}
+Control* ProgressBar::OnChar(uint8_t character) {
+    return children.DispatchChar(character);
+}
 
 // ---- AnimatedProgress --------------------------------------------------------------------------
 
@@ -106,7 +118,8 @@ int32_t AnimatedProgress::UpdateGeometry() {
         float vBottom = 1.0f;
         gfx::Rect rect;
         AnimationManager* animations = TheAnimationManager();
-        if (Texture* frame = animations != nullptr ? animations->GetFrameTexture(animationIndex, 0, &rect) : nullptr) {
+        if (Texture* frame =
+                animations != nullptr ? animations->GetFrameTexture(animationIndex, 0, &rect) : nullptr) {
             uLeft = frame->PixelToU(rect.left);
             uRight = frame->PixelToU(rect.right);
             vTop = frame->PixelToV(rect.top);
@@ -128,12 +141,13 @@ void AnimatedProgress::SetPercent(int32_t value) {
     if (value == percent || value < 0 || value > 100) return;
     AnimationManager* animations = TheAnimationManager();
     gfx::Rect rect;
-    Texture* before = animations != nullptr && percent >= 0
-                          ? animations->GetFrameTextureAt(animationIndex, static_cast<float>(percent) / 100.0f, &rect)
-                          : nullptr;
-    Texture* after =
-        animations != nullptr ? animations->GetFrameTextureAt(animationIndex, static_cast<float>(value) / 100.0f, &rect)
-                              : nullptr;
+    Texture* before =
+        animations != nullptr && percent >= 0
+            ? animations->GetFrameTextureAt(animationIndex, static_cast<float>(percent) / 100.0f, &rect)
+            : nullptr;
+    Texture* after = animations != nullptr ? animations->GetFrameTextureAt(
+                                                 animationIndex, static_cast<float>(value) / 100.0f, &rect)
+                                           : nullptr;
     percent = value;
     if (before != nullptr && after != nullptr && before != after) {
         before->Release();
@@ -150,9 +164,10 @@ int32_t AnimatedProgress::Render(uint32_t time, gfx::Device* device) {
     } else {
         if (geometryDirty) UpdateGeometry();
         AnimationManager* animations = TheAnimationManager();
-        if (gfx::Texture* texture = animations != nullptr ? animations->GetDeviceTextureAt(
-                                                               animationIndex, static_cast<float>(percent) / 100.0f)
-                                                         : nullptr) {
+        if (gfx::Texture* texture =
+                animations != nullptr
+                    ? animations->GetDeviceTextureAt(animationIndex, static_cast<float>(percent) / 100.0f)
+                    : nullptr) {
             QueueBufferQuad(texture, vertexBuffer.get(), opaque ? 0 : 1);
         }
     }

@@ -106,7 +106,12 @@ int32_t Application::DrawQuadBatch() {
         // A quad whose buffer could not be filled draws nothing.
         if (quad->vertexBuffer == nullptr) continue;
         device->SetStreamSource(0, quad->vertexBuffer, quad->stride);
+        uint32_t savedAddress = 0;
+        const bool ownAddress = quad->addressU != 0 && device->GetTextureStageState(
+                                                           0, gfx::StageState::AddressU, &savedAddress) >= 0;
+        if (ownAddress) device->SetTextureStageState(0, gfx::StageState::AddressU, quad->addressU);
         device->DrawPrimitive(quad->primitiveType, quad->startVertex, quad->primitiveCount);
+        if (ownAddress) device->SetTextureStageState(0, gfx::StageState::AddressU, savedAddress);
     }
     return kStatusOk;
 }

@@ -26,6 +26,8 @@ struct SpriteQuad {
     uint32_t startVertex = 0;
     uint32_t primitiveCount = 2;
     std::array<VertexScreen, 4> vertices{};
+    // Stage 0 addressing for this quad alone (gfx::kAddressWrap, ...); 0 keeps the preset's.
+    uint32_t addressU = 0;
 };
 
 // SpriteQuadPtr (core/application.h) owns a record.

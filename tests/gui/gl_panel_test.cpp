@@ -1,7 +1,5 @@
 // A panel of controls drawn on the OpenGL device from generated pictures, read back and
 // compared with the boxes the layout puts them in, through hover and press.
-#include "gui_env.h"
-
 #include "core/status.h"
 #include "fixtures/sprite_sheet_builder.h"
 #include "gui/animated_button.h"
@@ -13,6 +11,7 @@
 #include "gui/scroll_bar.h"
 #include "gui/selector.h"
 #include "gui/text_label.h"
+#include "gui_env.h"
 #include "platform/gfx_display.h"
 #include "platform/window.h"
 #include "render/sprite_renderer.h"
@@ -30,6 +29,7 @@ constexpr uint32_t kButtonPressed = 0xFFC00000u;
 constexpr uint32_t kCheck = 0xFF404040u;
 constexpr uint32_t kChecked = 0xFFFFFF00u;
 constexpr uint32_t kSegment = 0xFF00FFFFu;
+constexpr uint32_t kSegmentEdge = 0xFF0000FFu;
 constexpr uint32_t kPrev = 0xFFFF40C0u;  // not the colour key (magenta)
 constexpr uint32_t kNext = 0xFFFF8000u;
 constexpr uint32_t kTrack = 0xFF008080u;
@@ -37,6 +37,8 @@ constexpr uint32_t kSlider = 0xFFFFFFFFu;
 constexpr uint32_t kListBack = 0xFF303030u;
 constexpr uint32_t kSelection = 0xFFC0C0FFu;
 constexpr uint32_t kCursor = 0xFF00FF80u;
+constexpr uint32_t kText = 0xFFB4B4B4u;     // the controls' default text colour on a white atlas
+constexpr uint32_t kTextLit = 0xFFFFFFFFu;  // the selected row's text
 
 struct Box {
     const char* what;
@@ -50,7 +52,7 @@ struct Box {
 }  // namespace
 
 class GlPanelTest : public GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         window = platform::CreateWindow("gui gl", kWidth, kHeight, platform::WindowOptions{false, false});
@@ -144,7 +146,11 @@ TEST_F(GlPanelTest, PanelOfEveryControlMatchesItsLayout) {
     WritePicture("btn_p.png", 40, 20, kButtonPressed);
     WritePicture("check.png", 20, 20, kCheck);
     WritePicture("check_p.png", 20, 20, kChecked);
-    WritePicture("segment.png", 10, 10, kSegment);
+    // Segment pictures fill their texture surface (a power of two, at least 32), so that the
+    // picture repeats once per segment.
+    texfix::Picture segment(32, 32, kSegment);
+    segment.FillRect(16, 0, 32, 32, kSegmentEdge);
+    WritePicture("segment.png", segment);
     WritePicture("prev.png", 26, 26, kPrev);
     WritePicture("next.png", 26, 26, kNext);
     WritePicture("track.png", 26, 100, kTrack);
@@ -178,10 +184,11 @@ TEST_F(GlPanelTest, PanelOfEveryControlMatchesItsLayout) {
     p.ImageName = "segment.png";
     p.X = 10;
     p.Y = 40;
-    p.Width = 100;
+    p.Width = 96;
     p.Height = 10;
+    p.Segments = 3;
     ProgressBar* progress = Attach(screen, std::make_unique<ProgressBar>(&p));
-    progress->SetPercent(30);
+    progress->SetPercent(70);
     p.Reset("bar");
     p.X = 200;
     p.Y = 10;
@@ -243,14 +250,31 @@ TEST_F(GlPanelTest, PanelOfEveryControlMatchesItsLayout) {
         {"scroll bar track below the slider", 200, 62, 226, 136, kTrack},
         {"scroll bar next", 200, 136, 226, 162, kNext},
         {"cursor at the pointer less its hotspot", 125, 148, 141, 164, kCursor},
+        // Captions: every glyph of the generated font is an 8 x 12 box of the atlas.
+        {"label caption, centred in its 60 pixels", 114, 10, 146, 22, kText},
+        {"animated button caption, centred", 172, 170, 188, 182, kText},
+        {"list row 0 text", 10, 60, 34, 72, kText},
+        {"list row 1 text (selected)", 10, 72, 34, 84, kTextLit},
+        {"list row 2 text", 10, 84, 34, 96, kText},
     };
     for (const Box& box : layout) ExpectBox(box);
     EXPECT_EQ(At(5, 5), kPanel);
     // At value 0 the disabled "ButtonPrev" has no "_e" picture: nothing is drawn there.
     EXPECT_EQ(At(210, 20), kPanel);
-    // The progress bar's quad covers its lit segments only, starting with the picture.
-    EXPECT_EQ(At(11, 41), kSegment);
-    EXPECT_EQ(At(45, 45), kPanel);
+    // At 70% two of the three segments are lit: the quad covers them only, the picture repeated
+    // in each.
+    for (int32_t segmentLeft : {10, 42}) {
+        SCOPED_TRACE(segmentLeft);
+        for (int32_t y : {40, 45, 49}) {
+            EXPECT_EQ(At(segmentLeft, y), kSegment);
+            EXPECT_EQ(At(segmentLeft + 15, y), kSegment);
+            EXPECT_EQ(At(segmentLeft + 16, y), kSegmentEdge);
+            EXPECT_EQ(At(segmentLeft + 31, y), kSegmentEdge);
+        }
+    }
+    EXPECT_EQ(At(74, 45), kPanel);
+    EXPECT_EQ(At(9, 45), kPanel);
+    EXPECT_EQ(At(20, 50), kPanel);
     // The selected row's highlight is added (preset 3) over the list's back panel and, three
     // pixels to the left of it, over the screen panel.
     const uint32_t overBack = 0xFFF0F0FFu;
@@ -258,7 +282,7 @@ TEST_F(GlPanelTest, PanelOfEveryControlMatchesItsLayout) {
     EXPECT_EQ(At(60, 65), kListBack);  // row 0, not selected
     EXPECT_EQ(At(7, 72), overPanel);
     EXPECT_EQ(At(6, 72), kPanel);
-    EXPECT_EQ(At(10, 72), overBack);
+    EXPECT_EQ(At(40, 72), overBack);
     EXPECT_EQ(At(124, 83), overBack);
     EXPECT_EQ(At(127, 78), overBack);
     EXPECT_EQ(At(128, 78), kListBack);

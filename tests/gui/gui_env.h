@@ -31,7 +31,7 @@
 #include "sound/sound_voice.h"
 
 class GuiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folders = std::make_unique<GameFolders>();
         device = gfx::CreateRecordingDevice();
@@ -90,8 +90,8 @@ protected:
         system->SetSoundVolume(1000);
         const std::string wav = fixtures::MakeWav(2, 22050, 16, std::string(4 * 2205, '\x01'));
         std::string csv = "name;file;loop;pan by position;volume;pan;key\r\n;;;;;;\r\n";
-        for (const char* name : {"menu_click_misc", "default_type", "default_slide", "default_select",
-                                 "menu_toggle_misc"}) {
+        for (const char* name :
+             {"menu_click_misc", "default_type", "default_slide", "default_select", "menu_toggle_misc"}) {
             folders->WriteExe(std::string("DATA/sound/") + name + ".wav", wav);
             csv += std::string(name) + ";" + name + ".wav\r\n";
         }
@@ -138,7 +138,8 @@ protected:
     // A picture file under DATA (PNG keeps alpha).
     void WritePicture(const std::string& relative, const texfix::Picture& picture) const {
         std::filesystem::create_directories((folders->ExeFolder() / "DATA" / relative).parent_path());
-        ASSERT_TRUE(texfix::WriteWithMagick(folders->ExeFolder() / "DATA" / relative, picture, true)) << relative;
+        ASSERT_TRUE(texfix::WriteWithMagick(folders->ExeFolder() / "DATA" / relative, picture, true))
+            << relative;
     }
     void WritePicture(const std::string& relative, int32_t width, int32_t height, uint32_t colour) const {
         WritePicture(relative, texfix::Picture(width, height, colour));
@@ -161,7 +162,8 @@ protected:
             glyph.atlasY = (index / 16) * lineHeight;
         }
         folders->WriteExe("DATA/" + name + ".dat", builder.Build());
-        WritePicture(name + ".png", texfix::Picture(16 * advance, 14 * lineHeight, 0xFFFFFFFFu));
+        // The atlas is read as its first level file.
+        WritePicture(name + "_mm00.png", texfix::Picture(16 * advance, 14 * lineHeight, 0xFFFFFFFFu));
         return g_Application->GetFontManager().AddFontFile(name.c_str(), (name + ".dat").c_str());
     }
 
