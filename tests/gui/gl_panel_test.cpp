@@ -311,3 +311,149 @@ TEST_F(GlPanelTest, PanelOfEveryControlMatchesItsLayout) {
     ExpectBox({"enabled prev button", 200, 10, 226, 36, kPrev});
     EXPECT_EQ(At(210, 150), kPanel);  // "ButtonNext" is disabled now
 }
+
+TEST_F(GlPanelTest, TheOtherControlTypesMatchTheirLayout) {
+    constexpr uint32_t kRadio = 0xFF604020u;
+    constexpr uint32_t kRadioOn = 0xFF20A0F0u;
+    constexpr uint32_t kStatePanel = 0xFF506070u;
+    constexpr uint32_t kStateFocus = 0xFFA0B0C0u;
+    constexpr uint32_t kDialog = 0xFF705030u;
+    constexpr uint32_t kFirstFrame = 0xFF10E010u;
+    constexpr uint32_t kLastFrame = 0xFFE01010u;
+    const int32_t font = AddFont("font8", 8, 12);
+    WritePicture("panel.png", kWidth, kHeight, kPanel);
+    WritePicture("prev.png", 20, 20, kPrev);
+    WritePicture("next.png", 20, 20, kNext);
+    WritePicture("radio.png", 20, 20, kRadio);
+    WritePicture("radio_p.png", 20, 20, kRadioOn);
+    WritePicture("state.png", 30, 20, kStatePanel);
+    WritePicture("state_f.png", 30, 20, kStateFocus);
+    WritePicture("dialog.png", 40, 30, kDialog);
+    SpriteSheetBuilder sheet;
+    sheet.frameWidth = 32;
+    sheet.frameHeight = 16;
+    sheet.parts.push_back(SpriteSheetPart{{{0, 0, 0}}, std::nullopt});
+    sheet.parts.push_back(SpriteSheetPart{{{0, 0, 0}}, std::nullopt});
+    folders->WriteExe("DATA/fill.DAT", sheet.Build());
+    WritePicture("fill_part00.png", 32, 16, kFirstFrame);
+    WritePicture("fill_part01.png", 32, 16, kLastFrame);
+
+    ControlParams p("screen");
+    p.ImageName = "panel.png";
+    p.Movable = 0;
+    Panel* screen = Register(std::make_unique<Panel>(&p));
+    p.Reset("spin");
+    p.X = 10;
+    p.Y = 10;
+    p.Width = 20;
+    p.Height = 40;
+    p.PrevButtonImage = "prev.png";
+    p.NextButtonImage = "next.png";
+    p.MaxValue = 10;
+    p.Value = 5;
+    Selector* spin = Attach(screen, std::make_unique<Selector>(&p));
+    for (int32_t i = 0; i < 2; ++i) {
+        p.Reset(i == 0 ? "radio0" : "radio1");
+        p.ImageName = "radio.png";
+        p.X = 40 + 30 * i;
+        p.Y = 10;
+        p.Group = 1;
+        RadioButton* radio = Attach(screen, std::make_unique<RadioButton>(&p));
+        if (i == 1) radio->SetChecked(1);
+    }
+    p.Reset("bind");
+    p.X = 100;
+    p.Y = 10;
+    p.Width = 80;
+    p.Height = 12;
+    p.Font = font;
+    p.KeyCode = 13;
+    Attach(screen, std::make_unique<KeyBindBox>(&p));
+    p.Reset("edit");
+    p.X = 100;
+    p.Y = 30;
+    p.Width = 80;
+    p.Height = 12;
+    p.Font = font;
+    p.Focusable = 1;
+    EditBox* edit = Attach(screen, std::make_unique<EditBox>(&p));
+    p.Reset("rows");
+    p.X = 10;
+    p.Y = 60;
+    p.Width = 100;
+    p.Height = 48;
+    p.Font = font;
+    ListBox* rows = Attach(screen, std::make_unique<ListBox>(&p));
+    for (const char* row : {"one", "two"}) rows->AddItem(row);
+    p.Reset("fill");
+    p.ImageName = "fill.png";
+    p.X = 120;
+    p.Y = 60;
+    p.Segments = 2;
+    AnimatedProgress* fill = Attach(screen, std::make_unique<AnimatedProgress>(&p));
+    p.Reset("link");
+    p.X = 120;
+    p.Y = 90;
+    p.Width = 60;
+    p.Height = 12;
+    p.Font = font;
+    p.Text = "Link";
+    Attach(screen, std::make_unique<ClickableLabel>(&p));
+    p.Reset("state");
+    p.ImageName = "state.png";
+    p.X = 10;
+    p.Y = 120;
+    p.Focusable = 1;
+    StatePanel* state = Attach(screen, std::make_unique<StatePanel>(&p));
+    p.Reset("dialog");
+    p.ImageName = "dialog.png";
+    p.X = 200;
+    p.Y = 140;
+    PlainPanel* dialog = Register(std::make_unique<PlainPanel>(&p));
+    ASSERT_EQ(Gui().CreateAll(), kStatusOk);
+    edit->SetFocus(1);
+    Gui().OnChar('A');
+    Gui().OnChar('b');
+    Frame(1000);
+    const std::vector<Box> layout = {
+        {"selector's ButtonNext on top", 10, 10, 30, 30, kNext},
+        {"selector's ButtonPrev below it", 10, 30, 30, 50, kPrev},
+        {"radio button, clear", 40, 10, 60, 30, kRadio},
+        {"radio button, checked", 70, 10, 90, 30, kRadioOn},
+        {"key-binding box shows the key's name, centred", 120, 10, 160, 22, kText},
+        // The focused box's caret blinks on at the first interval: a bar centred on the text's end.
+        {"edit box shows the typed text, centred, and the caret", 132, 30, 152, 42, kText},
+        {"plain list rows", 10, 60, 34, 84, kText},
+        {"animated progress at 0% shows the first frame", 120, 60, 152, 76, kFirstFrame},
+        {"clickable label", 134, 90, 166, 102, kText},
+        {"state panel", 10, 120, 40, 140, kStatePanel},
+    };
+    for (const Box& box : layout) ExpectBox(box);
+    EXPECT_EQ(At(210, 150), kPanel);  // the modal panel starts hidden
+
+    Frame(1600);
+    ExpectBox({"edit box text after the caret blinked off", 132, 30, 148, 42, kText});
+
+    Gui().OnMouseDown(50, 20, 0);
+    Gui().OnMouseUp(50, 20, 0);
+    Gui().OnMouseMove(150, 96);
+    spin->SetValue(10);
+    fill->SetPercent(100);
+    state->SetFocus(1);
+    Frame(1700);
+    const std::vector<Box> changed = {
+        {"hovered clickable label", 134, 90, 166, 102, kTextLit},
+        {"clicked radio button", 40, 10, 60, 30, kRadioOn},
+        {"the other radio button of its group", 70, 10, 90, 30, kRadio},
+        {"ButtonPrev stays enabled", 10, 30, 30, 50, kPrev},
+        {"animated progress at 100% shows the last frame", 120, 60, 152, 76, kLastFrame},
+        {"focused state panel", 10, 120, 40, 140, kStateFocus},
+        {"edit box without the focus has no caret", 132, 30, 148, 42, kText},
+    };
+    for (const Box& box : changed) ExpectBox(box);
+    EXPECT_EQ(At(20, 20), kPanel);  // ButtonNext is disabled at the maximum and has no "_e" picture
+
+    dialog->SetVisible(1);
+    Frame(1800);
+    ExpectBox({"modal panel", 200, 140, 240, 170, kDialog});
+}
