@@ -8,6 +8,7 @@
 #include "core/file_reader.h"
 #include "core/random.h"
 #include "core/vector3.h"
+#include "scene/ambient_sound_manager.h"
 #include "sound/sound_catalogue.h"
 #include "sound/sound_ids.h"
 #include "sound/sound_system.h"
@@ -135,6 +136,7 @@ int32_t Application::PlayMusic(int32_t soundId, const Vector3& position, int32_t
 
 void Application::LoadSoundCatalogue() {
     SoundSystem* system = GetSoundSystem();
+    if (g_AmbientSoundManager != nullptr) g_AmbientSoundManager->StopAll();
     system->StopAllSounds();
     system->StopAllMusic();
     system->GetSampleCatalog().Clear();
