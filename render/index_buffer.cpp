@@ -13,7 +13,9 @@ IndexBuffer::IndexBuffer(int32_t indexCount, int32_t uses32Bit, int32_t preloadF
       releaseLevel(releaseLevel),
       preloadFlag(preloadFlag) {}
 
-IndexBuffer::~IndexBuffer() { IndexBuffer::Release(); }
+IndexBuffer::~IndexBuffer() {
+    IndexBuffer::Release();
+}
 
 int32_t IndexBuffer::Create() {
     if (deviceBuffer) Release();
@@ -31,9 +33,11 @@ int32_t IndexBuffer::Create() {
             uses32Bit = 0;
         }
     }
-    int32_t status = device->CreateIndexBuffer(length, gfx::kUsageWriteOnly, format, gfx::Pool::Managed, &deviceBuffer);
+    int32_t status =
+        device->CreateIndexBuffer(length, gfx::kUsageWriteOnly, format, gfx::Pool::Managed, &deviceBuffer);
     if (status < 0) {
-        status = device->CreateIndexBuffer(length, gfx::kUsageWriteOnly, format, gfx::Pool::Default, &deviceBuffer);
+        status = device->CreateIndexBuffer(length, gfx::kUsageWriteOnly, format, gfx::Pool::Default,
+                                           &deviceBuffer);
         if (status < 0) {
             deviceBuffer.reset();
             return kStatusFail;
@@ -73,43 +77,28 @@ void IndexBuffer::SetUses32BitIndices(int32_t flag) {
 
 // ---- IndexBufferPool ---------------------------------------------------------------------------
 
-IndexBufferPool::IndexBufferPool() { buffers.reserve(1000); }
+IndexBufferPool::IndexBufferPool() = default;
 
-IndexBufferPool::~IndexBufferPool() { DeleteAll(); }
-
-int32_t IndexBufferPool::Place(std::unique_ptr<IndexBuffer> buffer) {
-    IndexBuffer* raw = buffer.get();
-    int32_t handle = -1;
-    for (size_t i = 0; i < buffers.size(); ++i) {
-        if (!buffers[i]) {
-            buffers[i] = std::move(buffer);
-            handle = static_cast<int32_t>(i);
-            break;
-        }
-    }
-    if (handle < 0) {
-        buffers.push_back(std::move(buffer));
-        handle = static_cast<int32_t>(buffers.size() - 1);
-    }
-    raw->SetHandle(handle);
-    return handle;
+IndexBufferPool::~IndexBufferPool() {
+    DeleteAll();
 }
 
 int32_t IndexBufferPool::CreateSceneBuffer(int32_t indexCount, int32_t uses32Bit, int32_t preloadFlag,
                                            int32_t releaseLevel, IndexBuffer::FillCallback fillCallback) {
-    auto buffer = std::make_unique<IndexBuffer>(indexCount, uses32Bit, preloadFlag, releaseLevel, fillCallback);
+    auto buffer =
+        std::make_unique<IndexBuffer>(indexCount, uses32Bit, preloadFlag, releaseLevel, fillCallback);
     buffer->SetSceneOwned(1);
-    return Place(std::move(buffer));
+    return buffers.Place(std::move(buffer));
 }
 
 int32_t IndexBufferPool::CreateBuffer(int32_t indexCount, int32_t uses32Bit, int32_t preloadFlag,
                                       int32_t releaseLevel, IndexBuffer::FillCallback fillCallback) {
-    return Place(std::make_unique<IndexBuffer>(indexCount, uses32Bit, preloadFlag, releaseLevel, fillCallback));
+    return buffers.Place(
+        std::make_unique<IndexBuffer>(indexCount, uses32Bit, preloadFlag, releaseLevel, fillCallback));
 }
 
 IndexBuffer* IndexBufferPool::GetIndexBuffer(int32_t handle) const {
-    if (handle < 0 || handle >= GetCount()) return nullptr;
-    return buffers[static_cast<size_t>(handle)].get();
+    return buffers.Get(handle);
 }
 
 gfx::IndexBuffer* IndexBufferPool::GetDeviceBuffer(int32_t handle) {
@@ -118,44 +107,26 @@ gfx::IndexBuffer* IndexBufferPool::GetDeviceBuffer(int32_t handle) {
 }
 
 int32_t IndexBufferPool::InitDeviceObjects() {
-    for (auto& buffer : buffers) {
-        if (!buffer) continue;
-        if (buffer->GetReleaseLevel() <= 0) {
-            if (!buffer->HasBuffer() && buffer->GetPreloadFlag() != 0) buffer->Create();
-        } else {
-            buffer->Release();
-        }
-    }
+    buffers.InitDeviceObjects();
     return kStatusOk;
 }
 
 int32_t IndexBufferPool::InvalidateDeviceObjects() {
-    for (auto& buffer : buffers) {
-        if (buffer) buffer->Release();
-    }
+    buffers.InvalidateDeviceObjects();
     return kStatusOk;
 }
 
 int32_t IndexBufferPool::RestoreDeviceObjects() {
-    for (auto& buffer : buffers) {
-        if (buffer) buffer->Recreate();
-    }
+    buffers.RestoreDeviceObjects();
     return kStatusOk;
 }
 
 int32_t IndexBufferPool::DeleteAll() {
-    InvalidateDeviceObjects();
-    for (auto& buffer : buffers) buffer.reset();
-    buffers.clear();
+    buffers.DeleteAll();
     return kStatusOk;
 }
 
 int32_t IndexBufferPool::DeleteSceneBuffers() {
-    for (auto& buffer : buffers) {
-        if (buffer && buffer->IsSceneOwned() != 0) {
-            buffer->Release();
-            buffer.reset();
-        }
-    }
+    buffers.DeleteSceneBuffers();
     return kStatusOk;
 }

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "platform/gfx_device.h"
+#include "render/buffer_slots.h"
 
 class IndexBuffer {
-public:
+  public:
     // Called after every successful creation of the device buffer. It may change the count,
     // which rebuilds the buffer and runs the callback again.
     using FillCallback = void (*)(IndexBuffer* buffer);
@@ -49,7 +50,7 @@ public:
     int32_t GetReleaseLevel() const { return releaseLevel; }
     int32_t GetPreloadFlag() const { return preloadFlag; }
 
-private:
+  private:
     int32_t sceneOwned = 0;
     int32_t handle = -1;
     std::unique_ptr<gfx::IndexBuffer> deviceBuffer;
@@ -61,20 +62,20 @@ private:
 };
 
 class IndexBufferPool {
-public:
+  public:
     IndexBufferPool();
     virtual ~IndexBufferPool();
     IndexBufferPool(const IndexBufferPool&) = delete;
     IndexBufferPool& operator=(const IndexBufferPool&) = delete;
 
     // Places a new scene-owned buffer in the first empty slot (or appends it); returns its handle.
-    int32_t CreateSceneBuffer(int32_t indexCount, int32_t uses32Bit, int32_t preloadFlag, int32_t releaseLevel,
-                              IndexBuffer::FillCallback fillCallback);
+    int32_t CreateSceneBuffer(int32_t indexCount, int32_t uses32Bit, int32_t preloadFlag,
+                              int32_t releaseLevel, IndexBuffer::FillCallback fillCallback);
     int32_t CreateBuffer(int32_t indexCount, int32_t uses32Bit, int32_t preloadFlag, int32_t releaseLevel,
                          IndexBuffer::FillCallback fillCallback);
     // Null for a negative handle, one past the slots, or an empty slot.
     IndexBuffer* GetIndexBuffer(int32_t handle) const;
-    int32_t GetCount() const { return static_cast<int32_t>(buffers.size()); }
+    int32_t GetCount() const { return buffers.Count(); }
     gfx::IndexBuffer* GetDeviceBuffer(int32_t handle);
 
     int32_t InitDeviceObjects();
@@ -83,8 +84,6 @@ public:
     int32_t DeleteAll();
     int32_t DeleteSceneBuffers();
 
-private:
-    int32_t Place(std::unique_ptr<IndexBuffer> buffer);
-
-    std::vector<std::unique_ptr<IndexBuffer>> buffers;
+  private:
+    BufferSlots<IndexBuffer> buffers;
 };

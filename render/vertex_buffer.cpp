@@ -14,12 +14,18 @@ constexpr LayoutInfo kLayouts[kVertexLayoutCount] = {
     {0x112, 32}, {0x142, 24}, {0x144, 28}, {0x212, 40}, {0x244, 36}, {0x152, 36},
 };
 
-bool ValidLayout(int32_t layout) { return layout >= 0 && layout < kVertexLayoutCount; }
+bool ValidLayout(int32_t layout) {
+    return layout >= 0 && layout < kVertexLayoutCount;
+}
 
 }  // namespace
 
-uint32_t VertexLayoutFvf(int32_t layout) { return ValidLayout(layout) ? kLayouts[layout].fvf : 0; }
-int32_t VertexLayoutSize(int32_t layout) { return ValidLayout(layout) ? kLayouts[layout].size : 0; }
+uint32_t VertexLayoutFvf(int32_t layout) {
+    return ValidLayout(layout) ? kLayouts[layout].fvf : 0;
+}
+int32_t VertexLayoutSize(int32_t layout) {
+    return ValidLayout(layout) ? kLayouts[layout].size : 0;
+}
 
 // ---- VertexBuffer ------------------------------------------------------------------------------
 
@@ -31,7 +37,9 @@ VertexBuffer::VertexBuffer(int32_t vertexCount, int32_t layout, int32_t preloadF
       releaseLevel(releaseLevel),
       preloadFlag(preloadFlag) {}
 
-VertexBuffer::~VertexBuffer() { VertexBuffer::Release(); }
+VertexBuffer::~VertexBuffer() {
+    VertexBuffer::Release();
+}
 
 int32_t VertexBuffer::Create() {
     if (deviceBuffer) Release();
@@ -40,11 +48,14 @@ int32_t VertexBuffer::Create() {
     if (vertexCount < 1) return kStatusFail;
     int32_t status = kStatusOk;
     if (ValidLayout(layout)) {
-        const uint32_t length = static_cast<uint32_t>(vertexCount) * static_cast<uint32_t>(kLayouts[layout].size);
+        const uint32_t length =
+            static_cast<uint32_t>(vertexCount) * static_cast<uint32_t>(kLayouts[layout].size);
         const uint32_t fvf = kLayouts[layout].fvf;
-        status = device->CreateVertexBuffer(length, gfx::kUsageWriteOnly, fvf, gfx::Pool::Managed, &deviceBuffer);
+        status =
+            device->CreateVertexBuffer(length, gfx::kUsageWriteOnly, fvf, gfx::Pool::Managed, &deviceBuffer);
         if (status < 0) {
-            status = device->CreateVertexBuffer(length, gfx::kUsageWriteOnly, fvf, gfx::Pool::Default, &deviceBuffer);
+            status = device->CreateVertexBuffer(length, gfx::kUsageWriteOnly, fvf, gfx::Pool::Default,
+                                                &deviceBuffer);
             if (status < 0) {
                 deviceBuffer.reset();
                 return kStatusFail;
@@ -90,43 +101,29 @@ void VertexBuffer::SetLayout(int32_t newLayout) {
 
 // ---- VertexBufferManager -----------------------------------------------------------------------
 
-VertexBufferManager::VertexBufferManager() { buffers.reserve(1000); }
+VertexBufferManager::VertexBufferManager() = default;
 
-VertexBufferManager::~VertexBufferManager() { DeleteAll(); }
-
-int32_t VertexBufferManager::Place(std::unique_ptr<VertexBuffer> buffer) {
-    VertexBuffer* raw = buffer.get();
-    int32_t handle = -1;
-    for (size_t i = 0; i < buffers.size(); ++i) {
-        if (!buffers[i]) {
-            buffers[i] = std::move(buffer);
-            handle = static_cast<int32_t>(i);
-            break;
-        }
-    }
-    if (handle < 0) {
-        buffers.push_back(std::move(buffer));
-        handle = static_cast<int32_t>(buffers.size() - 1);
-    }
-    raw->SetHandle(handle);
-    return handle;
+VertexBufferManager::~VertexBufferManager() {
+    DeleteAll();
 }
 
 int32_t VertexBufferManager::CreateBuffer(int32_t vertexCount, int32_t layout, int32_t preloadFlag,
                                           int32_t releaseLevel, VertexBuffer::FillCallback fillCallback) {
-    return Place(std::make_unique<VertexBuffer>(vertexCount, layout, preloadFlag, releaseLevel, fillCallback));
+    return buffers.Place(
+        std::make_unique<VertexBuffer>(vertexCount, layout, preloadFlag, releaseLevel, fillCallback));
 }
 
 int32_t VertexBufferManager::CreateSceneBuffer(int32_t vertexCount, int32_t layout, int32_t preloadFlag,
-                                               int32_t releaseLevel, VertexBuffer::FillCallback fillCallback) {
-    auto buffer = std::make_unique<VertexBuffer>(vertexCount, layout, preloadFlag, releaseLevel, fillCallback);
+                                               int32_t releaseLevel,
+                                               VertexBuffer::FillCallback fillCallback) {
+    auto buffer =
+        std::make_unique<VertexBuffer>(vertexCount, layout, preloadFlag, releaseLevel, fillCallback);
     buffer->SetSceneOwned(1);
-    return Place(std::move(buffer));
+    return buffers.Place(std::move(buffer));
 }
 
 VertexBuffer* VertexBufferManager::GetVertexBuffer(int32_t handle) const {
-    if (handle < 0 || handle >= GetCount()) return nullptr;
-    return buffers[static_cast<size_t>(handle)].get();
+    return buffers.Get(handle);
 }
 
 gfx::VertexBuffer* VertexBufferManager::GetDeviceBuffer(int32_t handle) {
@@ -140,44 +137,26 @@ uint32_t VertexBufferManager::GetFvf(int32_t handle) const {
 }
 
 int32_t VertexBufferManager::InitDeviceObjects() {
-    for (auto& buffer : buffers) {
-        if (!buffer) continue;
-        if (buffer->GetReleaseLevel() <= 0) {
-            if (!buffer->HasBuffer() && buffer->GetPreloadFlag() != 0) buffer->Create();
-        } else {
-            buffer->Release();
-        }
-    }
+    buffers.InitDeviceObjects();
     return kStatusOk;
 }
 
 int32_t VertexBufferManager::InvalidateDeviceObjects() {
-    for (auto& buffer : buffers) {
-        if (buffer) buffer->Release();
-    }
+    buffers.InvalidateDeviceObjects();
     return kStatusOk;
 }
 
 int32_t VertexBufferManager::RestoreDeviceObjects() {
-    for (auto& buffer : buffers) {
-        if (buffer) buffer->Recreate();
-    }
+    buffers.RestoreDeviceObjects();
     return kStatusOk;
 }
 
 int32_t VertexBufferManager::DeleteAll() {
-    InvalidateDeviceObjects();
-    for (auto& buffer : buffers) buffer.reset();
-    buffers.clear();
+    buffers.DeleteAll();
     return kStatusOk;
 }
 
 int32_t VertexBufferManager::DeleteSceneBuffers() {
-    for (auto& buffer : buffers) {
-        if (buffer && buffer->IsSceneOwned() != 0) {
-            buffer->Release();
-            buffer.reset();
-        }
-    }
+    buffers.DeleteSceneBuffers();
     return kStatusOk;
 }

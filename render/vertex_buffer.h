@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gfx_device.h"
+#include "render/buffer_slots.h"
 
 // Vertex layouts: 0 position, normal, uv (lit meshes); 1 position, colour, uv ("[C]" meshes);
 // 2 screen position and rhw, colour, uv (2D quads); 3 position, normal, two uv pairs;
@@ -46,7 +47,7 @@ static_assert(sizeof(VertexLit) == 32 && sizeof(VertexColoured) == 24 && sizeof(
               sizeof(VertexLitColoured) == 36);
 
 class VertexBuffer {
-public:
+  public:
     // Called after every successful creation of the device buffer, to write the contents again.
     using FillCallback = void (*)(VertexBuffer* buffer);
 
@@ -87,7 +88,7 @@ public:
     void SetSceneOwned(int32_t flag) { sceneOwned = flag; }
     void SetHandle(int32_t newHandle) { handle = newHandle; }
 
-private:
+  private:
     int32_t sceneOwned = 0;
     int32_t handle = -1;
     std::unique_ptr<gfx::VertexBuffer> deviceBuffer;
@@ -100,7 +101,7 @@ private:
 };
 
 class VertexBufferManager {
-public:
+  public:
     VertexBufferManager();
     virtual ~VertexBufferManager();
     VertexBufferManager(const VertexBufferManager&) = delete;
@@ -116,7 +117,7 @@ public:
     // Null for a negative handle, one past the slots, or an empty slot.
     VertexBuffer* GetVertexBuffer(int32_t handle) const;
     // Number of slots, empty ones included.
-    int32_t GetCount() const { return static_cast<int32_t>(buffers.size()); }
+    int32_t GetCount() const { return buffers.Count(); }
     gfx::VertexBuffer* GetDeviceBuffer(int32_t handle);
     uint32_t GetFvf(int32_t handle) const;
 
@@ -132,8 +133,6 @@ public:
     // Deletes the scene-owned buffers, leaving their slots empty.
     int32_t DeleteSceneBuffers();
 
-private:
-    int32_t Place(std::unique_ptr<VertexBuffer> buffer);
-
-    std::vector<std::unique_ptr<VertexBuffer>> buffers;
+  private:
+    BufferSlots<VertexBuffer> buffers;
 };
