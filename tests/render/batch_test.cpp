@@ -381,3 +381,29 @@ TEST_F(BatchTest, ScaledGlyphsTurnAboutTheCentreOfTheirBoxThroughTheScreenRender
 }
 
 }  // namespace
+
+TEST_F(BatchTest, AQuadWithItsOwnAddressingWrapsForItsDrawOnly) {
+    Texture* texture = MakeTexture(32, 32);
+    g_Application->QueueQuad(MakeQuad(1, texture->GetDeviceTexture(), 0.0f));
+    SpriteQuadPtr wrapped = MakeQuad(1, texture->GetDeviceTexture(), 10.0f);
+    wrapped->addressU = gfx::kAddressWrap;
+    g_Application->QueueQuad(std::move(wrapped));
+    g_Application->QueueQuad(MakeQuad(1, texture->GetDeviceTexture(), 20.0f));
+    device->ClearCallLog();
+    ASSERT_EQ(g_Application->DrawQuadBatch(), kStatusOk);
+    // The stage's addressing in force at each draw, followed through the calls.
+    uint32_t address = gfx::kAddressClamp;  // the 2D presets clamp
+    std::vector<uint32_t> atDraw;
+    for (const auto& record : device->GetCallLog()) {
+        if (record.name == "SetTextureStageState" && record.args.rfind("0, AddressU, ", 0) == 0) {
+            address = static_cast<uint32_t>(std::stoul(record.args.substr(13)));
+        } else if (record.name == "DrawPrimitive") {
+            atDraw.push_back(address);
+        }
+    }
+    EXPECT_EQ(atDraw, (std::vector<uint32_t>{gfx::kAddressClamp, gfx::kAddressWrap, gfx::kAddressClamp}));
+    uint32_t after = 0;
+    device->GetTextureStageState(0, gfx::StageState::AddressU, &after);
+    EXPECT_EQ(after, gfx::kAddressClamp);
+    g_Application->FreeQuadBatch();
+}
