@@ -1016,8 +1016,8 @@ private:
         return kOk;
     }
 
-    // A framebuffer to read the surface from (multisampled targets resolved first).
-    int32_t ReadFboOf(SurfaceImpl* surface, GLuint* fbo) {
+    // The framebuffer of a surface; for reading, multisampled targets are resolved first.
+    int32_t FboOf(SurfaceImpl* surface, bool forReading, GLuint* fbo) {
         if (surface->surfaceKind == SurfaceKind::TextureLevel) {
             GlTargetObject* target = nullptr;
             if (const int32_t r = TextureLevelTarget(surface, &target); r < 0) return r;
@@ -1026,22 +1026,11 @@ private:
         }
         auto* target = Target(surface);
         if (!target) return kErrInvalidCall;
-        *fbo = ResolvedFbo(surface, target);
+        *fbo = forReading ? ResolvedFbo(surface, target) : target->fbo;
         return kOk;
     }
-
-    int32_t DrawFboOf(SurfaceImpl* surface, GLuint* fbo) {
-        if (surface->surfaceKind == SurfaceKind::TextureLevel) {
-            GlTargetObject* target = nullptr;
-            if (const int32_t r = TextureLevelTarget(surface, &target); r < 0) return r;
-            *fbo = target->fbo;
-            return kOk;
-        }
-        auto* target = Target(surface);
-        if (!target) return kErrInvalidCall;
-        *fbo = target->fbo;
-        return kOk;
-    }
+    int32_t ReadFboOf(SurfaceImpl* surface, GLuint* fbo) { return FboOf(surface, true, fbo); }
+    int32_t DrawFboOf(SurfaceImpl* surface, GLuint* fbo) { return FboOf(surface, false, fbo); }
 
     GLuint ResolvedFbo(SurfaceImpl* surface, GlTargetObject* target) {
         if (target->samples == 0) return target->fbo;
