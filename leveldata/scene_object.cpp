@@ -298,10 +298,9 @@ int32_t SceneObject::Load(FileReader& reader) {
     bool ok = reader.ReadI32(Is2D) && ReadRecordString(reader, ParentName) && ReadRecordString(reader, Name) &&
               ReadRecordString(reader, AltName) && ReadRecordString(reader, SavedStateName) &&
               reader.ReadU32(count);
-    if (ok && count > reader.Remaining() / kMinStateRecordBytes) {
-        reader.Skip(reader.Remaining() + 1);
-        ok = false;
-    }
+    // Every state takes at least kMinStateRecordBytes, so a count the data cannot hold ends at
+    // the first state that does not fit; the whole states before it are kept.
+    if (ok) States.reserve(static_cast<size_t>(std::min<uint64_t>(count, reader.Remaining() / kMinStateRecordBytes)));
     for (uint32_t i = 0; ok && i < count; ++i) {
         auto state = std::make_unique<ObjectState>();
         ok = state->Load(reader) == kStatusOk;
