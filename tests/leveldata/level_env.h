@@ -16,6 +16,7 @@
 #include "core/file_reader.h"
 #include "core/random.h"
 #include "core/status.h"
+#include "flow/screen_manager.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/level_records.h"
 #include "fixtures/texture_files.h"
@@ -94,6 +95,11 @@ class LevelTest : public ::testing::Test {
         g_Application->SetDevice(device.get());
         g_Application->SetColorKey(0xFF00FF);
         ResetLevelManagers();
+        // A screen manager of the test's own, whose quad buffers live in the emptied manager.
+        savedScreens = g_ScreenManager;
+        g_ScreenManager = nullptr;
+        screens = std::make_unique<ScreenManager>();
+        screens->CreateLayers();
         savedWorld = g_GameWorld;
         g_GameWorld = &world;
         g_BookOpenProgress = 1.0f;
@@ -112,6 +118,8 @@ class LevelTest : public ::testing::Test {
     void TearDown() override {
         g_GameWorld = savedWorld;
         world.ClearEffects();
+        screens.reset();
+        g_ScreenManager = savedScreens;
         ResetLevelManagers();
         g_Application->SetDevice(nullptr);
         device.reset();
@@ -188,6 +196,8 @@ class LevelTest : public ::testing::Test {
     RecordingWorld world;
 
   private:
+    std::unique_ptr<ScreenManager> screens;
+    ScreenManager* savedScreens = nullptr;
     GameWorld* savedWorld = nullptr;
     int32_t savedWidth = 0;
     int32_t savedHeight = 0;
