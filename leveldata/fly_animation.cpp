@@ -124,8 +124,8 @@ void FlyAnimation::EmitSparkles(float dt) {
     const int32_t count = 1 + RandomInt(3);
     for (int32_t i = 0; i < count; ++i) {
         const float angle = RandomFloat(kTwoPi);
-        auto sparkle = std::make_unique<SparkleEffect>(Current.x + 10.0f * std::cos(angle),
-                                                       Current.y + 10.0f * std::sin(angle), Current.z, 10.0f, 1);
+        auto sparkle = std::make_unique<SparkleEffect>(
+            Current.x + 10.0f * std::cos(angle), Current.y + 10.0f * std::sin(angle), Current.z, 10.0f, 1);
         sparkle->Animation = g_SparkleAnimation;
         sparkle->AlphaBlended = 0;
         sparkle->LifeRate = 1.0f + RandomFloat(0.25f);
@@ -199,20 +199,21 @@ int32_t FlyAnimation::Draw(float alpha, gfx::Device* device) {
         float t2 = t1 + 0.3f;
         if (t2 > 1.0f) t2 -= 1.0f;
         const float glowAlpha = alpha * k * 0.6f;
-        sprites->DrawAnimSprite(device, 3, Current.x, Current.y, 3.0f * kItemSize * f, Phase + 0.55f * kPi / 2.0f,
-                                g_FlyGlowAnimation, t1, 255, 220, 0, 0, glowAlpha);
-        sprites->DrawAnimSprite(device, 3, Current.x, Current.y, 3.5f * kItemSize * f, Phase, g_FlyGlowAnimation,
-                                t2, 255, 147, 50, 0, glowAlpha);
+        sprites->DrawAnimSprite(device, 3, Current.x, Current.y, 3.0f * kItemSize * f,
+                                Phase + 0.55f * kPi / 2.0f, g_FlyGlowAnimation, t1, 255, 220, 0, 0,
+                                glowAlpha);
+        sprites->DrawAnimSprite(device, 3, Current.x, Current.y, 3.5f * kItemSize * f, Phase,
+                                g_FlyGlowAnimation, t2, 255, 147, 50, 0, glowAlpha);
     }
 
     if (Progress <= 1.0f) {
         const float glow = alpha * Pulse;
         if (Picture >= 0 && sprites != nullptr) {
-            sprites->DrawAnimSprite(device, 0, Current.x, Current.y, -1.0f, AngleZ, Picture, 0.0f, 255, 255, 255, 0,
-                                    alpha);
+            sprites->DrawAnimSprite(device, 0, Current.x, Current.y, -1.0f, AngleZ, Picture, 0.0f, 255, 255,
+                                    255, 0, alpha);
             if (glow > 0.0f) {
-                sprites->DrawAnimSprite(device, 3, Current.x, Current.y, -1.0f, AngleZ, Picture, 0.0f, 255, 255, 255,
-                                        0, glow);
+                sprites->DrawAnimSprite(device, 3, Current.x, Current.y, -1.0f, AngleZ, Picture, 0.0f, 255,
+                                        255, 255, 0, glow);
             }
         }
         DrawModel(alpha, glow, device);
@@ -220,8 +221,8 @@ int32_t FlyAnimation::Draw(float alpha, gfx::Device* device) {
 
     if (PulseCount < 1 && Progress >= 0.9f && sprites != nullptr && g_FlyArrivalAnimation >= 0) {
         const float f = std::clamp((Progress - 0.9f) / 1.1f, 0.0f, 1.0f);
-        sprites->DrawAnimSprite(device, 3, Target.x, Target.y, kItemSize * 3.5f, Phase, g_FlyArrivalAnimation, f, 255,
-                                255, 255, 0, alpha * FlashAlpha);
+        sprites->DrawAnimSprite(device, 3, Target.x, Target.y, kItemSize * 3.5f, Phase, g_FlyArrivalAnimation,
+                                f, 255, 255, 255, 0, alpha * FlashAlpha);
     }
     return kStatusOk;
 }

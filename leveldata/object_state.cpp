@@ -351,14 +351,15 @@ int32_t ObjectState::Save(FILE* file) const {
     }
     ok = ok && WriteRecordString(file, HoverCursor) && WriteRecordString(file, FlyPictureName) &&
          WriteRecordString(file, FlyModelName) && WriteRecordI32(file, Centered) &&
-         WriteRecordString(file, ImageName) && WriteRecordString(file, ModelName) && WriteRecordString(file, Name) &&
-         WriteRecordString(file, AltName) && WriteChannel(file, TimeChannel) &&
-         WriteVector(file, PositionChannel.Start) && WriteVector(file, PositionChannel.End) &&
-         WriteRecordF32(file, PositionChannel.Duration) && WriteChannel(file, RotationXChannel) &&
-         WriteChannel(file, RotationZChannel) && WriteChannel(file, RotationYChannel) &&
-         WriteChannel(file, ScaleChannel) && WriteChannel(file, OpacityChannel) &&
-         WriteRecordString(file, NextState) && WriteRecordString(file, ClickState) &&
-         WriteRecordString(file, EffectName) && WriteRecordString(file, SoundName);
+         WriteRecordString(file, ImageName) && WriteRecordString(file, ModelName) &&
+         WriteRecordString(file, Name) && WriteRecordString(file, AltName) &&
+         WriteChannel(file, TimeChannel) && WriteVector(file, PositionChannel.Start) &&
+         WriteVector(file, PositionChannel.End) && WriteRecordF32(file, PositionChannel.Duration) &&
+         WriteChannel(file, RotationXChannel) && WriteChannel(file, RotationZChannel) &&
+         WriteChannel(file, RotationYChannel) && WriteChannel(file, ScaleChannel) &&
+         WriteChannel(file, OpacityChannel) && WriteRecordString(file, NextState) &&
+         WriteRecordString(file, ClickState) && WriteRecordString(file, EffectName) &&
+         WriteRecordString(file, SoundName);
     return ok ? kStatusOk : kStatusFail;
 }
 
@@ -384,12 +385,14 @@ int32_t ObjectState::Load(FileReader& reader) {
     }
     bool ok = ReadRecordString(reader, NpcPortraitName) && ReadRecordString(reader, NpcText) &&
               ReadRecordString(reader, HeroText);
-    for (int32_t* value : {&PopUpKind, &AlphaBlended, &Pickable, &Busy, &HoverTarget, &Visible, &HighlightTarget}) {
+    for (int32_t* value :
+         {&PopUpKind, &AlphaBlended, &Pickable, &Busy, &HoverTarget, &Visible, &HighlightTarget}) {
         ok = ok && reader.ReadI32(*value);
     }
     ok = ok && ReadRecordString(reader, HoverCursor) && ReadRecordString(reader, FlyPictureName) &&
-         ReadRecordString(reader, FlyModelName) && reader.ReadI32(Centered) && ReadRecordString(reader, ImageName) &&
-         ReadRecordString(reader, ModelName) && ReadRecordString(reader, Name) && ReadRecordString(reader, AltName) &&
+         ReadRecordString(reader, FlyModelName) && reader.ReadI32(Centered) &&
+         ReadRecordString(reader, ImageName) && ReadRecordString(reader, ModelName) &&
+         ReadRecordString(reader, Name) && ReadRecordString(reader, AltName) &&
          ReadChannel(reader, TimeChannel) && ReadVector(reader, PositionChannel.Start) &&
          ReadVector(reader, PositionChannel.End) && reader.ReadF32(PositionChannel.Duration) &&
          ReadChannel(reader, RotationXChannel) && ReadChannel(reader, RotationZChannel) &&

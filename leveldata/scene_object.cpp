@@ -166,8 +166,10 @@ void SceneObject::SortStates() {
         for (size_t j = 0; j + 1 < count; ++j) {
             const ObjectState* first = States[j].get();
             const ObjectState* second = States[j + 1].get();
-            if (first == nullptr || second == nullptr || first->Name.empty() || second->Name.empty()) continue;
-            if (std::strcmp(first->Name.c_str(), second->Name.c_str()) > 0) std::swap(States[j], States[j + 1]);
+            if (first == nullptr || second == nullptr || first->Name.empty() || second->Name.empty())
+                continue;
+            if (std::strcmp(first->Name.c_str(), second->Name.c_str()) > 0)
+                std::swap(States[j], States[j + 1]);
         }
     }
 }
@@ -179,7 +181,8 @@ int32_t SceneObject::SetState(const char* name, int32_t withSound) {
 int32_t SceneObject::SwitchToStateIndex(int32_t index, int32_t withSound) {
     if (index < 0 || index >= static_cast<int32_t>(States.size())) return 0;
     if (const ObjectState* leaving = GetCurrentState()) {
-        if (const char* leave = leaving->GetEventName(kEventLeave); leave != nullptr && g_GameWorld != nullptr) {
+        if (const char* leave = leaving->GetEventName(kEventLeave);
+            leave != nullptr && g_GameWorld != nullptr) {
             g_GameWorld->FireEvent(leave, this);
         }
     }
@@ -192,7 +195,8 @@ int32_t SceneObject::SwitchToStateIndex(int32_t index, int32_t withSound) {
     if (const char* enter = state->GetEventName(kEventEnter)) {
         g_GameWorld->FireEvent(enter, this);
         // The handler may have changed the state list; go on only with the state still there.
-        if (static_cast<size_t>(index) >= States.size() || States[static_cast<size_t>(index)].get() != state) return 1;
+        if (static_cast<size_t>(index) >= States.size() || States[static_cast<size_t>(index)].get() != state)
+            return 1;
     }
     if (withSound != 0 && state->SoundId >= 0) {
         const Vector3 at = GetPosition();
@@ -274,9 +278,11 @@ void SceneObject::SetCommonPopUpKind(int32_t value) {
 int32_t SceneObject::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
     const ObjectState* current = GetCurrentState();
-    const std::string& stateName = current != nullptr && !current->Name.empty() ? current->Name : SavedStateName;
-    bool ok = WriteRecordI32(file, Is2D) && WriteRecordString(file, ParentName) && WriteRecordString(file, Name) &&
-              WriteRecordString(file, AltName) && WriteRecordString(file, stateName) &&
+    const std::string& stateName =
+        current != nullptr && !current->Name.empty() ? current->Name : SavedStateName;
+    bool ok = WriteRecordI32(file, Is2D) && WriteRecordString(file, ParentName) &&
+              WriteRecordString(file, Name) && WriteRecordString(file, AltName) &&
+              WriteRecordString(file, stateName) &&
               WriteRecordU32(file, static_cast<uint32_t>(States.size()));
     for (const auto& state : States) {
         if (!ok) break;
@@ -295,12 +301,14 @@ int32_t SceneObject::Load(FILE* file) {
 int32_t SceneObject::Load(FileReader& reader) {
     Clear();
     uint32_t count = 0;
-    bool ok = reader.ReadI32(Is2D) && ReadRecordString(reader, ParentName) && ReadRecordString(reader, Name) &&
-              ReadRecordString(reader, AltName) && ReadRecordString(reader, SavedStateName) &&
-              reader.ReadU32(count);
+    bool ok = reader.ReadI32(Is2D) && ReadRecordString(reader, ParentName) &&
+              ReadRecordString(reader, Name) && ReadRecordString(reader, AltName) &&
+              ReadRecordString(reader, SavedStateName) && reader.ReadU32(count);
     // Every state takes at least kMinStateRecordBytes, so a count the data cannot hold ends at
     // the first state that does not fit; the whole states before it are kept.
-    if (ok) States.reserve(static_cast<size_t>(std::min<uint64_t>(count, reader.Remaining() / kMinStateRecordBytes)));
+    if (ok)
+        States.reserve(
+            static_cast<size_t>(std::min<uint64_t>(count, reader.Remaining() / kMinStateRecordBytes)));
     for (uint32_t i = 0; ok && i < count; ++i) {
         auto state = std::make_unique<ObjectState>();
         ok = state->Load(reader) == kStatusOk;

@@ -54,7 +54,8 @@ class SavedRenderStates {
         }
     }
     ~SavedRenderStates() {
-        for (auto it = saved.rbegin(); it != saved.rend(); ++it) device->SetRenderState(it->first, it->second);
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+            device->SetRenderState(it->first, it->second);
     }
     SavedRenderStates(const SavedRenderStates&) = delete;
     SavedRenderStates& operator=(const SavedRenderStates&) = delete;
@@ -113,7 +114,8 @@ int32_t SceneObject::Update(float dt, const Matrix4* parentMatrix) {
         }
         HighlightRequest = 0;
         if (state->IsFinished() != 0) {
-            if (const char* finished = state->GetEventName(kEventFinished); finished != nullptr && g_GameWorld) {
+            if (const char* finished = state->GetEventName(kEventFinished);
+                finished != nullptr && g_GameWorld) {
                 g_GameWorld->FireEvent(finished, this);
             }
             // The event may have changed the states; follow the state only while it is current.
@@ -133,7 +135,8 @@ int32_t SceneObject::Update(float dt, const Matrix4* parentMatrix) {
 bool SceneObject::GetPictureSize(const ObjectState& state, float* width, float* height) const {
     if (state.Image < 0 || g_Application == nullptr) return false;
     if (state.ImageIsAnimation != 0) {
-        const SpriteSheetAnimation* animation = g_Application->GetAnimationManager().GetAnimation(state.Image);
+        const SpriteSheetAnimation* animation =
+            g_Application->GetAnimationManager().GetAnimation(state.Image);
         if (animation == nullptr) return false;
         *width = static_cast<float>(animation->GetFrameWidth());
         *height = static_cast<float>(animation->GetFrameHeight());
@@ -157,8 +160,9 @@ int32_t SceneObject::ComputeWorldMatrix() {
         MatrixRotationZ(&rotateZ, state->RotationZChannel.Current);
         MatrixRotationX(&rotateX, state->RotationXChannel.Current);
         MatrixTranslation(&translate, p.x, p.y, p.z);
-        WorldMatrix = scale.Multiply(rotateY).Multiply(rotateZ).Multiply(rotateX).Multiply(translate).Multiply(
-            ParentMatrix);
+        WorldMatrix =
+            scale.Multiply(rotateY).Multiply(rotateZ).Multiply(rotateX).Multiply(translate).Multiply(
+                ParentMatrix);
     } else {
         WorldMatrix = ParentMatrix;
     }
@@ -200,12 +204,22 @@ int32_t SceneObject::UpdateTransform(const Matrix4* parentMatrix, float unfold) 
         Matrix4 deform;
         bool deforms = true;
         switch (state->PopUpKind) {
-            case 1: MatrixScaling(&deform, b, a, c); break;
+            case 1:
+                MatrixScaling(&deform, b, a, c);
+                break;
             case 2:
-            case 3: MatrixScaling(&deform, a, b, c); break;
-            case 4: MatrixScaling(&deform, 1.0f, 1.0f, c); break;
-            case 5: MatrixScaling(&deform, b, b, c); break;
-            default: deforms = false; break;
+            case 3:
+                MatrixScaling(&deform, a, b, c);
+                break;
+            case 4:
+                MatrixScaling(&deform, 1.0f, 1.0f, c);
+                break;
+            case 5:
+                MatrixScaling(&deform, b, b, c);
+                break;
+            default:
+                deforms = false;
+                break;
         }
         if (deforms) {
             Matrix4 move;
@@ -263,7 +277,8 @@ int32_t SceneObject::HitTestRay(const Vector3& origin, const Vector3& direction,
     if (root == nullptr) return 0;
     float local = -1.0f;
     float* best = distance != nullptr ? distance : &local;
-    if (root->IntersectRayBounds(&origin, &direction, &WorldMatrix, state->TimeChannel.Current, best) == 0) return 0;
+    if (root->IntersectRayBounds(&origin, &direction, &WorldMatrix, state->TimeChannel.Current, best) == 0)
+        return 0;
     if (hover != nullptr) *hover = state->HoverTarget != 0 ? this : nullptr;
     if (highlight != nullptr) *highlight = state->HighlightTarget != 0 ? this : nullptr;
     return 1;
@@ -280,7 +295,8 @@ int32_t SceneObject::IsTransparent() const {
 
 int32_t SceneObject::Draw(float alpha, gfx::Device* device) {
     const ObjectState* state = GetCurrentState();
-    if (state == nullptr || IsVisible() == 0 || device == nullptr || g_Application == nullptr) return kStatusOk;
+    if (state == nullptr || IsVisible() == 0 || device == nullptr || g_Application == nullptr)
+        return kStatusOk;
     const float a = GetAlpha() * alpha;
     const int32_t blend = state->AlphaBlended != 0 ? 0 : 3;
     const float h = GetHighlightLevel();
@@ -293,12 +309,13 @@ int32_t SceneObject::Draw(float alpha, gfx::Device* device) {
         const float size = Scale * std::max(width / 2.0f, height / 2.0f);
         auto drawSprite = [&](int32_t mode, float spriteAlpha) {
             if (state->ImageIsAnimation != 0) {
-                g_ScreenManager->DrawAnimSprite(device, mode, Position.x, Position.y, size, Angle, state->Image,
-                                                state->TimeChannel.Current, 255, 255, 255, 0, spriteAlpha);
+                g_ScreenManager->DrawAnimSprite(device, mode, Position.x, Position.y, size, Angle,
+                                                state->Image, state->TimeChannel.Current, 255, 255, 255, 0,
+                                                spriteAlpha);
             } else {
                 Texture* texture = g_Application->GetTextureManager().GetTexture(state->Image);
-                g_ScreenManager->DrawTextureSprite(device, mode, Position.x, Position.y, size, Angle, texture, 255,
-                                                   255, 255, 0, spriteAlpha);
+                g_ScreenManager->DrawTextureSprite(device, mode, Position.x, Position.y, size, Angle, texture,
+                                                   255, 255, 255, 0, spriteAlpha);
             }
         };
         drawSprite(blend, a);
@@ -342,7 +359,8 @@ void SceneObject::DrawModel(const ObjectState& state, float alpha, float highlig
     SavedStageAlphaOp savedAlphaOp(device);
     const int32_t lightCount = std::min(g_Application->GetMaxActiveLights(), g_SceneLightCount);
     std::vector<int32_t> lightsBefore(static_cast<size_t>(std::max(lightCount, 0)), 0);
-    for (int32_t i = 0; i < lightCount; ++i) device->GetLightEnable(static_cast<uint32_t>(i), &lightsBefore[i]);
+    for (int32_t i = 0; i < lightCount; ++i)
+        device->GetLightEnable(static_cast<uint32_t>(i), &lightsBefore[i]);
 
     root->SetVertexColour(255, 255, 255, alpha);
     device->SetRenderState(gfx::RenderState::Lighting, 1);
@@ -360,7 +378,8 @@ void SceneObject::DrawModel(const ObjectState& state, float alpha, float highlig
         device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendOne);
         RenderModel(root, t, device, WorldMatrix, 1.0f);
     }
-    for (int32_t i = 0; i < lightCount; ++i) device->LightEnable(static_cast<uint32_t>(i), lightsBefore[i] != 0);
+    for (int32_t i = 0; i < lightCount; ++i)
+        device->LightEnable(static_cast<uint32_t>(i), lightsBefore[i] != 0);
 }
 
 void SceneObject::DrawBook(gfx::Device* device) {

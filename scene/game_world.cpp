@@ -139,6 +139,7 @@ void GameWorld::ClearEffects() {
 }
 
 InventoryObject* GameWorld::GetInventoryObject(int32_t index) const {
-    if (inventory == nullptr || index < 0 || static_cast<size_t>(index) >= inventory->Objects.size()) return nullptr;
+    if (inventory == nullptr || index < 0 || static_cast<size_t>(index) >= inventory->Objects.size())
+        return nullptr;
     return inventory->Objects[static_cast<size_t>(index)].get();
 }

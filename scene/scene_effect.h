@@ -21,7 +21,9 @@ class SceneEffect {
     virtual int32_t UpdateDepth() { return 0; }
     virtual int32_t IsLight() { return 0; }
     // Return the next free light index.
-    virtual int32_t EnableLight(int32_t lightIndex, float /*alpha*/, gfx::Device* /*device*/) { return lightIndex; }
+    virtual int32_t EnableLight(int32_t lightIndex, float /*alpha*/, gfx::Device* /*device*/) {
+        return lightIndex;
+    }
     virtual int32_t DisableLight(int32_t lightIndex, gfx::Device* /*device*/) { return lightIndex; }
     virtual int32_t Update(float /*dt*/) { return 0; }
     virtual int32_t Draw(float /*alpha*/, gfx::Device* /*device*/) { return 0; }

@@ -1,8 +1,9 @@
+#include "leveldata/fly_animation.h"
+
 #include <cmath>
 
 #include "fixtures/scene3d_writer.h"
 #include "fixtures/sprite_sheet_builder.h"
-#include "leveldata/fly_animation.h"
 #include "level_env.h"
 #include "render/scene_frame.h"
 #include "scene/sparkle_effect.h"
@@ -25,14 +26,15 @@ class FlyAnimationTest : public LevelTest {
         layout.parts.push_back(SpriteSheetPart{{SpriteSheetFrameEntry{0, 0, 0}}, std::nullopt});
         WriteData("fx/" + name + ".DAT", layout.Build());
         WritePng("fx/" + name + "_part00.png", texfix::Picture(8, 8, 0xFFFFFFFFu));
-        return g_Application->GetAnimationManager().AddSpriteSheetAnimation(("fx/" + name + ".png").c_str(), 1, 0,
-                                                                            -1, 0, 1, 0, 0);
+        return g_Application->GetAnimationManager().AddSpriteSheetAnimation(("fx/" + name + ".png").c_str(),
+                                                                            1, 0, -1, 0, 1, 0, 0);
     }
     int32_t BoxScene() {
         scene3d::SceneDesc scene;
         scene3d::GroupDesc group;
         group.materials.push_back(scene3d::MaterialDesc{});
-        group.nodes.push_back(scene3d::MeshNode("Box", scene3d::BoxMesh({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f})));
+        group.nodes.push_back(
+            scene3d::MeshNode("Box", scene3d::BoxMesh({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f})));
         scene.groups.push_back(group);
         const std::string bytes = scene3d::WriteScene(scene);
         return g_Application->GetSceneLoader().LoadFromMemory("box.3D", bytes.data(), bytes.size());
@@ -74,7 +76,8 @@ TEST_F(FlyAnimationTest, TangentsBendThirtyToSixtyDegreesToEitherSide) {
     bool negative = false;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         SeedRandom(seed);
-        FlyAnimation flight(-1, -1, 10.0f, 20.0f, 0.0f, 10.0f, 120.0f, 0.0f);  // straight down, base 90 degrees
+        FlyAnimation flight(-1, -1, 10.0f, 20.0f, 0.0f, 10.0f, 120.0f,
+                            0.0f);  // straight down, base 90 degrees
         for (const Vector3& tangent : {flight.StartTangent, flight.EndTangent}) {
             EXPECT_NEAR(VectorLength(tangent), 100.0f, 1e-3f);
             float bend = std::atan2(tangent.y, tangent.x) - kPi / 2.0f;
@@ -146,8 +149,10 @@ TEST_F(FlyAnimationTest, NarrowScreensSparkleAtAReducedRate) {
         int32_t height;
         float expected;
     };
-    const Case cases[] = {{800, 600, 0.78125f * 25.0f * 0.01f}, {1023, 768, 0.78125f * 25.0f * 0.01f},
-                          {1024, 768, 25.0f * 0.01f}, {1280, 720, 25.0f * 0.01f}};
+    const Case cases[] = {{800, 600, 0.78125f * 25.0f * 0.01f},
+                          {1023, 768, 0.78125f * 25.0f * 0.01f},
+                          {1024, 768, 25.0f * 0.01f},
+                          {1280, 720, 25.0f * 0.01f}};
     for (const Case& c : cases) {
         UseScreen(c.width, c.height);
         FlyAnimation flight(-1, -1, 0.0f, 0.0f, 0.0f, 50.0f, 50.0f, 0.0f);
@@ -210,7 +215,8 @@ TEST_F(FlyAnimationTest, TheModelFacesTheCameraTwentyNinePixelsInRadius) {
     Camera& camera = g_Application->GetCamera();
     for (const Vector3& at : {Vector3(400.0f, 300.0f, 0.0f), Vector3(650.0f, 120.0f, 0.0f)}) {
         FlyAnimation flight(-1, model, at.x, at.y, 0.0f, at.x, at.y, 0.0f);
-        const Vector3 origin(flight.ModelMatrix.At(3, 0), flight.ModelMatrix.At(3, 1), flight.ModelMatrix.At(3, 2));
+        const Vector3 origin(flight.ModelMatrix.At(3, 0), flight.ModelMatrix.At(3, 1),
+                             flight.ModelMatrix.At(3, 2));
         Vector3 centre;
         camera.ProjectToScreen(&centre, origin.x, origin.y, origin.z, 800, 600, 0);
         EXPECT_NEAR(centre.x, at.x, 1.0f);

@@ -16,10 +16,10 @@
 #include "core/file_reader.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/level_records.h"
 #include "fixtures/texture_files.h"
+#include "flow/screen_manager.h"
 #include "flow/well_known_assets.h"
 #include "image/animation_manager.h"
 #include "image/texture_manager.h"
@@ -127,7 +127,9 @@ class LevelTest : public ::testing::Test {
         folders.reset();
     }
 
-    static void UseScreen(int32_t width, int32_t height) { g_Application->SetFrameForTesting(width, height, 6); }
+    static void UseScreen(int32_t width, int32_t height) {
+        g_Application->SetFrameForTesting(width, height, 6);
+    }
 
     // A game file below the executable's DATA folder ("a.png" is found as "data\a.png").
     std::filesystem::path DataPath(const std::string& relative) const {

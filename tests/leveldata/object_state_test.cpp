@@ -1,9 +1,10 @@
+#include "leveldata/object_state.h"
+
 #include <cmath>
 
 #include "fixtures/sprite_sheet_builder.h"
 #include "image/animation.h"
 #include "image/texture.h"
-#include "leveldata/object_state.h"
 #include "level_env.h"
 
 namespace {
@@ -338,8 +339,8 @@ TEST_F(ObjectStateGraphicsTest, PictureKindFollowsTheFilesThatExist) {
         const char* imageName;
         std::vector<std::string> files;
         int32_t isAnimation;
-        int32_t frames;        // animations: the frame count; -1 for a texture
-        int32_t textureKind;   // textures: the kind
+        int32_t frames;       // animations: the frame count; -1 for a texture
+        int32_t textureKind;  // textures: the kind
         bool registered;
     };
     const Case cases[] = {
@@ -347,9 +348,20 @@ TEST_F(ObjectStateGraphicsTest, PictureKindFollowsTheFilesThatExist) {
         {"plain picture", "pics/plate.bmp", {"pics/plate.bmp"}, 0, -1, kTextureKindPlain, true},
         {"alpha sprite sheet", "pics/bird.png", {"pics/BIRD_part00_mm00.PNG"}, 1, 1, -1, true},
         {"plain sprite sheet", "pics/fish.tga", {"pics/FISH_part00.TGA"}, 1, 1, -1, true},
-        {"alpha frame files", "pics/flag.png", {"pics/FLAG_00_mm00.PNG", "pics/FLAG_01_mm00.PNG"}, 1, 2, -1, true},
+        {"alpha frame files",
+         "pics/flag.png",
+         {"pics/FLAG_00_mm00.PNG", "pics/FLAG_01_mm00.PNG"},
+         1,
+         2,
+         -1,
+         true},
         {"plain frame files", "pics/wave.jpeg", {"pics/WAVE_00.JPEG", "pics/WAVE_01.JPEG"}, 1, 2, -1, true},
-        {"frame files stop at the first gap", "pics/gap.bmp", {"pics/GAP_00.BMP", "pics/GAP_02.BMP"}, 1, 1, -1,
+        {"frame files stop at the first gap",
+         "pics/gap.bmp",
+         {"pics/GAP_00.BMP", "pics/GAP_02.BMP"},
+         1,
+         1,
+         -1,
          true},
         {"no known extension", "pics/leaf.gif", {"pics/leaf.gif"}, 0, -1, -1, false},
         {"no file at all", "pics/none.png", {}, 0, -1, -1, false},
@@ -373,7 +385,8 @@ TEST_F(ObjectStateGraphicsTest, PictureKindFollowsTheFilesThatExist) {
         }
         ASSERT_GE(state.Image, 0) << c.what;
         if (c.isAnimation != 0) {
-            const SpriteSheetAnimation* animation = g_Application->GetAnimationManager().GetAnimation(state.Image);
+            const SpriteSheetAnimation* animation =
+                g_Application->GetAnimationManager().GetAnimation(state.Image);
             ASSERT_NE(animation, nullptr) << c.what;
             EXPECT_EQ(animation->GetFrameCount(), c.frames) << c.what;
             EXPECT_EQ(g_Application->GetAnimationManager().FindByName(c.imageName), state.Image) << c.what;

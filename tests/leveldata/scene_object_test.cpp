@@ -1,6 +1,7 @@
-#include "leveldata/inventory.h"
 #include "leveldata/scene_object.h"
+
 #include "level_env.h"
+#include "leveldata/inventory.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ TEST_F(SceneObjectTest, StatesAreSortedAndFoundByBisection) {
         const char* name;
         int32_t index;
     };
-    const Case cases[] = {{"a", 0}, {"b", 1}, {"c", 2}, {"d", -1}, {"", -1}, {"0", -1}, {"bb", -1}, {"A", -1}};
+    const Case cases[] = {{"a", 0}, {"b", 1},  {"c", 2},   {"d", -1},
+                          {"", -1}, {"0", -1}, {"bb", -1}, {"A", -1}};
     for (const Case& c : cases) EXPECT_EQ(object->FindStateIndex(c.name), c.index) << c.name;
     EXPECT_EQ(object->FindStateIndex(nullptr), -1);
     EXPECT_EQ(object->FindState("c"), object->States[2].get());
@@ -37,8 +39,8 @@ TEST_F(SceneObjectTest, StatesAreSortedAndFoundByBisection) {
 
 TEST_F(SceneObjectTest, BisectionFindsEveryNameOfLongerListsAndNoOther) {
     // Windows-1251 bytes above 0x7F sort after ASCII, compared as unsigned bytes.
-    const std::vector<std::string> names = {"Close",   "Open",  "ToFind01", "ToFind02", "Zz",
-                                            "\xCE\xF2", "a",     "b_1",      "idle",     "\xFF"};
+    const std::vector<std::string> names = {"Close",    "Open", "ToFind01", "ToFind02", "Zz",
+                                            "\xCE\xF2", "a",    "b_1",      "idle",     "\xFF"};
     for (size_t count = 1; count <= names.size(); ++count) {
         ObjectDesc desc;
         for (size_t i = count; i-- > 0;) desc.states.push_back(NamedState(names[i]));
@@ -270,7 +272,8 @@ TEST_F(SceneObjectTest, RemovingAStateKeepsTheCurrentIndexOnItsState) {
         auto object = ObjectFrom(desc);
         object->SwitchToStateIndex(c.current, 0);
         ObjectState stranger;
-        object->RemoveState(c.removed >= 0 ? object->States[static_cast<size_t>(c.removed)].get() : &stranger);
+        object->RemoveState(c.removed >= 0 ? object->States[static_cast<size_t>(c.removed)].get()
+                                           : &stranger);
         EXPECT_EQ(object->CurrentIndex, c.expected) << c.what;
         EXPECT_EQ(object->States.size(), c.removed >= 0 ? 2u : 3u) << c.what;
     }
@@ -334,7 +337,8 @@ TEST_F(SceneObjectTest, SecondPassReadsOnlyAsManyValuesAsThereAreStates) {
     EXPECT_EQ(object->LoadScreenIndices(shortReader), kStatusOk);
     EXPECT_EQ(object->States[0]->ScreenIndex, 8);
     EXPECT_EQ(object->States[1]->ScreenIndex, 5);
-    EXPECT_EQ(Saved([&](FILE* f) { return object->SaveScreenIndices(f); }), levelfix::ScreenIndexRecord({8, 5}));
+    EXPECT_EQ(Saved([&](FILE* f) { return object->SaveScreenIndices(f); }),
+              levelfix::ScreenIndexRecord({8, 5}));
 
     // A count promising values that are not there fails.
     const std::string cut = levelfix::ScreenIndexRecord({1}, 2u);

@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "fixtures/scene3d_writer.h"
-#include "leveldata/scene_object.h"
 #include "level_env.h"
+#include "leveldata/scene_object.h"
 #include "render/scene_frame.h"
 
 namespace {
@@ -34,11 +34,12 @@ class SceneObjectUpdateTest : public LevelTest {
         scene3d::SceneDesc scene;
         scene3d::GroupDesc group;
         group.materials.push_back(scene3d::MaterialDesc{});
-        group.nodes.push_back(scene3d::MeshNode(nodeName, scene3d::BoxMesh({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f})));
+        group.nodes.push_back(
+            scene3d::MeshNode(nodeName, scene3d::BoxMesh({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f})));
         scene.groups.push_back(group);
         const std::string bytes = scene3d::WriteScene(scene);
-        const int32_t handle = g_Application->GetSceneLoader().LoadFromMemory(("box" + nodeName).c_str(), bytes.data(),
-                                                                              bytes.size());
+        const int32_t handle = g_Application->GetSceneLoader().LoadFromMemory(("box" + nodeName).c_str(),
+                                                                              bytes.data(), bytes.size());
         ObjectDesc desc;
         desc.name = "Model";
         desc.states = {NamedState("s")};
@@ -47,7 +48,8 @@ class SceneObjectUpdateTest : public LevelTest {
         desc.states[0].popUpKind = popUpKind;
         desc.states[0].hoverTarget = 1;
         // The see-through tag of a scene is read from its root.
-        if (nodeName.find("[NM]") != std::string::npos) g_Application->GetSceneLoader().GetScene(handle)->SetNmFlag(1);
+        if (nodeName.find("[NM]") != std::string::npos)
+            g_Application->GetSceneLoader().GetScene(handle)->SetNmFlag(1);
         auto object = ObjectFrom(desc);
         object->GetCurrentState()->Model = handle;
         object->Update(0.0f, nullptr);
@@ -152,7 +154,10 @@ TEST_F(SceneObjectUpdateTest, HighlightPulsesWhileRequestedAndFadesAfter) {
     };
     const Case cases[] = {
         {"0.1 s of requests from rest", 0.05f, 2, {0.25f, 0.35f, 0.25f, 0.15f, 0.05f, 0.0f}},
-        {"swing between 0.25 and 1", 0.1f, 10, {0.25f, 0.45f, 0.65f, 0.85f, 1.0f, 0.8f, 0.6f, 0.4f, 0.25f, 0.45f}},
+        {"swing between 0.25 and 1",
+         0.1f,
+         10,
+         {0.25f, 0.45f, 0.65f, 0.85f, 1.0f, 0.8f, 0.6f, 0.4f, 0.25f, 0.45f}},
     };
     for (const Case& c : cases) {
         ObjectDesc desc;
@@ -196,8 +201,9 @@ TEST_F(SceneObjectUpdateTest, FinishedStatesFireTheirEventAndHandOver) {
     world.log.clear();
     object->Update(0.04f, nullptr);
     object->Update(0.04f, nullptr);
-    EXPECT_EQ(world.log, (std::vector<std::string>{"event:done loop", "event:leave loop", "event:enter loop",
-                                                   "event:done loop", "event:leave loop", "event:enter loop"}));
+    EXPECT_EQ(world.log,
+              (std::vector<std::string>{"event:done loop", "event:leave loop", "event:enter loop",
+                                        "event:done loop", "event:leave loop", "event:enter loop"}));
 
     // Without a next state the finished event comes on every update.
     object->SetState("rest", 0);
@@ -243,9 +249,11 @@ TEST_F(SceneObjectUpdateTest, ThreeDimensionalRootsUnfoldByTheirPopUpKind) {
         float lift;
     };
     const Case cases[] = {
-        {"kind 4 half way", 4, 0.5f, Vector3(1.0f, 1.0f, 0.2083333f), -0.4f * (1.0f - 0.5f / 0.7f) * (1.0f - 0.5f / 0.7f)},
+        {"kind 4 half way", 4, 0.5f, Vector3(1.0f, 1.0f, 0.2083333f),
+         -0.4f * (1.0f - 0.5f / 0.7f) * (1.0f - 0.5f / 0.7f)},
         {"kind 1 closed", 1, 0.0f, Vector3(0.8f, 0.05f, 0.05f), -0.4f},
-        {"kind 2 at 0.2", 2, 0.2f, Vector3(0.2875f, 0.85f, 0.05f), -0.4f * (1.0f - 0.2f / 0.7f) * (1.0f - 0.2f / 0.7f)},
+        {"kind 2 at 0.2", 2, 0.2f, Vector3(0.2875f, 0.85f, 0.05f),
+         -0.4f * (1.0f - 0.2f / 0.7f) * (1.0f - 0.2f / 0.7f)},
         {"kind 5 at 0.8", 5, 0.8f, Vector3(1.0f, 1.0f, 0.6833333f), 0.0f},
         {"kind 0 does not deform", 0, 0.0f, Vector3(1.0f, 1.0f, 1.0f), 0.0f},
         {"open scene does not deform", 1, 1.0f, Vector3(1.0f, 1.0f, 1.0f), 0.0f},
@@ -266,7 +274,8 @@ TEST_F(SceneObjectUpdateTest, ThreeDimensionalRootsUnfoldByTheirPopUpKind) {
         EXPECT_NEAR(root->ParentMatrix.At(2, 2), c.scale.z, 1e-5f) << c.what;
         EXPECT_NEAR(root->ParentMatrix.At(3, 2), c.lift, 1e-5f) << c.what;
         // Only the roots deform; children take their parent's matrix as it is.
-        for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(child->ParentMatrix.m[i], root->WorldMatrix.m[i]) << c.what;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(child->ParentMatrix.m[i], root->WorldMatrix.m[i]) << c.what;
     }
 }
 
@@ -303,8 +312,8 @@ TEST_F(SceneObjectUpdateTest, ModelsOutsideTheViewAreNotDrawnButStillPicked) {
 
     float distance = -1.0f;
     SceneObject* hover = nullptr;
-    EXPECT_EQ(outside->HitTestRay(Vector3(1000.1f, 0.2f, -10.0f), Vector3(0.0f, 0.0f, 1.0f), &distance, &hover,
-                                  nullptr),
+    EXPECT_EQ(outside->HitTestRay(Vector3(1000.1f, 0.2f, -10.0f), Vector3(0.0f, 0.0f, 1.0f), &distance,
+                                  &hover, nullptr),
               1);
     EXPECT_EQ(hover, outside.get());
     EXPECT_EQ(outside->HitTestRay(Vector3(0.1f, 0.2f, -10.0f), Vector3(0.0f, 0.0f, 1.0f), &distance, nullptr,
@@ -312,8 +321,8 @@ TEST_F(SceneObjectUpdateTest, ModelsOutsideTheViewAreNotDrawnButStillPicked) {
               0);
     outside->GetCurrentState()->Pickable = 0;
     distance = -1.0f;
-    EXPECT_EQ(outside->HitTestRay(Vector3(1000.1f, 0.2f, -10.0f), Vector3(0.0f, 0.0f, 1.0f), &distance, nullptr,
-                                  nullptr),
+    EXPECT_EQ(outside->HitTestRay(Vector3(1000.1f, 0.2f, -10.0f), Vector3(0.0f, 0.0f, 1.0f), &distance,
+                                  nullptr, nullptr),
               0);
 }
 
@@ -323,9 +332,9 @@ TEST_F(SceneObjectUpdateTest, SeeThroughModelsRestoreEveryStateTheyChange) {
     EXPECT_EQ(Model("Box", 0.0f)->IsTransparent(), 0);
     g_SceneLightCount = 3;
     object->HighlightLevel = 0.5f;
-    const gfx::RenderState watched[] = {gfx::RenderState::Lighting,  gfx::RenderState::ZWriteEnable,
-                                        gfx::RenderState::Ambient,   gfx::RenderState::AlphaBlendEnable,
-                                        gfx::RenderState::SrcBlend,  gfx::RenderState::DestBlend};
+    const gfx::RenderState watched[] = {gfx::RenderState::Lighting, gfx::RenderState::ZWriteEnable,
+                                        gfx::RenderState::Ambient,  gfx::RenderState::AlphaBlendEnable,
+                                        gfx::RenderState::SrcBlend, gfx::RenderState::DestBlend};
     std::vector<uint32_t> before;
     for (gfx::RenderState state : watched) {
         uint32_t value = 0;
@@ -361,7 +370,8 @@ TEST_F(SceneObjectUpdateTest, TheClosedBookDrawsTheOpeningSceneUnderItsOwnProjec
         scene.groups.push_back(group);
         return scene3d::WriteScene(scene);
     }();
-    g_BookOpeningScene = g_Application->GetSceneLoader().LoadFromMemory("opening", bytes.data(), bytes.size());
+    g_BookOpeningScene =
+        g_Application->GetSceneLoader().LoadFromMemory("opening", bytes.data(), bytes.size());
     g_BookOpenProgress = 0.5f;
     g_BookGlowLevel = 1.0f;
     device->ClearCallLog();
