@@ -247,6 +247,9 @@ TEST_F(ObjectStateTest, StartShowsTheNpcAndHeroTexts) {
     EXPECT_EQ(world.balloons[1].text, "A friend.");
     EXPECT_EQ(state.HasTexts(), 1);
     EXPECT_EQ(ObjectState().HasTexts(), 0);
+    // While the balloons show, starting again adds no second copy.
+    state.Start();
+    EXPECT_EQ(world.balloons.size(), 2u);
 }
 
 TEST_F(ObjectStateTest, CloneIsADeepCopyWithChannelValuesAndHandles) {

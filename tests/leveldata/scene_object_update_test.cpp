@@ -383,6 +383,70 @@ TEST_F(SceneObjectUpdateTest, TheClosedBookDrawsTheOpeningSceneUnderItsOwnProjec
     EXPECT_FLOAT_EQ(g_Application->GetCamera().GetFarDistance(), 15.0f);
 }
 
+TEST_F(SceneObjectUpdateTest, TheOpenBookFadesItsPagesAndCoverAndRestoresTheStates) {
+    auto book = Model("Book", 0.0f, 6);
+    const auto quadScene = [](const char* path) {
+        scene3d::SceneDesc scene;
+        scene3d::GroupDesc group;
+        group.materials.push_back(scene3d::MaterialDesc{});
+        group.nodes.push_back(scene3d::MeshNode("Quad", scene3d::QuadMesh(-1, -1, 1, 1, 0)));
+        scene.groups.push_back(group);
+        const std::string bytes = scene3d::WriteScene(scene);
+        return g_Application->GetSceneLoader().LoadFromMemory(path, bytes.data(), bytes.size());
+    };
+    g_BookPagesScene = quadScene("pages");
+    g_BookCoverScene = quadScene("cover");
+    const gfx::RenderState watched[] = {gfx::RenderState::AlphaBlendEnable, gfx::RenderState::SrcBlend,
+                                        gfx::RenderState::DestBlend,        gfx::RenderState::ZWriteEnable,
+                                        gfx::RenderState::Ambient,          gfx::RenderState::Lighting};
+    struct Case {
+        const char* what;
+        float pages;
+        float unfold;
+        size_t draws;
+    };
+    const Case cases[] = {
+        {"pages fading, cover shown", 0.5f, 0.5f, 3},
+        {"pages gone, cover shown", 1.0f, 0.5f, 2},
+        {"scene unfolded", 1.0f, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        g_BookPagesProgress = c.pages;
+        g_SceneUnfoldProgress = c.unfold;
+        std::vector<uint32_t> before;
+        for (gfx::RenderState state : watched) {
+            uint32_t value = 0;
+            device->GetRenderState(state, &value);
+            before.push_back(value);
+        }
+        device->ClearCallLog();
+        book->Draw(1.0f, device.get());
+        EXPECT_EQ(CountCalls("DrawIndexedPrimitive") + CountCalls("DrawPrimitive"), c.draws) << c.what;
+        for (size_t i = 0; i < std::size(watched); ++i) {
+            uint32_t value = 0;
+            device->GetRenderState(watched[i], &value);
+            EXPECT_EQ(value, before[i]) << c.what << ": " << gfx::RenderStateName(watched[i]);
+        }
+    }
+}
+
+TEST_F(SceneObjectUpdateTest, SoundsPlayWhereTheObjectIs) {
+    WritePng("pics/full.png", texfix::Picture(20, 20, 0xFF00FF00u));
+    auto sprite = Sprite("pics/full.png", 1, 100.0f, 50.0f);
+    sprite->GetCurrentState()->SoundId = 3;
+    sprite->SetState("s", 1);
+    ASSERT_EQ(world.soundPoints.size(), 1u);
+    EXPECT_FLOAT_EQ(world.soundPoints[0].x, 100.0f);
+    EXPECT_FLOAT_EQ(world.soundPoints[0].y, 127.0f);
+
+    auto model = Model("Box", 2.0f);
+    model->GetCurrentState()->SoundId = 4;
+    model->SetState("s", 1);
+    ASSERT_EQ(world.soundPoints.size(), 2u);
+    EXPECT_FLOAT_EQ(world.soundPoints[1].x, 2.0f);
+    EXPECT_EQ(world.log.back(), "sound3d:4");
+}
+
 TEST_F(SceneObjectUpdateTest, ScreenPlacementOfModels) {
     auto object = Model("Box", 0.0f);
     const Vector3 screen = object->GetScreenPosition();
