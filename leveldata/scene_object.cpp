@@ -184,6 +184,8 @@ int32_t SceneObject::SwitchToStateIndex(int32_t index, int32_t withSound) {
         if (const char* leave = leaving->GetEventName(kEventLeave);
             leave != nullptr && g_GameWorld != nullptr) {
             g_GameWorld->FireEvent(leave, this);
+            // The handler may have changed the state list.
+            if (index >= static_cast<int32_t>(States.size())) return 0;
         }
     }
     CurrentIndex = index;

@@ -114,15 +114,13 @@ int32_t SceneObject::Update(float dt, const Matrix4* parentMatrix) {
         }
         HighlightRequest = 0;
         if (state->IsFinished() != 0) {
+            // Copied first: the event's handler may change the state list.
+            const std::string next = state->NextState;
             if (const char* finished = state->GetEventName(kEventFinished);
                 finished != nullptr && g_GameWorld) {
                 g_GameWorld->FireEvent(finished, this);
             }
-            // The event may have changed the states; follow the state only while it is current.
-            if (GetCurrentState() == state && !state->NextState.empty()) {
-                const std::string next = state->NextState;
-                SetState(next.c_str(), 1);
-            }
+            if (!next.empty()) SetState(next.c_str(), 1);
         }
     }
     ComputeWorldMatrix();

@@ -217,19 +217,31 @@ TEST_F(SceneObjectTest, SwitchingWithoutSoundOrToAnUnknownState) {
     EXPECT_TRUE(world.log.empty());
 }
 
-TEST_F(SceneObjectTest, AnEnterHandlerThatDeletesTheStatesEndsTheSwitch) {
-    ObjectDesc desc;
-    desc.states = {EventState("a"), EventState("b")};
-    desc.states[1].effectName = "Glow";
-    auto object = ObjectFrom(desc);
-    object->States[1]->SoundId = 2;
-    world.log.clear();
-    world.onEvent = [&](const char* name, SceneObject* source) {
-        if (std::string(name) == "enter b") source->DeleteAllStates();
+TEST_F(SceneObjectTest, AHandlerThatDeletesTheStatesEndsTheSwitch) {
+    struct Case {
+        const char* deletingEvent;
+        int32_t result;
+        std::vector<std::string> expected;
     };
-    EXPECT_EQ(object->SetState("b", 1), 1);
-    EXPECT_EQ(world.log, (std::vector<std::string>{"event:leave a", "event:enter b"}));
-    EXPECT_EQ(object->GetCurrentState(), nullptr);
+    const Case cases[] = {
+        {"leave a", 0, {"event:leave a"}},
+        {"enter b", 1, {"event:leave a", "event:enter b"}},
+    };
+    for (const Case& c : cases) {
+        ObjectDesc desc;
+        desc.states = {EventState("a"), EventState("b")};
+        desc.states[1].effectName = "Glow";
+        auto object = ObjectFrom(desc);
+        object->States[1]->SoundId = 2;
+        world.log.clear();
+        world.onEvent = [&](const char* name, SceneObject* source) {
+            if (name == std::string(c.deletingEvent)) source->DeleteAllStates();
+        };
+        EXPECT_EQ(object->SetState("b", 1), c.result) << c.deletingEvent;
+        EXPECT_EQ(world.log, c.expected) << c.deletingEvent;
+        EXPECT_EQ(object->GetCurrentState(), nullptr) << c.deletingEvent;
+    }
+    world.onEvent = nullptr;
 }
 
 TEST_F(SceneObjectTest, VisibilityAndAlphaFollowTheAncestors) {

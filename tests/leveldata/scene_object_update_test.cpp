@@ -219,6 +219,19 @@ TEST_F(SceneObjectUpdateTest, FinishedStatesFireTheirEventAndHandOver) {
     EXPECT_TRUE(world.log.empty());
 }
 
+TEST_F(SceneObjectUpdateTest, AFinishedHandlerThatDeletesTheStatesLeavesNoCurrentState) {
+    ObjectDesc desc;
+    desc.states = {NamedState("loop")};
+    desc.states[0].eventNames = {"", "", "done", ""};
+    desc.states[0].nextState = "loop";
+    auto object = ObjectFrom(desc);
+    world.onEvent = [](const char*, SceneObject* source) { source->DeleteAllStates(); };
+    object->Update(0.04f, nullptr);
+    world.onEvent = nullptr;
+    EXPECT_EQ(object->GetCurrentState(), nullptr);
+    EXPECT_EQ(world.log.back(), "event:done");
+}
+
 TEST_F(SceneObjectUpdateTest, ChildrenFollowTheirParentsMatrix) {
     ObjectDesc parentDesc;
     parentDesc.states = {NamedState("s")};
