@@ -1,8 +1,21 @@
 #include "scene/game_world.h"
 
+#include <cstring>
+
+#include "core/application.h"
 #include "core/status.h"
+#include "leveldata/inventory.h"
+#include "render/camera.h"
+#include "scene/scene_effect.h"
 
 uint32_t g_SceneAmbient = 0x22222222u;
+// A scene that has finished opening until a level writes them.
+float g_BookOpenProgress = 1.0f;
+float g_BookPagesProgress = 1.0f;
+float g_SceneUnfoldProgress = 1.0f;
+float g_BookGlowLevel = 0.0f;
+float g_BookGlowPhase = 0.0f;
+int32_t g_SceneLightCount = 1;
 
 GameWorld::GameWorld() {
     if (g_GameWorld == nullptr) g_GameWorld = this;
@@ -54,4 +67,79 @@ int32_t GameWorld::DrawClickPenalty(float /*alpha*/, gfx::Device* /*device*/) {
 
 int32_t GameWorld::RefreshLayout() {
     return kStatusOk;
+}
+
+int32_t GameWorld::FireEvent(const char* /*eventName*/, SceneObject* /*source*/) {
+    return kStatusFail;
+}
+
+namespace {
+bool HasBalloon(const std::vector<TextBalloon>& balloons, const char* text) {
+    for (const TextBalloon& balloon : balloons) {
+        if (std::strcmp(balloon.text.c_str(), text) == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
+int32_t GameWorld::SetHeroText(const char* text) {
+    return SetNpcText(-1, text);
+}
+
+int32_t GameWorld::SetNpcText(int32_t portrait, const char* text) {
+    if (text == nullptr || HasBalloon(balloons, text)) return kStatusFail;
+    balloons.push_back(TextBalloon{portrait, text});
+    return kStatusOk;
+}
+
+int32_t GameWorld::PlaySoundAtPoint(int32_t soundId, float x, float y, float z) {
+    if (g_Application == nullptr) return -1;
+    return g_Application->PlaySound(soundId, Vector3(x, y, z), -1, -1, 0);
+}
+
+int32_t GameWorld::PlaySoundAtPoint3D(int32_t soundId, float x, float y, float z) {
+    if (g_Application == nullptr) return -1;
+    Vector3 screen;
+    g_Application->GetCamera().ProjectToScreen(&screen, x, y, z, g_Application->GetWidth(),
+                                               g_Application->GetHeight(), 0);
+    return PlaySoundAtPoint(soundId, screen.x, screen.y, screen.z);
+}
+
+int32_t GameWorld::CreateObjectEffect(const char* /*effectName*/, SceneObject* /*object*/) {
+    return kStatusFail;
+}
+
+int32_t GameWorld::CreateObjectElement(const char* /*elementName*/, SceneObject* /*object*/) {
+    return kStatusFail;
+}
+
+int32_t GameWorld::AddEffect(std::unique_ptr<SceneEffect> effect) {
+    if (effect == nullptr) return -1;
+    effects.push_back(std::move(effect));
+    return static_cast<int32_t>(effects.size()) - 1;
+}
+
+void GameWorld::UpdateEffects(float dt) {
+    for (size_t i = 0; i < effects.size();) {
+        effects[i]->Update(dt);
+        if (effects[i]->Dead != 0) {
+            effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void GameWorld::DrawEffects(gfx::Device* device) {
+    for (const auto& effect : effects) effect->Draw(1.0f, device);
+}
+
+void GameWorld::ClearEffects() {
+    effects.clear();
+}
+
+InventoryObject* GameWorld::GetInventoryObject(int32_t index) const {
+    if (inventory == nullptr || index < 0 || static_cast<size_t>(index) >= inventory->Objects.size())
+        return nullptr;
+    return inventory->Objects[static_cast<size_t>(index)].get();
 }

@@ -4,6 +4,9 @@
 // with the scenes and the game world.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/vector3.h"
 
@@ -12,6 +15,18 @@ class Device;
 }
 class Minigame;
 class Level;
+class SceneObject;
+class SceneEffect;
+class Inventory;
+class InventoryItem;
+class InventoryObject;
+
+// A text balloon shown over the scene: the hero's (speaker -1) or an NPC's (the speaker's
+// portrait animation handle).
+struct TextBalloon {
+    int32_t speaker = -1;
+    std::string text;
+};
 
 class GameWorld {
   public:
@@ -39,6 +54,44 @@ class GameWorld {
     // Lays out the inventory, the held item and the levels again after a display change.
     int32_t RefreshLayout();
 
+    // ---- Services of the scene objects -------------------------------------------------------
+    // Until the levels come these work without a current level: events and object effects find
+    // nothing, balloons are only listed.
+    // Fires the current level's event of that name with the source object; kStatusFail when
+    // the level has no such event (or there is no level).
+    virtual int32_t FireEvent(const char* eventName, SceneObject* source);
+    // Shows the hero's or an NPC's balloon; refused while a balloon with the same text is
+    // shown, nothing for a null text. 0, or kStatusFail when refused or null.
+    virtual int32_t SetHeroText(const char* text);
+    virtual int32_t SetNpcText(int32_t portrait, const char* text);
+    // Plays the catalogue sound at a screen point, or at a scene point projected to the screen.
+    virtual int32_t PlaySoundAtPoint(int32_t soundId, float x, float y, float z);
+    virtual int32_t PlaySoundAtPoint3D(int32_t soundId, float x, float y, float z);
+    // The effect (3D object) or element (2D object) a state names on entering; kStatusFail
+    // without a current level or for a null name.
+    virtual int32_t CreateObjectEffect(const char* effectName, SceneObject* object);
+    virtual int32_t CreateObjectElement(const char* elementName, SceneObject* object);
+
+    // ---- World effects (the sparkles of flights and mini-games) -------------------------------
+    // Takes the effect over; its index, -1 for null.
+    int32_t AddEffect(std::unique_ptr<SceneEffect> effect);
+    // Updates each effect in list order and deletes each one that is dead right after its update.
+    void UpdateEffects(float dt);
+    // Draw (1.0, device) on each effect in list order.
+    void DrawEffects(gfx::Device* device);
+    const std::vector<std::unique_ptr<SceneEffect>>& Effects() const { return effects; }
+    void ClearEffects();
+
+    // The inventory object definition at the index; null without an inventory or out of range.
+    InventoryObject* GetInventoryObject(int32_t index) const;
+
+    // The item on the mouse pointer (one of the inventory's), or none.
+    InventoryItem* heldItem = nullptr;
+    // None before a book is loaded.
+    std::unique_ptr<Inventory> inventory;
+    // The text balloons shown, oldest first.
+    std::vector<TextBalloon> balloons;
+
     int32_t bookLoaded = 0;
     // While set, the frame renders the world into the magnifier texture first.
     int32_t magnifierShown = 0;
@@ -52,9 +105,21 @@ class GameWorld {
     Vector3 cameraLookAt{0.0f, 0.0f, 0.0f};
     Vector3 fixedCameraPoint{0.0f, 0.0f, 0.0f};
     Vector3 fixedCameraBehind{0.0f, -2.5f, 1.25f};
+    std::vector<std::unique_ptr<SceneEffect>> effects;
 };
 
 // The process's game world; null before it is built and after it is destroyed.
 extern GameWorld* g_GameWorld;
 // ARGB ambient colour of the 3D scene, set by the world's drawing before it draws.
 extern uint32_t g_SceneAmbient;
+
+// Written by the level while a scene opens (0..1 each): the book-opening animation (1 when the
+// book is open), the fading of the pages and the pop-up unfold of the scene objects; the glow
+// strength and pulse phase of the closed book.
+extern float g_BookOpenProgress;
+extern float g_BookPagesProgress;
+extern float g_SceneUnfoldProgress;
+extern float g_BookGlowLevel;
+extern float g_BookGlowPhase;
+// The next free light index after the decoration effects have taken theirs in the current pass.
+extern int32_t g_SceneLightCount;

@@ -1,0 +1,255 @@
+#include "leveldata/fly_animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/application.h"
+#include "core/random.h"
+#include "core/status.h"
+#include "flow/screen_manager.h"
+#include "flow/well_known_assets.h"
+#include "platform/gfx_device.h"
+#include "render/camera.h"
+#include "render/scene_frame.h"
+#include "render/scene_loader.h"
+#include "scene/game_world.h"
+#include "scene/sparkle_effect.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kDegrees = kPi / 180.0f;
+
+SceneFrame* SceneByHandle(int32_t handle) {
+    if (handle < 0 || g_Application == nullptr) return nullptr;
+    return g_Application->GetSceneLoader().GetScene(handle);
+}
+
+// 30 to 60 degrees off the base direction, to either side.
+float BentAngle() {
+    float angle = (30.0f + RandomFloat(30.0f)) * kDegrees;
+    if (RandomInt(2) == 0) angle = -angle;
+    return angle;
+}
+
+Matrix4 Identity() {
+    Matrix4 identity;
+    MatrixIdentity(&identity);
+    return identity;
+}
+
+}  // namespace
+
+Vector3* HermiteInterpolate(Vector3* out, const Vector3* p0, const Vector3* p1, const Vector3* m0,
+                            const Vector3* m1, float t) {
+    if (out == nullptr || p0 == nullptr || p1 == nullptr || m0 == nullptr || m1 == nullptr) return nullptr;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    const float h00 = 2.0f * t3 - 3.0f * t2 + 1.0f;
+    const float h10 = t3 - 2.0f * t2 + t;
+    const float h01 = -2.0f * t3 + 3.0f * t2;
+    const float h11 = t3 - t2;
+    *out = *p0 * h00 + *m0 * h10 + *p1 * h01 + *m1 * h11;
+    return out;
+}
+
+FlyAnimation::FlyAnimation(int32_t picture, int32_t model, float startX, float startY, float startZ,
+                           float targetX, float targetY, float targetZ)
+    : Start(startX, startY, startZ),
+      Target(targetX, targetY, targetZ),
+      Current(startX, startY, startZ),
+      Picture(picture),
+      Model(model),
+      ModelMatrix(Identity()) {
+    const Vector3 d = Target - Start;
+    const float length = VectorLength(d);
+    const float base = DirectionAngle(d);
+    const float a1 = BentAngle();
+    StartTangent = Vector3(std::cos(base + a1), std::sin(base + a1), 0.0f) * length;
+    const float a2 = BentAngle();
+    EndTangent = Vector3(std::cos(base + a2), std::sin(base + a2), 0.0f) * length;
+    Phase = RandomFloat(kTwoPi);
+    SparkleAccumulator = RandomFloat(1.0f);
+    UpdateTargetTransform();
+}
+
+FlyAnimation::~FlyAnimation() {
+    Clear();
+}
+
+std::unique_ptr<FlyAnimation> FlyAnimation::Clone() const {
+    return std::unique_ptr<FlyAnimation>(new FlyAnimation(*this));
+}
+
+int32_t FlyAnimation::Update(float dt, float targetX, float targetY, float targetZ) {
+    Target = Vector3(targetX, targetY, targetZ);
+    if (PulseCount >= 1) {
+        Pulse += dt * PulseSpeed;
+        if (Pulse >= 1.0f && PulseSpeed > 0.0f) {
+            Pulse = 1.0f;
+            PulseSpeed = -PulseSpeed;
+        } else if (Pulse <= 0.0f && PulseSpeed < 0.0f) {
+            Pulse = 0.0f;
+            PulseSpeed = -PulseSpeed;
+            --PulseCount;
+        }
+    } else {
+        Progress += dt * Speed;
+        if (Progress < 2.0f) {
+            if (Progress > 1.0f) {
+                Current = Target;
+            } else {
+                HermiteInterpolate(&Current, &Start, &Target, &StartTangent, &EndTangent, Progress);
+            }
+        } else {
+            Progress = 2.0f;
+            Current = Target;
+            Done = 1;
+        }
+        if (Progress <= 1.0f) EmitSparkles(dt);
+    }
+    UpdateTargetTransform();
+    return kStatusOk;
+}
+
+void FlyAnimation::EmitSparkles(float dt) {
+    const bool narrow = g_Application != nullptr && g_Application->GetWidth() < 1024;
+    const float k = narrow ? 0.78125f : 1.0f;
+    SparkleAccumulator += k * SparkleRate * dt;
+    if (!(SparkleAccumulator > 1.0f)) return;
+    SparkleAccumulator -= 1.0f;
+    const int32_t count = 1 + RandomInt(3);
+    for (int32_t i = 0; i < count; ++i) {
+        const float angle = RandomFloat(kTwoPi);
+        auto sparkle = std::make_unique<SparkleEffect>(
+            Current.x + 10.0f * std::cos(angle), Current.y + 10.0f * std::sin(angle), Current.z, 10.0f, 1);
+        sparkle->Animation = g_SparkleAnimation;
+        sparkle->AlphaBlended = 0;
+        sparkle->LifeRate = 1.0f + RandomFloat(0.25f);
+        sparkle->SizeScaleRate = -sparkle->SizeScaleRate;
+        sparkle->SizeScale = 0.55f + RandomFloat(0.7f);
+        if (g_GameWorld != nullptr) g_GameWorld->AddEffect(std::move(sparkle));
+    }
+}
+
+int32_t FlyAnimation::UpdateTargetTransform() {
+    ModelMatrix = Identity();
+    SceneFrame* root = SceneByHandle(Model);
+    if (root == nullptr) return kStatusOk;
+    Camera& camera = g_Application->GetCamera();
+    Vector3 direction;
+    if (camera.ComputePickRay(static_cast<int32_t>(Current.x), static_cast<int32_t>(Current.y), &direction,
+                              nullptr) < 0) {
+        return kStatusOk;
+    }
+    const Vector3 eye = camera.GetEye();
+    const Vector3 at = eye + NormalizeVector(direction) * 9.0f;
+    Vector3 up;
+    Vector3 view;
+    camera.GetUpVector(&up);
+    camera.GetViewDirection(&view);
+    const Vector3 right = CrossProduct(up, view);
+    const Vector3 modelUp = CrossProduct(right, direction);
+    Matrix4 look;
+    MatrixLookAtLH(&look, &at, &eye, &modelUp);
+    Matrix4 placement;
+    if (MatrixInverse(&placement, nullptr, &look) == nullptr) return kStatusOk;
+
+    float s = 1.0f;
+    const float r0 = root->GetBoundingRadiusAtTime(0.0f);
+    if (r0 > 0.9f) s = 0.9f / r0;
+    const Vector3 edge = at + NormalizeVector(CrossProduct(direction, modelUp)) * (r0 * s);
+    const int32_t width = g_Application->GetWidth();
+    const int32_t height = g_Application->GetHeight();
+    Vector3 centreOnScreen;
+    Vector3 edgeOnScreen;
+    camera.ProjectToScreen(&centreOnScreen, at.x, at.y, at.z, width, height, 0);
+    camera.ProjectToScreen(&edgeOnScreen, edge.x, edge.y, edge.z, width, height, 0);
+    const float d = VectorLength(edgeOnScreen - centreOnScreen);
+    if (d > 0.00001f) s = s * kItemSize / d;
+    s *= 1.0f + 0.25f * Pulse;
+
+    Matrix4 scale, rotateX, rotateY, rotateZ;
+    MatrixScaling(&scale, s, s, s);
+    MatrixRotationY(&rotateY, AngleY);
+    MatrixRotationZ(&rotateZ, AngleZ);
+    MatrixRotationX(&rotateX, AngleX);
+    ModelMatrix = scale.Multiply(rotateY).Multiply(rotateZ).Multiply(rotateX).Multiply(placement);
+    return kStatusOk;
+}
+
+int32_t FlyAnimation::Draw(float alpha, gfx::Device* device) {
+    if (device == nullptr) return kStatusFail;
+    SpriteRenderer* sprites = g_ScreenManager;
+
+    if (PulseCount > 0 && sprites != nullptr && g_FlyGlowAnimation >= 0) {
+        float k = Pulse < 0.5f ? Pulse / 0.5f : 1.0f;
+        float t = Pulse;
+        float f = 0.7f * Pulse + 0.3f;
+        if (PulseSpeed < 0.0f) {
+            t = 2.0f - Pulse;
+            f = 0.4f * Pulse + 0.6f;
+            if (Pulse < 0.7f) k = Pulse / 0.7f;
+        }
+        t = std::clamp(t / 2.0f, 0.0f, 1.0f);
+        const float t1 = 0.55f * t;
+        float t2 = t1 + 0.3f;
+        if (t2 > 1.0f) t2 -= 1.0f;
+        const float glowAlpha = alpha * k * 0.6f;
+        sprites->DrawAnimSprite(device, 3, Current.x, Current.y, 3.0f * kItemSize * f,
+                                Phase + 0.55f * kPi / 2.0f, g_FlyGlowAnimation, t1, 255, 220, 0, 0,
+                                glowAlpha);
+        sprites->DrawAnimSprite(device, 3, Current.x, Current.y, 3.5f * kItemSize * f, Phase,
+                                g_FlyGlowAnimation, t2, 255, 147, 50, 0, glowAlpha);
+    }
+
+    if (Progress <= 1.0f) {
+        const float glow = alpha * Pulse;
+        if (Picture >= 0 && sprites != nullptr) {
+            sprites->DrawAnimSprite(device, 0, Current.x, Current.y, -1.0f, AngleZ, Picture, 0.0f, 255, 255,
+                                    255, 0, alpha);
+            if (glow > 0.0f) {
+                sprites->DrawAnimSprite(device, 3, Current.x, Current.y, -1.0f, AngleZ, Picture, 0.0f, 255,
+                                        255, 255, 0, glow);
+            }
+        }
+        DrawModel(alpha, glow, device);
+    }
+
+    if (PulseCount < 1 && Progress >= 0.9f && sprites != nullptr && g_FlyArrivalAnimation >= 0) {
+        const float f = std::clamp((Progress - 0.9f) / 1.1f, 0.0f, 1.0f);
+        sprites->DrawAnimSprite(device, 3, Target.x, Target.y, kItemSize * 3.5f, Phase, g_FlyArrivalAnimation,
+                                f, 255, 255, 255, 0, alpha * FlashAlpha);
+    }
+    return kStatusOk;
+}
+
+// The model is drawn where the scene hides it (depth greater) and again where it does not, so
+// that the parts behind the scene show too.
+void FlyAnimation::DrawModel(float alpha, float glow, gfx::Device* device) {
+    SceneFrame* root = SceneByHandle(Model);
+    if (root == nullptr) return;
+    uint32_t multisample = 0;
+    device->GetRenderState(gfx::RenderState::MultisampleAntialias, &multisample);
+    device->SetRenderState(gfx::RenderState::MultisampleAntialias, 0);
+    device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpGreater);
+    root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, alpha, 0, 0);
+    device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
+    root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, alpha, 0, 0);
+    if (GlowLevel > 0.0f) {
+        uint32_t blending = 0;
+        device->GetRenderState(gfx::RenderState::AlphaBlendEnable, &blending);
+        device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+        root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, alpha * GlowLevel, 0, 0);
+        device->SetRenderState(gfx::RenderState::AlphaBlendEnable, blending);
+    }
+    if (glow > 0.0f) {
+        device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+        root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, glow, 0, 0);
+        device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+    }
+    device->SetRenderState(gfx::RenderState::MultisampleAntialias, multisample);
+}
