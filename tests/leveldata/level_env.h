@@ -18,6 +18,7 @@
 #include "core/status.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/level_records.h"
+#include "fixtures/render_managers.h"
 #include "fixtures/texture_files.h"
 #include "flow/screen_manager.h"
 #include "flow/well_known_assets.h"
@@ -67,22 +68,6 @@ class RecordingWorld : public GameWorld {
     std::function<void(const char*, SceneObject*)> onEvent;
 };
 
-inline void ResetLevelManagers() {
-    g_Application->GetSceneLoader().Clear();
-    g_Application->GetMaterialManager().Clear();
-    g_Application->GetVertexBufferManager().DeleteAll();
-    g_Application->GetIndexBufferPool().DeleteAll();
-    g_Application->GetAnimationManager().DeleteAll();
-    g_Application->GetTextureManager().DeleteAll();
-    Camera& camera = g_Application->GetCamera();
-    camera.ClearRecords();
-    camera.SelectRecord(-1);
-    camera.SetViewCallback(nullptr);
-    camera.SetProjection(0.7853982f, 1.3333334f, 2.0f, 10000.0f, nullptr);
-    camera.Apply(0, nullptr);
-    g_Application->SetUnsupportedFormats({});
-}
-
 class LevelTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -94,7 +79,7 @@ class LevelTest : public ::testing::Test {
         device = gfx::CreateRecordingDevice();
         g_Application->SetDevice(device.get());
         g_Application->SetColorKey(0xFF00FF);
-        ResetLevelManagers();
+        ResetRenderManagers();
         // A screen manager of the test's own, whose quad buffers live in the emptied manager.
         savedScreens = g_ScreenManager;
         g_ScreenManager = nullptr;
@@ -120,7 +105,7 @@ class LevelTest : public ::testing::Test {
         world.ClearEffects();
         screens.reset();
         g_ScreenManager = savedScreens;
-        ResetLevelManagers();
+        ResetRenderManagers();
         g_Application->SetDevice(nullptr);
         device.reset();
         g_Application->SetFrameForTesting(savedWidth, savedHeight, savedState);

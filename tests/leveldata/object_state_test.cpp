@@ -370,7 +370,7 @@ TEST_F(ObjectStateGraphicsTest, PictureKindFollowsTheFilesThatExist) {
         {"no file at all", "pics/none.png", {}, 0, -1, -1, false},
     };
     for (const Case& c : cases) {
-        ResetLevelManagers();
+        ResetRenderManagers();
         for (const std::string& file : c.files) Touch(file);
         if (std::string(c.what).find("sprite sheet") != std::string::npos) {
             std::string base = c.imageName;

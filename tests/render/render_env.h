@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "fixtures/render_managers.h"
 #include "image/animation_manager.h"
 #include "image/texture_manager.h"
 #include "platform/gfx_device.h"
@@ -20,24 +21,8 @@
 #include "render/scene_loader.h"
 #include "render/vertex_buffer.h"
 
-inline void ResetRenderManagers() {
-    g_Application->GetSceneLoader().Clear();
-    g_Application->GetMaterialManager().Clear();
-    g_Application->GetVertexBufferManager().DeleteAll();
-    g_Application->GetIndexBufferPool().DeleteAll();
-    g_Application->GetAnimationManager().DeleteAll();
-    g_Application->GetTextureManager().DeleteAll();
-    Camera& camera = g_Application->GetCamera();
-    camera.ClearRecords();
-    camera.SelectRecord(-1);
-    camera.SetViewCallback(nullptr);
-    camera.SetProjection(0.7853982f, 1.3333334f, 2.0f, 10000.0f, nullptr);
-    camera.Apply(0, nullptr);
-    g_Application->SetUnsupportedFormats({});
-}
-
 class RenderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         device = gfx::CreateRecordingDevice();
         g_Application->SetDevice(device.get());
