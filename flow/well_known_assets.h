@@ -15,3 +15,19 @@ extern int32_t g_BookOpeningScene;
 extern int32_t g_SparkleAnimation;
 extern int32_t g_FlyArrivalAnimation;
 extern int32_t g_FlyGlowAnimation;
+
+// Find-list panels, TextureManager handles: the cell "data\Interface_Test_1\11.png", its veil
+// "12.png", the label balloon's left end "14.png", right end "15.png" and middle "16.png", the
+// counter badge "17.png" (with a right neighbour "18.png"), the joint between cells
+// "United_01.png" and the counter digits "Count_00.png" .. "Count_09.png"; the tick animation
+// "data\Interface_Test_1\check01.png" (15 frames).
+extern int32_t g_FindCellTexture;
+extern int32_t g_FindCellVeilTexture;
+extern int32_t g_FindLabelLeftTexture;
+extern int32_t g_FindLabelRightTexture;
+extern int32_t g_FindLabelMiddleTexture;
+extern int32_t g_FindCounterTexture;
+extern int32_t g_FindCounterJoinedTexture;
+extern int32_t g_FindCellJointTexture;
+extern int32_t g_FindCounterDigitTextures[10];
+extern int32_t g_FindTickAnimation;

@@ -6,6 +6,7 @@
 #include "core/status.h"
 #include "leveldata/inventory.h"
 #include "render/camera.h"
+#include "scene/level.h"
 #include "scene/scene_effect.h"
 
 uint32_t g_SceneAmbient = 0x22222222u;
@@ -58,7 +59,7 @@ Minigame* GameWorld::GetActiveMinigame() const {
 }
 
 Level* GameWorld::GetCurrentLevel() const {
-    return nullptr;
+    return currentLevel;
 }
 
 int32_t GameWorld::DrawClickPenalty(float /*alpha*/, gfx::Device* /*device*/) {
@@ -142,4 +143,10 @@ InventoryObject* GameWorld::GetInventoryObject(int32_t index) const {
     if (inventory == nullptr || index < 0 || static_cast<size_t>(index) >= inventory->Objects.size())
         return nullptr;
     return inventory->Objects[static_cast<size_t>(index)].get();
+}
+
+int32_t GameWorld::PlaceTargetObjectPanel(TargetObject* list) {
+    Level* level = GetCurrentLevel();
+    if (level == nullptr) return kStatusOk;
+    return level->PlaceTargetObjectPanel(list);
 }

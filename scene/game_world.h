@@ -20,6 +20,7 @@ class SceneEffect;
 class Inventory;
 class InventoryItem;
 class InventoryObject;
+class TargetObject;
 
 // A text balloon shown over the scene: the hero's (speaker -1) or an NPC's (the speaker's
 // portrait animation handle).
@@ -106,6 +107,13 @@ class GameWorld {
     Vector3 fixedCameraPoint{0.0f, 0.0f, 0.0f};
     Vector3 fixedCameraBehind{0.0f, -2.5f, 1.25f};
     std::vector<std::unique_ptr<SceneEffect>> effects;
+
+  public:
+    // ---- The current level (until the book's levels come) -------------------------------------
+    // The level GetCurrentLevel answers; not owned.
+    Level* currentLevel = nullptr;
+    // The current level's placing of a newly activated find list; nothing without a level.
+    int32_t PlaceTargetObjectPanel(TargetObject* list);
 };
 
 // The process's game world; null before it is built and after it is destroyed.

@@ -1,0 +1,586 @@
+#include "leveldata/object_to_find.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/application.h"
+#include "core/file_reader.h"
+#include "core/status.h"
+#include "flow/screen_manager.h"
+#include "flow/well_known_assets.h"
+#include "image/animation.h"
+#include "image/animation_manager.h"
+#include "image/font_manager.h"
+#include "image/texture.h"
+#include "image/texture_manager.h"
+#include "leveldata/record_io.h"
+#include "platform/gfx_device.h"
+#include "render/camera.h"
+#include "render/scene_frame.h"
+#include "render/scene_loader.h"
+#include "render/sprite_renderer.h"
+#include "scene/game_world.h"
+#include "sound/sound_ids.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530717958647692f;
+// Radius of the model in the cell, in pixels.
+constexpr float kModelScreenRadius = 29.0f;
+// The label's font and the tallest text it shows unscaled.
+constexpr int32_t kLabelFont = 1;
+constexpr float kLabelMaxTextHeight = 26.0f;
+
+Matrix4 Identity() {
+    Matrix4 identity;
+    MatrixIdentity(&identity);
+    return identity;
+}
+
+SceneFrame* SceneByHandle(int32_t handle) {
+    if (handle < 0 || g_Application == nullptr) return nullptr;
+    return g_Application->GetSceneLoader().GetScene(handle);
+}
+
+Texture* TextureById(int32_t handle) {
+    if (handle < 0 || g_Application == nullptr) return nullptr;
+    return g_Application->GetTextureManager().GetTexture(handle);
+}
+
+void PlaySound(WellKnownSound sound, float x, float y, float z) {
+    if (g_GameWorld != nullptr) g_GameWorld->PlaySoundAtPoint(g_SoundIds[sound], x, y, z);
+}
+
+float WrapAngle(float angle) {
+    angle = std::fmod(angle, kTwoPi);
+    if (angle < 0.0f) angle += kTwoPi;
+    return angle;
+}
+
+// Draws a texture at its natural size from its top-left corner.
+void DrawNatural(SpriteRenderer* sprites, gfx::Device* device, int32_t blendMode, float x, float y,
+                 Texture* texture, float alpha) {
+    if (sprites == nullptr || texture == nullptr) return;
+    sprites->DrawImage(device, blendMode, x, y, static_cast<float>(texture->GetWidth()),
+                       static_cast<float>(texture->GetHeight()), texture, 255, 255, 255, alpha, 0);
+}
+
+int32_t ResolveAnimation(const std::string& name) {
+    if (name.empty()) return -1;
+    AnimationManager& animations = g_Application->GetAnimationManager();
+    int32_t handle = animations.FindByName(name.c_str());
+    if (handle < 0) handle = animations.AddSpriteSheetAnimation(name.c_str(), 1, 0, -1, 2, 1, 0, 0);
+    SpriteSheetAnimation* animation = animations.GetAnimation(handle);
+    if (animation == nullptr) return -1;
+    animation->Load();
+    return handle;
+}
+
+int32_t ResolveScene(const std::string& name) {
+    if (name.empty()) return -1;
+    SceneLoader& loader = g_Application->GetSceneLoader();
+    int32_t handle = loader.FindSceneByName(name.c_str());
+    if (handle < 0) handle = loader.Load(name.c_str());
+    SceneFrame* root = loader.GetScene(handle);
+    if (root == nullptr) return -1;
+    root->InitDeviceObjects();
+    return handle;
+}
+
+void ReleaseAnimation(int32_t& handle) {
+    if (handle >= 0 && g_Application != nullptr) {
+        if (SpriteSheetAnimation* animation = g_Application->GetAnimationManager().GetAnimation(handle)) {
+            animation->Release();
+        }
+    }
+    handle = -1;
+}
+
+void ReleaseScene(int32_t& handle) {
+    if (SceneFrame* root = SceneByHandle(handle)) root->InvalidateDeviceObjects();
+    handle = -1;
+}
+
+}  // namespace
+
+ObjectToFind::ObjectToFind() : ModelMatrix(Identity()), ShadowMatrix(Identity()) {
+    Flights.reserve(2);
+    UpdateLayout();
+}
+
+ObjectToFind::~ObjectToFind() {
+    Clear();
+}
+
+std::unique_ptr<ObjectToFind> ObjectToFind::Clone() const {
+    auto copy = std::make_unique<ObjectToFind>();
+    for (const auto& flight : Flights) copy->Flights.push_back(flight->Clone());
+    copy->PanelAlpha = PanelAlpha;
+    copy->CompletionFade = CompletionFade;
+    copy->ListDoneTimer = ListDoneTimer;
+    copy->CellCentre = CellCentre;
+    copy->Count = Count;
+    copy->FoundCount = FoundCount;
+    copy->EntryName = EntryName;
+    copy->LabelText = LabelText;
+    copy->BaseName = BaseName;
+    copy->LabelAlpha = LabelAlpha;
+    copy->HoverHold = HoverHold;
+    copy->Hovered = Hovered;
+    copy->PictureName = PictureName;
+    copy->Picture = Picture;
+    copy->ModelName = ModelName;
+    copy->Model = Model;
+    copy->BaseAngleX = BaseAngleX;
+    copy->BaseAngleY = BaseAngleY;
+    copy->BaseAngleZ = BaseAngleZ;
+    copy->SpinAngleX = SpinAngleX;
+    copy->SpinAngleY = SpinAngleY;
+    copy->SpinAngleZ = SpinAngleZ;
+    copy->SpinSpeedX = SpinSpeedX;
+    copy->SpinSpeedY = SpinSpeedY;
+    copy->SpinSpeedZ = SpinSpeedZ;
+    copy->ModelMatrix = ModelMatrix;
+    copy->ShadowMatrix = ShadowMatrix;
+    copy->GlowLevel = GlowLevel;
+    copy->TransferPictureName = TransferPictureName;
+    copy->TransferPicture = TransferPicture;
+    copy->TransferModelName = TransferModelName;
+    copy->TransferModel = TransferModel;
+    return copy;
+}
+
+void ObjectToFind::Clear() {
+    Flights.clear();
+    HoveredBefore = 0;
+    PanelAlpha = 0.0f;
+    CompletionFade = 0.0f;
+    ListDoneTimer = 1.0f;
+    CellCentre = Vector3();
+    Count = 1;
+    FoundCount = 0;
+    EntryName.clear();
+    LabelText.clear();
+    BaseName.clear();
+    LabelAlpha = 0.0f;
+    HoverHold = 0.0f;
+    Hovered = 0;
+    PictureName.clear();
+    Picture = -1;
+    ModelName.clear();
+    Model = -1;
+    BaseAngleX = BaseAngleY = BaseAngleZ = 0.0f;
+    SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
+    SpinSpeedX = SpinSpeedY = SpinSpeedZ = 0.0f;
+    ModelMatrix = Identity();
+    ShadowMatrix = Identity();
+    GlowLevel = 0.0f;
+    TransferPictureName.clear();
+    TransferPicture = -1;
+    TransferModelName.clear();
+    TransferModel = -1;
+}
+
+// ---- Records ------------------------------------------------------------------------------------
+
+int32_t ObjectToFind::Save(FILE* file) const {
+    if (file == nullptr) return kStatusFail;
+    const int32_t found = FoundCount + static_cast<int32_t>(Flights.size());
+    const bool ok = WriteRecordF32(file, GlowLevel) && WriteRecordString(file, PictureName) &&
+                    WriteRecordString(file, ModelName) && WriteRecordString(file, TransferPictureName) &&
+                    WriteRecordString(file, TransferModelName) && WriteRecordString(file, EntryName) &&
+                    WriteRecordString(file, LabelText) && WriteRecordString(file, BaseName) &&
+                    WriteRecordI32(file, Count) && WriteRecordI32(file, found) &&
+                    WriteRecordF32(file, BaseAngleX) && WriteRecordF32(file, BaseAngleY) &&
+                    WriteRecordF32(file, BaseAngleZ) && WriteRecordF32(file, SpinSpeedX) &&
+                    WriteRecordF32(file, SpinSpeedY) && WriteRecordF32(file, SpinSpeedZ);
+    return ok ? kStatusOk : kStatusFail;
+}
+
+int32_t ObjectToFind::Load(FILE* file) {
+    if (file == nullptr) return kStatusFail;
+    FileReader reader(file);
+    return Load(reader);
+}
+
+int32_t ObjectToFind::Load(FileReader& reader) {
+    Clear();
+    const bool ok = reader.ReadF32(GlowLevel) && ReadRecordString(reader, PictureName) &&
+                    ReadRecordString(reader, ModelName) && ReadRecordString(reader, TransferPictureName) &&
+                    ReadRecordString(reader, TransferModelName) && ReadRecordString(reader, EntryName) &&
+                    ReadRecordString(reader, LabelText) && ReadRecordString(reader, BaseName) &&
+                    reader.ReadI32(Count) && reader.ReadI32(FoundCount) && reader.ReadF32(BaseAngleX) &&
+                    reader.ReadF32(BaseAngleY) && reader.ReadF32(BaseAngleZ) && reader.ReadF32(SpinSpeedX) &&
+                    reader.ReadF32(SpinSpeedY) && reader.ReadF32(SpinSpeedZ);
+    SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
+    UpdateLayout();
+    return ok ? kStatusOk : kStatusFail;
+}
+
+// ---- Graphics -----------------------------------------------------------------------------------
+
+int32_t ObjectToFind::LoadGraphics() {
+    if (g_Application == nullptr) return kStatusOk;
+    Picture = ResolveAnimation(PictureName);
+    TransferPicture = ResolveAnimation(TransferPictureName);
+    Model = ResolveScene(ModelName);
+    TransferModel = ResolveScene(TransferModelName);
+    return kStatusOk;
+}
+
+int32_t ObjectToFind::ReleaseGraphics() {
+    ReleaseAnimation(Picture);
+    ReleaseAnimation(TransferPicture);
+    ReleaseScene(Model);
+    ReleaseScene(TransferModel);
+    return kStatusOk;
+}
+
+int32_t ObjectToFind::ReloadGraphics() {
+    ReleaseGraphics();
+    return LoadGraphics();
+}
+
+Matrix4 ObjectToFind::PlacementAt(float x, float y) const {
+    SceneFrame* root = SceneByHandle(Model);
+    if (root == nullptr) return Identity();
+    Camera& camera = g_Application->GetCamera();
+    Vector3 direction;
+    Vector3 origin;
+    if (camera.ComputePickRay(static_cast<int32_t>(x), static_cast<int32_t>(y), &direction, &origin) < 0) {
+        return Identity();
+    }
+    origin = camera.GetEye();
+    const Vector3 anchor = origin + NormalizeVector(direction) * 9.0f;
+    Vector3 cameraUp;
+    Vector3 view;
+    camera.GetUpVector(&cameraUp);
+    camera.GetViewDirection(&view);
+    const Vector3 side = CrossProduct(cameraUp, view);
+    const Vector3 up = CrossProduct(side, direction);
+    Matrix4 look;
+    MatrixLookAtLH(&look, &anchor, &origin, &up);
+    Matrix4 orientation;
+    if (MatrixInverse(&orientation, nullptr, &look) == nullptr) return Identity();
+
+    float k = 1.0f;
+    const float r = root->GetBoundingRadiusAtTime(0.0f);
+    if (0.9f < r) k = 0.9f / r;
+    const Vector3 edge = anchor + NormalizeVector(CrossProduct(direction, up)) * (r * k);
+    const int32_t width = g_Application->GetWidth();
+    const int32_t height = g_Application->GetHeight();
+    Vector3 centreOnScreen;
+    Vector3 edgeOnScreen;
+    camera.ProjectToScreen(&centreOnScreen, anchor.x, anchor.y, anchor.z, width, height, 0);
+    camera.ProjectToScreen(&edgeOnScreen, edge.x, edge.y, edge.z, width, height, 0);
+    const float rho = VectorLength(edgeOnScreen - centreOnScreen);
+    if (rho > 0.00001f) k = k * kModelScreenRadius / rho;
+
+    Matrix4 baseY, baseZ, baseX, scale, spinY, spinZ, spinX;
+    MatrixRotationY(&baseY, BaseAngleY);
+    MatrixRotationZ(&baseZ, BaseAngleZ);
+    MatrixRotationX(&baseX, BaseAngleX);
+    MatrixScaling(&scale, k, k, k);
+    MatrixRotationY(&spinY, SpinAngleY);
+    MatrixRotationZ(&spinZ, SpinAngleZ);
+    MatrixRotationX(&spinX, SpinAngleX);
+    return baseY.Multiply(baseZ)
+        .Multiply(baseX)
+        .Multiply(scale)
+        .Multiply(spinY)
+        .Multiply(spinZ)
+        .Multiply(spinX)
+        .Multiply(orientation);
+}
+
+int32_t ObjectToFind::UpdateLayout() {
+    ModelMatrix = Identity();
+    ShadowMatrix = Identity();
+    if (SceneByHandle(Model) == nullptr) return kStatusOk;
+    const float x = std::trunc(CellCentre.x);
+    const float y = std::trunc(CellCentre.y);
+    ModelMatrix = PlacementAt(x, y);
+    ShadowMatrix = PlacementAt(std::trunc(CellCentre.x + 3.0f), std::trunc(CellCentre.y + 3.0f));
+    return kStatusOk;
+}
+
+int32_t ObjectToFind::RefreshLayout() {
+    UpdateLayout();
+    for (const auto& flight : Flights) flight->UpdateTargetTransform();
+    return kStatusOk;
+}
+
+// ---- Update -------------------------------------------------------------------------------------
+
+int32_t ObjectToFind::Update(float dt, const Vector3& cellCentre) {
+    CellCentre = cellCentre;
+    if (Hovered != 0 && !(CompletionFade > 0.0f)) {
+        SpinAngleX = WrapAngle(SpinAngleX + SpinSpeedX * dt);
+        SpinAngleY = WrapAngle(SpinAngleY + SpinSpeedY * dt);
+        SpinAngleZ = WrapAngle(SpinAngleZ + SpinSpeedZ * dt);
+        HoverHold += 5.0f * dt;
+        if (HoverHold >= 1.0f) {
+            HoverHold = 1.0f;
+            LabelAlpha = std::min(LabelAlpha + 2.0f * dt, 1.0f);
+        } else {
+            LabelAlpha = std::max(LabelAlpha - 4.0f * dt, 0.0f);
+        }
+    } else {
+        SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
+        HoverHold = 0.0f;
+        LabelAlpha = std::max(LabelAlpha - 4.0f * dt, 0.0f);
+    }
+    UpdateLayout();
+
+    const bool wasOpen = FoundCount < Count;
+    for (size_t i = 0; i < Flights.size();) {
+        FlyAnimation& flight = *Flights[i];
+        const float before = flight.Progress;
+        flight.Update(dt, CellCentre.x, CellCentre.y, CellCentre.z);
+        if (before < 1.0f && flight.Progress >= 1.0f) {
+            PlaySound(kSoundItemDrop, CellCentre.x, CellCentre.y, CellCentre.z);
+        }
+        if (flight.Done != 0) {
+            Flights.erase(Flights.begin() + static_cast<std::ptrdiff_t>(i));
+            ++FoundCount;
+        } else {
+            ++i;
+        }
+    }
+    if (FoundCount >= Count) {
+        if (wasOpen) PlaySound(kSoundItemClosed, CellCentre.x, CellCentre.y, CellCentre.z);
+        CompletionFade = std::min(CompletionFade + 2.0f * dt, 1.0f);
+    }
+    return kStatusOk;
+}
+
+int32_t ObjectToFind::StartFly(int32_t picture, int32_t model, const Vector3& start) {
+    if (picture < 0 && model < 0) {
+        picture = Picture;
+        model = Model;
+    }
+    auto flight = std::make_unique<FlyAnimation>(picture, model, start.x, start.y, start.z, CellCentre.x,
+                                                 CellCentre.y, CellCentre.z);
+    if (picture >= 0 && picture == Picture) {
+        flight->AngleZ = BaseAngleZ;
+    } else if (model == Model) {
+        flight->AngleX = BaseAngleX;
+        flight->AngleY = BaseAngleY;
+        flight->AngleZ = BaseAngleZ;
+        flight->GlowLevel = GlowLevel;
+    }
+    flight->UpdateTargetTransform();
+    Flights.push_back(std::move(flight));
+    return kStatusOk;
+}
+
+// ---- Instances ------------------------------------------------------------------------------------
+
+std::string ObjectToFind::InstanceName(int32_t index) const {
+    if (Count == 1) return BaseName;
+    char number[16];
+    std::snprintf(number, sizeof number, "%02i", index + 1);
+    return BaseName + number;
+}
+
+int32_t ObjectToFind::InstanceCount() const {
+    return std::clamp(Count, 0, kMaxInstances);
+}
+
+int32_t ObjectToFind::ArrivedFlights() const {
+    int32_t arrived = 0;
+    for (const auto& flight : Flights) {
+        if (flight->Progress > 1.0f && flight->Done == 0) ++arrived;
+    }
+    return arrived;
+}
+
+int32_t ObjectToFind::RemainingShown() const {
+    const int64_t remaining = static_cast<int64_t>(Count) - FoundCount - ArrivedFlights();
+    return static_cast<int32_t>(std::clamp<int64_t>(remaining, 0, 99));
+}
+
+// ---- Drawing --------------------------------------------------------------------------------------
+
+void ObjectToFind::DrawModel(gfx::Device* device) const {
+    SceneFrame* root = SceneByHandle(Model);
+    if (root == nullptr) return;
+    uint32_t depth = 0;
+    uint32_t depthWrite = 0;
+    device->GetRenderState(gfx::RenderState::ZEnable, &depth);
+    device->GetRenderState(gfx::RenderState::ZWriteEnable, &depthWrite);
+    device->SetRenderState(gfx::RenderState::ZEnable, 0);
+    device->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
+    root->RenderAtTimeFaded(0.0f, 0, device, &ShadowMatrix, 0.0f, 0, 0);
+    device->SetRenderState(gfx::RenderState::ZEnable, depth);
+    device->SetRenderState(gfx::RenderState::ZWriteEnable, depthWrite);
+
+    uint32_t multisample = 0;
+    device->GetRenderState(gfx::RenderState::MultisampleAntialias, &multisample);
+    device->SetRenderState(gfx::RenderState::MultisampleAntialias, 0);
+    device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpGreater);
+    root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, 1.0f, 0, 0);
+    device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
+    root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, 1.0f, 0, 0);
+    if (GlowLevel > 0.0f) {
+        uint32_t blending = 0;
+        device->GetRenderState(gfx::RenderState::AlphaBlendEnable, &blending);
+        device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+        root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, GlowLevel, 0, 0);
+        device->SetRenderState(gfx::RenderState::AlphaBlendEnable, blending);
+    }
+    device->SetRenderState(gfx::RenderState::MultisampleAntialias, multisample);
+}
+
+void ObjectToFind::DrawCounter(gfx::Device* device, float cornerX, float cornerY, float alpha,
+                               int32_t hasRightNeighbour) {
+    SpriteRenderer* sprites = g_ScreenManager;
+    const int32_t badge = hasRightNeighbour != 0 ? g_FindCounterJoinedTexture : g_FindCounterTexture;
+    DrawNatural(sprites, device, 0, cornerX + 18.0f, cornerY + 45.0f, TextureById(badge), alpha);
+
+    static constexpr int32_t kDigitWidths[10] = {12, 10, 12, 12, 12, 13, 12, 11, 12, 12};
+    const int32_t number = RemainingShown();
+    const float top = cornerY + 56.0f;
+    const float middle = cornerX + 58.0f;
+    if (number >= 10) {
+        const int32_t tens = number / 10;
+        const int32_t units = number % 10;
+        const float x = middle - static_cast<float>((kDigitWidths[tens] + kDigitWidths[units]) / 2);
+        DrawNatural(sprites, device, 0, x, top, TextureById(g_FindCounterDigitTextures[tens]), alpha);
+        DrawNatural(sprites, device, 0, x + static_cast<float>(kDigitWidths[tens]), top,
+                    TextureById(g_FindCounterDigitTextures[units]), alpha);
+    } else {
+        const float x = middle - static_cast<float>(kDigitWidths[number] / 2);
+        DrawNatural(sprites, device, 0, x, top, TextureById(g_FindCounterDigitTextures[number]), alpha);
+    }
+}
+
+int32_t ObjectToFind::DrawCell(float alpha, gfx::Device* device, int32_t hasLeftNeighbour,
+                               int32_t hasRightNeighbour) {
+    if (device == nullptr) return kStatusFail;
+    SpriteRenderer* sprites = g_ScreenManager;
+    const float t = alpha * PanelAlpha;
+    float b = 1.0f;
+    float c = 0.0f;
+    if (t < 0.4f) {
+        b = t / 0.4f;
+    } else {
+        c = (t - 0.4f) / 0.6f;
+    }
+    const float c0 = c;
+    c = c * ((1.0f - CompletionFade) * 0.65f + 0.35f);
+    const float cornerX = CellCentre.x - kCornerOffset;
+    const float cornerY = CellCentre.y - kCornerOffset;
+
+    if (b > 0.0f) {
+        Texture* cell = TextureById(g_FindCellTexture);
+        DrawNatural(sprites, device, 0, cornerX, cornerY, cell, b);
+        if (t >= 1.0f && Hovered != 0 && !(CompletionFade > 0.0f)) {
+            DrawNatural(sprites, device, 3, cornerX, cornerY, cell, b);
+        }
+        if (hasLeftNeighbour != 0) {
+            DrawNatural(sprites, device, 0, cornerX - 5.0f, cornerY, TextureById(g_FindCellJointTexture), b);
+        }
+    }
+    if (c > 0.0f) {
+        if (Picture >= 0 && sprites != nullptr) {
+            const float angle = BaseAngleZ + SpinAngleZ;
+            sprites->DrawAnimSprite(device, 0, RoundToNearest(CellCentre.x + 3.0f),
+                                    RoundToNearest(CellCentre.y + 3.0f), -1.0f, angle, Picture, 0.0f, 0, 0, 0,
+                                    0, 1.0f);
+            sprites->DrawAnimSprite(device, 0, RoundToNearest(CellCentre.x), RoundToNearest(CellCentre.y),
+                                    -1.0f, angle, Picture, 0.0f, 255, 255, 255, 0, 1.0f);
+        }
+        DrawModel(device);
+    }
+    DrawNatural(sprites, device, 0, cornerX, cornerY, TextureById(g_FindCellVeilTexture), 1.0f - c);
+    if (CompletionFade > 0.0f && sprites != nullptr && g_FindTickAnimation >= 0) {
+        const float fraction =
+            CompletionFade >= 1.0f && ListDoneTimer < 1.0f ? ListDoneTimer : CompletionFade;
+        if (SpriteSheetAnimation* tick =
+                g_Application->GetAnimationManager().GetAnimation(g_FindTickAnimation)) {
+            sprites->DrawAnimImage(device, 0, cornerX, cornerY, static_cast<float>(tick->GetFrameWidth()),
+                                   static_cast<float>(tick->GetFrameHeight()), g_FindTickAnimation, fraction,
+                                   255, 255, 255, c0, 0);
+        }
+    }
+    if (Count >= 2) {
+        const float f = FoundCount >= Count ? 1.0f - CompletionFade : 1.0f;
+        if (f > 0.0f) DrawCounter(device, cornerX, cornerY, c * f, hasRightNeighbour);
+    }
+    return kStatusOk;
+}
+
+int32_t ObjectToFind::DrawFlyAnimations(float alpha, gfx::Device* device) {
+    if (device == nullptr) return kStatusFail;
+    for (const auto& flight : Flights) flight->Draw(alpha * PanelAlpha, device);
+    return kStatusOk;
+}
+
+int32_t ObjectToFind::DrawLabel(float alpha, SpriteRenderer* target) {
+    if (target == nullptr) return kStatusFail;
+    const float a = alpha * LabelAlpha * PanelAlpha;
+    if (!(a > 0.0f) || LabelText.empty() || g_Application == nullptr) return kStatusOk;
+    gfx::Device* device = g_Application->GetDevice();
+    FontManager& fonts = g_Application->GetFontManager();
+    Texture* left = TextureById(g_FindLabelLeftTexture);
+    Texture* middle = TextureById(g_FindLabelMiddleTexture);
+    Texture* right = TextureById(g_FindLabelRightTexture);
+    const int32_t leftWidth = left != nullptr ? left->GetWidth() : 0;
+    const int32_t leftHeight = left != nullptr ? left->GetHeight() : 0;
+    const int32_t rightWidth = right != nullptr ? right->GetWidth() : 0;
+
+    float anchorX = RoundToNearest(CellCentre.x - 2.0f);
+    const float anchorY = RoundToNearest(CellCentre.y + 55.0f);
+    float scale = 1.0f;
+    const float textHeight = static_cast<float>(fonts.GetTextHeight(kLabelFont, LabelText.c_str()));
+    if (textHeight > kLabelMaxTextHeight) scale = kLabelMaxTextHeight / textHeight;
+    const float textWidth =
+        RoundToNearest(static_cast<float>(fonts.GetTextWidth(kLabelFont, LabelText.c_str())) * scale);
+    float x = anchorX - RoundToNearest(static_cast<float>(leftWidth) + textWidth / 2.0f);
+    const float y = anchorY - static_cast<float>(leftHeight / 2);
+    if (x < 0.0f) {
+        anchorX -= x;
+        x = 0.0f;
+    }
+    const float end = x + static_cast<float>(leftWidth) + textWidth + static_cast<float>(rightWidth);
+    const float screenWidth = static_cast<float>(g_Application->GetWidth());
+    if (end >= screenWidth) {
+        const float excess = end - screenWidth;
+        x -= excess;
+        anchorX -= excess;
+    }
+    if (left != nullptr) {
+        target->QueueImage(device, 1, x, y, static_cast<float>(leftWidth), static_cast<float>(leftHeight),
+                           left, 255, 255, 255, a, 0);
+    }
+    if (middle != nullptr) {
+        target->QueueImage(device, 1, x + static_cast<float>(leftWidth), y, textWidth,
+                           static_cast<float>(middle->GetHeight()), middle, 255, 255, 255, a, 0);
+    }
+    if (right != nullptr) {
+        target->QueueImage(device, 1, x + static_cast<float>(leftWidth) + textWidth, y,
+                           static_cast<float>(rightWidth), static_cast<float>(right->GetHeight()), right, 255,
+                           255, 255, a, 0);
+    }
+    fonts.DrawText(kLabelFont, 1, anchorX, anchorY, LabelText.c_str(), 0xFFFFFF, a * a, 1, 1, scale);
+    return kStatusOk;
+}
+
+// ---- Mouse ----------------------------------------------------------------------------------------
+
+int32_t ObjectToFind::HoverTest(int32_t x, int32_t y) {
+    const float px = static_cast<float>(x);
+    const float py = static_cast<float>(y);
+    const bool inside = px >= CellCentre.x - kCornerOffset && px <= CellCentre.x + 33.0f &&
+                        py >= CellCentre.y - kCornerOffset && py <= CellCentre.y + 33.0f;
+    if (!inside) return 0;
+    if (HoveredBefore == 0) PlaySound(kSoundMenuToggleMisc, px, py, 0.0f);
+    Hovered = 1;
+    return 1;
+}
+
+int32_t ObjectToFind::HoverTestButton(int32_t x, int32_t y, int32_t /*button*/) {
+    return HoverTest(x, y);
+}
