@@ -43,9 +43,12 @@ SceneFrame* SceneByHandle(int32_t handle) {
     return g_Application->GetSceneLoader().GetScene(handle);
 }
 
+// The texture with its picture loaded, so that its size is known; null for a bad handle.
 Texture* TextureById(int32_t handle) {
     if (handle < 0 || g_Application == nullptr) return nullptr;
-    return g_Application->GetTextureManager().GetTexture(handle);
+    Texture* texture = g_Application->GetTextureManager().GetTexture(handle);
+    if (texture != nullptr) texture->EnsureLoaded();
+    return texture;
 }
 
 void PlaySound(WellKnownSound sound, float x, float y, float z) {

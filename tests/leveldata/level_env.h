@@ -94,9 +94,13 @@ class LevelTest : public ::testing::Test {
         g_BookGlowPhase = 0.0f;
         g_SceneLightCount = 1;
         for (int32_t* id : {&g_BookCoverScene, &g_BookPagesScene, &g_BookOpeningScene, &g_SparkleAnimation,
-                            &g_FlyArrivalAnimation, &g_FlyGlowAnimation}) {
+                            &g_FlyArrivalAnimation, &g_FlyGlowAnimation, &g_FindCellTexture,
+                            &g_FindCellVeilTexture, &g_FindLabelLeftTexture, &g_FindLabelRightTexture,
+                            &g_FindLabelMiddleTexture, &g_FindCounterTexture, &g_FindCounterJoinedTexture,
+                            &g_FindCellJointTexture, &g_FindTickAnimation}) {
             *id = -1;
         }
+        for (int32_t& id : g_FindCounterDigitTextures) id = -1;
         SeedRandom(12345);
         device->ClearCallLog();
     }
