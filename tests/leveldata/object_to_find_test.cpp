@@ -340,6 +340,18 @@ TEST_F(ObjectToFindTest, TheModelKeepsTwentyNinePixelsOfRadiusOnTheScreen) {
     }
 }
 
+TEST_F(ObjectToFindTest, AModelWithoutRadiusKeepsScaleOne) {
+    auto entry = EntryFrom(Entry("Dot"));
+    entry->Model = AddBoxScene("data\\dot.3D", 0.0f);
+    ASSERT_GE(entry->Model, 0);
+    ASSERT_EQ(g_Application->GetSceneLoader().GetScene(entry->Model)->GetBoundingRadiusAtTime(0.0f), 0.0f);
+    entry->CellCentre = Vector3(400.0f, 300.0f, 0.0f);
+    entry->UpdateLayout();
+    const Matrix4& m = entry->ModelMatrix;
+    EXPECT_NEAR(std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]), 1.0f, 1e-5f);
+    EXPECT_FALSE(IsIdentity(m));
+}
+
 TEST_F(ObjectToFindTest, TheCellDrawsItsLayersInOrder) {
     AddPanelTextures();
     g_FindTickAnimation = AddAnimation("tick", 15, 8);
