@@ -250,11 +250,10 @@ Matrix4 ObjectToFind::PlacementAt(float x, float y) const {
     if (root == nullptr) return Identity();
     Camera& camera = g_Application->GetCamera();
     Vector3 direction;
-    Vector3 origin;
-    if (camera.ComputePickRay(static_cast<int32_t>(x), static_cast<int32_t>(y), &direction, &origin) < 0) {
+    if (camera.ComputePickRay(static_cast<int32_t>(x), static_cast<int32_t>(y), &direction, nullptr) < 0) {
         return Identity();
     }
-    origin = camera.GetEye();
+    const Vector3 origin = camera.GetEye();
     const Vector3 anchor = origin + NormalizeVector(direction) * 9.0f;
     Vector3 cameraUp;
     Vector3 view;
