@@ -1,6 +1,7 @@
 #include "scene/ambient_sound_manager.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/application.h"
@@ -370,6 +371,15 @@ AmbientSoundManager::AmbientSoundManager() {
 AmbientSoundManager::~AmbientSoundManager() {
     StopAll();
     if (g_AmbientSoundManager == this) g_AmbientSoundManager = nullptr;
+}
+
+int32_t AmbientSoundManager::LoadMusicDelays() {
+    if (g_Application == nullptr) return kStatusFail;
+    const char* text = g_Application->ReadIniString("options.ini", "Options", "Music delay min");
+    if (text != nullptr && text[0] != '\0') musicDelayMin = static_cast<float>(std::atoi(text));
+    text = g_Application->ReadIniString("options.ini", "Options", "Music delay max");
+    if (text != nullptr && text[0] != '\0') musicDelayMax = static_cast<float>(std::atoi(text));
+    return kStatusOk;
 }
 
 int32_t AmbientSoundManager::StopAll() {

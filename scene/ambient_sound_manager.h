@@ -58,6 +58,10 @@ class AmbientSoundManager {
     const std::vector<std::unique_ptr<AmbientSound>>& SoundEntries() const { return sounds; }
     float GetMusicPause() const { return musicPause; }
 
+    // Takes "Music delay min" and "Music delay max" of "options.ini" (section "Options"), each
+    // only when present; the start-up calls it.
+    int32_t LoadMusicDelays();
+
     // Bounds in seconds of the random pause between gameplay music tracks ("options.ini"
     // "Music delay min" / "Music delay max", written by the start-up).
     float musicDelayMin = 10.0f;

@@ -189,6 +189,20 @@ TEST_F(AmbientTest, PauseBetweenGameplayTracksComesFromTheDelayBounds) {
     EXPECT_NE(Music("nemo"), nullptr);
 }
 
+TEST_F(AmbientTest, DelayBoundsComeFromTheOptionsFileWhenPresent) {
+    folders->WriteExe("DATA/options.ini", "[Options]\r\nMusic delay min=5\r\nMusic delay max=5\r\n");
+    EXPECT_EQ(manager->LoadMusicDelays(), 0);
+    EXPECT_FLOAT_EQ(manager->musicDelayMin, 5.0f);
+    EXPECT_FLOAT_EQ(manager->musicDelayMax, 5.0f);
+    OpenScene(3, "Гамлет. Кладбище"_cp1251);
+    Frame();
+    EXPECT_FLOAT_EQ(manager->GetMusicPause(), 5.0f);
+    folders->WriteExe("DATA/options.ini", "[Options]\r\nMusic delay max=30\r\n");
+    manager->LoadMusicDelays();
+    EXPECT_FLOAT_EQ(manager->musicDelayMin, 5.0f);
+    EXPECT_FLOAT_EQ(manager->musicDelayMax, 30.0f);
+}
+
 TEST_F(AmbientTest, FountainSoundFollowsTheFountainsStateWhileTheCourtyardSoundStays) {
     Level& level = OpenScene(1, "Ромео. Двор Джульетты"_cp1251);
     const int32_t scene = BoxScene("F", {0, 0, 0}, {1, 1, 1});
