@@ -35,7 +35,8 @@ class AmbientTest : public SceneTest {
         std::string csv = "name;file;loop;pan by position;volume;pan;key\r\n;;;;;;\r\n";
         for (const char* name :
              {"ambient_library", "ambient_menu", "ambient_romeo1", "ambient_romeo2", "on_over_action",
-              "on_over_query", "intro", "mg_gears_0", "mg_gears_1", "mg_gears_2", "course_wind1"}) {
+              "on_over_query", "intro", "mg_gears_0", "mg_gears_1", "mg_gears_2", "course_wind1",
+              "ambient_nemo1", "ambient_nemo2", "ambient_romeo4", "ambient_holmes1"}) {
             folders->WriteExe(std::string("DATA/sound/") + name + ".wav", wav);
             csv += std::string(name) + ";" + name + ".wav;1;0;1;0;\r\n";
         }
@@ -228,6 +229,120 @@ TEST_F(AmbientTest, FountainSoundFollowsTheFountainsStateWhileTheCourtyardSoundS
     Frame();
     EXPECT_EQ(Sound("ambient_romeo1"), nullptr);
     EXPECT_NE(Sound("ambient_library"), nullptr);
+}
+
+TEST_F(AmbientTest, SceneSoundsFollowBookSceneNameStatusAndObjectConditions) {
+    struct Case {
+        const char* what;
+        int32_t book;
+        const char* level;
+        int32_t status;
+        const char* object;  // added with states Idle01, Idle04 and Idle05, `state` current
+        const char* state;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"bridge", 0, "Немо. Рубка"_cp1251, kLevelOpen3D, nullptr, nullptr, {"ambient_nemo1"}},
+        {"2D level open", 0, "Немо. Рубка"_cp1251, kLevelOpen2D, nullptr, nullptr, {"ambient_nemo1"}},
+        {"level still opening", 0, "Немо. Рубка"_cp1251, 1, nullptr, nullptr, {}},
+        {"scene of another book", 1, "Немо. Рубка"_cp1251, kLevelOpen3D, nullptr, nullptr, {}},
+        {"tavern fire burning",
+         5,
+         "Три Мушкетера. Таверна"_cp1251,
+         kLevelOpen3D,
+         "Костер01"_cp1251,
+         "Idle04",
+         {"ambient_romeo4"}},
+        {"tavern fire out",
+         5,
+         "Три Мушкетера. Таверна"_cp1251,
+         kLevelOpen3D,
+         "Костер01"_cp1251,
+         "Idle05",
+         {}},
+        {"tavern without the fire", 5, "Три Мушкетера. Таверна"_cp1251, kLevelOpen3D, nullptr, nullptr, {}},
+        {"clock ticking",
+         5,
+         "Три Мушкетера. Де Тревиль"_cp1251,
+         kLevelOpen3D,
+         "Часы01"_cp1251,
+         "Idle05",
+         {"ambient_nemo2"}},
+        {"tower clock",
+         6,
+         "Холмс. Комната Мориарти"_cp1251,
+         kLevelOpen3D,
+         "БашенныеЧасы01"_cp1251,
+         "Idle01",
+         {"ambient_nemo2"}},
+        {"no tower clock", 6, "Холмс. Комната Мориарти"_cp1251, kLevelOpen3D, nullptr, nullptr, {}},
+        {"pier", 6, "Холмс. Пристань"_cp1251, kLevelOpen3D, nullptr, nullptr, {"ambient_holmes1"}},
+    };
+    const int32_t scene = BoxScene("S", {0, 0, 0}, {1, 1, 1});
+    for (const Case& c : cases) {
+        manager->StopAll();
+        CurrentLevel().Objects.clear();
+        OpenScene(c.book, c.level).Status = c.status;
+        if (c.object != nullptr) {
+            std::vector<std::pair<std::string, int32_t>> states = {{c.state, scene}};
+            for (const char* other : {"Idle01", "Idle04", "Idle05"}) {
+                if (std::string(other) != c.state) states.emplace_back(other, scene);
+            }
+            AddModelObject(c.object, states, Vector3(0.5f, 1.0f, 0.0f));
+        }
+        Frame();
+        std::vector<std::string> names;
+        for (const auto& entry : manager->SoundEntries()) {
+            if (entry->SoundId != SoundId("ambient_library")) names.push_back(std::to_string(entry->SoundId));
+        }
+        std::vector<std::string> expected;
+        for (const char* name : c.expected) expected.push_back(std::to_string(SoundId(name)));
+        EXPECT_EQ(names, expected) << c.what;
+    }
+    // Centre and projected points.
+    EXPECT_FLOAT_EQ(Sound("ambient_holmes1")->Position.x, 400.0f);
+    manager->StopAll();
+    CurrentLevel().Objects.clear();
+    OpenScene(6, "Холмс. Комната Мориарти"_cp1251);
+    AddModelObject(std::string("БашенныеЧасы01"_cp1251), {{"Idle01", scene}}, Vector3(0.5f, 1.0f, 0.0f));
+    Frame();
+    Vector3 expected;
+    const Vector3 at = CurrentLevel().Objects[0]->GetPosition() + Vector3(0.0f, 0.0f, 3.2f);
+    g_Application->GetCamera().ProjectToScreen(&expected, at.x, at.y, at.z, 800, 600, 0);
+    ASSERT_NE(Sound("ambient_nemo2"), nullptr);
+    EXPECT_FLOAT_EQ(Sound("ambient_nemo2")->Position.x, expected.x);
+    EXPECT_FLOAT_EQ(Sound("ambient_nemo2")->Position.y, expected.y);
+}
+
+TEST_F(AmbientTest, ComicsEndingPlaysTheLoveThemeAndTheCourseWindBlowsInItsPhases) {
+    auto* comics = static_cast<ComicsScreen*>(Open(kScreenComics));
+    Frame();
+    EXPECT_NE(Music("main_theme"), nullptr);
+    EXPECT_TRUE(manager->SoundEntries().empty());  // no menu ambience over the comics
+    comics->endingSequence = 1;
+    Frame();
+    EXPECT_EQ(Music("main_theme")->FadingOut, 1);
+    EXPECT_NE(Music("romeo_and_juliet"), nullptr);
+    g_ScreenManager->RemoveScreen(comics);
+
+    auto course = std::make_unique<CourseMinigame>();
+    course->Title = "Остров. Проложить курс"_cp1251;
+    course->State = 2;
+    course->Visible = 1;
+    CourseMinigame* game = course.get();
+    CurrentLevel().Minigames.push_back(std::move(course));
+    OpenScene(2, "Остров Сокровищ. Таверна"_cp1251);
+    for (int32_t phase : {0, 1, 2, 3}) {
+        manager->StopAll();
+        game->Phase = phase;
+        Frame();
+        EXPECT_EQ(Sound("course_wind1") != nullptr, phase == 1 || phase == 3) << phase;
+    }
+    game->State = 1;  // not running
+    manager->StopAll();
+    game->Phase = 1;
+    Frame();
+    EXPECT_EQ(Sound("course_wind1"), nullptr);
 }
 
 TEST_F(AmbientTest, HoverSoundStartsAtFullVolumeFollowsTheMouseAndStopsAtOnce) {
