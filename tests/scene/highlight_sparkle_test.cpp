@@ -1,6 +1,9 @@
 #include <cmath>
 
 #include "core/random.h"
+#include "fixtures/sprite_sheet_builder.h"
+#include "flow/well_known_assets.h"
+#include "image/animation_manager.h"
 #include "scene/highlight_effect.h"
 #include "scene/sparkle_effect.h"
 #include "scene_env.h"
@@ -160,6 +163,26 @@ TEST_F(HighlightBox, ObjectLosingItsSceneStopsSpawningAndTheHighlightEndsWithIts
     }
     EXPECT_TRUE(CurrentLevel().Effects().empty());
     EXPECT_LE(frames, 28);
+}
+
+TEST_F(HighlightBox, DrawsEveryParticleAtOnceAsAFlare) {
+    SpriteSheetBuilder layout;
+    layout.frameWidth = 8;
+    layout.frameHeight = 8;
+    layout.parts.push_back(SpriteSheetPart{{SpriteSheetFrameEntry{0, 0, 0}}, std::nullopt});
+    WriteData("fx/flare.DAT", layout.Build());
+    WritePng("fx/flare_part00.png", texfix::Picture(8, 8, 0xFFFFFFFFu));
+    g_SparkleAnimation =
+        g_Application->GetAnimationManager().AddSpriteSheetAnimation("fx/flare.png", 1, 0, -1, 0, 1, 0, 0);
+    ASSERT_GE(g_SparkleAnimation, 0);
+    PlaceCamera(Vector3(0.5f, -5.0f, 0.5f), Vector3(0.5f, 0.5f, 0.5f));
+    HighlightEffect effect(Object("Lamp", 1.0f));
+    effect.Update(0.01f);
+    ASSERT_EQ(effect.Particles.size(), 60u);
+    device->ClearCallLog();
+    EXPECT_EQ(effect.Draw(1.0f, device.get()), kStatusOk);
+    EXPECT_EQ(CountCalls("DrawPrimitive") + CountCalls("DrawIndexedPrimitive"), 60u);
+    g_SparkleAnimation = -1;
 }
 
 TEST_F(HighlightBox, HugeBoxFromSceneDataMakesABoundedWave) {
