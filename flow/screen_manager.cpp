@@ -116,6 +116,21 @@ Screen* ScreenManager::PushScreen(int32_t /*id*/, int32_t /*parameter*/) {
     return nullptr;
 }
 
+Screen* ScreenManager::AddScreen(std::unique_ptr<Screen> screen) {
+    if (screen == nullptr) return nullptr;
+    screens.push_back(std::move(screen));
+    return screens.back().get();
+}
+
+void ScreenManager::RemoveScreen(const Screen* screen) {
+    for (auto it = screens.begin(); it != screens.end(); ++it) {
+        if (it->get() == screen) {
+            screens.erase(it);
+            return;
+        }
+    }
+}
+
 int32_t ScreenManager::PauseClock() {
     if (pauseCount == 0) pauseStart = g_Application != nullptr ? g_Application->GetTime() : 0;
     return ++pauseCount;

@@ -16,8 +16,11 @@ class Device;
 
 // Screen ids the frame looks for.
 enum ScreenId : int32_t {
+    kScreenMainMenu = 1,
     kScreenLoading = 3,
     kScreenComics = 4,
+    kScreenChapter = 6,
+    kScreenMinigameList = 11,
     kScreenLowDetail = 13,
     kScreenAfterLoading = 29,
 };
@@ -60,6 +63,8 @@ class ComicsScreen : public Screen {
 
     int32_t cursorShown = 0;
     float cursorAlpha = 0.0f;
+    // Set when the screen builds the final comic sequence.
+    int32_t endingSequence = 0;
 };
 
 class AfterLoadingScreen : public Screen {
@@ -110,6 +115,10 @@ class ScreenManager : public SpriteRenderer {
     Screen* FindScreen(int32_t id) const;
     // Creates, activates and pushes the screen; null when there is no such screen.
     Screen* PushScreen(int32_t id, int32_t parameter);
+    // Puts a screen made elsewhere on top (until the screens are made here); null for null.
+    Screen* AddScreen(std::unique_ptr<Screen> screen);
+    // Deletes that screen; nothing when it is not on the stack.
+    void RemoveScreen(const Screen* screen);
     int32_t GetScreenCount() const { return static_cast<int32_t>(screens.size()); }
     // Elapsed seconds of the current update, at most 0.05.
     float GetTimeFactor() const { return timeFactor; }

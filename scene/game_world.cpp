@@ -5,6 +5,8 @@
 #include "core/application.h"
 #include "core/status.h"
 #include "leveldata/inventory.h"
+#include "leveldata/scene_object.h"
+#include "minigames/minigame.h"
 #include "render/camera.h"
 #include "scene/level.h"
 #include "scene/scene_effect.h"
@@ -55,11 +57,23 @@ void GameWorld::GetFixedCameraUp(Vector3* out) const {
 }
 
 Minigame* GameWorld::GetActiveMinigame() const {
+    if (minigameReplay != 0) return replayMinigame.get();
+    const Level* level = GetCurrentLevel();
+    if (level == nullptr) return nullptr;
+    for (const auto& minigame : level->Minigames) {
+        if (minigame != nullptr && minigame->Visible != 0) return minigame.get();
+    }
     return nullptr;
 }
 
 Level* GameWorld::GetCurrentLevel() const {
-    return currentLevel;
+    if (currentLevel < 0 || static_cast<size_t>(currentLevel) >= levels.size()) return nullptr;
+    return levels[static_cast<size_t>(currentLevel)].get();
+}
+
+SceneObject* GameWorld::GetObjectByIndex(int32_t index) const {
+    const Level* level = GetCurrentLevel();
+    return level != nullptr ? level->GetObjectByIndex(index) : nullptr;
 }
 
 int32_t GameWorld::DrawClickPenalty(float /*alpha*/, gfx::Device* /*device*/) {
@@ -106,12 +120,18 @@ int32_t GameWorld::PlaySoundAtPoint3D(int32_t soundId, float x, float y, float z
     return PlaySoundAtPoint(soundId, screen.x, screen.y, screen.z);
 }
 
-int32_t GameWorld::CreateObjectEffect(const char* /*effectName*/, SceneObject* /*object*/) {
-    return kStatusFail;
+int32_t GameWorld::CreateObjectEffect(const char* effectName, SceneObject* object) {
+    Level* level = GetCurrentLevel();
+    if (level == nullptr || effectName == nullptr || object == nullptr) return kStatusFail;
+    level->AddEffect(CreateEffectByName(effectName, level->FindObjectIndex(object->Name.c_str())));
+    return kStatusOk;
 }
 
-int32_t GameWorld::CreateObjectElement(const char* /*elementName*/, SceneObject* /*object*/) {
-    return kStatusFail;
+int32_t GameWorld::CreateObjectElement(const char* elementName, SceneObject* object) {
+    Level* level = GetCurrentLevel();
+    if (level == nullptr || elementName == nullptr || object == nullptr) return kStatusFail;
+    level->AddElement(CreateElementByName(elementName));
+    return kStatusOk;
 }
 
 int32_t GameWorld::AddEffect(std::unique_ptr<SceneEffect> effect) {

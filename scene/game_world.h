@@ -47,17 +47,21 @@ class GameWorld {
     void GetFixedCameraEye(Vector3* out) const;
     void GetFixedCameraLookAt(Vector3* out) const;
     void GetFixedCameraUp(Vector3* out) const;
-    // The replay mini-game, else the current level's active one; null when none.
+    // In replay mode the replayed mini-game; otherwise the current level's first visible one;
+    // null when none.
     Minigame* GetActiveMinigame() const;
     Level* GetCurrentLevel() const;
+    // Nonzero while a mini-game started from the mini-game list is played.
+    int32_t IsMinigameReplay() const { return minigameReplay; }
+    // The scene object at that index of the current level; null without a level or out of range.
+    SceneObject* GetObjectByIndex(int32_t index) const;
     // Queues the penalty cursor at the mouse position while the click penalty runs.
     int32_t DrawClickPenalty(float alpha, gfx::Device* device);
     // Lays out the inventory, the held item and the levels again after a display change.
     int32_t RefreshLayout();
 
     // ---- Services of the scene objects -------------------------------------------------------
-    // Until the levels come these work without a current level: events and object effects find
-    // nothing, balloons are only listed.
+    // Until the levels come events find nothing and balloons are only listed.
     // Fires the current level's event of that name with the source object; kStatusFail when
     // the level has no such event (or there is no level).
     virtual int32_t FireEvent(const char* eventName, SceneObject* source);
@@ -68,8 +72,9 @@ class GameWorld {
     // Plays the catalogue sound at a screen point, or at a scene point projected to the screen.
     virtual int32_t PlaySoundAtPoint(int32_t soundId, float x, float y, float z);
     virtual int32_t PlaySoundAtPoint3D(int32_t soundId, float x, float y, float z);
-    // The effect (3D object) or element (2D object) a state names on entering; kStatusFail
-    // without a current level or for a null name.
+    // The effect (3D object) or element (2D object) a state names on entering, made by name
+    // and added to the current level when one is made; kStatusFail without a current level or
+    // for a null name or object.
     virtual int32_t CreateObjectEffect(const char* effectName, SceneObject* object);
     virtual int32_t CreateObjectElement(const char* elementName, SceneObject* object);
 
@@ -85,6 +90,14 @@ class GameWorld {
 
     // The inventory object definition at the index; null without an inventory or out of range.
     InventoryObject* GetInventoryObject(int32_t index) const;
+
+    // The levels of the loaded book and the index of the current one (-1 none). Until books
+    // load these are filled by hand.
+    std::vector<std::unique_ptr<Level>> levels;
+    int32_t currentLevel = -1;
+    int32_t minigameReplay = 0;
+    // The mini-game played in replay mode.
+    std::unique_ptr<Minigame> replayMinigame;
 
     // The item on the mouse pointer (one of the inventory's), or none.
     InventoryItem* heldItem = nullptr;
@@ -109,9 +122,6 @@ class GameWorld {
     std::vector<std::unique_ptr<SceneEffect>> effects;
 
   public:
-    // ---- The current level (until the book's levels come) -------------------------------------
-    // The level GetCurrentLevel answers; not owned.
-    Level* currentLevel = nullptr;
     // The current level's placing of a newly activated find list; nothing without a level.
     int32_t PlaceTargetObjectPanel(TargetObject* list);
 };

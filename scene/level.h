@@ -1,13 +1,23 @@
 #pragma once
-// One scene of a book: its scene objects and its find lists. Only what the level data model
-// reaches is here so far; loading, update, drawing and the scripts come with the level itself.
+// One scene of a book: its scene objects, find lists, mini-games and level effects. Only what the
+// level data model, the effects and the ambient sounds use is here so far; loading, the update,
+// drawing, picking and the scripts come with the levels.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class SceneObject;
+class SceneEffect;
+class Minigame;
 class TargetObject;
+
+// Level status: 0-3 closed, opening, open, closing for a 3D level; 4-7 the same for a 2D level.
+enum LevelStatus : int32_t {
+    kLevelOpen3D = 2,
+    kLevelOpen2D = 6,
+};
 
 class Level {
   public:
@@ -16,8 +26,14 @@ class Level {
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
 
-    // The scene object of that name; null for a null or empty name or none.
+    // The object of that name; null for a null or empty name or none.
     SceneObject* FindObject(const char* name) const;
+    // Its index in the object list, -1 when absent.
+    int32_t FindObjectIndex(const char* name) const;
+    // Null when out of range.
+    SceneObject* GetObjectByIndex(int32_t index) const;
+    int32_t IsOpen() const { return Status == kLevelOpen3D || Status == kLevelOpen2D ? 1 : 0; }
+
     // The find list of that name; null when absent.
     TargetObject* FindTargetObject(const char* name) const;
     // Gives a newly activated find list the slot after the highest slot of the active lists and
@@ -25,6 +41,28 @@ class Level {
     // nothing.
     int32_t PlaceTargetObjectPanel(TargetObject* list);
 
+    // Take the effect (element) over; its index, -1 for null.
+    int32_t AddEffect(std::unique_ptr<SceneEffect> effect);
+    int32_t AddElement(std::unique_ptr<SceneEffect> element);
+    // Update (dt) on each effect, then each element, in list order; one that is dead after its
+    // update is deleted at once and the next takes its index.
+    void UpdateEffects(float dt);
+    // Empties the 1000 depth buckets, computes each effect's depth and puts the effects with a
+    // depth of 0 or more below `farDistance` into buckets sorted by ascending depth. Returns the
+    // effects in blended drawing order: far to near, ties in reverse list order.
+    std::vector<SceneEffect*> SortEffectsByDepth(float farDistance);
+
+    const std::vector<std::unique_ptr<SceneEffect>>& Effects() const { return effects; }
+    const std::vector<std::unique_ptr<SceneEffect>>& Elements() const { return elements; }
+
+    // The scene title (Windows-1251).
+    std::string Name;
+    int32_t Status = 0;
     std::vector<std::unique_ptr<SceneObject>> Objects;
     std::vector<std::unique_ptr<TargetObject>> TargetObjects;
+    std::vector<std::unique_ptr<Minigame>> Minigames;
+
+  private:
+    std::vector<std::unique_ptr<SceneEffect>> effects;
+    std::vector<std::unique_ptr<SceneEffect>> elements;
 };

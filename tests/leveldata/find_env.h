@@ -27,7 +27,8 @@ class FindListTest : public LevelTest {
     }
     void TearDown() override {
         g_Application->FreeQuadBatch();
-        world.currentLevel = nullptr;
+        world.currentLevel = -1;
+        world.levels.clear();
         g_SoundIds = savedSounds;
         LevelTest::TearDown();
     }

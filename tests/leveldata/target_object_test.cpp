@@ -37,14 +37,19 @@ class TargetObjectTest : public FindListTest {
         const ObjectState* state = object->GetCurrentState();
         return state != nullptr ? state->Name : "";
     }
-    void UseLevel() { world.currentLevel = &level; }
+    // Makes the test's level the world's current level (the world takes it over).
+    void UseLevel() {
+        if (ownedLevel != nullptr) world.levels.push_back(std::move(ownedLevel));
+        world.currentLevel = static_cast<int32_t>(world.levels.size()) - 1;
+    }
     // Adds the list to the level and returns it.
     TargetObject* AddList(const levelfix::FindListDesc& desc) {
         level.TargetObjects.push_back(ListFrom(desc));
         return level.TargetObjects.back().get();
     }
 
-    Level level;
+    std::unique_ptr<Level> ownedLevel = std::make_unique<Level>();
+    Level& level = *ownedLevel;
 };
 
 TEST_F(TargetObjectTest, PanelLengthAndCellCentres) {
@@ -252,7 +257,7 @@ TEST_F(TargetObjectTest, ActivatingPlacesThePanelAboveTheScreenAndItArrivesWithA
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"panel_down"}));
 
     // Without a level the list still comes into play.
-    world.currentLevel = nullptr;
+    world.currentLevel = -1;
     TargetObject loose;
     loose.Activate();
     EXPECT_EQ(loose.Active, 1);
