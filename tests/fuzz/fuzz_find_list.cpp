@@ -9,20 +9,13 @@
 
 #include "core/file_reader.h"
 #include "core/status.h"
+#include "fuzz_written.h"
 #include "leveldata/target_object.h"
 
 namespace {
 
 std::string Written(const TargetObject& list) {
-    char* buffer = nullptr;
-    size_t length = 0;
-    FILE* sink = open_memstream(&buffer, &length);
-    if (sink == nullptr) return {};
-    if (list.Save(sink) != kStatusOk) __builtin_trap();
-    std::fclose(sink);
-    std::string bytes(buffer, length);
-    std::free(buffer);
-    return bytes;
+    return WrittenBytes([&list](FILE* sink) { return list.Save(sink) == kStatusOk; });
 }
 
 }  // namespace

@@ -9,21 +9,16 @@
 
 #include "core/file_reader.h"
 #include "core/status.h"
+#include "fuzz_written.h"
 #include "leveldata/scene_object.h"
 #include "scene/game_world.h"
 
 namespace {
 
 std::string Written(const SceneObject& object) {
-    char* buffer = nullptr;
-    size_t length = 0;
-    FILE* sink = open_memstream(&buffer, &length);
-    if (sink == nullptr) return {};
-    if (object.Save(sink) != kStatusOk || object.SaveScreenIndices(sink) != kStatusOk) __builtin_trap();
-    std::fclose(sink);
-    std::string bytes(buffer, length);
-    std::free(buffer);
-    return bytes;
+    return WrittenBytes([&object](FILE* sink) {
+        return object.Save(sink) == kStatusOk && object.SaveScreenIndices(sink) == kStatusOk;
+    });
 }
 
 }  // namespace
