@@ -31,3 +31,26 @@ extern int32_t g_FindCounterJoinedTexture;
 extern int32_t g_FindCellJointTexture;
 extern int32_t g_FindCounterDigitTextures[10];
 extern int32_t g_FindTickAnimation;
+
+// Fires and snow: the flame animation "data\flame\fire_flame01.png" (50 frames), the smoke
+// animation "data\smoke\smoke02.bmp" (64 frames), the flame model "data\effect_sphere01.3D"
+// (its frame "GeoSphere01[C]" carries the flame's material), the snowflake models
+// "data\snowflake01.3D" .. "data\snowflake03.3D" and "data\interface_ball01.3D".
+extern int32_t g_FireFlameAnimation;
+extern int32_t g_SmokeAnimation;
+extern int32_t g_FlameSphereScene;
+extern int32_t g_SnowflakeScenes[3];
+extern int32_t g_InterfaceBallScene;
+
+// Page transitions: the overlay models "data\effect\effect03.3D" (A) and "data\effect\effect02.3D"
+// (B), each with its material on the frame "Box08[C]"; the overlay animations of the opening
+// "data\effect\env_st02.jpg" and of the closing "data\effect\env_st04.jpg" (20 frames each); the
+// pillar animations "data\effect\env_st01.jpg" (opening) and "data\effect\env_st03.jpg"
+// (closing), 50 frames each; the glyph textures "data\effect\symbols01.png" .. "symbols10.png".
+extern int32_t g_PageOverlaySceneA;
+extern int32_t g_PageOverlaySceneB;
+extern int32_t g_PageOpenOverlayAnimation;
+extern int32_t g_PageCloseOverlayAnimation;
+extern int32_t g_PageOpenPillarAnimation;
+extern int32_t g_PageClosePillarAnimation;
+extern int32_t g_PageGlyphTextures[10];

@@ -10,6 +10,7 @@
 #include "leveldata/scene_object.h"
 #include "leveldata/target_object.h"
 #include "minigames/minigame.h"
+#include "scene/page_transition_effect.h"
 #include "scene/scene_effect.h"
 
 namespace {

@@ -12,6 +12,10 @@ class SceneObject;
 class SceneEffect;
 class Minigame;
 class TargetObject;
+class StartUpEffect;
+class StartPageEffect;
+class FinishUpEffect;
+class FinishPageEffect;
 
 // Level status: 0-3 closed, opening, open, closing for a 3D level; 4-7 the same for a 2D level.
 enum LevelStatus : int32_t {
@@ -53,6 +57,15 @@ class Level {
     std::vector<SceneEffect*> SortEffectsByDepth(float farDistance);
 
     const std::vector<std::unique_ptr<SceneEffect>>& Effects() const { return effects; }
+
+    // Each replaces the level's page-transition effect of that kind with a new one at the first
+    // object whose current state has pop-up kind 6 and starts it; none without such an object.
+    int32_t CreateStartUpEffect();
+    int32_t CreateStartPageEffect();
+    int32_t CreateFinishUpEffect();
+    int32_t CreateFinishPageEffect();
+    // The first object in list order whose current state has pop-up kind 6; -1 when none.
+    int32_t FindBookObjectIndex() const;
     const std::vector<std::unique_ptr<SceneEffect>>& Elements() const { return elements; }
 
     // The scene title (Windows-1251).
@@ -61,6 +74,11 @@ class Level {
     std::vector<std::unique_ptr<SceneObject>> Objects;
     std::vector<std::unique_ptr<TargetObject>> TargetObjects;
     std::vector<std::unique_ptr<Minigame>> Minigames;
+    // The page transitions, driven by the level itself while it opens and closes.
+    std::unique_ptr<StartUpEffect> startUpEffect;
+    std::unique_ptr<StartPageEffect> startPageEffect;
+    std::unique_ptr<FinishUpEffect> finishUpEffect;
+    std::unique_ptr<FinishPageEffect> finishPageEffect;
 
   private:
     std::vector<std::unique_ptr<SceneEffect>> effects;
