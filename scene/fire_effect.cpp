@@ -100,7 +100,8 @@ int32_t FireEffect::Update(float dt) {
         if (SmokeTimer >= 1.0f) {
             SmokeTimer -= 1.0f;
             SmokeRate = 2.5f + RandomFloat(1.0f);
-            EmitPuff();
+            // A fire that never found its frame has no place to smoke from.
+            if (Dead == 0 || Leaving != 0) EmitPuff();
         }
     }
     return kStatusOk;
@@ -429,8 +430,7 @@ int32_t SnowEffect::DrawOpaque(float alpha, gfx::Device* device) {
         SceneFrame* model = LoadedScene(FlakeModels[static_cast<size_t>(flake->ModelIndex)]);
         if (model == nullptr) continue;
         gfx::Matrix deviceWorld;
-        static_assert(sizeof(deviceWorld) == sizeof(world));
-        std::memcpy(&deviceWorld, &world, sizeof world);
+        std::memcpy(deviceWorld.m, world.m, sizeof deviceWorld.m);
         device->SetTransform(gfx::TransformType::World, deviceWorld);
         const float radius = model->GetBoundingRadiusAtTime(flake->SpinPhase);
         if (!SphereVisible(Vector3(), radius, 1)) continue;

@@ -96,7 +96,8 @@ void TransitionEffect::DrawSprites(const std::vector<std::unique_ptr<TransitionS
                                    float alpha, gfx::Device* device) {
     for (const auto& sprite : sprites) {
         const float tau = (Progress - sprite->WindowStart) / (sprite->WindowEnd - sprite->WindowStart);
-        if (tau < 0.0f) {
+        // An empty window (tau not a number) shows nothing either.
+        if (!(tau >= 0.0f)) {
             sprite->LocalTime = 0.0f;
             continue;
         }

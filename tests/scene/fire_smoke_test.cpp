@@ -130,6 +130,12 @@ TEST_F(FireTest, DueSmokeWithoutALevelIsSkippedButTheTimerStillRuns) {
     EXPECT_NEAR(fire->SmokeTimer, 0.009f, 1e-5f);
     EXPECT_GE(fire->SmokeRate, 2.5f);
     EXPECT_TRUE(CurrentLevel().Effects().empty());
+
+    // A fire born dead (no such frame) leaves no stray puff at the origin.
+    FireEffect unattached("Fire", hearth, 9999);
+    unattached.SmokeTimer = 0.999f;
+    unattached.Update(0.01f);
+    EXPECT_TRUE(CurrentLevel().Effects().empty());
 }
 
 TEST_F(FireTest, LightFollowsTheFlickerWaveAndIsSetEvenWhenDark) {
@@ -211,11 +217,11 @@ TEST_F(FireTest, FireOutOfViewOrFadedBuildsNoFlame) {
     fire.Fade = 0.0f;
     fire.FlatFlame = 1;
     EXPECT_EQ(fire.Draw(1.0f, device.get()), kStatusOk);
-    EXPECT_FLOAT_EQ(fire.FlameMatrix.m[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(fire.FlameMatrix.m[12], 0.0f);
     fire.Fade = 1.0f;
     PlaceCamera(Vector3(1.0f, -8.0f, 3.0f), Vector3(1.0f, -20.0f, 3.0f));
     EXPECT_EQ(fire.Draw(1.0f, device.get()), kStatusOk);
-    EXPECT_FLOAT_EQ(fire.FlameMatrix.m[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(fire.FlameMatrix.m[12], 0.0f);
 }
 
 TEST_F(FireTest, SmokePuffAgesGrowsAndChangesColour) {

@@ -131,8 +131,11 @@ TEST_F(TransitionTest, StartingTwiceRebuildsThirtyGlyphsAndFiftyPillarsInsideThe
         const float edges[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
         if (i < 20) {
             const float* edge = edges[i / 5];
-            if (edge[0] != 0.0f) EXPECT_FLOAT_EQ(pillar.Offset.x, edge[0] * hx) << i;
-            if (edge[1] != 0.0f) EXPECT_FLOAT_EQ(pillar.Offset.y, edge[1] * hy) << i;
+            if (edge[0] != 0.0f) {
+                EXPECT_FLOAT_EQ(pillar.Offset.x, edge[0] * hx) << i;
+            } else {
+                EXPECT_FLOAT_EQ(pillar.Offset.y, edge[1] * hy) << i;
+            }
         }
     }
 }
