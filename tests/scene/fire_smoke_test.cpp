@@ -350,7 +350,7 @@ TEST_F(SnowTest, SnowfallKeepsItsCountInsideTheColumn) {
         EXPECT_GE(z, snow.Position.z - snow.DepthBelow - 0.05f);
         EXPECT_GE(flake->ModelIndex, 0);
         EXPECT_LT(flake->ModelIndex, 4);
-        EXPECT_FLOAT_EQ(flake->FadeIn, 1.0f);
+        EXPECT_LE(flake->FadeIn, 1.0f);  // replaced flakes fade in anew
         EXPECT_LE(std::hypot(flake->FlakePosition.x, flake->FlakePosition.y), snow.Radius + 10.0f);
     }
 }
