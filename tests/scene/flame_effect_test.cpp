@@ -6,6 +6,8 @@
 #include "flow/well_known_assets.h"
 #include "leveldata/object_state.h"
 #include "render/material.h"
+#include "render/mesh.h"
+#include "render/mesh_sequence.h"
 #include "scene_env.h"
 
 namespace {
@@ -316,6 +318,36 @@ TEST_F(FlameTest, FlameSeenFromStraightAboveTiltsAQuarterOfTheRightAngle) {
                          torch->FlameMatrix.At(1, 2));
         ASSERT_GT(up.Length(), 0.0f) << c.what;
         EXPECT_NEAR(std::acos(up.z / up.Length()), c.tilt, 1e-3f) << c.what;
+    }
+}
+
+TEST_F(FlameTest, HaloFadesOutAsTheCameraComesWithinHalfItsSizeOfTheNearPlane) {
+    g_GlowSphereScene = BoxScene("GeoSphere01[C]", {-1, -1, -1}, {1, 1, 1});
+    g_GlowSphereMaterial = 0;
+    SceneFrame* sphere = g_Application->GetSceneLoader().GetScene(g_GlowSphereScene);
+    ASSERT_GT(sphere->GetChildCount(), 0);
+    const Mesh* mesh = sphere->GetChild(0)->Meshes().GetAtIndex(0);
+    ASSERT_NE(mesh, nullptr);
+    const float nearDistance = g_Application->GetCamera().GetNearDistance();
+    struct Case {
+        const char* what;
+        float distance;
+        uint32_t alphaByte;
+    };
+    // Pulse at the bottom of its wave: 0.75 of the opacity, times the halo's 0.25.
+    const Case cases[] = {
+        {"at near + 1.5 x size: full", nearDistance + 1.5f * 1.5f, 47},
+        {"at near + 1.25 x size: half", nearDistance + 1.25f * 1.5f, 23},
+        {"at near + size: gone", nearDistance + 1.5f, 0},
+    };
+    for (const Case& c : cases) {
+        PlaceCamera(Vector3(0.0f, -c.distance, 0.0f), Vector3(0.0f, 0.0f, 0.0f));
+        auto halo = Burning<LampHaloEffect>();
+        halo->PulsePhase = 0.0f;
+        sphere->SetVertexColour(0, 0, 0, 1.0f);
+        EXPECT_EQ(halo->Draw(1.0f, device.get()), kStatusOk) << c.what;
+        EXPECT_EQ(mesh->GetDiffuseColor() >> 24, c.alphaByte) << c.what;
+        EXPECT_EQ(mesh->GetDiffuseColor() & 0xFFFFFFu, 0xFFFFFFu) << c.what;
     }
 }
 
