@@ -54,3 +54,19 @@ extern int32_t g_PageCloseOverlayAnimation;
 extern int32_t g_PageOpenPillarAnimation;
 extern int32_t g_PageClosePillarAnimation;
 extern int32_t g_PageGlyphTextures[10];
+// Decorations: the glow sphere "data\effect_sphere01.3D" with the material of its child
+// "GeoSphere01[C]", the flat quad "data\effect_planar01.3D" with the material of its child "Box01",
+// the flame animations "data\flame\candle_flame01.png" and "data\flame_action01.png" (sprite
+// sheet), the glow animations "data\flame\candle_glow01.png", "candle_glow02.png",
+// "lamp_glow01.png" and "lamp_glow02.png", and the fountain water "data\romeo01\fontan01_water01.3D".
+extern int32_t g_GlowSphereScene;
+extern int32_t g_GlowSphereMaterial;
+extern int32_t g_FlatQuadScene;
+extern int32_t g_FlatQuadMaterial;
+extern int32_t g_CandleFlameAnimation;
+extern int32_t g_TorchFlameAnimation;
+extern int32_t g_CandleGlowAnimationA;
+extern int32_t g_CandleGlowAnimationB;
+extern int32_t g_LampGlowAnimationA;
+extern int32_t g_LampGlowAnimationB;
+extern int32_t g_FountainWaterScene;
