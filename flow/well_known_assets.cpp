@@ -16,3 +16,4 @@ int32_t g_FindCounterJoinedTexture = -1;
 int32_t g_FindCellJointTexture = -1;
 int32_t g_FindCounterDigitTextures[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int32_t g_FindTickAnimation = -1;
+int32_t g_InventoryBackgroundTexture = -1;

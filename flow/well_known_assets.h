@@ -31,3 +31,7 @@ extern int32_t g_FindCounterJoinedTexture;
 extern int32_t g_FindCellJointTexture;
 extern int32_t g_FindCounterDigitTextures[10];
 extern int32_t g_FindTickAnimation;
+
+// Inventory panel, TextureManager handle: the background "data\Interface_Test_1\09.png", whose
+// opaque pixels make the tab area of the panel.
+extern int32_t g_InventoryBackgroundTexture;
