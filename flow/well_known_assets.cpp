@@ -39,3 +39,4 @@ int32_t g_CandleGlowAnimationB = -1;
 int32_t g_LampGlowAnimationA = -1;
 int32_t g_LampGlowAnimationB = -1;
 int32_t g_FountainWaterScene = -1;
+int32_t g_InventoryBackgroundTexture = -1;

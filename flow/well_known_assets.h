@@ -70,3 +70,6 @@ extern int32_t g_CandleGlowAnimationB;
 extern int32_t g_LampGlowAnimationA;
 extern int32_t g_LampGlowAnimationB;
 extern int32_t g_FountainWaterScene;
+// Inventory panel, TextureManager handle: the background "data\Interface_Test_1\09.png", whose
+// opaque pixels make the tab area of the panel.
+extern int32_t g_InventoryBackgroundTexture;

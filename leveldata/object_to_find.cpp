@@ -14,6 +14,7 @@
 #include "image/font_manager.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
+#include "leveldata/graphics_handles.h"
 #include "leveldata/record_io.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
@@ -67,42 +68,6 @@ void DrawNatural(SpriteRenderer* sprites, gfx::Device* device, int32_t blendMode
     if (sprites == nullptr || texture == nullptr) return;
     sprites->DrawImage(device, blendMode, x, y, static_cast<float>(texture->GetWidth()),
                        static_cast<float>(texture->GetHeight()), texture, 255, 255, 255, alpha, 0);
-}
-
-int32_t ResolveAnimation(const std::string& name) {
-    if (name.empty()) return -1;
-    AnimationManager& animations = g_Application->GetAnimationManager();
-    int32_t handle = animations.FindByName(name.c_str());
-    if (handle < 0) handle = animations.AddSpriteSheetAnimation(name.c_str(), 1, 0, -1, 2, 1, 0, 0);
-    SpriteSheetAnimation* animation = animations.GetAnimation(handle);
-    if (animation == nullptr) return -1;
-    animation->Load();
-    return handle;
-}
-
-int32_t ResolveScene(const std::string& name) {
-    if (name.empty()) return -1;
-    SceneLoader& loader = g_Application->GetSceneLoader();
-    int32_t handle = loader.FindSceneByName(name.c_str());
-    if (handle < 0) handle = loader.Load(name.c_str());
-    SceneFrame* root = loader.GetScene(handle);
-    if (root == nullptr) return -1;
-    root->InitDeviceObjects();
-    return handle;
-}
-
-void ReleaseAnimation(int32_t& handle) {
-    if (handle >= 0 && g_Application != nullptr) {
-        if (SpriteSheetAnimation* animation = g_Application->GetAnimationManager().GetAnimation(handle)) {
-            animation->Release();
-        }
-    }
-    handle = -1;
-}
-
-void ReleaseScene(int32_t& handle) {
-    if (SceneFrame* root = SceneByHandle(handle)) root->InvalidateDeviceObjects();
-    handle = -1;
 }
 
 }  // namespace
@@ -225,18 +190,18 @@ int32_t ObjectToFind::Load(FileReader& reader) {
 
 int32_t ObjectToFind::LoadGraphics() {
     if (g_Application == nullptr) return kStatusOk;
-    Picture = ResolveAnimation(PictureName);
-    TransferPicture = ResolveAnimation(TransferPictureName);
-    Model = ResolveScene(ModelName);
-    TransferModel = ResolveScene(TransferModelName);
+    Picture = ResolveAnimationHandle(PictureName);
+    TransferPicture = ResolveAnimationHandle(TransferPictureName);
+    Model = ResolveSceneHandle(ModelName);
+    TransferModel = ResolveSceneHandle(TransferModelName);
     return kStatusOk;
 }
 
 int32_t ObjectToFind::ReleaseGraphics() {
-    ReleaseAnimation(Picture);
-    ReleaseAnimation(TransferPicture);
-    ReleaseScene(Model);
-    ReleaseScene(TransferModel);
+    ReleaseAnimationHandle(Picture);
+    ReleaseAnimationHandle(TransferPicture);
+    ReleaseSceneHandle(Model);
+    ReleaseSceneHandle(TransferModel);
     return kStatusOk;
 }
 

@@ -165,6 +165,35 @@ InventoryObject* GameWorld::GetInventoryObject(int32_t index) const {
     return inventory->Objects[static_cast<size_t>(index)].get();
 }
 
+InventoryObject* GameWorld::FindInventoryObject(const char* name) const {
+    return inventory != nullptr ? inventory->FindObject(name) : nullptr;
+}
+
+int32_t GameWorld::FindInventoryObjectIndex(const char* name) const {
+    return inventory != nullptr ? inventory->FindObjectIndex(name) : -1;
+}
+
+Vector3 GameWorld::GetInventorySlotPosition(int32_t slot) const {
+    return inventory != nullptr ? inventory->GetSlotPosition(slot) : Vector3(-1000.0f, -1000.0f, 0.0f);
+}
+
+int32_t GameWorld::SetInventoryItemObject(InventoryItem* item, const char* name) {
+    return inventory != nullptr ? inventory->SetItemObject(item, name) : kStatusOk;
+}
+
+void GameWorld::SetHeldItem(const char* name) {
+    if (name == nullptr) {
+        heldItem = nullptr;
+    } else if (inventory != nullptr) {
+        heldItem = inventory->FindItem(name);
+    }
+}
+
+SceneObject* GameWorld::FindObject(const char* name) const {
+    const Level* level = GetCurrentLevel();
+    return level != nullptr ? level->FindObject(name) : nullptr;
+}
+
 int32_t GameWorld::PlaceTargetObjectPanel(TargetObject* list) {
     Level* level = GetCurrentLevel();
     if (level == nullptr) return kStatusOk;

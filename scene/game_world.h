@@ -90,6 +90,17 @@ class GameWorld {
 
     // The inventory object definition at the index; null without an inventory or out of range.
     InventoryObject* GetInventoryObject(int32_t index) const;
+    // By name, or its index; null or -1 without an inventory.
+    InventoryObject* FindInventoryObject(const char* name) const;
+    int32_t FindInventoryObjectIndex(const char* name) const;
+    // The inventory's slot centre, or (-1000, -1000, 0) without an inventory.
+    Vector3 GetInventorySlotPosition(int32_t slot) const;
+    // Inventory::SetItemObject; nothing without an inventory.
+    int32_t SetInventoryItemObject(InventoryItem* item, const char* name);
+    // Null: nothing is held; else the carried item of that name (none when not carried).
+    void SetHeldItem(const char* name);
+    // The current level's scene object of that name; null without a level.
+    SceneObject* FindObject(const char* name) const;
 
     // The levels of the loaded book and the index of the current one (-1 none). Until books
     // load these are filled by hand.
