@@ -34,6 +34,12 @@ class CreatureTest : public SceneTest {
 using ButterflyTest = CreatureTest;
 using FishTest = CreatureTest;
 
+void ExpectSame(const Vector3& a, const Vector3& b) {
+    EXPECT_FLOAT_EQ(a.x, b.x);
+    EXPECT_FLOAT_EQ(a.y, b.y);
+    EXPECT_FLOAT_EQ(a.z, b.z);
+}
+
 float HeadingTurn(float from, float to) {
     float turn = std::fmod(to - from, 2.0f * kPi);
     if (turn > kPi) turn -= 2.0f * kPi;
@@ -50,8 +56,9 @@ TEST_F(ButterflyTest, FlockAppearsAtTheFirstUpdateAndACountBelowOneRetriesEveryU
     effect.Update(0.01f);
     EXPECT_EQ(effect.Butterflies.size(), static_cast<size_t>(effect.Count));
     for (const auto& b : effect.Butterflies) {
-        // Every model index is 0 while no butterfly model is registered.
-        EXPECT_EQ(b->ModelIndex, 0);
+        // One of the four well-known butterfly models.
+        EXPECT_GE(b->ModelIndex, 0);
+        EXPECT_LT(b->ModelIndex, 4);
         EXPECT_GE(b->SizeFactor, 1.0f);
         EXPECT_LE(b->SizeFactor, 1.5f);
     }
@@ -92,8 +99,8 @@ TEST_F(ButterflyTest, WaypointsTurnAtMostAQuarterCircleAndStayOnTheFlightCylinde
             EXPECT_LE(tangent, 0.6f + 1e-5f);
             // The tangent lies along the heading.
             EXPECT_NEAR(b.Tangent.x * std::sin(b.Heading) - b.Tangent.y * std::cos(b.Heading), 0.0f, 1e-5f);
-            EXPECT_EQ(b.PrevTarget, lastTarget);
-            EXPECT_EQ(b.PrevTangent, lastTangent);
+            ExpectSame(b.PrevTarget, lastTarget);
+            ExpectSame(b.PrevTangent, lastTangent);
         }
     }
 }
@@ -129,8 +136,8 @@ TEST_F(ButterflyTest, FinishedSegmentContinuesFromItsEndPointAndTangent) {
     EXPECT_FLOAT_EQ(b.PathTime, 0.0f);
     EXPECT_GE(b.PathSpeed, 1.0f);
     EXPECT_LE(b.PathSpeed, 1.5f);
-    EXPECT_EQ(b.PrevTarget, target);
-    EXPECT_EQ(b.PrevTangent, tangent);
+    ExpectSame(b.PrevTarget, target);
+    ExpectSame(b.PrevTangent, tangent);
     // The butterfly was left at the old waypoint, which is where the new segment starts.
     EXPECT_NEAR((b.Location - target).Length(), 0.0f, 1e-6f);
     EXPECT_NEAR((b.PathPoint(0.0f) - b.Location).Length(), 0.0f, 1e-6f);
@@ -175,9 +182,9 @@ TEST_F(ButterflyTest, FlockFollowsItsFrameAndFadesOutWhenTheFrameIsLost) {
     ButterflyEffect effect("ButterFly", object, frame);
     effect.Update(0.25f);
     EXPECT_FLOAT_EQ(effect.Fade, 0.5f);
-    EXPECT_NEAR(effect.FrameMatrix.m[3][0], 1.0f, 1e-5f);
-    EXPECT_NEAR(effect.FrameMatrix.m[3][1], 2.0f, 1e-5f);
-    EXPECT_NEAR(effect.FrameMatrix.m[3][2], 3.0f, 1e-5f);
+    EXPECT_NEAR(effect.FrameMatrix.At(3, 0), 1.0f, 1e-5f);
+    EXPECT_NEAR(effect.FrameMatrix.At(3, 1), 2.0f, 1e-5f);
+    EXPECT_NEAR(effect.FrameMatrix.At(3, 2), 3.0f, 1e-5f);
     CurrentLevel().Objects[static_cast<size_t>(object)]->SetState("Idle02", 0);
     effect.Update(0.0f);
     EXPECT_EQ(effect.Leaving, 1);

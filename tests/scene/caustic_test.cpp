@@ -59,13 +59,13 @@ TEST_F(CausticTest, FadesInOverTwoThirdsOfASecondAndOutInAThirdThenIsDeleted) {
 TEST_F(CausticTest, PhaseCyclesOnceEveryFourThirdsOfASecondAndTheFrameIsFollowed) {
     CausticEffect effect("Caustic", object, frame);
     // The constructor leaves the identity; the first update takes the frame's matrix.
-    EXPECT_FLOAT_EQ(effect.FrameMatrix.m[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(effect.FrameMatrix.At(3, 0), 0.0f);
     effect.Phase = 0.5f;
     effect.Update(0.4f);
     EXPECT_FLOAT_EQ(effect.Phase, 0.8f);
-    EXPECT_NEAR(effect.FrameMatrix.m[3][0], 1.0f, 1e-5f);
-    EXPECT_NEAR(effect.FrameMatrix.m[3][1], 2.0f, 1e-5f);
-    EXPECT_NEAR(effect.FrameMatrix.m[3][2], 3.0f, 1e-5f);
+    EXPECT_NEAR(effect.FrameMatrix.At(3, 0), 1.0f, 1e-5f);
+    EXPECT_NEAR(effect.FrameMatrix.At(3, 1), 2.0f, 1e-5f);
+    EXPECT_NEAR(effect.FrameMatrix.At(3, 2), 3.0f, 1e-5f);
     effect.Update(0.4f);
     EXPECT_NEAR(effect.Phase, 0.1f, 1e-5f);
 }
