@@ -15,6 +15,12 @@ extern int32_t g_BookOpeningScene;
 extern int32_t g_SparkleAnimation;
 extern int32_t g_FlyArrivalAnimation;
 extern int32_t g_FlyGlowAnimation;
+// Decoration models: the butterflies "data\butterfly01.3D" .. "data\butterfly04.3D" and the
+// caustics "data\caustic\effect_caustic01.3D"; the caustics animation "data\caustic\caust01.png"
+// (32 frames).
+extern int32_t g_ButterflyScenes[4];
+extern int32_t g_CausticScene;
+extern int32_t g_CausticAnimation;
 
 // Find-list panels, TextureManager handles: the cell "data\Interface_Test_1\11.png", its veil
 // "12.png", the label balloon's left end "14.png", right end "15.png" and middle "16.png", the
