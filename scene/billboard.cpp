@@ -36,7 +36,15 @@ Matrix4 MakeFullBillboard(const Vector3& at) {
 
 void MakeUprightBillboard(const Vector3& at, float tiltFactor, Matrix4* tilt, Matrix4* billboard) {
     const Vector3 eye = CameraEye();
-    const Vector3 level(eye.x, eye.y, at.z);
+    Vector3 level(eye.x, eye.y, at.z);
+    // Seen from straight above or below the eye gives no heading: face back along the view.
+    if (VectorLength(level - at) <= 0.00001f) {
+        Vector3 view(0.0f, 1.0f, 0.0f);
+        if (g_Application != nullptr) g_Application->GetCamera().GetViewDirection(&view);
+        Vector3 back(-view.x, -view.y, 0.0f);
+        if (VectorLength(back) <= 0.00001f) back = Vector3(0.0f, -1.0f, 0.0f);
+        level = at + back;
+    }
     const Vector3 up(0.0f, 0.0f, 1.0f);
     Matrix4 look;
     MatrixLookAtLH(&look, &at, &level, &up);

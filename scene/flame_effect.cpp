@@ -15,6 +15,7 @@
 #include "render/material.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
+#include "scene/billboard.h"
 
 namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
@@ -57,15 +58,6 @@ Matrix4 Translation(float x, float y, float z) {
 Matrix4 RotationZ(float angle) {
     Matrix4 out;
     MatrixRotationZ(&out, angle);
-    return out;
-}
-
-// The inverse of a left-handed look-at from `from` toward `to`: turns local x/y (y up) to face.
-Matrix4 BillboardFacing(const Vector3& from, const Vector3& to, const Vector3& up) {
-    Matrix4 view;
-    MatrixLookAtLH(&view, &from, &to, &up);
-    Matrix4 out;
-    if (MatrixInverse(&out, nullptr, &view) == nullptr) return MakeIdentityMatrix();
     return out;
 }
 
@@ -176,37 +168,14 @@ float FlickerLightEffect::EyeDistance() const {
 }
 
 Matrix4 FlickerLightEffect::FullBillboard() const {
-    const Camera* camera = GetCamera();
-    if (camera == nullptr) return MakeIdentityMatrix();
-    const Vector3 eye = camera->GetEye();
-    Vector3 up;
-    Vector3 view;
-    camera->GetUpVector(&up);
-    camera->GetViewDirection(&view);
-    const Vector3 u = CrossProduct(CrossProduct(up, view), eye - Position);
-    return BillboardFacing(Position, eye, u);
+    return MakeFullBillboard(Position);
 }
 
 Matrix4 FlickerLightEffect::UprightBillboard() const {
-    const Camera* camera = GetCamera();
-    if (camera == nullptr) return MakeIdentityMatrix();
-    const Vector3 eye = camera->GetEye();
-    Vector3 target(eye.x, eye.y, Position.z);
-    // Seen from straight above or below the eye gives no heading: face back along the view.
-    if ((target - Position).Length() <= 0.00001f) {
-        Vector3 view;
-        camera->GetViewDirection(&view);
-        Vector3 back(-view.x, -view.y, 0.0f);
-        if (back.Length() <= 0.00001f) back = Vector3(0.0f, -1.0f, 0.0f);
-        target = Position + back;
-    }
-    const Vector3 d = eye - Position;
-    const float length = d.Length();
-    float tilt = 0.0f;
-    if (length > 0.00001f) tilt = std::asin(std::clamp(d.z / length, -1.0f, 1.0f)) * 0.25f;
-    Matrix4 rotation;
-    MatrixRotationX(&rotation, -tilt);
-    return Multiply(rotation, BillboardFacing(Position, target, Vector3(0.0f, 0.0f, 1.0f)));
+    Matrix4 tilt;
+    Matrix4 billboard;
+    MakeUprightBillboard(Position, 0.25f, &tilt, &billboard);
+    return ComposeMatrices(tilt, billboard);
 }
 
 void FlickerLightEffect::DrawGlowLayer(gfx::Device* device, const Matrix4& matrix, int32_t animation,
