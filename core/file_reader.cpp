@@ -54,6 +54,32 @@ bool FileReader::Skip(uint64_t count) {
     return true;
 }
 
+FileReader FileReader::Child(uint64_t count) {
+    FileReader child;
+    if (!ok) {
+        child.ok = false;
+        return child;
+    }
+    const uint64_t taken = count < remaining ? count : remaining;
+    if (memory != nullptr || taken == 0) {
+        child.memory = memory;
+        child.remaining = taken;
+        if (memory != nullptr) memory += taken;
+        remaining -= taken;
+    } else {
+        child.owned.resize(static_cast<size_t>(taken));
+        if (!ReadBytes(child.owned.data(), child.owned.size())) {
+            child.owned.clear();
+            child.ok = false;
+            return child;
+        }
+        child.memory = child.owned.data();
+        child.remaining = taken;
+    }
+    if (taken < count) ok = false;
+    return child;
+}
+
 bool FileReader::ReadU8(uint8_t& v) {
     return ReadBytes(&v, 1);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class FileReader {
   public:
@@ -16,6 +17,17 @@ class FileReader {
     explicit FileReader(FILE* stream);
     // Reads from a memory block.
     FileReader(const void* data, size_t size);
+
+    FileReader(FileReader&&) = default;
+    FileReader& operator=(FileReader&&) = default;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // A reader over the next `count` bytes, taken from this one at once: the child cannot read
+    // past them, and this reader goes on after them whatever the child reads. Over a stream the
+    // bytes are read into the child's own buffer. When fewer than `count` bytes remain, the child
+    // holds what remains and this reader fails; a failed reader gives an empty, failed child.
+    FileReader Child(uint64_t count);
 
     bool ReadBytes(void* out, size_t count);
     bool Skip(uint64_t count);
@@ -33,8 +45,11 @@ class FileReader {
     bool AtEnd() const { return remaining == 0; }
 
   private:
+    FileReader() = default;
+
     FILE* stream = nullptr;
     const uint8_t* memory = nullptr;
+    std::vector<uint8_t> owned;
     uint64_t remaining = 0;
     bool ok = true;
 };
