@@ -96,7 +96,9 @@ int32_t FlyAnimation::Update(float dt, float targetX, float targetY, float targe
             PulseSpeed = -PulseSpeed;
             --PulseCount;
         }
-    } else {
+    }
+    // The update that ends the last pulse already moves the item.
+    if (PulseCount < 1) {
         Progress += dt * Speed;
         if (Progress < 2.0f) {
             if (Progress > 1.0f) {

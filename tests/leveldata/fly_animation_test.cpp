@@ -127,10 +127,47 @@ TEST_F(FlyAnimationTest, AFlightOntoItsOwnPointPulsesSparklesFlashesAndEnds) {
     EXPECT_EQ(world.Effects().size(), sparklesAtRest);
 }
 
+TEST_F(FlyAnimationTest, TheUpdateThatEndsThePulseAlreadyFlies) {
+    // Steps of 1/8 s are exact: the pulse rises 0.375 an update, peaks in the third and is back
+    // at 0 in the sixth, which also moves the item by one step.
+    FlyAnimation flight(-1, -1, 0.0f, 0.0f, 0.0f, 160.0f, 80.0f, 0.0f);
+    constexpr float kStep = 0.125f;
+    for (int32_t update = 1; update <= 5; ++update) {
+        flight.Update(kStep, 160.0f, 80.0f, 0.0f);
+        ASSERT_EQ(flight.PulseCount, 1) << update;
+        EXPECT_FLOAT_EQ(flight.Progress, 0.0f) << update;
+        EXPECT_FLOAT_EQ(flight.Current.x, 0.0f) << update;
+    }
+    flight.Update(kStep, 160.0f, 80.0f, 0.0f);
+    EXPECT_EQ(flight.PulseCount, 0);
+    EXPECT_FLOAT_EQ(flight.Pulse, 0.0f);
+    EXPECT_FLOAT_EQ(flight.Progress, 0.125f);
+    EXPECT_GT(VectorLength(flight.Current), 0.0f);
+    // Seven more steps reach the cell (update 13), eight more end the rest (update 21).
+    int32_t landed = 0;
+    int32_t done = 0;
+    for (int32_t update = 7; update <= 30 && done == 0; ++update) {
+        const float before = flight.Progress;
+        flight.Update(kStep, 160.0f, 80.0f, 0.0f);
+        if (landed == 0 && before < 1.0f && flight.Progress >= 1.0f) {
+            landed = update;
+            EXPECT_FLOAT_EQ(flight.Current.x, 160.0f);
+            EXPECT_FLOAT_EQ(flight.Current.y, 80.0f);
+        }
+        if (flight.Done != 0) done = update;
+    }
+    EXPECT_EQ(landed, 13);
+    EXPECT_EQ(done, 21);
+    EXPECT_FLOAT_EQ(flight.Progress, 2.0f);
+    EXPECT_FLOAT_EQ(flight.Current.x, 160.0f);
+    EXPECT_FLOAT_EQ(flight.Current.y, 80.0f);
+}
+
 TEST_F(FlyAnimationTest, TheFlightFollowsAMovingTarget) {
     FlyAnimation flight(-1, -1, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f, 0.0f);
     FinishTakeOff(flight, 100.0f, 0.0f);
-    EXPECT_FLOAT_EQ(flight.Current.x, 0.0f);
+    EXPECT_FLOAT_EQ(flight.Progress, 0.01f);
+    EXPECT_LT(flight.Current.x, 1.0f);
     float target = 100.0f;
     while (flight.Progress <= 1.0f) {
         target += 1.0f;
