@@ -514,7 +514,8 @@ int32_t ObjectToFind::DrawLabel(float alpha, SpriteRenderer* target) {
     const float end = x + static_cast<float>(leftWidth) + textWidth + static_cast<float>(rightWidth);
     const float screenWidth = static_cast<float>(g_Application->GetWidth());
     if (end >= screenWidth) {
-        const float excess = end - screenWidth;
+        // A label wider than the screen keeps its left end at 0.
+        const float excess = std::min(end - screenWidth, x);
         x -= excess;
         anchorX -= excess;
     }
