@@ -1,9 +1,14 @@
 #include "flow/screen_manager.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/application.h"
 #include "core/status.h"
+#include "scene/ambient_sound_manager.h"
+#include "sound/sound_voice.h"
+
+int32_t g_NumberPresentation = 0;
 
 void AfterLoadingScreen::GetEyePoint(Vector3* out) const {
     if (out != nullptr) *out = eyePoint;
@@ -42,10 +47,22 @@ ScreenManager::~ScreenManager() {
 }
 
 int32_t ScreenManager::Init() {
+    ReloadOptions();
     screens.clear();
     initialized = 1;
     previousUpdateTime = 0;
     return CreateLayers();
+}
+
+int32_t ScreenManager::ReloadOptions() {
+    if (g_Application == nullptr) return kStatusOk;
+    const char* value = g_Application->ReadIniString("options.ini", "Options", "Sound pan factor(0-100)");
+    g_SoundPanFactor =
+        value != nullptr && value[0] != '\0' ? static_cast<float>(std::atoi(value)) / 100.0f : 0.0f;
+    if (g_AmbientSoundManager != nullptr) g_AmbientSoundManager->LoadMusicDelays();
+    value = g_Application->ReadIniString("options.ini", "Options", "Text type index");
+    if (value != nullptr && value[0] != '\0') g_NumberPresentation = std::atoi(value);
+    return kStatusOk;
 }
 
 int32_t ScreenManager::Reset() {

@@ -89,10 +89,15 @@ class AfterLoadingScreen : public Screen {
 class ScreenManager : public SpriteRenderer {
   public:
     ScreenManager();
-    virtual ~ScreenManager();
+    ~ScreenManager() override;
 
-    // Resets the screens and creates the drawing layers; called when the staged loading ends.
+    // Reads the options, resets the screens and creates the drawing layers; called when the
+    // staged loading ends.
     int32_t Init();
+    // The "options.ini" keys of Init: "Sound pan factor(0-100)" / 100 into g_SoundPanFactor (0
+    // when absent), the ambient sound manager's music delays, and "Text type index" into
+    // g_NumberPresentation when not empty.
+    int32_t ReloadOptions();
     int32_t IsInitialized() const { return initialized; }
     // Deletes every screen, clears the manager's state and releases the drawing layers.
     int32_t Reset();
@@ -132,6 +137,10 @@ class ScreenManager : public SpriteRenderer {
     void SetEnteredGame(int32_t flag) { enteredGame = flag; }
     int32_t HasEnteredGame() const { return enteredGame; }
 
+  protected:
+    // Made layers restart the screen clock: the next update measures no elapsed time.
+    void OnCreateLayers() override { previousUpdateTime = 0; }
+
   private:
     std::vector<std::unique_ptr<Screen>> screens;
     int32_t initialized = 0;
@@ -144,3 +153,7 @@ class ScreenManager : public SpriteRenderer {
 };
 
 extern ScreenManager* g_ScreenManager;
+
+// How numbers are written: 0 plain digits; 1, 2 and any other value group three digits from the
+// right with ".", "," and " ".
+extern int32_t g_NumberPresentation;

@@ -136,6 +136,7 @@ float BackBufferHeight() {
 // ---- Buffers --------------------------------------------------------------------------------
 
 int32_t SpriteRenderer::CreateLayers() {
+    OnCreateLayers();
     if (g_Application == nullptr) return kStatusOk;
     VertexBufferManager& buffers = g_Application->GetVertexBufferManager();
     if (screenQuadBuffer < 0) screenQuadBuffer = buffers.CreateBuffer(0, kScreenLayout, 0, -1, nullptr);

@@ -39,6 +39,7 @@ extern int32_t BlankTextureId;
 class SpriteRenderer {
   public:
     SpriteRenderer() = default;
+    virtual ~SpriteRenderer() = default;
     SpriteRenderer(const SpriteRenderer&) = delete;
     SpriteRenderer& operator=(const SpriteRenderer&) = delete;
 
@@ -159,6 +160,10 @@ class SpriteRenderer {
                            uint32_t colour, int32_t flipFlags);
     int32_t DrawTextureQuad3D(gfx::Device* device, const Matrix4* world, float alpha, Texture* texture,
                               uint32_t colour, int32_t flipFlags);
+
+  protected:
+    // Run first by CreateLayers; a renderer with a clock of its own restarts it here.
+    virtual void OnCreateLayers() {}
 
   private:
     // Writes the four vertices into the screen quad buffer. kStatusOk with *deviceBuffer null
