@@ -63,6 +63,8 @@ TEST(BmpCodec, ErrorTexts) {
     for (const Case& c : {Case{"short", "BM12", "Not a BMP"},
                           Case{"no info header", Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0}), "Error reading BMP info"},
                           Case{"odd header size", Bytes({20, 0, 0, 0}) + std::string(40, '\0'), "Error reading BMP info"},
+                          Case{"header size 13", Bytes({13, 0, 0, 0}) + std::string(40, '\0'), "Error reading BMP info"},
+                          Case{"header size 39", Bytes({39, 0, 0, 0}) + std::string(40, '\0'), "Error reading BMP info"},
                           Case{"huge", Bmp(huge, 0, ""), "Can't allocate memory"},
                           Case{"8-bit compression 5", Bmp(rle5, 256, std::string(8, '\0')), "compression type not supported"},
                           Case{"24-bit run-length", Bmp(rle24, 0, std::string(16, '\0')), "unknown compression"},

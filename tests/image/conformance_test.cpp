@@ -303,6 +303,8 @@ std::vector<Case> BuildCases() {
     Add(cases, "bmp_4bit", kImageFormatBmp, Checked(ByMagick(sixteen, {"-type", "Palette"}, "bmp3:a.bmp"), {{28, 4, 2}}), ExactRgb(), -1, {}, Bpp(4));
     Add(cases, "bmp_8bit", kImageFormatBmp, Checked(ByMagick(many, {"-type", "Palette"}, "bmp3:a.bmp"), {{28, 8, 2}}), ExactRgb(), -1, {}, Bpp(8));
     Add(cases, "bmp_24bit", kImageFormatBmp, Checked(ByMagick(photo, {"-type", "TrueColor"}, "bmp3:a.bmp"), {{28, 24, 2}}), ExactRgb(), -1, {}, Bpp(24));
+    // A 124-byte info header: the palette follows the whole header.
+    Add(cases, "bmp_8bit_v5_header", kImageFormatBmp, Checked(ByMagick(many, {"-type", "Palette"}, "bmp:a.bmp"), {{14, 124, 4}, {28, 8, 2}}), ExactRgb(), -1, {}, Bpp(8));
     Add(cases, "bmp_32bit_bitfields", kImageFormatBmp, Checked(ByMagick(alphaPhoto, {"-type", "TrueColorAlpha"}, "bmp:a.bmp"), {{28, 32, 2}, {30, 3, 4}}), ExactRgb());
     Add(cases, "bmp_16bit_555", kImageFormatBmp, Checked(ByMagick(photo, {"-type", "TrueColor", "-define", "bmp:subtype=RGB555"}, "bmp:a.bmp"), {{28, 16, 2}, {30, 3, 4}}), FiveBit(false, false));
     Add(cases, "bmp_16bit_565_bitfields", kImageFormatBmp, Checked(ByMagick(photo, {"-type", "TrueColor", "-define", "bmp:subtype=RGB565"}, "bmp:a.bmp"), {{28, 16, 2}, {30, 3, 4}}), FiveBit(true, false));
