@@ -8,6 +8,7 @@
 
 #include "image/image.h"
 #include "image/image_stream.h"
+#include "platform/little_endian.h"
 
 namespace fuzz_image {
 
@@ -19,11 +20,6 @@ inline bool SmallEnough(uint64_t width, uint64_t height) {
 }
 
 inline uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
-inline uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Decodes (the first byte chooses the frame of multi-frame formats) and encodes the result
 // again into a memory stream.
