@@ -9,6 +9,7 @@
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/status.h"
+#include "platform/little_endian.h"
 #include "platform/riff.h"
 #include "sound/ogg_decoder.h"
 
@@ -130,24 +131,15 @@ int32_t SoundSample::LoadWave() {
     // The format record, its extra-size count and extra bytes are read inside the chunk.
     std::vector<uint8_t> fmtBytes;
     FileReader fmt = ChunkReader(file, fmtChunk, fmtBytes);
-    // The record is packed: its fields are read through locals.
-    uint16_t tag = 0;
-    uint16_t channels = 0;
-    uint32_t samplesPerSecond = 0;
-    uint32_t averageBytesPerSecond = 0;
-    uint16_t blockAlign = 0;
-    uint16_t bitsPerSample = 0;
-    if (!fmt.ReadU16(tag) || !fmt.ReadU16(channels) || !fmt.ReadU32(samplesPerSecond) ||
-        !fmt.ReadU32(averageBytesPerSecond) || !fmt.ReadU16(blockAlign) || !fmt.ReadU16(bitsPerSample)) {
-        return fail();
-    }
+    uint8_t pcm[16];
+    if (!fmt.ReadBytes(pcm, sizeof pcm)) return fail();
     audio::WaveFormat record;
-    record.formatTag = tag;
-    record.channels = channels;
-    record.samplesPerSecond = samplesPerSecond;
-    record.averageBytesPerSecond = averageBytesPerSecond;
-    record.blockAlign = blockAlign;
-    record.bitsPerSample = bitsPerSample;
+    record.formatTag = LoadU16Le(pcm);
+    record.channels = LoadU16Le(pcm + 2);
+    record.samplesPerSecond = LoadU32Le(pcm + 4);
+    record.averageBytesPerSecond = LoadU32Le(pcm + 8);
+    record.blockAlign = LoadU16Le(pcm + 12);
+    record.bitsPerSample = LoadU16Le(pcm + 14);
     record.extraSize = 0;
     if (record.formatTag == audio::kFormatPcm) {
         format = record;
