@@ -427,6 +427,23 @@ std::vector<Case> BuildCases() {
                 [](const Image& image, const MagickPixels&) { EXPECT_EQ(image.GetFrameCount(), 3); },
                 CompareGif);
         }
+        // A frame drawn over the picture without a transparent index: every pixel of it lands
+        // at its offset, index 255 included, and nothing left of or below it changes.
+        const IndexedPicture g0 = MakeIndexedPicture(kW, kH, 24, 256);
+        IndexedPicture g1 = MakeIndexedPicture(13, 9, 25, 256);
+        for (size_t i = 0; i < g1.indexes.size(); i += 3) g1.indexes[i] = 255;
+        auto opaque = [=](const fs::path& dir) {
+            std::vector<GifFrameSpec> frames(2);
+            frames[0] = {0, 0, kW, kH, false, g0.indexes, {}, -1, 1};
+            frames[1] = {11, 6, 13, 9, false, g1.indexes, {}, -1, 1};
+            WriteAll(dir / "c.gif", WriteGif(kW, kH, g0.palette, frames));
+            return dir / "c.gif";
+        };
+        Add(cases, "gif_opaque_frame_drawn_over", kImageFormatGif, opaque, ExactRgb(), 1, {"-coalesce", "-delete", "0"},
+            [](const Image& image, const MagickPixels&) {
+                EXPECT_EQ(image.GetTransparentIndex(), -1);
+                EXPECT_EQ(image.GetPixelIndex(11, kH - 1 - 6), 255);
+            });
         // Frames that replace each other (no disposal): each decodes to its own picture.
         auto replace = [=](const fs::path& dir) {
             const fs::path a = WritePam(dir, "f0", MakePicture(kW, kH, 20, 30));
