@@ -7,18 +7,17 @@
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
 #include "leveldata/graphics_handles.h"
 #include "leveldata/object_to_find.h"
 #include "leveldata/record_io.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/screen_queries.h"
 #include "leveldata/target_object.h"
-#include "minigames/minigame.h"
+#include "leveldata/well_known_assets.h"
+#include "leveldata/world_services.h"
 #include "platform/cp1251.h"
-#include "scene/game_world.h"
 #include "sound/sound_ids.h"
 
 namespace {
@@ -40,7 +39,7 @@ constexpr int32_t kPulsesPerBurst = 3;
 constexpr int32_t kHelmTutorialTarget = 6;
 
 void PlaySound(WellKnownSound sound, float x, float y) {
-    if (g_GameWorld != nullptr) g_GameWorld->PlaySoundAtPoint(g_SoundIds[sound], x, y, 0.0f);
+    if (g_WorldServices != nullptr) g_WorldServices->PlaySoundAtPoint(g_SoundIds[sound], x, y, 0.0f);
 }
 
 float WrapAngle(float angle) {
@@ -53,8 +52,21 @@ bool Empty(const char* name) {
     return name == nullptr || name[0] == '\0';
 }
 
+// The game world's held item; null without a world.
+InventoryItem* HeldItem() {
+    return g_WorldServices != nullptr ? g_WorldServices->GetHeldItem() : nullptr;
+}
+
+void ReleaseHeld() {
+    if (g_WorldServices != nullptr) g_WorldServices->SetHeldItem(nullptr);
+}
+
+int32_t FindWorldObjectIndex(const char* name) {
+    return g_WorldServices != nullptr ? g_WorldServices->FindInventoryObjectIndex(name) : -1;
+}
+
 const Inventory* WorldInventory() {
-    return g_GameWorld != nullptr ? g_GameWorld->inventory.get() : nullptr;
+    return g_WorldServices != nullptr ? g_WorldServices->GetInventory() : nullptr;
 }
 
 // A pulse under way runs on to 1 and stops at 0.
@@ -167,13 +179,13 @@ int32_t InventoryObject::ReloadGraphics() {
 }
 
 std::unique_ptr<InventoryItem> InventoryObject::CreateItem() const {
-    const int32_t index = g_GameWorld != nullptr ? g_GameWorld->FindInventoryObjectIndex(Name.c_str()) : -1;
+    const int32_t index = FindWorldObjectIndex(Name.c_str());
     return std::make_unique<InventoryItem>(index);
 }
 
 int32_t InventoryObject::ApplyToItem(InventoryItem* item) const {
     if (item == nullptr) return kStatusFail;
-    item->SetDefinition(g_GameWorld != nullptr ? g_GameWorld->FindInventoryObjectIndex(Name.c_str()) : -1);
+    item->SetDefinition(FindWorldObjectIndex(Name.c_str()));
     return kStatusOk;
 }
 
@@ -227,7 +239,7 @@ void InventoryItem::SetDefinition(int32_t index) {
 }
 
 InventoryObject* InventoryItem::GetDefinition() const {
-    return g_GameWorld != nullptr ? g_GameWorld->GetInventoryObject(DefinitionIndex) : nullptr;
+    return g_WorldServices != nullptr ? g_WorldServices->GetInventoryObject(DefinitionIndex) : nullptr;
 }
 
 const char* InventoryItem::GetName() const {
@@ -270,8 +282,8 @@ int32_t InventoryItem::Update(float dt, const Vector3& slotCentre) {
     const bool active = Hovered != 0 || BlinkTimer > 0.0f;
 
     if (active && !InTransform()) {
-        if (Hovered != 0 && g_GameWorld != nullptr && g_GameWorld->heldItem == nullptr && HintFlag != 0) {
-            if (SceneObject* object = g_GameWorld->FindObject(definition->FirstObjectName.c_str())) {
+        if (Hovered != 0 && HeldItem() == nullptr && g_WorldServices != nullptr && HintFlag != 0) {
+            if (SceneObject* object = g_WorldServices->FindObject(definition->FirstObjectName.c_str())) {
                 object->HighlightRequest = 1;
             }
         }
@@ -329,7 +341,7 @@ int32_t InventoryItem::Update(float dt, const Vector3& slotCentre) {
 
     if (Flights.empty() && !NameOverride.empty()) {
         const std::string newName = NameOverride;
-        if (g_GameWorld != nullptr) g_GameWorld->SetInventoryItemObject(this, newName.c_str());
+        if (g_WorldServices != nullptr) g_WorldServices->SetInventoryItemObject(this, newName.c_str());
         NameOverride.clear();
         OwnAlpha = 1.0f;
         NewAlpha = 0.0f;
@@ -378,10 +390,8 @@ Inventory::~Inventory() {
 }
 
 void Inventory::ReleaseHeldIfOurs() {
-    if (g_GameWorld != nullptr && g_GameWorld->heldItem != nullptr &&
-        ContainsItem(g_GameWorld->heldItem) != 0) {
-        g_GameWorld->SetHeldItem(nullptr);
-    }
+    InventoryItem* held = HeldItem();
+    if (held != nullptr && ContainsItem(held) != 0) ReleaseHeld();
 }
 
 void Inventory::UpdatePosition() {
@@ -676,8 +686,7 @@ int32_t Inventory::RemoveItem(const char* name) {
     for (size_t i = 0; i < Items.size(); ++i) {
         const InventoryObject* definition = GetObject(Items[i]->DefinitionIndex);
         if (definition == nullptr || definition->Name != name) continue;
-        if (g_GameWorld != nullptr && g_GameWorld->heldItem == Items[i].get())
-            g_GameWorld->SetHeldItem(nullptr);
+        if (HeldItem() == Items[i].get()) ReleaseHeld();
         Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
         return kStatusOk;
     }
@@ -758,7 +767,7 @@ int32_t Inventory::OnMouseDown(float x, float y, int32_t button) {
     if (slot < 0) return answer;
 
     InventoryItem* held = nullptr;
-    if (g_GameWorld != nullptr && ContainsItem(g_GameWorld->heldItem) != 0) held = g_GameWorld->heldItem;
+    if (ContainsItem(HeldItem()) != 0) held = HeldItem();
     InventoryItem* clicked = nullptr;
     for (const auto& item : Items) {
         if (item->Slot == slot) clicked = item.get();
@@ -766,18 +775,18 @@ int32_t Inventory::OnMouseDown(float x, float y, int32_t button) {
     if (clicked != nullptr) clicked->Hovered = 1;
 
     if (clicked == nullptr) {
-        if (g_GameWorld != nullptr) g_GameWorld->SetHeldItem(nullptr);
+        ReleaseHeld();
         if (held != nullptr) {
             PlaySound(kSoundInventoryCancel, x, y);
             held->Slot = slot;
             held->SlotCentre = GetSlotPosition(slot);
         }
     } else if (clicked != held) {
-        if (g_GameWorld != nullptr) g_GameWorld->SetHeldItem(clicked->GetName());
+        if (g_WorldServices != nullptr) g_WorldServices->SetHeldItem(clicked->GetName());
         PlaySound(kSoundInventoryPickup, x, y);
     } else {
         PlaySound(kSoundInventoryCancel, x, y);
-        if (g_GameWorld != nullptr) g_GameWorld->SetHeldItem(nullptr);
+        ReleaseHeld();
     }
     return 1;
 }
@@ -797,13 +806,13 @@ int32_t Inventory::GetTutorialTargetAt(float x, float y, int32_t flag) const {
 }
 
 int32_t Inventory::HasUsableItem() const {
-    if (g_ScreenManager != nullptr && g_ScreenManager->GetScreenCount() > 0) return 0;
-    if (g_GameWorld == nullptr) return 0;
+    if (g_ScreenQueries != nullptr && g_ScreenQueries->GetScreenCount() > 0) return 0;
+    if (g_WorldServices == nullptr) return 0;
     for (const auto& item : Items) {
         if (item->HintFlag == 0) continue;
         const InventoryObject* definition = GetObject(item->DefinitionIndex);
         if (definition != nullptr &&
-            g_GameWorld->FindObject(definition->FirstObjectName.c_str()) != nullptr) {
+            g_WorldServices->FindObject(definition->FirstObjectName.c_str()) != nullptr) {
             return 1;
         }
     }
@@ -813,9 +822,10 @@ int32_t Inventory::HasUsableItem() const {
 // ---- Frame ----------------------------------------------------------------------------------------
 
 int32_t Inventory::Update(float dt) {
-    const Minigame* minigame = g_GameWorld != nullptr ? g_GameWorld->GetActiveMinigame() : nullptr;
+    // The active mini-game's Visible flag, -1 without one.
+    const int32_t minigame = g_WorldServices != nullptr ? g_WorldServices->GetActiveMinigameVisible() : -1;
     const int32_t wasUsable = UsableFlag;
-    UsableFlag = minigame != nullptr ? 0 : HasUsableItem();
+    UsableFlag = minigame >= 0 ? 0 : HasUsableItem();
     if (UsableFlag != 0 && wasUsable == 0) HintTimer = kHintPause;
     if (UsableFlag != 0) {
         HintTimer += dt;
@@ -843,7 +853,7 @@ int32_t Inventory::Update(float dt) {
     const bool busy = std::any_of(Items.begin(), Items.end(), [](const auto& item) {
         return !item->Flights.empty() || item->BlinkTimer > 1.0f;
     });
-    const bool minigameShown = minigame != nullptr && minigame->Visible != 0;
+    const bool minigameShown = minigame > 0;
     const float before = Openness;
     if ((OverPanel == 0 && !busy) || minigameShown) {
         Openness = std::max(Openness - 1.5f * dt, 0.0f);
@@ -873,7 +883,7 @@ void Inventory::DeleteAll() {
 int32_t Inventory::RemoveItemByPointer(InventoryItem* item) {
     for (size_t i = 0; i < Items.size(); ++i) {
         if (Items[i].get() != item) continue;
-        if (g_GameWorld != nullptr && g_GameWorld->heldItem == item) g_GameWorld->SetHeldItem(nullptr);
+        if (HeldItem() == item) ReleaseHeld();
         Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
         return kStatusOk;
     }
@@ -895,8 +905,7 @@ int32_t Inventory::RemoveObject(InventoryObject* definition) {
     const int32_t removed = static_cast<int32_t>(index);
     for (size_t i = 0; i < Items.size();) {
         if (Items[i]->DefinitionIndex == removed) {
-            if (g_GameWorld != nullptr && g_GameWorld->heldItem == Items[i].get())
-                g_GameWorld->SetHeldItem(nullptr);
+            if (HeldItem() == Items[i].get()) ReleaseHeld();
             Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             if (Items[i]->DefinitionIndex > removed) --Items[i]->DefinitionIndex;

@@ -10,9 +10,9 @@
 #include "image/animation_manager.h"
 #include "image/texture_manager.h"
 #include "leveldata/record_io.h"
+#include "leveldata/world_services.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
-#include "scene/game_world.h"
 
 // The state record in the level file, in order:
 //   u32 event-name count n, n strings (slot 0 first); NpcPortraitName, NpcText, HeroText;
@@ -437,9 +437,9 @@ int32_t ObjectState::Start() {
     ScaleChannel.Restart();
     OpacityChannel.Restart();
     WrapTime();
-    if (g_GameWorld != nullptr) {
-        if (!NpcText.empty()) g_GameWorld->SetNpcText(NpcPortrait, NpcText.c_str());
-        if (!HeroText.empty()) g_GameWorld->SetHeroText(HeroText.c_str());
+    if (g_WorldServices != nullptr) {
+        if (!NpcText.empty()) g_WorldServices->SetNpcText(NpcPortrait, NpcText.c_str());
+        if (!HeroText.empty()) g_WorldServices->SetHeroText(HeroText.c_str());
     }
     return kStatusOk;
 }

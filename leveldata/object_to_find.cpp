@@ -7,8 +7,6 @@
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "image/animation.h"
 #include "image/animation_manager.h"
 #include "image/font_manager.h"
@@ -16,12 +14,14 @@
 #include "image/texture_manager.h"
 #include "leveldata/graphics_handles.h"
 #include "leveldata/record_io.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
+#include "leveldata/world_services.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
 #include "render/sprite_renderer.h"
-#include "scene/game_world.h"
 #include "sound/sound_ids.h"
 
 namespace {
@@ -53,7 +53,7 @@ Texture* TextureById(int32_t handle) {
 }
 
 void PlaySound(WellKnownSound sound, float x, float y, float z) {
-    if (g_GameWorld != nullptr) g_GameWorld->PlaySoundAtPoint(g_SoundIds[sound], x, y, z);
+    if (g_WorldServices != nullptr) g_WorldServices->PlaySoundAtPoint(g_SoundIds[sound], x, y, z);
 }
 
 float WrapAngle(float angle) {
@@ -402,7 +402,7 @@ void ObjectToFind::DrawModel(gfx::Device* device) const {
 
 void ObjectToFind::DrawCounter(gfx::Device* device, float cornerX, float cornerY, float alpha,
                                int32_t hasRightNeighbour) {
-    SpriteRenderer* sprites = g_ScreenManager;
+    SpriteRenderer* sprites = GetScreenRenderer();
     const int32_t badge = hasRightNeighbour != 0 ? g_FindCounterJoinedTexture : g_FindCounterTexture;
     DrawNatural(sprites, device, 0, cornerX + 18.0f, cornerY + 45.0f, TextureById(badge), alpha);
 
@@ -426,7 +426,7 @@ void ObjectToFind::DrawCounter(gfx::Device* device, float cornerX, float cornerY
 int32_t ObjectToFind::DrawCell(float alpha, gfx::Device* device, int32_t hasLeftNeighbour,
                                int32_t hasRightNeighbour) {
     if (device == nullptr) return kStatusFail;
-    SpriteRenderer* sprites = g_ScreenManager;
+    SpriteRenderer* sprites = GetScreenRenderer();
     const float t = alpha * PanelAlpha;
     float b = 1.0f;
     float c = 0.0f;

@@ -8,7 +8,8 @@
 #include "core/status.h"
 #include "leveldata/inventory.h"
 #include "leveldata/record_io.h"
-#include "scene/game_world.h"
+#include "leveldata/scene_state.h"
+#include "leveldata/world_services.h"
 
 // The object record in the level file, in order: int32 Is2D; ParentName, Name, AltName; the
 // current state's name (else SavedStateName); u32 state count n; n state records in list order.
@@ -182,8 +183,8 @@ int32_t SceneObject::SwitchToStateIndex(int32_t index, int32_t withSound) {
     if (index < 0 || index >= static_cast<int32_t>(States.size())) return 0;
     if (const ObjectState* leaving = GetCurrentState()) {
         if (const char* leave = leaving->GetEventName(kEventLeave);
-            leave != nullptr && g_GameWorld != nullptr) {
-            g_GameWorld->FireEvent(leave, this);
+            leave != nullptr && g_WorldServices != nullptr) {
+            g_WorldServices->FireEvent(leave, this);
             // The handler may have changed the state list.
             if (index >= static_cast<int32_t>(States.size())) return 0;
         }
@@ -193,9 +194,9 @@ int32_t SceneObject::SwitchToStateIndex(int32_t index, int32_t withSound) {
     if (state == nullptr) return 1;
     state->Start();
     UpdateTransform(nullptr, g_SceneUnfoldProgress);
-    if (g_GameWorld == nullptr) return 1;
+    if (g_WorldServices == nullptr) return 1;
     if (const char* enter = state->GetEventName(kEventEnter)) {
-        g_GameWorld->FireEvent(enter, this);
+        g_WorldServices->FireEvent(enter, this);
         // The handler may have changed the state list; go on only with the state still there.
         if (static_cast<size_t>(index) >= States.size() || States[static_cast<size_t>(index)].get() != state)
             return 1;
@@ -203,16 +204,16 @@ int32_t SceneObject::SwitchToStateIndex(int32_t index, int32_t withSound) {
     if (withSound != 0 && state->SoundId >= 0) {
         const Vector3 at = GetPosition();
         if (Is2D != 0) {
-            g_GameWorld->PlaySoundAtPoint(state->SoundId, at.x, at.y, at.z);
+            g_WorldServices->PlaySoundAtPoint(state->SoundId, at.x, at.y, at.z);
         } else {
-            g_GameWorld->PlaySoundAtPoint3D(state->SoundId, at.x, at.y, at.z);
+            g_WorldServices->PlaySoundAtPoint3D(state->SoundId, at.x, at.y, at.z);
         }
     }
     if (!state->EffectName.empty()) {
         if (Is2D != 0) {
-            g_GameWorld->CreateObjectElement(state->EffectName.c_str(), this);
+            g_WorldServices->CreateObjectElement(state->EffectName.c_str(), this);
         } else {
-            g_GameWorld->CreateObjectEffect(state->EffectName.c_str(), this);
+            g_WorldServices->CreateObjectEffect(state->EffectName.c_str(), this);
         }
     }
     return 1;
@@ -390,10 +391,11 @@ const char* SceneObject::GetAltName() const {
 // object: by its second name, else its first (the clicked object), or by its first name only
 // (an ancestor).
 bool SceneObject::FlashMatchingItem(bool secondNameFirst) const {
-    if (Name.empty() || g_GameWorld == nullptr || g_GameWorld->inventory == nullptr) return false;
-    for (const auto& item : g_GameWorld->inventory->Items) {
+    const Inventory* inventory = g_WorldServices != nullptr ? g_WorldServices->GetInventory() : nullptr;
+    if (Name.empty() || inventory == nullptr) return false;
+    for (const auto& item : inventory->Items) {
         if (item == nullptr || item->HintFlag == 0) continue;
-        const InventoryObject* definition = g_GameWorld->GetInventoryObject(item->DefinitionIndex);
+        const InventoryObject* definition = g_WorldServices->GetInventoryObject(item->DefinitionIndex);
         if (definition == nullptr) continue;
         const std::string& target = secondNameFirst && !definition->SecondObjectName.empty()
                                         ? definition->SecondObjectName
@@ -407,13 +409,13 @@ bool SceneObject::FlashMatchingItem(bool secondNameFirst) const {
 }
 
 int32_t SceneObject::FlashNeededItem() {
-    if (g_GameWorld == nullptr || g_GameWorld->heldItem != nullptr) return kStatusOk;
+    if (g_WorldServices == nullptr || g_WorldServices->GetHeldItem() != nullptr) return kStatusOk;
     if (!FlashMatchingItem(true) && Parent != nullptr) Parent->FlashNeededItemUpTree();
     return kStatusOk;
 }
 
 int32_t SceneObject::FlashNeededItemUpTree() {
-    if (g_GameWorld == nullptr || g_GameWorld->heldItem != nullptr) return kStatusOk;
+    if (g_WorldServices == nullptr || g_WorldServices->GetHeldItem() != nullptr) return kStatusOk;
     if (!FlashMatchingItem(false) && Parent != nullptr) Parent->FlashNeededItemUpTree();
     return kStatusOk;
 }

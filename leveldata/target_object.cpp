@@ -8,18 +8,22 @@
 #include "leveldata/object_state.h"
 #include "leveldata/record_io.h"
 #include "leveldata/scene_object.h"
-#include "scene/game_world.h"
-#include "scene/level.h"
+#include "leveldata/world_services.h"
 #include "sound/sound_ids.h"
 
 namespace {
 
 void PlaySound(WellKnownSound sound, float x, float y, float z) {
-    if (g_GameWorld != nullptr) g_GameWorld->PlaySoundAtPoint(g_SoundIds[sound], x, y, z);
+    if (g_WorldServices != nullptr) g_WorldServices->PlaySoundAtPoint(g_SoundIds[sound], x, y, z);
 }
 
-Level* CurrentLevel() {
-    return g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr;
+// The current level's scene object of that name; null without a world or a level.
+SceneObject* FindLevelObject(const char* name) {
+    return g_WorldServices != nullptr ? g_WorldServices->FindObject(name) : nullptr;
+}
+
+bool HasCurrentLevel() {
+    return g_WorldServices != nullptr && g_WorldServices->HasCurrentLevel() != 0;
 }
 
 // An open entry still has objects to find.
@@ -139,7 +143,7 @@ Vector3 TargetObject::GetCellPosition(int32_t index) const {
 
 int32_t TargetObject::Activate() {
     ArrivalSoundPending = 1;
-    if (g_GameWorld != nullptr) g_GameWorld->PlaceTargetObjectPanel(this);
+    if (g_WorldServices != nullptr) g_WorldServices->PlaceTargetObjectPanel(this);
     Active = 1;
     for (const auto& entry : Entries) entry->UpdateLayout();
     return kStatusOk;
@@ -284,13 +288,12 @@ int32_t TargetObject::CountFound(const char* entryName) {
 // ---- Searchable objects ---------------------------------------------------------------------------
 
 int32_t TargetObject::ActivateObjects() {
-    Level* level = CurrentLevel();
-    if (level == nullptr) return kStatusFail;
+    if (!HasCurrentLevel()) return kStatusFail;
     for (const auto& entry : Entries) {
         if (!IsOpen(*entry)) continue;
         const int32_t instances = entry->InstanceCount();
         for (int32_t i = 0; i < instances; ++i) {
-            SceneObject* object = level->FindObject(entry->InstanceName(i).c_str());
+            SceneObject* object = FindLevelObject(entry->InstanceName(i).c_str());
             if (object == nullptr) continue;
             const ObjectState* state = object->GetCurrentState();
             if (state != nullptr && state->Name.find("ToFind01") != std::string::npos) {
@@ -302,8 +305,7 @@ int32_t TargetObject::ActivateObjects() {
 }
 
 SceneObject* TargetObject::NextSearchable(const char* after, bool only3D) const {
-    Level* level = CurrentLevel();
-    if (level == nullptr) return nullptr;
+    if (!HasCurrentLevel()) return nullptr;
     bool skipping = after != nullptr && after[0] != '\0';
     for (const auto& entry : Entries) {
         if (!IsOpen(*entry)) continue;
@@ -314,7 +316,7 @@ SceneObject* TargetObject::NextSearchable(const char* after, bool only3D) const 
                 if (name == after) skipping = false;
                 continue;
             }
-            SceneObject* object = level->FindObject(name.c_str());
+            SceneObject* object = FindLevelObject(name.c_str());
             if (object == nullptr || (only3D && object->Is2D != 0)) continue;
             const ObjectState* state = object->GetCurrentState();
             if (state != nullptr && state->Name.find("ToFind02") != std::string::npos) return object;

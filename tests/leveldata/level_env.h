@@ -1,10 +1,12 @@
 #pragma once
 // Shared set-up of the level data tests: game folders of their own, a recording device on the
-// application at 800 x 600 in the game state, empty managers, a default camera, a world that
-// records what the scene objects ask of it, and the scene-opening globals of an open scene.
+// application at 800 x 600 in the game state, empty managers, a default camera, a screen renderer
+// and an empty screen stack, a world that records what the level data asks of it, and the
+// scene-opening globals of an open scene.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -20,22 +22,105 @@
 #include "fixtures/level_records.h"
 #include "fixtures/render_managers.h"
 #include "fixtures/texture_files.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "image/animation_manager.h"
 #include "image/texture_manager.h"
+#include "leveldata/inventory.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/scene_state.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
+#include "leveldata/world_services.h"
 #include "platform/gfx_device.h"
 #include "platform/recording_device.h"
 #include "render/camera.h"
 #include "render/index_buffer.h"
 #include "render/material.h"
 #include "render/scene_loader.h"
+#include "render/sprite_renderer.h"
 #include "render/vertex_buffer.h"
-#include "scene/game_world.h"
+#include "sound/sound_ids.h"
 
-// A world that notes every call the scene objects make and lets a test react to events.
-class RecordingWorld : public GameWorld {
+// A world of the test's own in place of the game world: it lists the balloons, the sparkles and
+// the find lists it is asked to place, and answers the look-ups from an inventory, a held item,
+// the objects of a current level and the Visible flag of an active mini-game that the test sets.
+class StandInWorld : public WorldServices {
+  public:
+    struct Balloon {
+        int32_t speaker = -1;
+        std::string text;
+    };
+
+    int32_t FireEvent(const char* /*eventName*/, SceneObject* /*source*/) override { return kStatusFail; }
+    int32_t SetHeroText(const char* text) override { return SetNpcText(-1, text); }
+    int32_t SetNpcText(int32_t portrait, const char* text) override {
+        if (text == nullptr) return kStatusFail;
+        balloons.push_back(Balloon{portrait, text});
+        return kStatusOk;
+    }
+    int32_t PlaySoundAtPoint(int32_t /*soundId*/, float /*x*/, float /*y*/, float /*z*/) override {
+        return -1;
+    }
+    int32_t PlaySoundAtPoint3D(int32_t /*soundId*/, float /*x*/, float /*y*/, float /*z*/) override {
+        return -1;
+    }
+    int32_t CreateObjectEffect(const char* /*effectName*/, SceneObject* /*object*/) override {
+        return kStatusFail;
+    }
+    int32_t CreateObjectElement(const char* /*elementName*/, SceneObject* /*object*/) override {
+        return kStatusFail;
+    }
+    int32_t AddFlightSparkle(float x, float y, float z) override {
+        sparkles.emplace_back(x, y, z);
+        return static_cast<int32_t>(sparkles.size()) - 1;
+    }
+    Inventory* GetInventory() const override { return inventory.get(); }
+    InventoryObject* GetInventoryObject(int32_t index) const override {
+        return inventory != nullptr ? inventory->GetObject(index) : nullptr;
+    }
+    int32_t FindInventoryObjectIndex(const char* name) const override {
+        return inventory != nullptr ? inventory->FindObjectIndex(name) : -1;
+    }
+    int32_t SetInventoryItemObject(InventoryItem* item, const char* name) override {
+        return inventory != nullptr ? inventory->SetItemObject(item, name) : kStatusOk;
+    }
+    InventoryItem* GetHeldItem() const override { return heldItem; }
+    void SetHeldItem(const char* name) override {
+        if (name == nullptr) {
+            heldItem = nullptr;
+        } else if (inventory != nullptr) {
+            heldItem = inventory->FindItem(name);
+        }
+    }
+    int32_t HasCurrentLevel() const override { return hasLevel ? 1 : 0; }
+    SceneObject* FindObject(const char* name) const override {
+        if (!hasLevel || name == nullptr || name[0] == '\0') return nullptr;
+        for (const auto& object : levelObjects) {
+            if (object->Name == name) return object.get();
+        }
+        return nullptr;
+    }
+    int32_t PlaceTargetObjectPanel(TargetObject* list) override {
+        placedLists.push_back(list);
+        return kStatusOk;
+    }
+    int32_t GetActiveMinigameVisible() const override { return minigameVisible; }
+
+    // The current level: present or not, and its objects.
+    bool hasLevel = false;
+    std::vector<std::unique_ptr<SceneObject>> levelObjects;
+    std::unique_ptr<Inventory> inventory;
+    InventoryItem* heldItem = nullptr;
+    // -1: no active mini-game.
+    int32_t minigameVisible = -1;
+    std::vector<Balloon> balloons;
+    std::vector<Vector3> sparkles;
+    std::vector<TargetObject*> placedLists;
+};
+
+// A world that notes every event, sound and effect the scene objects ask of it and lets a test
+// react to events; over the stand-in world here, over the game world in the scene tests.
+template <typename World>
+class Recording : public World {
   public:
     int32_t FireEvent(const char* eventName, SceneObject* source) override {
         log.push_back(std::string("event:") + eventName);
@@ -68,7 +153,73 @@ class RecordingWorld : public GameWorld {
     std::function<void(const char*, SceneObject*)> onEvent;
 };
 
-class LevelTest : public ::testing::Test {
+using RecordingWorld = Recording<StandInWorld>;
+
+// The well-known sound ids set to their own indices while it lives, so that a world's log names
+// the sounds.
+class DistinctSoundIds {
+  public:
+    DistinctSoundIds() {
+        for (int32_t i = 0; i < kSoundIdCount; ++i) g_SoundIds[static_cast<size_t>(i)] = i;
+    }
+    ~DistinctSoundIds() { g_SoundIds = saved; }
+    DistinctSoundIds(const DistinctSoundIds&) = delete;
+    DistinctSoundIds& operator=(const DistinctSoundIds&) = delete;
+
+    // The names of the 2D sounds in a world's log, in order.
+    static std::vector<std::string> Names(const std::vector<std::string>& log) {
+        std::vector<std::string> out;
+        for (const std::string& line : log) {
+            if (line.rfind("sound2d:", 0) != 0) continue;
+            out.emplace_back(kWellKnownSoundNames[static_cast<size_t>(std::stoi(line.substr(8)))]);
+        }
+        return out;
+    }
+
+  private:
+    std::array<int32_t, kSoundIdCount> saved = g_SoundIds;
+};
+
+// A screen stack of the test's own: screens by id with a phase, the comics with their final flag.
+class StandInScreens : public ScreenQueries {
+  public:
+    struct Screen {
+        int32_t id = 0;
+        int32_t phase = 0;
+        int32_t endingSequence = 0;
+    };
+
+    int32_t GetScreenCount() const override { return static_cast<int32_t>(stack.size()); }
+    int32_t HasScreen(int32_t id) const override { return Find(id) != nullptr ? 1 : 0; }
+    int32_t GetScreenPhase(int32_t id) const override {
+        const Screen* screen = Find(id);
+        return screen != nullptr ? screen->phase : -1;
+    }
+    int32_t IsComicsEndingSequence() const override {
+        const Screen* comics = Find(kScreenComics);
+        return comics != nullptr && comics->endingSequence != 0 ? 1 : 0;
+    }
+
+    // Puts a screen of the id on top.
+    Screen* Open(int32_t id) {
+        stack.push_back(std::make_unique<Screen>());
+        stack.back()->id = id;
+        return stack.back().get();
+    }
+    // The topmost screen with the id; null when none.
+    Screen* Find(int32_t id) const {
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            if ((*it)->id == id) return it->get();
+        }
+        return nullptr;
+    }
+
+    std::vector<std::unique_ptr<Screen>> stack;
+};
+
+// The level-data environment over a world of type World (a WorldServices).
+template <typename World>
+class LevelTestWith : public ::testing::Test {
   protected:
     void SetUp() override {
         folders = std::make_unique<GameFolders>();
@@ -80,13 +231,16 @@ class LevelTest : public ::testing::Test {
         g_Application->SetDevice(device.get());
         g_Application->SetColorKey(0xFF00FF);
         ResetRenderManagers();
-        // A screen manager of the test's own, whose quad buffers live in the emptied manager.
-        savedScreens = g_ScreenManager;
-        g_ScreenManager = nullptr;
-        screens = std::make_unique<ScreenManager>();
-        screens->CreateLayers();
-        savedWorld = g_GameWorld;
-        g_GameWorld = &world;
+        // A screen renderer of the test's own, whose quad buffers live in the emptied manager,
+        // and an empty screen stack.
+        savedRenderer = g_Application->GetScreenRenderer();
+        renderer = std::make_unique<SpriteRenderer>();
+        renderer->CreateLayers();
+        g_Application->SetScreenRenderer(renderer.get());
+        savedScreens = g_ScreenQueries;
+        g_ScreenQueries = &screens;
+        savedWorld = g_WorldServices;
+        g_WorldServices = &world;
         g_BookOpenProgress = 1.0f;
         g_BookPagesProgress = 1.0f;
         g_SceneUnfoldProgress = 1.0f;
@@ -105,10 +259,10 @@ class LevelTest : public ::testing::Test {
         device->ClearCallLog();
     }
     void TearDown() override {
-        g_GameWorld = savedWorld;
-        world.ClearEffects();
-        screens.reset();
-        g_ScreenManager = savedScreens;
+        g_WorldServices = savedWorld;
+        g_ScreenQueries = savedScreens;
+        g_Application->SetScreenRenderer(savedRenderer);
+        renderer.reset();
         ResetRenderManagers();
         g_Application->SetDevice(nullptr);
         device.reset();
@@ -184,16 +338,20 @@ class LevelTest : public ::testing::Test {
 
     std::unique_ptr<GameFolders> folders;
     std::unique_ptr<gfx::Device> device;
-    RecordingWorld world;
+    World world;
+    StandInScreens screens;
 
   private:
-    std::unique_ptr<ScreenManager> screens;
-    ScreenManager* savedScreens = nullptr;
-    GameWorld* savedWorld = nullptr;
+    std::unique_ptr<SpriteRenderer> renderer;
+    SpriteRenderer* savedRenderer = nullptr;
+    ScreenQueries* savedScreens = nullptr;
+    WorldServices* savedWorld = nullptr;
     int32_t savedWidth = 0;
     int32_t savedHeight = 0;
     int32_t savedState = 0;
 };
+
+using LevelTest = LevelTestWith<RecordingWorld>;
 
 // A state description with a name and the defaults otherwise.
 inline levelfix::StateDesc NamedState(const std::string& name) {

@@ -1,0 +1,3 @@
+#include "leveldata/world_services.h"
+
+WorldServices* g_WorldServices = nullptr;
