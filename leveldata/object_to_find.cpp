@@ -52,10 +52,6 @@ Texture* TextureById(int32_t handle) {
     return texture;
 }
 
-void PlaySound(WellKnownSound sound, float x, float y, float z) {
-    if (g_WorldServices != nullptr) g_WorldServices->PlaySoundAtPoint(g_SoundIds[sound], x, y, z);
-}
-
 float WrapAngle(float angle) {
     angle = std::fmod(angle, kTwoPi);
     if (angle < 0.0f) angle += kTwoPi;
@@ -306,7 +302,7 @@ int32_t ObjectToFind::Update(float dt, const Vector3& cellCentre) {
         const float before = flight.Progress;
         flight.Update(dt, CellCentre.x, CellCentre.y, CellCentre.z);
         if (before < 1.0f && flight.Progress >= 1.0f) {
-            PlaySound(kSoundItemDrop, CellCentre.x, CellCentre.y, CellCentre.z);
+            PlayWorldSound(kSoundItemDrop, CellCentre.x, CellCentre.y, CellCentre.z);
         }
         if (flight.Done != 0) {
             Flights.erase(Flights.begin() + static_cast<std::ptrdiff_t>(i));
@@ -316,7 +312,7 @@ int32_t ObjectToFind::Update(float dt, const Vector3& cellCentre) {
         }
     }
     if (FoundCount >= Count) {
-        if (wasOpen) PlaySound(kSoundItemClosed, CellCentre.x, CellCentre.y, CellCentre.z);
+        if (wasOpen) PlayWorldSound(kSoundItemClosed, CellCentre.x, CellCentre.y, CellCentre.z);
         CompletionFade = std::min(CompletionFade + 2.0f * dt, 1.0f);
     }
     return kStatusOk;
@@ -543,7 +539,7 @@ int32_t ObjectToFind::HoverTest(int32_t x, int32_t y) {
     const bool inside = px >= CellCentre.x - kCornerOffset && px <= CellCentre.x + 33.0f &&
                         py >= CellCentre.y - kCornerOffset && py <= CellCentre.y + 33.0f;
     if (!inside) return 0;
-    if (HoveredBefore == 0) PlaySound(kSoundMenuToggleMisc, px, py, 0.0f);
+    if (HoveredBefore == 0) PlayWorldSound(kSoundMenuToggleMisc, px, py, 0.0f);
     Hovered = 1;
     return 1;
 }

@@ -13,10 +13,6 @@
 
 namespace {
 
-void PlaySound(WellKnownSound sound, float x, float y, float z) {
-    if (g_WorldServices != nullptr) g_WorldServices->PlaySoundAtPoint(g_SoundIds[sound], x, y, z);
-}
-
 // The current level's scene object of that name; null without a world or a level.
 SceneObject* FindLevelObject(const char* name) {
     return g_WorldServices != nullptr ? g_WorldServices->FindObject(name) : nullptr;
@@ -173,7 +169,7 @@ int32_t TargetObject::UpdatePanel(float dt, const Vector3& target, int32_t keepO
         }
         if (Position.y > yBefore && ArrivalSoundPending != 0) {
             ArrivalSoundPending = 0;
-            PlaySound(kSoundPanelDown, Position.x + GetPanelLength() / 2.0f, Position.y, Position.z);
+            PlayWorldSound(kSoundPanelDown, Position.x + GetPanelLength() / 2.0f, Position.y, Position.z);
         }
 
         if (Closing != 0) {
@@ -191,7 +187,7 @@ int32_t TargetObject::UpdatePanel(float dt, const Vector3& target, int32_t keepO
         if (complete) {
             const float before = DoneTimer;
             DoneTimer -= 3.0f * dt;
-            if (before >= 1.0f && DoneTimer < 1.0f) PlaySound(kSoundItemPanelOpen, 400.0f, 300.0f, 0.0f);
+            if (before >= 1.0f && DoneTimer < 1.0f) PlayWorldSound(kSoundItemPanelOpen, 400.0f, 300.0f, 0.0f);
             DoneTimer = std::max(DoneTimer, 0.0f);
             for (const auto& entry : Entries) entry->ListDoneTimer = DoneTimer;
         }

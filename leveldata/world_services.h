@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "sound/sound_ids.h"
+
 class Inventory;
 class InventoryItem;
 class InventoryObject;
@@ -63,3 +65,6 @@ class WorldServices {
 
 // The game world's services; null while there is no world.
 extern WorldServices* g_WorldServices;
+
+// Plays the well-known sound at the screen point through the world; nothing without a world.
+void PlayWorldSound(WellKnownSound sound, float x, float y, float z);
