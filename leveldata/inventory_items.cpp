@@ -21,6 +21,12 @@ float WrapAngle(float angle) {
     return angle;
 }
 
+// The item record, in file order: the definition is stored by its name.
+template <typename Item, typename Name, typename Io>
+bool RecordFields(Item& item, Name& definitionName, Io& io) {
+    return io(item.NameOverride, definitionName, item.Slot, item.HintFlag);
+}
+
 const Inventory* WorldInventory() {
     return g_WorldServices != nullptr ? g_WorldServices->GetInventory() : nullptr;
 }
@@ -88,9 +94,8 @@ int32_t InventoryItem::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
     const InventoryObject* definition = GetDefinition();
     if (definition == nullptr) return kStatusFail;
-    const bool ok = WriteRecordString(file, NameOverride) && WriteRecordString(file, definition->Name) &&
-                    WriteRecordI32(file, Slot) && WriteRecordI32(file, HintFlag);
-    return ok ? kStatusOk : kStatusFail;
+    RecordWriter writer(file);
+    return RecordFields(*this, definition->Name, writer) ? kStatusOk : kStatusFail;
 }
 
 int32_t InventoryItem::Load(FILE* file) {
@@ -103,9 +108,10 @@ int32_t InventoryItem::Load(FileReader& reader, const Inventory* owner) {
     Clear();
     if (owner == nullptr) owner = WorldInventory();
     std::string definitionName;
-    const bool names = ReadRecordString(reader, NameOverride) && ReadRecordString(reader, definitionName);
-    if (names && owner != nullptr) DefinitionIndex = owner->FindObjectIndex(definitionName.c_str());
-    const bool ok = names && reader.ReadI32(Slot) && reader.ReadI32(HintFlag);
+    RecordReader fields(reader);
+    const bool ok = RecordFields(*this, definitionName, fields);
+    // A name not read stays empty and binds to nothing.
+    if (owner != nullptr) DefinitionIndex = owner->FindObjectIndex(definitionName.c_str());
     SlotCentre = owner != nullptr ? owner->GetSlotPosition(Slot) : Vector3(-1000.0f, -1000.0f, 0.0f);
     return ok ? kStatusOk : kStatusFail;
 }

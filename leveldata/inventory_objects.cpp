@@ -11,6 +11,14 @@
 
 namespace {
 
+// The definition record, in file order.
+template <typename Definition, typename Io>
+bool RecordFields(Definition& d, Io& io) {
+    return io(d.GlowLevel, d.SecondObjectName, d.FirstObjectName, d.Name, d.DisplayText, d.PictureName,
+              d.ModelName, d.CursorPictureName, d.CursorModelName, d.AnimationSpeed, d.BaseAngleX,
+              d.BaseAngleY, d.BaseAngleZ, d.SpinSpeedX, d.SpinSpeedY, d.SpinSpeedZ);
+}
+
 int32_t FindWorldObjectIndex(const char* name) {
     return g_WorldServices != nullptr ? g_WorldServices->FindInventoryObjectIndex(name) : -1;
 }
@@ -63,15 +71,8 @@ void InventoryObject::Clear() {
 
 int32_t InventoryObject::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
-    const bool ok = WriteRecordF32(file, GlowLevel) && WriteRecordString(file, SecondObjectName) &&
-                    WriteRecordString(file, FirstObjectName) && WriteRecordString(file, Name) &&
-                    WriteRecordString(file, DisplayText) && WriteRecordString(file, PictureName) &&
-                    WriteRecordString(file, ModelName) && WriteRecordString(file, CursorPictureName) &&
-                    WriteRecordString(file, CursorModelName) && WriteRecordF32(file, AnimationSpeed) &&
-                    WriteRecordF32(file, BaseAngleX) && WriteRecordF32(file, BaseAngleY) &&
-                    WriteRecordF32(file, BaseAngleZ) && WriteRecordF32(file, SpinSpeedX) &&
-                    WriteRecordF32(file, SpinSpeedY) && WriteRecordF32(file, SpinSpeedZ);
-    return ok ? kStatusOk : kStatusFail;
+    RecordWriter writer(file);
+    return RecordFields(*this, writer) ? kStatusOk : kStatusFail;
 }
 
 int32_t InventoryObject::Load(FILE* file) {
@@ -82,14 +83,8 @@ int32_t InventoryObject::Load(FILE* file) {
 
 int32_t InventoryObject::Load(FileReader& reader) {
     Clear();
-    const bool ok = reader.ReadF32(GlowLevel) && ReadRecordString(reader, SecondObjectName) &&
-                    ReadRecordString(reader, FirstObjectName) && ReadRecordString(reader, Name) &&
-                    ReadRecordString(reader, DisplayText) && ReadRecordString(reader, PictureName) &&
-                    ReadRecordString(reader, ModelName) && ReadRecordString(reader, CursorPictureName) &&
-                    ReadRecordString(reader, CursorModelName) && reader.ReadF32(AnimationSpeed) &&
-                    reader.ReadF32(BaseAngleX) && reader.ReadF32(BaseAngleY) && reader.ReadF32(BaseAngleZ) &&
-                    reader.ReadF32(SpinSpeedX) && reader.ReadF32(SpinSpeedY) && reader.ReadF32(SpinSpeedZ);
-    return ok ? kStatusOk : kStatusFail;
+    RecordReader fields(reader);
+    return RecordFields(*this, fields) ? kStatusOk : kStatusFail;
 }
 
 int32_t InventoryObject::LoadGraphics() {

@@ -50,6 +50,15 @@ void ReleaseHeld() {
     if (g_WorldServices != nullptr) g_WorldServices->SetHeldItem(nullptr);
 }
 
+// The inventory record, in file order: the definition count and the definitions, the item count
+// and the items; a negative count ends it.
+template <typename Io, typename Definitions, typename Items>
+bool RecordFields(Io& io, int32_t& definitionCount, Definitions definitions, int32_t& itemCount,
+                  Items items) {
+    return io(definitionCount) && definitionCount >= 0 && definitions() && io(itemCount) && itemCount >= 0 &&
+           items();
+}
+
 // A pulse under way runs on to 1 and stops at 0.
 void FinishPulse(float& phase, float dt) {
     if (phase > 0.0f) {
@@ -137,19 +146,27 @@ int32_t Inventory::ReloadGraphics() {
 
 int32_t Inventory::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
-    if (!WriteRecordI32(file, static_cast<int32_t>(Objects.size()))) return kStatusFail;
-    for (const auto& definition : Objects) {
-        if (definition->Save(file) != kStatusOk) return kStatusFail;
-    }
+    RecordWriter writer(file);
+    int32_t definitionCount = static_cast<int32_t>(Objects.size());
     // Items without a definition write nothing; the count names the records that follow.
-    int32_t written = 0;
-    for (const auto& item : Items) written += item->GetDefinition() != nullptr ? 1 : 0;
-    if (!WriteRecordI32(file, written)) return kStatusFail;
-    for (const auto& item : Items) {
-        if (item->GetDefinition() == nullptr) continue;
-        if (item->Save(file) != kStatusOk) return kStatusFail;
-    }
-    return kStatusOk;
+    int32_t itemCount = 0;
+    for (const auto& item : Items) itemCount += item->GetDefinition() != nullptr ? 1 : 0;
+    const bool ok = RecordFields(
+        writer, definitionCount,
+        [&] {
+            for (const auto& definition : Objects) {
+                if (definition->Save(file) != kStatusOk) return false;
+            }
+            return true;
+        },
+        itemCount,
+        [&] {
+            for (const auto& item : Items) {
+                if (item->GetDefinition() != nullptr && item->Save(file) != kStatusOk) return false;
+            }
+            return true;
+        });
+    return ok ? kStatusOk : kStatusFail;
 }
 
 int32_t Inventory::Load(FILE* file) {
@@ -160,22 +177,32 @@ int32_t Inventory::Load(FILE* file) {
 
 int32_t Inventory::Load(FileReader& reader) {
     Clear();
+    RecordReader fields(reader);
     // Counts are not trusted: each record is read until the data ends.
-    int32_t count = 0;
-    bool ok = reader.ReadI32(count) && count >= 0;
-    for (int32_t i = 0; ok && i < count; ++i) {
-        auto definition = std::make_unique<InventoryObject>();
-        ok = definition->Load(reader) == kStatusOk;
-        if (ok) Objects.push_back(std::move(definition));
-    }
-    // Sorted before the items look their definitions up, so a file in any order binds them all.
-    Relink();
-    ok = ok && reader.ReadI32(count) && count >= 0;
-    for (int32_t i = 0; ok && i < count; ++i) {
-        auto item = std::make_unique<InventoryItem>(-1);
-        ok = item->Load(reader, this) == kStatusOk;
-        if (ok) Items.push_back(std::move(item));
-    }
+    int32_t definitionCount = 0;
+    int32_t itemCount = 0;
+    const bool ok = RecordFields(
+        fields, definitionCount,
+        [&] {
+            for (int32_t i = 0; i < definitionCount; ++i) {
+                auto definition = std::make_unique<InventoryObject>();
+                if (definition->Load(reader) != kStatusOk) return false;
+                Objects.push_back(std::move(definition));
+            }
+            // Sorted before the items look their definitions up, so a file in any order binds
+            // them all.
+            Relink();
+            return true;
+        },
+        itemCount,
+        [&] {
+            for (int32_t i = 0; i < itemCount; ++i) {
+                auto item = std::make_unique<InventoryItem>(-1);
+                if (item->Load(reader, this) != kStatusOk) return false;
+                Items.push_back(std::move(item));
+            }
+            return true;
+        });
     Relink();
     return ok ? kStatusOk : kStatusFail;
 }

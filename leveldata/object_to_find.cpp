@@ -52,6 +52,14 @@ Texture* TextureById(int32_t handle) {
     return texture;
 }
 
+// The entry record, in file order; `found` stands for FoundCount.
+template <typename Entry, typename Found, typename Io>
+bool RecordFields(Entry& e, Found& found, Io& io) {
+    return io(e.GlowLevel, e.PictureName, e.ModelName, e.TransferPictureName, e.TransferModelName,
+              e.EntryName, e.LabelText, e.BaseName, e.Count, found, e.BaseAngleX, e.BaseAngleY, e.BaseAngleZ,
+              e.SpinSpeedX, e.SpinSpeedY, e.SpinSpeedZ);
+}
+
 float WrapAngle(float angle) {
     angle = std::fmod(angle, kTwoPi);
     if (angle < 0.0f) angle += kTwoPi;
@@ -150,16 +158,10 @@ void ObjectToFind::Clear() {
 
 int32_t ObjectToFind::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
+    // Objects still flying into the cell are saved as found.
     const int32_t found = FoundCount + static_cast<int32_t>(Flights.size());
-    const bool ok = WriteRecordF32(file, GlowLevel) && WriteRecordString(file, PictureName) &&
-                    WriteRecordString(file, ModelName) && WriteRecordString(file, TransferPictureName) &&
-                    WriteRecordString(file, TransferModelName) && WriteRecordString(file, EntryName) &&
-                    WriteRecordString(file, LabelText) && WriteRecordString(file, BaseName) &&
-                    WriteRecordI32(file, Count) && WriteRecordI32(file, found) &&
-                    WriteRecordF32(file, BaseAngleX) && WriteRecordF32(file, BaseAngleY) &&
-                    WriteRecordF32(file, BaseAngleZ) && WriteRecordF32(file, SpinSpeedX) &&
-                    WriteRecordF32(file, SpinSpeedY) && WriteRecordF32(file, SpinSpeedZ);
-    return ok ? kStatusOk : kStatusFail;
+    RecordWriter writer(file);
+    return RecordFields(*this, found, writer) ? kStatusOk : kStatusFail;
 }
 
 int32_t ObjectToFind::Load(FILE* file) {
@@ -170,13 +172,8 @@ int32_t ObjectToFind::Load(FILE* file) {
 
 int32_t ObjectToFind::Load(FileReader& reader) {
     Clear();
-    const bool ok = reader.ReadF32(GlowLevel) && ReadRecordString(reader, PictureName) &&
-                    ReadRecordString(reader, ModelName) && ReadRecordString(reader, TransferPictureName) &&
-                    ReadRecordString(reader, TransferModelName) && ReadRecordString(reader, EntryName) &&
-                    ReadRecordString(reader, LabelText) && ReadRecordString(reader, BaseName) &&
-                    reader.ReadI32(Count) && reader.ReadI32(FoundCount) && reader.ReadF32(BaseAngleX) &&
-                    reader.ReadF32(BaseAngleY) && reader.ReadF32(BaseAngleZ) && reader.ReadF32(SpinSpeedX) &&
-                    reader.ReadF32(SpinSpeedY) && reader.ReadF32(SpinSpeedZ);
+    RecordReader fields(reader);
+    const bool ok = RecordFields(*this, FoundCount, fields);
     SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
     UpdateLayout();
     return ok ? kStatusOk : kStatusFail;

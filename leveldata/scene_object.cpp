@@ -20,6 +20,13 @@ namespace {
 // The smallest state record: an empty event list, every string empty, 8 int32 and 25 floats.
 constexpr uint64_t kMinStateRecordBytes = 4 + 14 * 4 + 8 * 4 + 25 * 4;
 
+// The object record, in file order: the current state's name stands in `stateName`, then the
+// state count and the states.
+template <typename Object, typename Name, typename Io, typename States>
+bool RecordFields(Object& o, Name& stateName, Io& io, uint32_t& count, States states) {
+    return io(o.Is2D, o.ParentName, o.Name, o.AltName, stateName, count) && states();
+}
+
 bool NameIs(const std::string& name, const char* text) {
     return !name.empty() && std::strcmp(name.c_str(), text) == 0;
 }
@@ -283,15 +290,17 @@ int32_t SceneObject::Save(FILE* file) const {
     const ObjectState* current = GetCurrentState();
     const std::string& stateName =
         current != nullptr && !current->Name.empty() ? current->Name : SavedStateName;
-    bool ok = WriteRecordI32(file, Is2D) && WriteRecordString(file, ParentName) &&
-              WriteRecordString(file, Name) && WriteRecordString(file, AltName) &&
-              WriteRecordString(file, stateName) &&
-              WriteRecordU32(file, static_cast<uint32_t>(States.size()));
-    for (const auto& state : States) {
-        if (!ok) break;
-        // An empty slot is written as a default state so that the count stays true.
-        ok = state != nullptr ? state->Save(file) == kStatusOk : ObjectState().Save(file) == kStatusOk;
-    }
+    RecordWriter writer(file);
+    uint32_t count = static_cast<uint32_t>(States.size());
+    const bool ok = RecordFields(*this, stateName, writer, count, [&] {
+        for (const auto& state : States) {
+            // An empty slot is written as a default state so that the count stays true.
+            const bool saved =
+                state != nullptr ? state->Save(file) == kStatusOk : ObjectState().Save(file) == kStatusOk;
+            if (!saved) return false;
+        }
+        return true;
+    });
     return ok ? kStatusOk : kStatusFail;
 }
 
@@ -303,20 +312,20 @@ int32_t SceneObject::Load(FILE* file) {
 
 int32_t SceneObject::Load(FileReader& reader) {
     Clear();
+    RecordReader fields(reader);
     uint32_t count = 0;
-    bool ok = reader.ReadI32(Is2D) && ReadRecordString(reader, ParentName) &&
-              ReadRecordString(reader, Name) && ReadRecordString(reader, AltName) &&
-              ReadRecordString(reader, SavedStateName) && reader.ReadU32(count);
-    // Every state takes at least kMinStateRecordBytes, so a count the data cannot hold ends at
-    // the first state that does not fit; the whole states before it are kept.
-    if (ok)
+    const bool ok = RecordFields(*this, SavedStateName, fields, count, [&] {
+        // Every state takes at least kMinStateRecordBytes, so a count the data cannot hold ends at
+        // the first state that does not fit; the whole states before it are kept.
         States.reserve(
             static_cast<size_t>(std::min<uint64_t>(count, reader.Remaining() / kMinStateRecordBytes)));
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        auto state = std::make_unique<ObjectState>();
-        ok = state->Load(reader) == kStatusOk;
-        if (ok) States.push_back(std::move(state));
-    }
+        for (uint32_t i = 0; i < count; ++i) {
+            auto state = std::make_unique<ObjectState>();
+            if (state->Load(reader) != kStatusOk) return false;
+            States.push_back(std::move(state));
+        }
+        return true;
+    });
     SortStates();
     if (SavedStateName.empty()) {
         SwitchToStateIndex(0, 0);
@@ -344,12 +353,14 @@ int32_t SceneObject::LoadScreenIndices(FILE* file) {
 int32_t SceneObject::LoadScreenIndices(FileReader& reader) {
     uint32_t count = 0;
     if (!reader.ReadU32(count)) return kStatusFail;
+    // Only as many values are read as there are states; their reader cannot pass them.
     const size_t used = std::min<size_t>(count, States.size());
+    FileReader values = reader.Child(4 * static_cast<uint64_t>(used));
     for (size_t i = 0; i < used; ++i) {
         if (States[i] == nullptr) {
             int32_t ignored = 0;
-            if (!reader.ReadI32(ignored)) return kStatusFail;
-        } else if (States[i]->LoadScreenIndex(reader) != kStatusOk) {
+            if (!values.ReadI32(ignored)) return kStatusFail;
+        } else if (States[i]->LoadScreenIndex(values) != kStatusOk) {
             return kStatusFail;
         }
     }

@@ -22,6 +22,12 @@ bool HasCurrentLevel() {
     return g_WorldServices != nullptr && g_WorldServices->HasCurrentLevel() != 0;
 }
 
+// The list record, in file order: the name, the entry count and the entries, the two flags.
+template <typename List, typename Io, typename Entries>
+bool RecordFields(List& list, Io& io, uint32_t& count, Entries entries) {
+    return io(list.Name, count) && entries() && io(list.Active, list.Closing);
+}
+
 // An open entry still has objects to find.
 bool IsOpen(const ObjectToFind& entry) {
     return entry.FoundCount < entry.Count;
@@ -69,12 +75,14 @@ std::unique_ptr<TargetObject> TargetObject::Clone() const {
 
 int32_t TargetObject::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
-    bool ok = WriteRecordString(file, Name) && WriteRecordU32(file, static_cast<uint32_t>(Entries.size()));
-    for (const auto& entry : Entries) {
-        if (!ok) break;
-        ok = entry->Save(file) == kStatusOk;
-    }
-    ok = ok && WriteRecordI32(file, Active) && WriteRecordI32(file, Closing);
+    RecordWriter writer(file);
+    uint32_t count = static_cast<uint32_t>(Entries.size());
+    const bool ok = RecordFields(*this, writer, count, [&] {
+        for (const auto& entry : Entries) {
+            if (entry->Save(file) != kStatusOk) return false;
+        }
+        return true;
+    });
     return ok ? kStatusOk : kStatusFail;
 }
 
@@ -86,19 +94,19 @@ int32_t TargetObject::Load(FILE* file) {
 
 int32_t TargetObject::Load(FileReader& reader) {
     Clear();
+    RecordReader fields(reader);
     uint32_t count = 0;
-    bool ok = ReadRecordString(reader, Name) && reader.ReadU32(count);
-    // A count the data cannot hold ends at the first entry that does not fit.
-    if (ok) {
+    const bool ok = RecordFields(*this, fields, count, [&] {
+        // A count the data cannot hold ends at the first entry that does not fit.
         Entries.reserve(static_cast<size_t>(
             std::min<uint64_t>(count, reader.Remaining() / ObjectToFind::kMinRecordBytes)));
-    }
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        auto entry = std::make_unique<ObjectToFind>();
-        ok = entry->Load(reader) == kStatusOk;
-        if (ok) Entries.push_back(std::move(entry));
-    }
-    ok = ok && reader.ReadI32(Active) && reader.ReadI32(Closing);
+        for (uint32_t i = 0; i < count; ++i) {
+            auto entry = std::make_unique<ObjectToFind>();
+            if (entry->Load(reader) != kStatusOk) return false;
+            Entries.push_back(std::move(entry));
+        }
+        return true;
+    });
     return ok ? kStatusOk : kStatusFail;
 }
 

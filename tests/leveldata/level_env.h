@@ -21,6 +21,7 @@
 #include "fixtures/game_folders.h"
 #include "fixtures/level_records.h"
 #include "fixtures/render_managers.h"
+#include "fixtures/stand_ins.h"
 #include "fixtures/texture_files.h"
 #include "image/animation_manager.h"
 #include "image/texture_manager.h"
@@ -39,83 +40,6 @@
 #include "render/sprite_renderer.h"
 #include "render/vertex_buffer.h"
 #include "sound/sound_ids.h"
-
-// A world of the test's own in place of the game world: it lists the balloons, the sparkles and
-// the find lists it is asked to place, and answers the look-ups from an inventory, a held item,
-// the objects of a current level and the Visible flag of an active mini-game that the test sets.
-class StandInWorld : public WorldServices {
-  public:
-    struct Balloon {
-        int32_t speaker = -1;
-        std::string text;
-    };
-
-    int32_t FireEvent(const char* /*eventName*/, SceneObject* /*source*/) override { return kStatusFail; }
-    int32_t SetHeroText(const char* text) override { return SetNpcText(-1, text); }
-    int32_t SetNpcText(int32_t portrait, const char* text) override {
-        if (text == nullptr) return kStatusFail;
-        balloons.push_back(Balloon{portrait, text});
-        return kStatusOk;
-    }
-    int32_t PlaySoundAtPoint(int32_t /*soundId*/, float /*x*/, float /*y*/, float /*z*/) override {
-        return -1;
-    }
-    int32_t PlaySoundAtPoint3D(int32_t /*soundId*/, float /*x*/, float /*y*/, float /*z*/) override {
-        return -1;
-    }
-    int32_t CreateObjectEffect(const char* /*effectName*/, SceneObject* /*object*/) override {
-        return kStatusFail;
-    }
-    int32_t CreateObjectElement(const char* /*elementName*/, SceneObject* /*object*/) override {
-        return kStatusFail;
-    }
-    int32_t AddFlightSparkle(float x, float y, float z) override {
-        sparkles.emplace_back(x, y, z);
-        return static_cast<int32_t>(sparkles.size()) - 1;
-    }
-    Inventory* GetInventory() const override { return inventory.get(); }
-    InventoryObject* GetInventoryObject(int32_t index) const override {
-        return inventory != nullptr ? inventory->GetObject(index) : nullptr;
-    }
-    int32_t FindInventoryObjectIndex(const char* name) const override {
-        return inventory != nullptr ? inventory->FindObjectIndex(name) : -1;
-    }
-    int32_t SetInventoryItemObject(InventoryItem* item, const char* name) override {
-        return inventory != nullptr ? inventory->SetItemObject(item, name) : kStatusOk;
-    }
-    InventoryItem* GetHeldItem() const override { return heldItem; }
-    void SetHeldItem(const char* name) override {
-        if (name == nullptr) {
-            heldItem = nullptr;
-        } else if (inventory != nullptr) {
-            heldItem = inventory->FindItem(name);
-        }
-    }
-    int32_t HasCurrentLevel() const override { return hasLevel ? 1 : 0; }
-    SceneObject* FindObject(const char* name) const override {
-        if (!hasLevel || name == nullptr || name[0] == '\0') return nullptr;
-        for (const auto& object : levelObjects) {
-            if (object->Name == name) return object.get();
-        }
-        return nullptr;
-    }
-    int32_t PlaceTargetObjectPanel(TargetObject* list) override {
-        placedLists.push_back(list);
-        return kStatusOk;
-    }
-    int32_t GetActiveMinigameVisible() const override { return minigameVisible; }
-
-    // The current level: present or not, and its objects.
-    bool hasLevel = false;
-    std::vector<std::unique_ptr<SceneObject>> levelObjects;
-    std::unique_ptr<Inventory> inventory;
-    InventoryItem* heldItem = nullptr;
-    // -1: no active mini-game.
-    int32_t minigameVisible = -1;
-    std::vector<Balloon> balloons;
-    std::vector<Vector3> sparkles;
-    std::vector<TargetObject*> placedLists;
-};
 
 // A world that notes every event, sound and effect the scene objects ask of it and lets a test
 // react to events; over the stand-in world here, over the game world in the scene tests.
@@ -178,43 +102,6 @@ class DistinctSoundIds {
 
   private:
     std::array<int32_t, kSoundIdCount> saved = g_SoundIds;
-};
-
-// A screen stack of the test's own: screens by id with a phase, the comics with their final flag.
-class StandInScreens : public ScreenQueries {
-  public:
-    struct Screen {
-        int32_t id = 0;
-        int32_t phase = 0;
-        int32_t endingSequence = 0;
-    };
-
-    int32_t GetScreenCount() const override { return static_cast<int32_t>(stack.size()); }
-    int32_t HasScreen(int32_t id) const override { return Find(id) != nullptr ? 1 : 0; }
-    int32_t GetScreenPhase(int32_t id) const override {
-        const Screen* screen = Find(id);
-        return screen != nullptr ? screen->phase : -1;
-    }
-    int32_t IsComicsEndingSequence() const override {
-        const Screen* comics = Find(kScreenComics);
-        return comics != nullptr && comics->endingSequence != 0 ? 1 : 0;
-    }
-
-    // Puts a screen of the id on top.
-    Screen* Open(int32_t id) {
-        stack.push_back(std::make_unique<Screen>());
-        stack.back()->id = id;
-        return stack.back().get();
-    }
-    // The topmost screen with the id; null when none.
-    Screen* Find(int32_t id) const {
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-            if ((*it)->id == id) return it->get();
-        }
-        return nullptr;
-    }
-
-    std::vector<std::unique_ptr<Screen>> stack;
 };
 
 // The level-data environment over a world of type World (a WorldServices).
