@@ -4,7 +4,6 @@
 // the mini-games.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "scene/level_minigame.h"

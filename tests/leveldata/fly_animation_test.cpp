@@ -174,11 +174,13 @@ TEST_F(FlyAnimationTest, SparklesAreGivenToTheWorldAroundTheItem) {
         EXPECT_NEAR(VectorLength(point - flight.Current), 10.0f, 1e-3f);
     }
     // Without a world the flight sheds none and goes on.
+    const size_t shed = world.sparkles.size();
     g_WorldServices = nullptr;
     flight.SparkleAccumulator = 0.999f;
     flight.Update(0.01f, 200.0f, 100.0f, 0.0f);
     g_WorldServices = &world;
-    EXPECT_LE(world.sparkles.size(), 3u);
+    EXPECT_EQ(world.sparkles.size(), shed);
+    EXPECT_LT(flight.SparkleAccumulator, 1.0f);
 }
 
 TEST_F(FlyAnimationTest, ACloneContinuesExactlyWhereTheFlightWas) {
