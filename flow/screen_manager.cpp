@@ -34,6 +34,7 @@ uint32_t AfterLoadingScreen::GetFadeColour() const {
 
 ScreenManager::ScreenManager() {
     if (g_ScreenManager == nullptr) g_ScreenManager = this;
+    if (g_ScreenQueries == nullptr) g_ScreenQueries = this;
     if (g_Application != nullptr && g_Application->GetScreenRenderer() == nullptr) {
         g_Application->SetScreenRenderer(this);
     }
@@ -43,6 +44,7 @@ ScreenManager::~ScreenManager() {
     if (g_Application != nullptr && g_Application->GetScreenRenderer() == this) {
         g_Application->SetScreenRenderer(nullptr);
     }
+    if (g_ScreenQueries == this) g_ScreenQueries = nullptr;
     if (g_ScreenManager == this) g_ScreenManager = nullptr;
 }
 
@@ -127,6 +129,16 @@ Screen* ScreenManager::FindScreen(int32_t id) const {
         if ((*it)->GetId() == id) return it->get();
     }
     return nullptr;
+}
+
+int32_t ScreenManager::GetScreenPhase(int32_t id) const {
+    const Screen* screen = FindScreen(id);
+    return screen != nullptr ? screen->phase : -1;
+}
+
+int32_t ScreenManager::IsComicsEndingSequence() const {
+    const auto* comics = dynamic_cast<const ComicsScreen*>(FindScreen(kScreenComics));
+    return comics != nullptr && comics->endingSequence != 0 ? 1 : 0;
 }
 
 Screen* ScreenManager::PushScreen(int32_t /*id*/, int32_t /*parameter*/) {

@@ -8,22 +8,12 @@
 #include <vector>
 
 #include "core/vector3.h"
+#include "leveldata/screen_queries.h"
 #include "render/sprite_renderer.h"
 
 namespace gfx {
 class Device;
 }
-
-// Screen ids the frame looks for.
-enum ScreenId : int32_t {
-    kScreenMainMenu = 1,
-    kScreenLoading = 3,
-    kScreenComics = 4,
-    kScreenChapter = 6,
-    kScreenMinigameList = 11,
-    kScreenLowDetail = 13,
-    kScreenAfterLoading = 29,
-};
 
 class Screen {
   public:
@@ -86,7 +76,7 @@ class AfterLoadingScreen : public Screen {
     float fade = 0.0f;
 };
 
-class ScreenManager : public SpriteRenderer {
+class ScreenManager : public SpriteRenderer, public ScreenQueries {
   public:
     ScreenManager();
     ~ScreenManager() override;
@@ -124,7 +114,10 @@ class ScreenManager : public SpriteRenderer {
     Screen* AddScreen(std::unique_ptr<Screen> screen);
     // Deletes that screen; nothing when it is not on the stack.
     void RemoveScreen(const Screen* screen);
-    int32_t GetScreenCount() const { return static_cast<int32_t>(screens.size()); }
+    int32_t GetScreenCount() const override { return static_cast<int32_t>(screens.size()); }
+    int32_t HasScreen(int32_t id) const override { return FindScreen(id) != nullptr ? 1 : 0; }
+    int32_t GetScreenPhase(int32_t id) const override;
+    int32_t IsComicsEndingSequence() const override;
     // Elapsed seconds of the current update, at most 0.05.
     float GetTimeFactor() const { return timeFactor; }
 

@@ -7,14 +7,14 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
+#include "leveldata/world_services.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
-#include "scene/game_world.h"
-#include "scene/sparkle_effect.h"
+#include "render/sprite_renderer.h"
 
 namespace {
 
@@ -126,14 +126,10 @@ void FlyAnimation::EmitSparkles(float dt) {
     const int32_t count = 1 + RandomInt(3);
     for (int32_t i = 0; i < count; ++i) {
         const float angle = RandomFloat(kTwoPi);
-        auto sparkle = std::make_unique<SparkleEffect>(
-            Current.x + 10.0f * std::cos(angle), Current.y + 10.0f * std::sin(angle), Current.z, 10.0f, 1);
-        sparkle->Animation = g_SparkleAnimation;
-        sparkle->AlphaBlended = 0;
-        sparkle->LifeRate = 1.0f + RandomFloat(0.25f);
-        sparkle->SizeScaleRate = -sparkle->SizeScaleRate;
-        sparkle->SizeScale = 0.55f + RandomFloat(0.7f);
-        if (g_GameWorld != nullptr) g_GameWorld->AddEffect(std::move(sparkle));
+        if (g_WorldServices != nullptr) {
+            g_WorldServices->AddFlightSparkle(Current.x + 10.0f * std::cos(angle),
+                                              Current.y + 10.0f * std::sin(angle), Current.z);
+        }
     }
 }
 
@@ -185,7 +181,7 @@ int32_t FlyAnimation::UpdateTargetTransform() {
 
 int32_t FlyAnimation::Draw(float alpha, gfx::Device* device) {
     if (device == nullptr) return kStatusFail;
-    SpriteRenderer* sprites = g_ScreenManager;
+    SpriteRenderer* sprites = GetScreenRenderer();
 
     if (PulseCount > 0 && sprites != nullptr && g_FlyGlowAnimation >= 0) {
         float k = Pulse < 0.5f ? Pulse / 0.5f : 1.0f;

@@ -7,8 +7,6 @@
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "image/animation.h"
 #include "image/animation_manager.h"
 #include "image/font_manager.h"
@@ -16,12 +14,14 @@
 #include "image/texture_manager.h"
 #include "leveldata/graphics_handles.h"
 #include "leveldata/record_io.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
+#include "leveldata/world_services.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
 #include "render/sprite_renderer.h"
-#include "scene/game_world.h"
 #include "sound/sound_ids.h"
 
 namespace {
@@ -52,8 +52,12 @@ Texture* TextureById(int32_t handle) {
     return texture;
 }
 
-void PlaySound(WellKnownSound sound, float x, float y, float z) {
-    if (g_GameWorld != nullptr) g_GameWorld->PlaySoundAtPoint(g_SoundIds[sound], x, y, z);
+// The entry record, in file order; `found` stands for FoundCount.
+template <typename Entry, typename Found, typename Io>
+bool RecordFields(Entry& e, Found& found, Io& io) {
+    return io(e.GlowLevel, e.PictureName, e.ModelName, e.TransferPictureName, e.TransferModelName,
+              e.EntryName, e.LabelText, e.BaseName, e.Count, found, e.BaseAngleX, e.BaseAngleY, e.BaseAngleZ,
+              e.SpinSpeedX, e.SpinSpeedY, e.SpinSpeedZ);
 }
 
 float WrapAngle(float angle) {
@@ -154,16 +158,10 @@ void ObjectToFind::Clear() {
 
 int32_t ObjectToFind::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
+    // Objects still flying into the cell are saved as found.
     const int32_t found = FoundCount + static_cast<int32_t>(Flights.size());
-    const bool ok = WriteRecordF32(file, GlowLevel) && WriteRecordString(file, PictureName) &&
-                    WriteRecordString(file, ModelName) && WriteRecordString(file, TransferPictureName) &&
-                    WriteRecordString(file, TransferModelName) && WriteRecordString(file, EntryName) &&
-                    WriteRecordString(file, LabelText) && WriteRecordString(file, BaseName) &&
-                    WriteRecordI32(file, Count) && WriteRecordI32(file, found) &&
-                    WriteRecordF32(file, BaseAngleX) && WriteRecordF32(file, BaseAngleY) &&
-                    WriteRecordF32(file, BaseAngleZ) && WriteRecordF32(file, SpinSpeedX) &&
-                    WriteRecordF32(file, SpinSpeedY) && WriteRecordF32(file, SpinSpeedZ);
-    return ok ? kStatusOk : kStatusFail;
+    RecordWriter writer(file);
+    return RecordFields(*this, found, writer) ? kStatusOk : kStatusFail;
 }
 
 int32_t ObjectToFind::Load(FILE* file) {
@@ -174,13 +172,8 @@ int32_t ObjectToFind::Load(FILE* file) {
 
 int32_t ObjectToFind::Load(FileReader& reader) {
     Clear();
-    const bool ok = reader.ReadF32(GlowLevel) && ReadRecordString(reader, PictureName) &&
-                    ReadRecordString(reader, ModelName) && ReadRecordString(reader, TransferPictureName) &&
-                    ReadRecordString(reader, TransferModelName) && ReadRecordString(reader, EntryName) &&
-                    ReadRecordString(reader, LabelText) && ReadRecordString(reader, BaseName) &&
-                    reader.ReadI32(Count) && reader.ReadI32(FoundCount) && reader.ReadF32(BaseAngleX) &&
-                    reader.ReadF32(BaseAngleY) && reader.ReadF32(BaseAngleZ) && reader.ReadF32(SpinSpeedX) &&
-                    reader.ReadF32(SpinSpeedY) && reader.ReadF32(SpinSpeedZ);
+    RecordReader fields(reader);
+    const bool ok = RecordFields(*this, FoundCount, fields);
     SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
     UpdateLayout();
     return ok ? kStatusOk : kStatusFail;
@@ -306,7 +299,7 @@ int32_t ObjectToFind::Update(float dt, const Vector3& cellCentre) {
         const float before = flight.Progress;
         flight.Update(dt, CellCentre.x, CellCentre.y, CellCentre.z);
         if (before < 1.0f && flight.Progress >= 1.0f) {
-            PlaySound(kSoundItemDrop, CellCentre.x, CellCentre.y, CellCentre.z);
+            PlayWorldSound(kSoundItemDrop, CellCentre.x, CellCentre.y, CellCentre.z);
         }
         if (flight.Done != 0) {
             Flights.erase(Flights.begin() + static_cast<std::ptrdiff_t>(i));
@@ -316,7 +309,7 @@ int32_t ObjectToFind::Update(float dt, const Vector3& cellCentre) {
         }
     }
     if (FoundCount >= Count) {
-        if (wasOpen) PlaySound(kSoundItemClosed, CellCentre.x, CellCentre.y, CellCentre.z);
+        if (wasOpen) PlayWorldSound(kSoundItemClosed, CellCentre.x, CellCentre.y, CellCentre.z);
         CompletionFade = std::min(CompletionFade + 2.0f * dt, 1.0f);
     }
     return kStatusOk;
@@ -402,7 +395,7 @@ void ObjectToFind::DrawModel(gfx::Device* device) const {
 
 void ObjectToFind::DrawCounter(gfx::Device* device, float cornerX, float cornerY, float alpha,
                                int32_t hasRightNeighbour) {
-    SpriteRenderer* sprites = g_ScreenManager;
+    SpriteRenderer* sprites = GetScreenRenderer();
     const int32_t badge = hasRightNeighbour != 0 ? g_FindCounterJoinedTexture : g_FindCounterTexture;
     DrawNatural(sprites, device, 0, cornerX + 18.0f, cornerY + 45.0f, TextureById(badge), alpha);
 
@@ -426,7 +419,7 @@ void ObjectToFind::DrawCounter(gfx::Device* device, float cornerX, float cornerY
 int32_t ObjectToFind::DrawCell(float alpha, gfx::Device* device, int32_t hasLeftNeighbour,
                                int32_t hasRightNeighbour) {
     if (device == nullptr) return kStatusFail;
-    SpriteRenderer* sprites = g_ScreenManager;
+    SpriteRenderer* sprites = GetScreenRenderer();
     const float t = alpha * PanelAlpha;
     float b = 1.0f;
     float c = 0.0f;
@@ -544,7 +537,7 @@ int32_t ObjectToFind::HoverTest(int32_t x, int32_t y) {
     const bool inside = px >= CellCentre.x - kCornerOffset && px <= CellCentre.x + 33.0f &&
                         py >= CellCentre.y - kCornerOffset && py <= CellCentre.y + 33.0f;
     if (!inside) return 0;
-    if (HoveredBefore == 0) PlaySound(kSoundMenuToggleMisc, px, py, 0.0f);
+    if (HoveredBefore == 0) PlayWorldSound(kSoundMenuToggleMisc, px, py, 0.0f);
     Hovered = 1;
     return 1;
 }

@@ -5,13 +5,14 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "leveldata/object_state.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
 #include "render/camera.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
+#include "render/sprite_renderer.h"
 #include "scene/game_world.h"
 
 namespace {
@@ -127,7 +128,8 @@ int32_t HighlightEffect::Update(float dt) {
 
 int32_t HighlightEffect::Draw(float alpha, gfx::Device* device) {
     if (device == nullptr) return kStatusFail;
-    if (g_Application == nullptr || g_ScreenManager == nullptr) return kStatusOk;
+    SpriteRenderer* sprites = GetScreenRenderer();
+    if (g_Application == nullptr || sprites == nullptr) return kStatusOk;
     const Camera& camera = g_Application->GetCamera();
     const int32_t width = g_Application->GetWidth();
     const int32_t height = g_Application->GetHeight();
@@ -136,9 +138,8 @@ int32_t HighlightEffect::Draw(float alpha, gfx::Device* device) {
         Vec3TransformCoord(&world, &particle->Point, &ObjectMatrix);
         Vector3 screen;
         camera.ProjectToScreen(&screen, world.x, world.y, world.z, width, height, 0);
-        g_ScreenManager->DrawAnimSprite(device, 3, screen.x, screen.y, 12.0f * particle->ParticleSize,
-                                        particle->Angle, g_SparkleAnimation, particle->Life, 255, 255, 255, 0,
-                                        alpha);
+        sprites->DrawAnimSprite(device, 3, screen.x, screen.y, 12.0f * particle->ParticleSize,
+                                particle->Angle, g_SparkleAnimation, particle->Life, 255, 255, 255, 0, alpha);
     }
     return kStatusOk;
 }

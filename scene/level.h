@@ -10,7 +10,7 @@
 
 class SceneObject;
 class SceneEffect;
-class Minigame;
+class LevelMinigame;
 class TargetObject;
 class StartUpEffect;
 class StartPageEffect;
@@ -73,7 +73,7 @@ class Level {
     int32_t Status = 0;
     std::vector<std::unique_ptr<SceneObject>> Objects;
     std::vector<std::unique_ptr<TargetObject>> TargetObjects;
-    std::vector<std::unique_ptr<Minigame>> Minigames;
+    std::vector<std::unique_ptr<LevelMinigame>> Minigames;
     // The page transitions, driven by the level itself while it opens and closes.
     std::unique_ptr<StartUpEffect> startUpEffect;
     std::unique_ptr<StartPageEffect> startPageEffect;

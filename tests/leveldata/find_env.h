@@ -3,8 +3,8 @@
 // names them), the panel textures as small BMP files of known sizes, and a log of the textures
 // bound for each immediate draw.
 
-#include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,34 +14,25 @@
 #include "level_env.h"
 #include "leveldata/object_to_find.h"
 #include "leveldata/target_object.h"
-#include "scene/level.h"
 #include "sound/sound_ids.h"
 
 class FindListTest : public LevelTest {
   protected:
     void SetUp() override {
         LevelTest::SetUp();
-        savedSounds = g_SoundIds;
-        for (int32_t i = 0; i < kSoundIdCount; ++i) g_SoundIds[static_cast<size_t>(i)] = i;
+        soundIds = std::make_unique<DistinctSoundIds>();
         g_Application->FreeQuadBatch();
     }
     void TearDown() override {
         g_Application->FreeQuadBatch();
-        world.currentLevel = -1;
-        world.levels.clear();
-        g_SoundIds = savedSounds;
+        world.hasLevel = false;
+        world.levelObjects.clear();
+        soundIds.reset();
         LevelTest::TearDown();
     }
 
     // The catalogue names of the sounds played so far, in order.
-    std::vector<std::string> Sounds() const {
-        std::vector<std::string> out;
-        for (const std::string& line : world.log) {
-            if (line.rfind("sound2d:", 0) != 0) continue;
-            out.emplace_back(kWellKnownSoundNames[static_cast<size_t>(std::stoi(line.substr(8)))]);
-        }
-        return out;
-    }
+    std::vector<std::string> Sounds() const { return DistinctSoundIds::Names(world.log); }
 
     // A plain texture of the size, registered under its own name; remembered by label.
     int32_t AddTexture(const std::string& label, int32_t width, int32_t height) {
@@ -139,5 +130,5 @@ class FindListTest : public LevelTest {
     std::map<int32_t, std::string> labels;
 
   private:
-    std::array<int32_t, kSoundIdCount> savedSounds{};
+    std::unique_ptr<DistinctSoundIds> soundIds;
 };

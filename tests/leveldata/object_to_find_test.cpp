@@ -440,7 +440,7 @@ TEST_F(ObjectToFindTest, TheLabelIsABalloonKeptOnTheScreen) {
         entry->CellCentre = Vector3(c.centreX, 39.0f, 0.0f);
         entry->PanelAlpha = 1.0f;
         entry->LabelAlpha = 0.5f;
-        ASSERT_EQ(entry->DrawLabel(1.0f, g_ScreenManager), kStatusOk);
+        ASSERT_EQ(entry->DrawLabel(1.0f, GetScreenRenderer()), kStatusOk);
         const auto& quads = g_Application->GetQueuedQuads();
         ASSERT_EQ(quads.size(), 3u) << c.centreX;
         float left = 1e9f;
@@ -463,9 +463,9 @@ TEST_F(ObjectToFindTest, TheLabelIsABalloonKeptOnTheScreen) {
     auto entry = EntryFrom(Entry("Key"));
     entry->PanelAlpha = 1.0f;
     entry->LabelAlpha = 1.0f;
-    EXPECT_EQ(entry->DrawLabel(1.0f, g_ScreenManager), kStatusOk);
+    EXPECT_EQ(entry->DrawLabel(1.0f, GetScreenRenderer()), kStatusOk);
     entry->LabelText = "Key";
-    EXPECT_EQ(entry->DrawLabel(0.0f, g_ScreenManager), kStatusOk);
+    EXPECT_EQ(entry->DrawLabel(0.0f, GetScreenRenderer()), kStatusOk);
     EXPECT_TRUE(g_Application->GetQueuedQuads().empty());
 }
 
@@ -488,7 +488,7 @@ TEST_F(ObjectToFindTest, ALabelWiderThanTheScreenStartsAtTheLeftEdgeWithItsText)
         entry->CellCentre = Vector3(centreX, 39.0f, 0.0f);
         entry->PanelAlpha = 1.0f;
         entry->LabelAlpha = 1.0f;
-        ASSERT_EQ(entry->DrawLabel(1.0f, g_ScreenManager), kStatusOk);
+        ASSERT_EQ(entry->DrawLabel(1.0f, GetScreenRenderer()), kStatusOk);
         const auto& quads = g_Application->GetQueuedQuads();
         ASSERT_EQ(quads.size(), 3u + 20u) << centreX;  // left end, middle, right end, the glyphs
         const auto extent = [&quads](size_t first, size_t last) {

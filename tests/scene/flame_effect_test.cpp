@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "flow/well_known_assets.h"
 #include "leveldata/object_state.h"
+#include "leveldata/well_known_assets.h"
 #include "render/material.h"
 #include "render/mesh.h"
 #include "render/mesh_sequence.h"

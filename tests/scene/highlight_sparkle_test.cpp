@@ -2,8 +2,8 @@
 
 #include "core/random.h"
 #include "fixtures/sprite_sheet_builder.h"
-#include "flow/well_known_assets.h"
 #include "image/animation_manager.h"
+#include "leveldata/well_known_assets.h"
 #include "scene/highlight_effect.h"
 #include "scene/sparkle_effect.h"
 #include "scene_env.h"

@@ -1,4 +1,4 @@
-#include "flow/well_known_assets.h"
+#include "leveldata/well_known_assets.h"
 
 int32_t g_BookCoverScene = -1;
 int32_t g_BookPagesScene = -1;
