@@ -137,6 +137,18 @@ int32_t GameWorld::CreateObjectElement(const char* elementName, SceneObject* obj
     return kStatusOk;
 }
 
+int32_t GameWorld::CreateObjectDecorations(SceneObject* object) {
+    Level* level = GetCurrentLevel();
+    if (level == nullptr) return kStatusFail;
+    return level->CreateObjectDecorations(object);
+}
+
+int32_t GameWorld::RecreateDecorations() {
+    Level* level = GetCurrentLevel();
+    if (level != nullptr) level->RecreateDecorations();
+    return kStatusOk;
+}
+
 int32_t GameWorld::AddEffect(std::unique_ptr<SceneEffect> effect) {
     if (effect == nullptr) return -1;
     effects.push_back(std::move(effect));

@@ -79,6 +79,10 @@ class GameWorld : public WorldServices {
     // for a null name or object.
     int32_t CreateObjectEffect(const char* effectName, SceneObject* object) override;
     int32_t CreateObjectElement(const char* elementName, SceneObject* object) override;
+    // The current level's decorations of one object (kStatusFail without a current level), or
+    // of the whole level made anew (0, nothing without a level).
+    int32_t CreateObjectDecorations(SceneObject* object);
+    int32_t RecreateDecorations();
 
     // ---- World effects (the sparkles of flights and mini-games) -------------------------------
     // A shrinking, additive sparkle of the sparkle animation at the point, 10 pixels in size.
