@@ -62,9 +62,9 @@ int32_t AnchorScene() {
     for (size_t i = 0; i < kDecorations; ++i) {
         const float x = -4.5f + static_cast<float>(i % 10);
         const float z = 0.5f + 0.6f * static_cast<float>(i / 10);
-        group.nodes.push_back(scene3d::MeshNode("A" + std::to_string(i),
-                                                scene3d::BoxMesh({-0.01f, -0.01f, -0.01f}, {0.01f, 0.01f, 0.01f}),
-                                                0, scene3d::Translation(x, 0.0f, z)));
+        group.nodes.push_back(scene3d::MeshNode(
+            "A" + std::to_string(i), scene3d::BoxMesh({-0.01f, -0.01f, -0.01f}, {0.01f, 0.01f, 0.01f}), 0,
+            scene3d::Translation(x, 0.0f, z)));
     }
     desc.groups.push_back(group);
     return LoadScene(desc, "anchors.3D");
@@ -72,18 +72,34 @@ int32_t AnchorScene() {
 
 // The well-known models and animations the decorations draw.
 std::vector<int32_t*> SceneIds() {
-    return {&g_GlowSphereScene, &g_FlatQuadScene, &g_FlameSphereScene, &g_CausticScene, &g_FountainWaterScene,
-            &g_NautilusRoomLampLightScene, &g_NautilusBridgeLampLightScene, &g_RomeoLampaLightScenes[0],
-            &g_RomeoLampaLightScenes[1], &g_TreasureKaminLightScene, &g_IvanhoeZarovnyaLightScene,
-            &g_MusketeersKaminLightScene, &g_HolmesLampLightScenes[0], &g_HolmesLampLightScenes[1],
-            &g_HolmesLampWallLightScenes[0], &g_HolmesLampWallLightScenes[1], &g_MoriartyLampUpScene,
-            &g_MoriartyLampDownScene, &g_RomeoWaterfallScene, &g_ButterflyScenes[0], &g_ButterflyScenes[1],
-            &g_ButterflyScenes[2], &g_ButterflyScenes[3]};
+    return {&g_GlowSphereScene,
+            &g_FlatQuadScene,
+            &g_FlameSphereScene,
+            &g_CausticScene,
+            &g_FountainWaterScene,
+            &g_NautilusRoomLampLightScene,
+            &g_NautilusBridgeLampLightScene,
+            &g_RomeoLampaLightScenes[0],
+            &g_RomeoLampaLightScenes[1],
+            &g_TreasureKaminLightScene,
+            &g_IvanhoeZarovnyaLightScene,
+            &g_MusketeersKaminLightScene,
+            &g_HolmesLampLightScenes[0],
+            &g_HolmesLampLightScenes[1],
+            &g_HolmesLampWallLightScenes[0],
+            &g_HolmesLampWallLightScenes[1],
+            &g_MoriartyLampUpScene,
+            &g_MoriartyLampDownScene,
+            &g_RomeoWaterfallScene,
+            &g_ButterflyScenes[0],
+            &g_ButterflyScenes[1],
+            &g_ButterflyScenes[2],
+            &g_ButterflyScenes[3]};
 }
 std::vector<int32_t*> AnimationIds() {
     return {&g_CandleFlameAnimation, &g_TorchFlameAnimation, &g_CandleGlowAnimationA, &g_CandleGlowAnimationB,
-            &g_LampGlowAnimationA, &g_LampGlowAnimationB, &g_FireFlameAnimation, &g_SmokeAnimation,
-            &g_LampCenterAnimation, &g_FishAnimations[0], &g_FishAnimations[1], &g_FishAnimations[2]};
+            &g_LampGlowAnimationA,   &g_LampGlowAnimationB,  &g_FireFlameAnimation,   &g_SmokeAnimation,
+            &g_LampCenterAnimation,  &g_FishAnimations[0],   &g_FishAnimations[1],    &g_FishAnimations[2]};
 }
 
 // One level frame of the effects.
@@ -189,7 +205,8 @@ void BM_DecorationFrame(benchmark::State& state) {
         state.counters["decorations"] = static_cast<double>(decorations);
         state.counters["draw calls"] = static_cast<double>(drawCalls);
         state.counters["effects with puffs"] =
-            state.iterations() > 0 ? static_cast<double>(effects) / static_cast<double>(state.iterations()) : 0.0;
+            state.iterations() > 0 ? static_cast<double>(effects) / static_cast<double>(state.iterations())
+                                   : 0.0;
         g_GameWorld = savedWorld;
     }
     for (int32_t* id : SceneIds()) *id = -1;

@@ -46,9 +46,9 @@ void FogEffect::AddPuff(bool randomAge) {
     const uint32_t endColour = ScaleColour(kFogEndColour, k2);
     const float size = 1.6f + RandomFloat(0.5f);
     const float lifetime = 10.0f + RandomFloat(6.0f);
-    std::unique_ptr<FogPuff> puff(new (std::nothrow) FogPuff(g_SmokeAnimation, position, velocity, startColour,
-                                                             endColour, lifetime, size, BoxMinX, BoxMaxX, BoxMinY,
-                                                             BoxMaxY, BoxMinZ, BoxMaxZ));
+    std::unique_ptr<FogPuff> puff(new (std::nothrow) FogPuff(g_SmokeAnimation, position, velocity,
+                                                             startColour, endColour, lifetime, size, BoxMinX,
+                                                             BoxMaxX, BoxMinY, BoxMaxY, BoxMinZ, BoxMaxZ));
     if (puff == nullptr) return;
     if (randomAge) puff->Age = RandomFloat(puff->Lifetime);
     level->AddEffect(std::move(puff));

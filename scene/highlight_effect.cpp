@@ -94,12 +94,14 @@ int32_t HighlightEffect::Update(float dt) {
                               static_cast<double>((Box.corners[3] - Box.corners[0]).Length()) *
                               static_cast<double>((Box.corners[4] - Box.corners[0]).Length());
         if (burst) {
-            Spawn(HighlightWaveSize(volume, 60.0 * BurstDensity, kHighlightBurstMin, kHighlightBurstMax), true);
+            Spawn(HighlightWaveSize(volume, 60.0 * BurstDensity, kHighlightBurstMin, kHighlightBurstMax),
+                  true);
         } else {
             SpawnAccumulator += dt * SpawnRate;
             if (SpawnAccumulator >= 1.0f) {
                 SpawnAccumulator -= 1.0f;
-                Spawn(HighlightWaveSize(volume, 15.0 * SpawnDensity, kHighlightWaveMin, kHighlightWaveMax), false);
+                Spawn(HighlightWaveSize(volume, 15.0 * SpawnDensity, kHighlightWaveMin, kHighlightWaveMax),
+                      false);
             }
         }
     }

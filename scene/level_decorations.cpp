@@ -50,72 +50,52 @@ Effect* Add(Level& level, const char* kind, int32_t object, int32_t frame) {
     return added;
 }
 
-void Candle(Level& level, const char* kind, int32_t object, int32_t frame, float size = 0.16f) {
+void SizedCandle(Level& level, const char* kind, int32_t object, int32_t frame, float size) {
     if (auto* candle = Add<CandleFlameEffect>(level, kind, object, frame)) candle->Size = size;
 }
 
-void Torch(Level& level, int32_t object, int32_t frame, float size = 0.75f) {
-    if (auto* torch = Add<TorchEffect>(level, "Torch", object, frame)) torch->Size = size;
-}
-
-struct Glow {
-    int32_t modelA = -1;
-    int32_t modelB = -1;
-    float factorA = 1.0f;
-    float factorB = 1.0f;
-    float centerSize = 1.0f;
-    int32_t centerAnimation = -1;
-    int32_t lightOn = 1;
-    float pulseSpeed = 0.25f;
-};
-
-void LampGlow(Level& level, const char* kind, int32_t object, int32_t frame, const Glow& glow) {
+// A lamp lit by its light meshes with the lamp centre sprite.
+void LitLamp(Level& level, const char* kind, int32_t object, int32_t frame, int32_t modelA, int32_t modelB,
+             float factorA, float factorB, float centerSize) {
     auto* lamp = Add<LampGlowEffect>(level, kind, object, frame);
     if (lamp == nullptr) return;
-    lamp->LightModelA = glow.modelA;
-    lamp->LightModelB = glow.modelB;
-    lamp->LightModelFactorA = glow.factorA;
-    lamp->LightModelFactorB = glow.factorB;
-    lamp->CenterSize = glow.centerSize;
-    lamp->CenterAnimation = glow.centerAnimation;
-    lamp->LightOn = glow.lightOn;
-    lamp->PulseSpeed = glow.pulseSpeed;
+    lamp->LightModelA = modelA;
+    lamp->LightModelB = modelB;
+    lamp->LightModelFactorA = factorA;
+    lamp->LightModelFactorB = factorB;
+    lamp->CenterAnimation = g_LampCenterAnimation;
+    lamp->CenterSize = centerSize;
 }
 
-// A lit mesh pair with the lamp centre sprite.
-Glow LitLamp(int32_t modelA, int32_t modelB, float factorA, float factorB, float centerSize) {
-    return Glow{modelA, modelB, factorA, factorB, centerSize, g_LampCenterAnimation, 1, 0.25f};
+// The glow of a fireplace or a brazier: one mesh pulsing twice as fast, no light, no centre.
+void DarkGlow(Level& level, const char* kind, int32_t object, int32_t frame, int32_t model) {
+    auto* glow = Add<LampGlowEffect>(level, kind, object, frame);
+    if (glow == nullptr) return;
+    glow->LightOn = 0;
+    glow->LightModelA = model;
+    glow->LightModelB = -1;
+    glow->LightModelFactorA = 1.0f;
+    glow->LightModelFactorB = 0.0f;
+    glow->PulseSpeed = 0.5f;
+    glow->CenterAnimation = -1;
 }
 
-// A fireplace or brazier glow: one mesh, no light, no centre sprite.
-Glow DarkGlow(int32_t model) {
-    return Glow{model, -1, 1.0f, 0.0f, 1.0f, -1, 0, 0.5f};
-}
-
-struct FireSettings {
-    float size = 0.4f;
-    float heightFactor = 1.2f;
-    int32_t facingAway = 0;
-    int32_t smoking = 1;
-    Vector3 smoke{0.7f, 0.35f, 0.7f};
-};
-
-void Fire(Level& level, const char* kind, int32_t object, int32_t frame, const FireSettings& settings) {
+FireEffect* SizedFire(Level& level, const char* kind, int32_t object, int32_t frame, float size,
+                      float heightFactor) {
     auto* fire = Add<FireEffect>(level, kind, object, frame);
-    if (fire == nullptr) return;
-    if (settings.facingAway != 0) {
-        fire->FlatFlame = 1;
-        fire->FacingAngle = kFacingAway;
-    }
-    fire->Smoking = settings.smoking;
-    fire->Size = settings.size;
-    fire->WidthFactor = settings.heightFactor;
-    fire->SmokeVelocity = settings.smoke;
+    if (fire == nullptr) return nullptr;
+    fire->Size = size;
+    fire->WidthFactor = heightFactor;
+    return fire;
 }
 
-// A fireplace facing away from the scene's front, without smoke.
-FireSettings Hearth(float size, float heightFactor) {
-    return FireSettings{size, heightFactor, 1, 0, Vector3(0.7f, 0.35f, 0.7f)};
+// A fireplace: a flat flame facing away from the scene's front, without smoke.
+void Hearth(Level& level, const char* kind, int32_t object, int32_t frame, float size, float heightFactor) {
+    auto* fire = SizedFire(level, kind, object, frame, size, heightFactor);
+    if (fire == nullptr) return;
+    fire->FlatFlame = 1;
+    fire->FacingAngle = kFacingAway;
+    fire->Smoking = 0;
 }
 
 LampHaloEffect* Halo(Level& level, const char* kind, int32_t object, int32_t frame, EffectLightColor low,
@@ -128,21 +108,20 @@ LampHaloEffect* Halo(Level& level, const char* kind, int32_t object, int32_t fra
     return halo;
 }
 
-void LampAndButterflies(Level& level, int32_t object, int32_t frame, float radius, float above, float below) {
+// A lamp halo with butterflies circling it.
+ButterflyEffect* LampAndButterflies(Level& level, int32_t object, int32_t frame, float radius) {
     Add<LampHaloEffect>(level, "Lamp", object, frame);
-    if (auto* butterflies = Add<ButterflyEffect>(level, "ButterFly", object, frame)) {
-        butterflies->FlightRadius = radius;
-        butterflies->FlightAbove = above;
-        butterflies->FlightBelow = below;
-    }
+    auto* butterflies = Add<ButterflyEffect>(level, "ButterFly", object, frame);
+    if (butterflies != nullptr) butterflies->FlightRadius = radius;
+    return butterflies;
 }
 
 const DecorationRow kRows[] = {
     {0, "Немо. Комната"_cp1251, "CandleFlame",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "CandleFlame", o, f); }},
+     [](Level& l, int32_t o, int32_t f) { Add<CandleFlameEffect>(l, "CandleFlame", o, f); }},
     {0, "Немо. Комната"_cp1251, "Lamp",
      [](Level& l, int32_t o, int32_t f) {
-         LampGlow(l, "Lamp", o, f, LitLamp(-1, g_NautilusRoomLampLightScene, 0.0f, 0.6f, 0.25f));
+         LitLamp(l, "Lamp", o, f, -1, g_NautilusRoomLampLightScene, 0.0f, 0.6f, 0.25f);
      }},
     {0, "Немо. Рубка"_cp1251, "Fish",
      [](Level& l, int32_t o, int32_t f) {
@@ -152,10 +131,10 @@ const DecorationRow kRows[] = {
      }},
     {0, "Немо. Рубка"_cp1251, "Lamp",
      [](Level& l, int32_t o, int32_t f) {
-         LampGlow(l, "Lamp", o, f, LitLamp(-1, g_NautilusBridgeLampLightScene, 0.0f, 0.6f, 0.17f));
+         LitLamp(l, "Lamp", o, f, -1, g_NautilusBridgeLampLightScene, 0.0f, 0.6f, 0.17f);
      }},
     {0, "Немо. Рубка"_cp1251, "LampSmall",
-     [](Level& l, int32_t o, int32_t f) { LampGlow(l, "LampSmall", o, f, LitLamp(-1, -1, 0.0f, 0.0f, 0.17f)); }},
+     [](Level& l, int32_t o, int32_t f) { LitLamp(l, "LampSmall", o, f, -1, -1, 0.0f, 0.0f, 0.17f); }},
     {1, "Ромео. Двор Джульетты"_cp1251, "WaterFall",
      [](Level& l, int32_t o, int32_t f) {
          if (auto* water = Add<WaterFlowEffect>(l, "WaterFall", o, f)) {
@@ -166,95 +145,107 @@ const DecorationRow kRows[] = {
     {1, "Ромео. Двор Джульетты"_cp1251, "Fountain",
      [](Level& l, int32_t o, int32_t f) { Add<WaterFlowEffect>(l, "Fountain", o, f); }},
     {1, "Ромео. Двор Джульетты"_cp1251, "Lamp",
-     [](Level& l, int32_t o, int32_t f) { LampAndButterflies(l, o, f, 0.2f, 0.15f, 0.15f); }},
+     [](Level& l, int32_t o, int32_t f) { LampAndButterflies(l, o, f, 0.2f); }},
     {1, "Ромео. Двор Джульетты"_cp1251, "LampBig",
-     [](Level& l, int32_t o, int32_t f) { LampAndButterflies(l, o, f, 0.23f, 0.18f, 0.11f); }},
+     [](Level& l, int32_t o, int32_t f) {
+         if (auto* butterflies = LampAndButterflies(l, o, f, 0.23f)) {
+             butterflies->FlightAbove = 0.18f;
+             butterflies->FlightBelow = 0.11f;
+         }
+     }},
     {1, "Ромео. Двор Джульетты"_cp1251, "LampWall",
      [](Level& l, int32_t o, int32_t f) {
-         LampGlow(l, "LampWall", o, f,
-                  LitLamp(g_RomeoLampaLightScenes[0], g_RomeoLampaLightScenes[1], 0.4f, 0.55f, 0.4f));
+         LitLamp(l, "LampWall", o, f, g_RomeoLampaLightScenes[0], g_RomeoLampaLightScenes[1], 0.4f, 0.55f,
+                 0.4f);
      }},
     {1, "Ромео. Аптекарь"_cp1251, "Fire",
-     [](Level& l, int32_t o, int32_t f) { Fire(l, "Fire", o, f, Hearth(0.6f, 1.0f)); }},
+     [](Level& l, int32_t o, int32_t f) { Hearth(l, "Fire", o, f, 0.6f, 1.0f); }},
     {1, "Ромео. Будуар"_cp1251, "Fire",
-     [](Level& l, int32_t o, int32_t f) { Fire(l, "Fire", o, f, Hearth(1.05f, 1.15f)); }},
+     [](Level& l, int32_t o, int32_t f) { Hearth(l, "Fire", o, f, 1.05f, 1.15f); }},
     {1, "Ромео. Будуар"_cp1251, "CandleFlameBig",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "CandleFlame", o, f, 0.18f); }},
+     [](Level& l, int32_t o, int32_t f) { SizedCandle(l, "CandleFlame", o, f, 0.18f); }},
     {1, "Ромео. Будуар"_cp1251, "CandleFlame",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "CandleFlame", o, f, 0.1f); }},
+     [](Level& l, int32_t o, int32_t f) { SizedCandle(l, "CandleFlame", o, f, 0.1f); }},
     {2, "Гулливер. Комната короля"_cp1251, "CandleFlame",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "CandleFlame", o, f); }},
+     [](Level& l, int32_t o, int32_t f) { Add<CandleFlameEffect>(l, "CandleFlame", o, f); }},
     {2, "Остров Сокровищ. Таверна"_cp1251, "CandleFlame",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "CandleFlame", o, f); }},
+     [](Level& l, int32_t o, int32_t f) { Add<CandleFlameEffect>(l, "CandleFlame", o, f); }},
     {2, "Остров Сокровищ. Таверна"_cp1251, "Kamin",
-     [](Level& l, int32_t o, int32_t f) { LampGlow(l, "Kamin", o, f, DarkGlow(g_TreasureKaminLightScene)); }},
+     [](Level& l, int32_t o, int32_t f) { DarkGlow(l, "Kamin", o, f, g_TreasureKaminLightScene); }},
     {2, "Остров Сокровищ.  Каюта"_cp1251, "CandleFlame",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "CandleFlame", o, f); }},
-    {3, "Гамлет. Тронная зала"_cp1251, "Torch", [](Level& l, int32_t o, int32_t f) { Torch(l, o, f, 0.65f); }},
-    {3, "Гамлет. Двор замка"_cp1251, "Torch", [](Level& l, int32_t o, int32_t f) { Torch(l, o, f); }},
+     [](Level& l, int32_t o, int32_t f) { Add<CandleFlameEffect>(l, "CandleFlame", o, f); }},
+    {3, "Гамлет. Тронная зала"_cp1251, "Torch",
+     [](Level& l, int32_t o, int32_t f) {
+         if (auto* torch = Add<TorchEffect>(l, "Torch", o, f)) torch->Size = 0.65f;
+     }},
+    {3, "Гамлет. Двор замка"_cp1251, "Torch",
+     [](Level& l, int32_t o, int32_t f) { Add<TorchEffect>(l, "Torch", o, f); }},
     {4, "Айвенго. Лес"_cp1251, "Fire",
      [](Level& l, int32_t o, int32_t f) {
-         Fire(l, "Fire", o, f, FireSettings{0.6f, 1.0f, 0, 1, Vector3(0.8f, 0.3f, 1.0f) * 0.8f});
+         auto* fire = SizedFire(l, "Fire", o, f, 0.6f, 1.0f);
+         if (fire != nullptr) fire->SmokeVelocity = Vector3(0.8f, 0.3f, 1.0f) * 0.8f;
      }},
-    {4, "Айвенго. Первая палатка"_cp1251, "Torch", [](Level& l, int32_t o, int32_t f) { Torch(l, o, f); }},
+    {4, "Айвенго. Первая палатка"_cp1251, "Torch",
+     [](Level& l, int32_t o, int32_t f) { Add<TorchEffect>(l, "Torch", o, f); }},
     {4, "Айвенго. Первая палатка"_cp1251, "Zarovnya",
-     [](Level& l, int32_t o, int32_t f) { LampGlow(l, "Zarovnya", o, f, DarkGlow(g_IvanhoeZarovnyaLightScene)); }},
+     [](Level& l, int32_t o, int32_t f) { DarkGlow(l, "Zarovnya", o, f, g_IvanhoeZarovnyaLightScene); }},
     {4, "Айвенго. Первая палатка"_cp1251, "Fire",
      [](Level& l, int32_t o, int32_t f) {
-         Fire(l, "Fire", o, f, FireSettings{0.5f, 0.7f, 0, 1, Vector3(0.3f, 1.0f, 1.0f) * 0.7f});
+         auto* fire = SizedFire(l, "Fire", o, f, 0.5f, 0.7f);
+         if (fire != nullptr) fire->SmokeVelocity = Vector3(0.3f, 1.0f, 1.0f) * 0.7f;
      }},
     {5, "Три мушкетера.  Комната кардинала"_cp1251, "Fire",
-     [](Level& l, int32_t o, int32_t f) { Fire(l, "Fire", o, f, Hearth(1.0f, 1.1f)); }},
+     [](Level& l, int32_t o, int32_t f) { Hearth(l, "Fire", o, f, 1.0f, 1.1f); }},
     {5, "Три мушкетера.  Комната кардинала"_cp1251, "CandleFlame",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "CandleFlame", o, f); }},
+     [](Level& l, int32_t o, int32_t f) { Add<CandleFlameEffect>(l, "CandleFlame", o, f); }},
     {5, "Три Мушкетера. Де Тревиль"_cp1251, "CandleFlame",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "CandleFlame", o, f); }},
+     [](Level& l, int32_t o, int32_t f) { Add<CandleFlameEffect>(l, "CandleFlame", o, f); }},
     {5, "Три Мушкетера. Таверна"_cp1251, "Fire",
      [](Level& l, int32_t o, int32_t f) {
-         Fire(l, "Fire", o, f, FireSettings{0.9f, 0.8f, 0, 0, Vector3(0.7f, 0.35f, 0.7f)});
+         if (auto* fire = SizedFire(l, "Fire", o, f, 0.9f, 0.8f)) fire->Smoking = 0;
      }},
     {5, "Три Мушкетера. Таверна"_cp1251, "CandleFlame",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "CandleFlame", o, f, 0.18f); }},
+     [](Level& l, int32_t o, int32_t f) { SizedCandle(l, "CandleFlame", o, f, 0.18f); }},
     {5, "Три Мушкетера. Таверна"_cp1251, "Kamin",
-     [](Level& l, int32_t o, int32_t f) { LampGlow(l, "Kamin", o, f, DarkGlow(g_MusketeersKaminLightScene)); }},
+     [](Level& l, int32_t o, int32_t f) { DarkGlow(l, "Kamin", o, f, g_MusketeersKaminLightScene); }},
     {6, "Холмс. Комната"_cp1251, "CandleFlame",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "CandleFlame", o, f); }},
+     [](Level& l, int32_t o, int32_t f) { Add<CandleFlameEffect>(l, "CandleFlame", o, f); }},
     {6, "Холмс. Комната"_cp1251, "Lamp",
      [](Level& l, int32_t o, int32_t f) {
-         LampGlow(l, "Lamp", o, f,
-                  LitLamp(g_HolmesLampLightScenes[0], g_HolmesLampLightScenes[1], 0.4f, 0.55f, 0.23f));
+         LitLamp(l, "Lamp", o, f, g_HolmesLampLightScenes[0], g_HolmesLampLightScenes[1], 0.4f, 0.55f, 0.23f);
      }},
     {6, "Холмс. Комната"_cp1251, "LampWall",
      [](Level& l, int32_t o, int32_t f) {
-         LampGlow(l, "LampWall", o, f,
-                  LitLamp(g_HolmesLampWallLightScenes[0], g_HolmesLampWallLightScenes[1], 0.4f, 0.55f, 0.11f));
+         LitLamp(l, "LampWall", o, f, g_HolmesLampWallLightScenes[0], g_HolmesLampWallLightScenes[1], 0.4f,
+                 0.55f, 0.11f);
      }},
     {6, "Холмс. Комната"_cp1251, "FirePlace",
-     [](Level& l, int32_t o, int32_t f) { Fire(l, "FirePlace", o, f, Hearth(0.6f, 1.0f)); }},
+     [](Level& l, int32_t o, int32_t f) { Hearth(l, "FirePlace", o, f, 0.6f, 1.0f); }},
     {6, "Холмс. Холл Баскервилей"_cp1251, "Candle",
-     [](Level& l, int32_t o, int32_t f) { Candle(l, "Candle", o, f, 0.13f); }},
+     [](Level& l, int32_t o, int32_t f) { SizedCandle(l, "Candle", o, f, 0.13f); }},
     {6, "Холмс. Холл Баскервилей"_cp1251, "Fire",
-     [](Level& l, int32_t o, int32_t f) { Fire(l, "Fire", o, f, Hearth(0.9f, 1.0f)); }},
+     [](Level& l, int32_t o, int32_t f) { Hearth(l, "Fire", o, f, 0.9f, 1.0f); }},
     {6, "Холмс. Холл Баскервилей"_cp1251, "Lamp",
      [](Level& l, int32_t o, int32_t f) {
-         LampGlow(l, "Lamp", o, f,
-                  LitLamp(g_HolmesLampLightScenes[0], g_HolmesLampLightScenes[1], 0.3f, 0.3f, 0.23f));
+         LitLamp(l, "Lamp", o, f, g_HolmesLampLightScenes[0], g_HolmesLampLightScenes[1], 0.3f, 0.3f, 0.23f);
      }},
     {6, "Холмс. Холл Баскервилей"_cp1251, "LampWall",
      [](Level& l, int32_t o, int32_t f) {
-         LampGlow(l, "LampWall", o, f,
-                  LitLamp(g_HolmesLampWallLightScenes[0], g_HolmesLampWallLightScenes[1], 0.6f, 0.65f, 0.11f));
+         LitLamp(l, "LampWall", o, f, g_HolmesLampWallLightScenes[0], g_HolmesLampWallLightScenes[1], 0.6f,
+                 0.65f, 0.11f);
      }},
     {6, "Холмс. Пристань"_cp1251, "Caustic",
      [](Level& l, int32_t o, int32_t f) { Add<CausticEffect>(l, "Caustic", o, f); }},
-    {6, "Холмс. Пристань"_cp1251, "Fog", [](Level& l, int32_t o, int32_t f) { Add<FogEffect>(l, "Fog", o, f); }},
+    {6, "Холмс. Пристань"_cp1251, "Fog",
+     [](Level& l, int32_t o, int32_t f) { Add<FogEffect>(l, "Fog", o, f); }},
     {6, "Холмс. Пристань"_cp1251, "Lamp",
      [](Level& l, int32_t o, int32_t f) {
          const EffectLightColor low{70, 70, 70};
          const EffectLightColor high{120, 120, 120};
          Halo(l, "Lamp", o, f, low, high, 4.5f);
          Halo(l, "Lamp", o, f, low, high, 2.5f);
-         if (auto* inner = Halo(l, "Lamp", o, f, low, high, 1.2f)) inner->GlowAnimationA = g_LampCenterAnimation;
+         if (auto* inner = Halo(l, "Lamp", o, f, low, high, 1.2f))
+             inner->GlowAnimationA = g_LampCenterAnimation;
      }},
     {6, "Холмс. Пристань"_cp1251, "LampWall",
      [](Level& l, int32_t o, int32_t f) {
@@ -262,7 +253,7 @@ const DecorationRow kRows[] = {
      }},
     {6, "Холмс. Комната Мориарти"_cp1251, "Lamp",
      [](Level& l, int32_t o, int32_t f) {
-         LampGlow(l, "Lamp", o, f, LitLamp(g_MoriartyLampUpScene, g_MoriartyLampDownScene, 0.4f, 0.55f, 0.23f));
+         LitLamp(l, "Lamp", o, f, g_MoriartyLampUpScene, g_MoriartyLampDownScene, 0.4f, 0.55f, 0.23f);
      }},
 };
 
@@ -293,7 +284,8 @@ int32_t Level::CreateObjectDecorations(SceneObject* object) {
     const int32_t index = FindObjectIndex(object->Name.c_str());
     SceneFrame* root = CurrentModel(*object);
     if (root != nullptr && root->IsNmTagged() != 0) {
-        std::unique_ptr<SceneEffect> see(new (std::nothrow) TransparentObjectEffect("TransparentObject", index));
+        std::unique_ptr<SceneEffect> see(new (std::nothrow)
+                                             TransparentObjectEffect("TransparentObject", index));
         AddEffect(std::move(see));
     }
     if (Name.empty()) return kStatusOk;

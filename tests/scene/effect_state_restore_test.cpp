@@ -77,9 +77,9 @@ class StateRestoreTest : public SceneTest {
     void UseAssets(bool present) {
         const int32_t id = present ? model : -1;
         const int32_t material = present ? 0 : -1;
-        for (int32_t* scene : {&g_GlowSphereScene, &g_FlatQuadScene, &g_FlameSphereScene, &g_CausticScene,
-                               &g_FountainWaterScene, &g_PageOverlaySceneA, &g_PageOverlaySceneB,
-                               &g_InterfaceBallScene}) {
+        for (int32_t* scene :
+             {&g_GlowSphereScene, &g_FlatQuadScene, &g_FlameSphereScene, &g_CausticScene,
+              &g_FountainWaterScene, &g_PageOverlaySceneA, &g_PageOverlaySceneB, &g_InterfaceBallScene}) {
             *scene = id;
         }
         for (int32_t& scene : g_ButterflyScenes) scene = id;
@@ -127,8 +127,8 @@ class StateRestoreTest : public SceneTest {
         auto puff = std::make_unique<SmokePuff>(-1, Position(), Vector3(), 0xFFFFFF, 0, 4.0f, 0.5f);
         puff->Update(1.0f);
         effects.push_back(std::move(puff));
-        auto fogPuff = std::make_unique<FogPuff>(-1, Position(), Vector3(), 0xFFFFFF, 0, 10.0f, 1.0f, -5, 5, -5,
-                                                 5, -5, 5);
+        auto fogPuff = std::make_unique<FogPuff>(-1, Position(), Vector3(), 0xFFFFFF, 0, 10.0f, 1.0f, -5, 5,
+                                                 -5, 5, -5, 5);
         fogPuff->Update(5.0f);
         effects.push_back(std::move(fogPuff));
         auto highlight = std::make_unique<HighlightEffect>(object);
@@ -196,7 +196,8 @@ TEST_F(StateRestoreTest, EveryDrawRestoresTheStatesItChangesOnEveryReturnPath) {
             const DeviceStates before = Snapshot(device.get());
             effect.Draw(c.alpha, device.get());
             const DeviceStates afterDraw = Snapshot(device.get());
-            EXPECT_TRUE(afterDraw == before) << c.what << ", effect " << i << " Draw:" << Differences(before, afterDraw);
+            EXPECT_TRUE(afterDraw == before)
+                << c.what << ", effect " << i << " Draw:" << Differences(before, afterDraw);
             effect.DrawOpaque(c.alpha, device.get());
             const DeviceStates afterOpaque = Snapshot(device.get());
             EXPECT_TRUE(afterOpaque == before)

@@ -1,8 +1,9 @@
+#include "scene/fog_effect.h"
+
 #include <vector>
 
 #include "leveldata/well_known_assets.h"
 #include "scene/fire_effect.h"
-#include "scene/fog_effect.h"
 #include "scene/game_world.h"
 #include "scene/level.h"
 #include "scene_env.h"
@@ -84,7 +85,8 @@ TEST_F(FogTest, FirstFrameFillsTheWorldBoxWithPuffsOfRandomAges) {
             EXPECT_LE(puff->PeakOpacity, 0.35f);
             EXPECT_LE(VectorLength(puff->Velocity), 0.1501f);
             const Vector3 p = puff->Position;
-            EXPECT_TRUE(p.x >= -4.0f && p.x <= 4.0f && p.y >= -3.0f && p.y <= 3.0f && p.z >= 1.0f && p.z <= 4.0f)
+            EXPECT_TRUE(p.x >= -4.0f && p.x <= 4.0f && p.y >= -3.0f && p.y <= 3.0f && p.z >= 1.0f &&
+                        p.z <= 4.0f)
                 << p.x << " " << p.y << " " << p.z;
             EXPECT_EQ(puff->Animation, g_SmokeAnimation);
         }

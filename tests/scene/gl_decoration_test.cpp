@@ -33,10 +33,12 @@ class GlDecorationTest : public SceneTest {
         scene3d::GroupDesc group;
         group.materials.push_back(scene3d::MaterialDesc{});
         group.nodes.push_back(scene3d::MeshNode("Base", scene3d::BoxMesh({-3, 1, -1}, {3, 2, 0})));
-        const std::pair<const char*, float> anchors[] = {{"Fire01", -2.0f}, {"Lamp01", 0.0f}, {"Butterfly01", 2.0f}};
+        const std::pair<const char*, float> anchors[] = {
+            {"Fire01", -2.0f}, {"Lamp01", 0.0f}, {"Butterfly01", 2.0f}};
         for (const auto& [name, x] : anchors) {
-            group.nodes.push_back(scene3d::MeshNode(name, scene3d::BoxMesh({-0.01f, -0.01f, -0.01f}, {0.01f, 0.01f, 0.01f}),
-                                                    0, scene3d::Translation(x, 0.0f, 1.0f)));
+            group.nodes.push_back(
+                scene3d::MeshNode(name, scene3d::BoxMesh({-0.01f, -0.01f, -0.01f}, {0.01f, 0.01f, 0.01f}), 0,
+                                  scene3d::Translation(x, 0.0f, 1.0f)));
         }
         desc.groups.push_back(group);
         anchorScene = Load(desc, "host.3D");
@@ -52,8 +54,8 @@ class GlDecorationTest : public SceneTest {
         d.SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::kTaTexture);
         d.SetTextureStageState(0, gfx::StageState::ColorArg2, gfx::kTaDiffuse);
         Camera& camera = g_Application->GetCamera();
-        camera.SetProjection(g_Application->GetFieldOfView(), static_cast<float>(kWidth) / kHeight, 1.0f, 20.0f,
-                             gl.get());
+        camera.SetProjection(g_Application->GetFieldOfView(), static_cast<float>(kWidth) / kHeight, 1.0f,
+                             20.0f, gl.get());
         camera.SetViewCallback([](uint32_t, CameraRecord* record) {
             record->eye = Vector3(0.0f, -7.0f, 1.0f);
             record->lookAt = Vector3(0.0f, 0.0f, 1.0f);
@@ -79,7 +81,8 @@ class GlDecorationTest : public SceneTest {
     }
     static int32_t Load(const scene3d::SceneDesc& desc, const char* path) {
         const std::string bytes = scene3d::WriteScene(desc);
-        const int32_t handle = g_Application->GetSceneLoader().LoadFromMemory(path, bytes.data(), bytes.size());
+        const int32_t handle =
+            g_Application->GetSceneLoader().LoadFromMemory(path, bytes.data(), bytes.size());
         g_Application->GetSceneLoader().GetScene(handle)->InitDeviceObjects();
         return handle;
     }

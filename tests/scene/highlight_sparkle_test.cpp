@@ -196,23 +196,14 @@ TEST(HighlightWaveSize, CountsAreTruncatedInDoubleCappedAndNotANumberGivesTheMin
         int32_t burst;
         int32_t wave;
     } cases[] = {
-        {1.0, 1.0, 60, 15},
-        {16.6, 1.0, 996, 249},
-        {16.6f, 1.0, 996, 249},
-        {2.0, 0.5, 60, 15},
-        {1e6, 1.0, 1000, 250},
-        {1e300, 1.0, 1000, 250},
-        {1e300, 1e300, 6, 4},
-        {0.0, 1.0, 6, 4},
-        {-5.0, 1.0, 6, 4},
-        {nan, 1.0, 6, 4},
-        {inf, 1.0, 6, 4},
-        {-inf, 1.0, 6, 4},
-        {inf, 0.0, 6, 4},
-        {1.0, nan, 6, 4},
+        {1.0, 1.0, 60, 15},    {16.6, 1.0, 996, 249},   {16.6f, 1.0, 996, 249}, {2.0, 0.5, 60, 15},
+        {1e6, 1.0, 1000, 250}, {1e300, 1.0, 1000, 250}, {1e300, 1e300, 6, 4},   {0.0, 1.0, 6, 4},
+        {-5.0, 1.0, 6, 4},     {nan, 1.0, 6, 4},        {inf, 1.0, 6, 4},       {-inf, 1.0, 6, 4},
+        {inf, 0.0, 6, 4},      {1.0, nan, 6, 4},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HighlightWaveSize(c.volume, 60.0 * c.density, kHighlightBurstMin, kHighlightBurstMax), c.burst)
+        EXPECT_EQ(HighlightWaveSize(c.volume, 60.0 * c.density, kHighlightBurstMin, kHighlightBurstMax),
+                  c.burst)
             << c.volume << " x " << c.density;
         EXPECT_EQ(HighlightWaveSize(c.volume, 15.0 * c.density, kHighlightWaveMin, kHighlightWaveMax), c.wave)
             << c.volume << " x " << c.density;

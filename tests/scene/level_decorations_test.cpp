@@ -31,7 +31,8 @@ std::string Describe(const SceneEffect* effect) {
     if (auto* e = dynamic_cast<const CandleFlameEffect*>(effect)) {
         return Format("CandleFlame %s size %g", e->KindName.c_str(), e->Size);
     }
-    if (auto* e = dynamic_cast<const TorchEffect*>(effect)) return Format("Torch %s size %g", e->KindName.c_str(), e->Size);
+    if (auto* e = dynamic_cast<const TorchEffect*>(effect))
+        return Format("Torch %s size %g", e->KindName.c_str(), e->Size);
     if (auto* e = dynamic_cast<const LampGlowEffect*>(effect)) {
         return Format("LampGlow %s models %d %d opacities %g %g centre %d size %g light %d pulse %g",
                       e->KindName.c_str(), e->LightModelA, e->LightModelB, e->LightModelFactorA,
@@ -55,9 +56,9 @@ std::string Describe(const SceneEffect* effect) {
         return Format("WaterFlow %s speed %g model %d", e->KindName.c_str(), e->FlowSpeed, e->WaterModel);
     }
     if (auto* e = dynamic_cast<const FireEffect*>(effect)) {
-        return Format("Fire %s flat %d angle %g smoke %d size %g height %g drift %g %g %g", e->KindName.c_str(),
-                      e->FlatFlame, e->FacingAngle, e->Smoking, e->Size, e->WidthFactor, e->SmokeVelocity.x,
-                      e->SmokeVelocity.y, e->SmokeVelocity.z);
+        return Format("Fire %s flat %d angle %g smoke %d size %g height %g drift %g %g %g",
+                      e->KindName.c_str(), e->FlatFlame, e->FacingAngle, e->Smoking, e->Size, e->WidthFactor,
+                      e->SmokeVelocity.x, e->SmokeVelocity.y, e->SmokeVelocity.z);
     }
     if (auto* e = dynamic_cast<const CausticEffect*>(effect)) return "Caustic " + e->KindName;
     if (auto* e = dynamic_cast<const FogEffect*>(effect)) return "Fog " + e->KindName;
@@ -94,13 +95,26 @@ class DecorationTest : public SceneTest {
         UseScreen(1024, 768);
     }
     void TearDown() override {
-        for (int32_t* id : {&g_NautilusRoomLampLightScene, &g_NautilusBridgeLampLightScene, &g_RomeoLampaLightScenes[0],
-                            &g_RomeoLampaLightScenes[1], &g_TreasureKaminLightScene, &g_IvanhoeZarovnyaLightScene,
-                            &g_MusketeersKaminLightScene, &g_HolmesLampLightScenes[0], &g_HolmesLampLightScenes[1],
-                            &g_HolmesLampWallLightScenes[0], &g_HolmesLampWallLightScenes[1],
-                            &g_MoriartyLampUpScene, &g_MoriartyLampDownScene, &g_RomeoWaterfallScene,
-                            &g_LampCenterAnimation, &g_FishAnimations[0], &g_FishAnimations[1],
-                            &g_FishAnimations[2], &g_FountainWaterScene, &g_LampGlowAnimationA}) {
+        for (int32_t* id : {&g_NautilusRoomLampLightScene,
+                            &g_NautilusBridgeLampLightScene,
+                            &g_RomeoLampaLightScenes[0],
+                            &g_RomeoLampaLightScenes[1],
+                            &g_TreasureKaminLightScene,
+                            &g_IvanhoeZarovnyaLightScene,
+                            &g_MusketeersKaminLightScene,
+                            &g_HolmesLampLightScenes[0],
+                            &g_HolmesLampLightScenes[1],
+                            &g_HolmesLampWallLightScenes[0],
+                            &g_HolmesLampWallLightScenes[1],
+                            &g_MoriartyLampUpScene,
+                            &g_MoriartyLampDownScene,
+                            &g_RomeoWaterfallScene,
+                            &g_LampCenterAnimation,
+                            &g_FishAnimations[0],
+                            &g_FishAnimations[1],
+                            &g_FishAnimations[2],
+                            &g_FountainWaterScene,
+                            &g_LampGlowAnimationA}) {
             *id = -1;
         }
         g_CurrentBook = savedBook;
@@ -115,15 +129,17 @@ class DecorationTest : public SceneTest {
         group.nodes.push_back(scene3d::MeshNode("Body", scene3d::BoxMesh({-1, -1, -1}, {1, 1, 1})));
         float x = 0.0f;
         for (const std::string& name : anchors) {
-            group.nodes.push_back(scene3d::MeshNode(name, scene3d::BoxMesh({-0.05f, -0.05f, -0.05f}, {0.05f, 0.05f, 0.05f}),
-                                                    0, scene3d::Translation(x, 0.0f, 2.0f)));
+            group.nodes.push_back(
+                scene3d::MeshNode(name, scene3d::BoxMesh({-0.05f, -0.05f, -0.05f}, {0.05f, 0.05f, 0.05f}), 0,
+                                  scene3d::Translation(x, 0.0f, 2.0f)));
             x += 1.0f;
         }
         scene.groups.push_back(group);
         const std::string bytes = scene3d::WriteScene(scene);
         static int counter = 0;
         const std::string file = "anchors" + std::to_string(++counter) + ".3D";
-        const int32_t handle = g_Application->GetSceneLoader().LoadFromMemory(file.c_str(), bytes.data(), bytes.size());
+        const int32_t handle =
+            g_Application->GetSceneLoader().LoadFromMemory(file.c_str(), bytes.data(), bytes.size());
         if (seeThrough) g_Application->GetSceneLoader().GetScene(handle)->SetNmFlag(1);
         return handle;
     }
@@ -183,10 +199,12 @@ TEST_F(DecorationTest, NoAnchorAbove100IsLookedAt) {
 }
 
 TEST_F(DecorationTest, ATitleNotInTheTableGetsOnlySeeThroughEffects) {
-    for (const std::string& title : {std::string("Nowhere"), std::string(), std::string("Остров Сокровищ. Каюта"_cp1251.c_str()),
-                                     std::string("холмс. Комната"_cp1251.c_str())}) {
+    for (const std::string& title :
+         {std::string("Nowhere"), std::string(), std::string("Остров Сокровищ. Каюта"_cp1251.c_str()),
+          std::string("холмс. Комната"_cp1251.c_str())}) {
         Level& level = SceneTitled(title, 6);
-        const int32_t glass = AddModelObject("Glass", {{"Clear", AnchorScene({"Lamp01", "CandleFlame01"}, true)}});
+        const int32_t glass =
+            AddModelObject("Glass", {{"Clear", AnchorScene({"Lamp01", "CandleFlame01"}, true)}});
         const int32_t lamps = AddModelObject("Lamps", {{"On", AnchorScene({"Lamp01", "CandleFlame01"})}});
         level.CreateObjectDecorations(Object(glass));
         level.CreateObjectDecorations(Object(lamps));
@@ -195,18 +213,24 @@ TEST_F(DecorationTest, ATitleNotInTheTableGetsOnlySeeThroughEffects) {
     }
     // In a scene of the table the see-through effect comes first, then the row's effects.
     Level& level = SceneTitled(kHolmesRoom, 6);
-    level.CreateObjectDecorations(Object(AddModelObject("Glass", {{"Clear", AnchorScene({"CandleFlame01"}, true)}})));
-    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Transparent TransparentObject", "CandleFlame CandleFlame size 0.16"}));
+    level.CreateObjectDecorations(
+        Object(AddModelObject("Glass", {{"Clear", AnchorScene({"CandleFlame01"}, true)}})));
+    EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Transparent TransparentObject",
+                                                        "CandleFlame CandleFlame size 0.16"}));
 }
 
 TEST_F(DecorationTest, PierLampsGetThreeHalosOnTheSameFrame) {
     Level& level = SceneTitled(kPier, 6);
     const int32_t model = AnchorScene({"Lamp01", "Lamp02", "LampWall01"});
     level.CreateObjectDecorations(Object(AddModelObject("Pier", {{"Night", model}})));
-    const std::string big = "LampHalo Lamp light 70 70 70 to 120 120 120 size 4.5 texture 220 centre -1 size 0.3";
-    const std::string middle = "LampHalo Lamp light 70 70 70 to 120 120 120 size 2.5 texture 220 centre -1 size 0.3";
-    const std::string inner = "LampHalo Lamp light 70 70 70 to 120 120 120 size 1.2 texture 215 centre -1 size 0.3";
-    const std::string wall = "LampHalo LampWall light 70 70 70 to 90 90 90 size 2 texture 220 centre -1 size 0.3";
+    const std::string big =
+        "LampHalo Lamp light 70 70 70 to 120 120 120 size 4.5 texture 220 centre -1 size 0.3";
+    const std::string middle =
+        "LampHalo Lamp light 70 70 70 to 120 120 120 size 2.5 texture 220 centre -1 size 0.3";
+    const std::string inner =
+        "LampHalo Lamp light 70 70 70 to 120 120 120 size 1.2 texture 215 centre -1 size 0.3";
+    const std::string wall =
+        "LampHalo LampWall light 70 70 70 to 90 90 90 size 2 texture 220 centre -1 size 0.3";
     EXPECT_EQ(Descriptions(), (std::vector<std::string>{big, middle, inner, big, middle, inner, wall}));
     const int32_t one = FrameId(model, "Lamp01");
     const int32_t two = FrameId(model, "Lamp02");
@@ -239,7 +263,8 @@ TEST_F(DecorationTest, ObjectsWithoutAModelAndOtherBooksGetNone) {
 
 TEST_F(DecorationTest, CreatingTwiceDoublesAndRecreatingReplacesEveryEffect) {
     Level& level = SceneTitled(kHolmesRoom, 6);
-    const int32_t candles = AddModelObject("Candles", {{"Lit", AnchorScene({"CandleFlame01", "CandleFlame02"})}});
+    const int32_t candles =
+        AddModelObject("Candles", {{"Lit", AnchorScene({"CandleFlame01", "CandleFlame02"})}});
     const int32_t lamp = AddModelObject("Lamp", {{"On", AnchorScene({"Lamp01"})}});
     level.CreateObjectDecorations(Object(candles));
     level.CreateObjectDecorations(Object(candles));
@@ -249,7 +274,8 @@ TEST_F(DecorationTest, CreatingTwiceDoublesAndRecreatingReplacesEveryEffect) {
 
     EXPECT_EQ(world.RecreateDecorations(), 0);
     const std::string candle = "CandleFlame CandleFlame size 0.16";
-    const std::string glow = "LampGlow Lamp models 208 209 opacities 0.4 0.55 centre 215 size 0.23 light 1 pulse 0.25";
+    const std::string glow =
+        "LampGlow Lamp models 208 209 opacities 0.4 0.55 centre 215 size 0.23 light 1 pulse 0.25";
     EXPECT_EQ(Descriptions(), (std::vector<std::string>{candle, candle, glow}));
 
     EXPECT_EQ(world.CreateObjectDecorations(Object(lamp)), 0);
@@ -280,16 +306,31 @@ TEST_F(DecorationTest, EveryRowGivesItsEffectsWithItsSettings) {
         {0, "Немо. Комната"_cp1251.c_str(), "Lamp01", {Format(lit.c_str(), "Lamp", -1, 201, 0.0, 0.6, 0.25)}},
         {0, "Немо. Рубка"_cp1251.c_str(), "Fish01", {"Fish Fish 216 217 218"}},
         {0, "Немо. Рубка"_cp1251.c_str(), "Lamp01", {Format(lit.c_str(), "Lamp", -1, 202, 0.0, 0.6, 0.17)}},
-        {0, "Немо. Рубка"_cp1251.c_str(), "LampSmall01", {Format(lit.c_str(), "LampSmall", -1, -1, 0.0, 0.0, 0.17)}},
-        {1, "Ромео. Двор Джульетты"_cp1251.c_str(), "WaterFall01", {"WaterFlow WaterFall speed 0.5 model 214"}},
-        {1, "Ромео. Двор Джульетты"_cp1251.c_str(), "Fountain01", {"WaterFlow Fountain speed 0.37 model 219"}},
-        {1, "Ромео. Двор Джульетты"_cp1251.c_str(), "Lamp01",
+        {0,
+         "Немо. Рубка"_cp1251.c_str(),
+         "LampSmall01",
+         {Format(lit.c_str(), "LampSmall", -1, -1, 0.0, 0.0, 0.17)}},
+        {1,
+         "Ромео. Двор Джульетты"_cp1251.c_str(),
+         "WaterFall01",
+         {"WaterFlow WaterFall speed 0.5 model 214"}},
+        {1,
+         "Ромео. Двор Джульетты"_cp1251.c_str(),
+         "Fountain01",
+         {"WaterFlow Fountain speed 0.37 model 219"}},
+        {1,
+         "Ромео. Двор Джульетты"_cp1251.c_str(),
+         "Lamp01",
          {"LampHalo Lamp light 100 100 100 to 100 100 100 size 1.5 texture 220 centre -1 size 0.3",
           "Butterfly ButterFly radius 0.2 above 0.15 below 0.15"}},
-        {1, "Ромео. Двор Джульетты"_cp1251.c_str(), "LampBig01",
+        {1,
+         "Ромео. Двор Джульетты"_cp1251.c_str(),
+         "LampBig01",
          {"LampHalo Lamp light 100 100 100 to 100 100 100 size 1.5 texture 220 centre -1 size 0.3",
           "Butterfly ButterFly radius 0.23 above 0.18 below 0.11"}},
-        {1, "Ромео. Двор Джульетты"_cp1251.c_str(), "LampWall01",
+        {1,
+         "Ромео. Двор Джульетты"_cp1251.c_str(),
+         "LampWall01",
          {Format(lit.c_str(), "LampWall", 203, 204, 0.4, 0.55, 0.4)}},
         {1, "Ромео. Аптекарь"_cp1251.c_str(), "Fire01", {Format(hearth.c_str(), 0.6, 1.0)}},
         {1, "Ромео. Будуар"_cp1251.c_str(), "Fire01", {Format(hearth.c_str(), 1.05, 1.15)}},
@@ -301,37 +342,58 @@ TEST_F(DecorationTest, EveryRowGivesItsEffectsWithItsSettings) {
         {2, "Остров Сокровищ.  Каюта"_cp1251.c_str(), "CandleFlame01", {candle}},
         {3, "Гамлет. Тронная зала"_cp1251.c_str(), "Torch01", {"Torch Torch size 0.65"}},
         {3, "Гамлет. Двор замка"_cp1251.c_str(), "Torch01", {torch}},
-        {4, "Айвенго. Лес"_cp1251.c_str(), "Fire01",
+        {4,
+         "Айвенго. Лес"_cp1251.c_str(),
+         "Fire01",
          {"Fire Fire flat 0 angle 0 smoke 1 size 0.6 height 1 drift 0.64 0.24 0.8"}},
         {4, "Айвенго. Первая палатка"_cp1251.c_str(), "Torch01", {torch}},
         {4, "Айвенго. Первая палатка"_cp1251.c_str(), "Zarovnya01", {Format(dark.c_str(), "Zarovnya", 206)}},
-        {4, "Айвенго. Первая палатка"_cp1251.c_str(), "Fire01",
+        {4,
+         "Айвенго. Первая палатка"_cp1251.c_str(),
+         "Fire01",
          {"Fire Fire flat 0 angle 0 smoke 1 size 0.5 height 0.7 drift 0.21 0.7 0.7"}},
         {5, "Три мушкетера.  Комната кардинала"_cp1251.c_str(), "Fire01", {Format(hearth.c_str(), 1.0, 1.1)}},
         {5, "Три мушкетера.  Комната кардинала"_cp1251.c_str(), "CandleFlame01", {candle}},
         {5, "Три Мушкетера. Де Тревиль"_cp1251.c_str(), "CandleFlame01", {candle}},
-        {5, "Три Мушкетера. Таверна"_cp1251.c_str(), "Fire01",
+        {5,
+         "Три Мушкетера. Таверна"_cp1251.c_str(),
+         "Fire01",
          {"Fire Fire flat 0 angle 0 smoke 0 size 0.9 height 0.8 drift 0.7 0.35 0.7"}},
         {5, "Три Мушкетера. Таверна"_cp1251.c_str(), "CandleFlame01", {"CandleFlame CandleFlame size 0.18"}},
         {5, "Три Мушкетера. Таверна"_cp1251.c_str(), "Kamin01", {Format(dark.c_str(), "Kamin", 207)}},
         {6, kHolmesRoom, "CandleFlame01", {candle}},
         {6, kHolmesRoom, "Lamp01", {Format(lit.c_str(), "Lamp", 208, 209, 0.4, 0.55, 0.23)}},
         {6, kHolmesRoom, "LampWall01", {Format(lit.c_str(), "LampWall", 210, 211, 0.4, 0.55, 0.11)}},
-        {6, kHolmesRoom, "FirePlace01",
+        {6,
+         kHolmesRoom,
+         "FirePlace01",
          {"Fire FirePlace flat 1 angle 4.71239 smoke 0 size 0.6 height 1 drift 0.7 0.35 0.7"}},
         {6, "Холмс. Холл Баскервилей"_cp1251.c_str(), "Candle01", {"CandleFlame Candle size 0.13"}},
         {6, "Холмс. Холл Баскервилей"_cp1251.c_str(), "Fire01", {Format(hearth.c_str(), 0.9, 1.0)}},
-        {6, "Холмс. Холл Баскервилей"_cp1251.c_str(), "Lamp01", {Format(lit.c_str(), "Lamp", 208, 209, 0.3, 0.3, 0.23)}},
-        {6, "Холмс. Холл Баскервилей"_cp1251.c_str(), "LampWall01",
+        {6,
+         "Холмс. Холл Баскервилей"_cp1251.c_str(),
+         "Lamp01",
+         {Format(lit.c_str(), "Lamp", 208, 209, 0.3, 0.3, 0.23)}},
+        {6,
+         "Холмс. Холл Баскервилей"_cp1251.c_str(),
+         "LampWall01",
          {Format(lit.c_str(), "LampWall", 210, 211, 0.6, 0.65, 0.11)}},
         {6, kPier, "Caustic01", {"Caustic Caustic"}},
         {6, kPier, "Fog01", {"Fog Fog"}},
-        {6, kPier, "Lamp01",
+        {6,
+         kPier,
+         "Lamp01",
          {"LampHalo Lamp light 70 70 70 to 120 120 120 size 4.5 texture 220 centre -1 size 0.3",
           "LampHalo Lamp light 70 70 70 to 120 120 120 size 2.5 texture 220 centre -1 size 0.3",
           "LampHalo Lamp light 70 70 70 to 120 120 120 size 1.2 texture 215 centre -1 size 0.3"}},
-        {6, kPier, "LampWall01", {"LampHalo LampWall light 70 70 70 to 90 90 90 size 2 texture 220 centre -1 size 0.3"}},
-        {6, "Холмс. Комната Мориарти"_cp1251.c_str(), "Lamp01", {Format(lit.c_str(), "Lamp", 212, 213, 0.4, 0.55, 0.23)}},
+        {6,
+         kPier,
+         "LampWall01",
+         {"LampHalo LampWall light 70 70 70 to 90 90 90 size 2 texture 220 centre -1 size 0.3"}},
+        {6,
+         "Холмс. Комната Мориарти"_cp1251.c_str(),
+         "Lamp01",
+         {Format(lit.c_str(), "Lamp", 212, 213, 0.4, 0.55, 0.23)}},
     };
     int32_t count = 0;
     const DecorationRow* table = GetDecorationRows(&count);
