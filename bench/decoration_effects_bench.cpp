@@ -13,6 +13,7 @@
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/random.h"
+#include "fixtures/decoration_assets.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/level_records.h"
 #include "fixtures/render_managers.h"
@@ -72,34 +73,22 @@ int32_t AnchorScene() {
 
 // The well-known models and animations the decorations draw.
 std::vector<int32_t*> SceneIds() {
-    return {&g_GlowSphereScene,
-            &g_FlatQuadScene,
-            &g_FlameSphereScene,
-            &g_CausticScene,
-            &g_FountainWaterScene,
-            &g_NautilusRoomLampLightScene,
-            &g_NautilusBridgeLampLightScene,
-            &g_RomeoLampaLightScenes[0],
-            &g_RomeoLampaLightScenes[1],
-            &g_TreasureKaminLightScene,
-            &g_IvanhoeZarovnyaLightScene,
-            &g_MusketeersKaminLightScene,
-            &g_HolmesLampLightScenes[0],
-            &g_HolmesLampLightScenes[1],
-            &g_HolmesLampWallLightScenes[0],
-            &g_HolmesLampWallLightScenes[1],
-            &g_MoriartyLampUpScene,
-            &g_MoriartyLampDownScene,
-            &g_RomeoWaterfallScene,
-            &g_ButterflyScenes[0],
-            &g_ButterflyScenes[1],
-            &g_ButterflyScenes[2],
-            &g_ButterflyScenes[3]};
+    std::vector<int32_t*> ids = DecorationTableModelIds();
+    for (int32_t* id :
+         {&g_GlowSphereScene, &g_FlatQuadScene, &g_FlameSphereScene, &g_CausticScene, &g_FountainWaterScene,
+          &g_ButterflyScenes[0], &g_ButterflyScenes[1], &g_ButterflyScenes[2], &g_ButterflyScenes[3]}) {
+        ids.push_back(id);
+    }
+    return ids;
 }
 std::vector<int32_t*> AnimationIds() {
-    return {&g_CandleFlameAnimation, &g_TorchFlameAnimation, &g_CandleGlowAnimationA, &g_CandleGlowAnimationB,
-            &g_LampGlowAnimationA,   &g_LampGlowAnimationB,  &g_FireFlameAnimation,   &g_SmokeAnimation,
-            &g_LampCenterAnimation,  &g_FishAnimations[0],   &g_FishAnimations[1],    &g_FishAnimations[2]};
+    std::vector<int32_t*> ids = DecorationTableAnimationIds();
+    for (int32_t* id :
+         {&g_CandleFlameAnimation, &g_TorchFlameAnimation, &g_CandleGlowAnimationA, &g_CandleGlowAnimationB,
+          &g_LampGlowAnimationA, &g_LampGlowAnimationB, &g_FireFlameAnimation, &g_SmokeAnimation}) {
+        ids.push_back(id);
+    }
+    return ids;
 }
 
 // One level frame of the effects.

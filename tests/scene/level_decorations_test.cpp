@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/decoration_assets.h"
 #include "leveldata/object_state.h"
 #include "leveldata/well_known_assets.h"
 #include "platform/cp1251.h"
@@ -95,28 +96,10 @@ class DecorationTest : public SceneTest {
         UseScreen(1024, 768);
     }
     void TearDown() override {
-        for (int32_t* id : {&g_NautilusRoomLampLightScene,
-                            &g_NautilusBridgeLampLightScene,
-                            &g_RomeoLampaLightScenes[0],
-                            &g_RomeoLampaLightScenes[1],
-                            &g_TreasureKaminLightScene,
-                            &g_IvanhoeZarovnyaLightScene,
-                            &g_MusketeersKaminLightScene,
-                            &g_HolmesLampLightScenes[0],
-                            &g_HolmesLampLightScenes[1],
-                            &g_HolmesLampWallLightScenes[0],
-                            &g_HolmesLampWallLightScenes[1],
-                            &g_MoriartyLampUpScene,
-                            &g_MoriartyLampDownScene,
-                            &g_RomeoWaterfallScene,
-                            &g_LampCenterAnimation,
-                            &g_FishAnimations[0],
-                            &g_FishAnimations[1],
-                            &g_FishAnimations[2],
-                            &g_FountainWaterScene,
-                            &g_LampGlowAnimationA}) {
-            *id = -1;
-        }
+        for (int32_t* id : DecorationTableModelIds()) *id = -1;
+        for (int32_t* id : DecorationTableAnimationIds()) *id = -1;
+        g_FountainWaterScene = -1;
+        g_LampGlowAnimationA = -1;
         g_CurrentBook = savedBook;
         SceneTest::TearDown();
     }
