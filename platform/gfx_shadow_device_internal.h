@@ -1,0 +1,152 @@
+#pragma once
+// What the parts of ShadowDevice share: the call-log argument text and rectangle checks.
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "platform/gfx_shadow_device.h"
+
+namespace gfx::shadow_detail {
+
+// ---- Call-log argument text ------------------------------------------------------------------
+
+inline void Append(std::string& s, uint32_t v) { s += std::to_string(v); }
+inline void Append(std::string& s, int32_t v) { s += std::to_string(v); }
+inline void Append(std::string& s, bool v) { s += v ? "1" : "0"; }
+inline void Append(std::string& s, float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    s += buf;
+}
+inline void Append(std::string& s, RenderState v) { s += RenderStateName(v); }
+inline void Append(std::string& s, StageState v) { s += StageStateName(v); }
+inline void Append(std::string& s, TransformType v) { s += TransformTypeName(v); }
+inline void Append(std::string& s, PrimitiveType v) { s += PrimitiveTypeName(v); }
+inline void Append(std::string& s, Format v) { s += FormatName(v); }
+inline void Append(std::string& s, Pool v) {
+    s += v == Pool::Default ? "Default" : v == Pool::Managed ? "Managed" : "SystemMem";
+}
+inline void Append(std::string& s, StateBlockType v) {
+    s += v == StateBlockType::All ? "All" : v == StateBlockType::PixelState ? "PixelState" : "VertexState";
+}
+inline void Append(std::string& s, const ColorValue& c) {
+    s += "(";
+    Append(s, c.r);
+    s += ",";
+    Append(s, c.g);
+    s += ",";
+    Append(s, c.b);
+    s += ",";
+    Append(s, c.a);
+    s += ")";
+}
+inline void Append(std::string& s, const Vec3& v) {
+    s += "(";
+    Append(s, v.x);
+    s += ",";
+    Append(s, v.y);
+    s += ",";
+    Append(s, v.z);
+    s += ")";
+}
+inline void Append(std::string& s, const Matrix& m) {
+    s += "[";
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (r || c) s += c ? " " : " | ";
+            Append(s, m.m[r][c]);
+        }
+    }
+    s += "]";
+}
+inline void Append(std::string& s, const Material& m) {
+    s += "diffuse";
+    Append(s, m.diffuse);
+    s += " ambient";
+    Append(s, m.ambient);
+    s += " specular";
+    Append(s, m.specular);
+    s += " emissive";
+    Append(s, m.emissive);
+    s += " power ";
+    Append(s, m.power);
+}
+inline void Append(std::string& s, const Light& l) {
+    s += l.type == LightType::Point ? "Point" : l.type == LightType::Spot ? "Spot" : "Directional";
+    s += " diffuse";
+    Append(s, l.diffuse);
+    s += " position";
+    Append(s, l.position);
+    s += " direction";
+    Append(s, l.direction);
+    s += " range ";
+    Append(s, l.range);
+    s += " attenuation(";
+    Append(s, l.attenuation0);
+    s += ",";
+    Append(s, l.attenuation1);
+    s += ",";
+    Append(s, l.attenuation2);
+    s += ")";
+}
+struct Hex {
+    uint32_t value;
+};
+inline void Append(std::string& s, Hex h) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08" PRIX32, h.value);
+    s += buf;
+}
+inline void Append(std::string& s, const Resource* r) {
+    if (!r) {
+        s += "null";
+        return;
+    }
+    const auto* core = dynamic_cast<const ResourceCore*>(r);
+    const char* prefix = "res";
+    if (core) {
+        switch (core->kind) {
+            case ResourceKind::Texture: prefix = "tex"; break;
+            case ResourceKind::Surface: prefix = "surf"; break;
+            case ResourceKind::VertexBuffer: prefix = "vb"; break;
+            case ResourceKind::IndexBuffer: prefix = "ib"; break;
+        }
+    }
+    s += prefix;
+    Append(s, r->Id());
+}
+inline void Append(std::string& s, Texture* r) { Append(s, static_cast<const Resource*>(r)); }
+inline void Append(std::string& s, Surface* r) { Append(s, static_cast<const Resource*>(r)); }
+inline void Append(std::string& s, VertexBuffer* r) { Append(s, static_cast<const Resource*>(r)); }
+inline void Append(std::string& s, IndexBuffer* r) { Append(s, static_cast<const Resource*>(r)); }
+inline void Append(std::string& s, const Rect* r) {
+    if (!r) {
+        s += "null";
+        return;
+    }
+    s += "(";
+    Append(s, r->left);
+    s += ",";
+    Append(s, r->top);
+    s += ",";
+    Append(s, r->right);
+    s += ",";
+    Append(s, r->bottom);
+    s += ")";
+}
+
+template <typename... T>
+std::string Args(const T&... args) {
+    std::string s;
+    bool first = true;
+    ((s += first ? "" : ", ", first = false, Append(s, args)), ...);
+    return s;
+}
+
+inline bool RectInside(const Rect& r, uint32_t width, uint32_t height) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           static_cast<uint32_t>(r.right) <= width && static_cast<uint32_t>(r.bottom) <= height;
+}
+
+}  // namespace gfx::shadow_detail
