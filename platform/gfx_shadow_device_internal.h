@@ -98,23 +98,24 @@ inline void Append(std::string& s, Hex h) {
     std::snprintf(buf, sizeof buf, "0x%08" PRIX32, h.value);
     s += buf;
 }
+inline void Append(std::string& s, const ResourceCore& core) {
+    switch (core.kind) {
+        case ResourceKind::Texture: s += "tex"; break;
+        case ResourceKind::Surface: s += "surf"; break;
+        case ResourceKind::VertexBuffer: s += "vb"; break;
+        case ResourceKind::IndexBuffer: s += "ib"; break;
+    }
+    Append(s, core.id);
+}
 inline void Append(std::string& s, const Resource* r) {
     if (!r) {
         s += "null";
-        return;
+    } else if (const auto* core = dynamic_cast<const ResourceCore*>(r)) {
+        Append(s, *core);
+    } else {
+        s += "res";
+        Append(s, r->Id());
     }
-    const auto* core = dynamic_cast<const ResourceCore*>(r);
-    const char* prefix = "res";
-    if (core) {
-        switch (core->kind) {
-            case ResourceKind::Texture: prefix = "tex"; break;
-            case ResourceKind::Surface: prefix = "surf"; break;
-            case ResourceKind::VertexBuffer: prefix = "vb"; break;
-            case ResourceKind::IndexBuffer: prefix = "ib"; break;
-        }
-    }
-    s += prefix;
-    Append(s, r->Id());
 }
 inline void Append(std::string& s, Texture* r) { Append(s, static_cast<const Resource*>(r)); }
 inline void Append(std::string& s, Surface* r) { Append(s, static_cast<const Resource*>(r)); }

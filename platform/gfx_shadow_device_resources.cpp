@@ -179,78 +179,71 @@ int32_t TextureImpl::UnlockRect(uint32_t level) {
     return kOk;
 }
 
-VertexBufferImpl::VertexBufferImpl(ShadowDevice* device, uint32_t length, uint32_t bufferUsage,
-                                   uint32_t bufferFvf, Pool bufferPool)
-    : ResourceCore(device, ResourceKind::VertexBuffer, bufferPool), usage(bufferUsage), fvf(bufferFvf) {
-    bytes.assign(length, 0);
+BufferCore::BufferCore(ShadowDevice* device, ResourceKind kind, uint32_t length, uint32_t bufferUsage,
+                       Pool bufferPool)
+    : ResourceCore(device, kind, bufferPool), usage(bufferUsage), bytes(length, 0) {}
+
+int32_t BufferCore::LockBytes(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
+    if (owner) return owner->LockBuffer(this, offset, size, data, flags);
+    if (!data) return kErrInvalidCall;
+    return MapBytes(offset, size, data);
 }
 
-VertexBufferImpl::~VertexBufferImpl() { Detach(); }
+int32_t BufferCore::UnlockBytes() {
+    if (owner) return owner->UnlockBuffer(this);
+    return EndLock();
+}
 
-Device* VertexBufferImpl::GetDevice() const { return owner; }
-
-int32_t VertexBufferImpl::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
-    if (owner) return owner->LockVertexBuffer(this, offset, size, data, flags);
-    if (!data || offset > bytes.size() || (size && size > bytes.size() - offset)) return kErrInvalidCall;
+int32_t BufferCore::MapBytes(uint32_t offset, uint32_t size, uint8_t** data) {
+    if (offset > bytes.size() || (size && size > bytes.size() - offset)) return kErrInvalidCall;
     ++lockCount;
     *data = bytes.data() + offset;
     return kOk;
 }
 
-int32_t VertexBufferImpl::Unlock() {
-    if (owner) return owner->UnlockVertexBuffer(this);
+int32_t BufferCore::EndLock() {
     if (lockCount == 0) return kErrInvalidCall;
     --lockCount;
-    dirty = true;
+    BytesChanged();
     return kOk;
 }
+
+VertexBufferImpl::VertexBufferImpl(ShadowDevice* device, uint32_t length, uint32_t bufferUsage,
+                                   uint32_t bufferFvf, Pool bufferPool)
+    : BufferCore(device, ResourceKind::VertexBuffer, length, bufferUsage, bufferPool), fvf(bufferFvf) {}
+
+VertexBufferImpl::~VertexBufferImpl() { Detach(); }
+
+Device* VertexBufferImpl::GetDevice() const { return owner; }
 
 int32_t VertexBufferImpl::GetDesc(VertexBufferDesc* desc) const {
     if (!desc) return kErrInvalidCall;
     desc->format = Format::Unknown;
     desc->type = ResourceType::VertexBuffer;
-    desc->usage = usage;
-    desc->pool = pool;
-    desc->size = static_cast<uint32_t>(bytes.size());
+    DescribeInto(desc);
     desc->fvf = fvf;
     return kOk;
 }
 
 IndexBufferImpl::IndexBufferImpl(ShadowDevice* device, uint32_t length, uint32_t bufferUsage,
                                  Format bufferFormat, Pool bufferPool)
-    : ResourceCore(device, ResourceKind::IndexBuffer, bufferPool), usage(bufferUsage), format(bufferFormat) {
-    bytes.assign(length, 0);
-}
+    : BufferCore(device, ResourceKind::IndexBuffer, length, bufferUsage, bufferPool), format(bufferFormat) {}
 
 IndexBufferImpl::~IndexBufferImpl() { Detach(); }
 
 Device* IndexBufferImpl::GetDevice() const { return owner; }
 
-int32_t IndexBufferImpl::Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
-    if (owner) return owner->LockIndexBuffer(this, offset, size, data, flags);
-    if (!data || offset > bytes.size() || (size && size > bytes.size() - offset)) return kErrInvalidCall;
-    ++lockCount;
-    *data = bytes.data() + offset;
-    return kOk;
-}
-
-int32_t IndexBufferImpl::Unlock() {
-    if (owner) return owner->UnlockIndexBuffer(this);
-    if (lockCount == 0) return kErrInvalidCall;
-    --lockCount;
-    dirty = true;
-    maxKnown = false;
-    return kOk;
-}
-
 int32_t IndexBufferImpl::GetDesc(IndexBufferDesc* desc) const {
     if (!desc) return kErrInvalidCall;
     desc->format = format;
     desc->type = ResourceType::IndexBuffer;
-    desc->usage = usage;
-    desc->pool = pool;
-    desc->size = static_cast<uint32_t>(bytes.size());
+    DescribeInto(desc);
     return kOk;
+}
+
+void IndexBufferImpl::BytesChanged() {
+    BufferCore::BytesChanged();
+    maxKnown = false;
 }
 
 uint32_t IndexBufferImpl::IndexAt(uint32_t i) const {
@@ -411,6 +404,19 @@ bool ShadowDevice::HasDefaultPoolResources() const {
 
 // ==== Creation and locks =======================================================================
 
+template <typename Impl, typename Interface>
+int32_t ShadowDevice::Adopt(std::unique_ptr<Impl> created, std::unique_ptr<Interface>* out) {
+    resources.insert(created.get());
+    const int32_t result = BackendCreate(created.get());
+    if (result < 0) {
+        resources.erase(created.get());
+        created->owner = nullptr;
+        return result;
+    }
+    *out = std::move(created);
+    return kOk;
+}
+
 int32_t ShadowDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                     Format format, Pool pool, std::unique_ptr<Texture>* texture) {
     if (logging) Log("CreateTexture", Args(width, height, levels, usage, format, pool));
@@ -436,15 +442,7 @@ int32_t ShadowDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t le
     }
     if (total > kMaxResourceBytes) return kErrOutOfVideoMemory;
     auto created = std::make_unique<TextureImpl>(this, width, height, levels, usage, format, pool);
-    resources.insert(created.get());
-    const int32_t result = BackendCreate(created.get());
-    if (result < 0) {
-        resources.erase(created.get());
-        created->owner = nullptr;
-        return result;
-    }
-    *texture = std::move(created);
-    return kOk;
+    return Adopt(std::move(created), texture);
 }
 
 int32_t ShadowDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
@@ -458,15 +456,7 @@ int32_t ShadowDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32
     if (fvf != 0 && length < FvfVertexSize(fvf)) return kErrInvalidCall;
     if (length > kMaxResourceBytes) return kErrOutOfVideoMemory;
     auto created = std::make_unique<VertexBufferImpl>(this, length, usage, fvf, pool);
-    resources.insert(created.get());
-    const int32_t result = BackendCreate(created.get());
-    if (result < 0) {
-        resources.erase(created.get());
-        created->owner = nullptr;
-        return result;
-    }
-    *buffer = std::move(created);
-    return kOk;
+    return Adopt(std::move(created), buffer);
 }
 
 int32_t ShadowDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
@@ -480,15 +470,7 @@ int32_t ShadowDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, Format 
     if (length == 0) return kErrInvalidCall;
     if (length > kMaxResourceBytes) return kErrOutOfVideoMemory;
     auto created = std::make_unique<IndexBufferImpl>(this, length, usage, format, pool);
-    resources.insert(created.get());
-    const int32_t result = BackendCreate(created.get());
-    if (result < 0) {
-        resources.erase(created.get());
-        created->owner = nullptr;
-        return result;
-    }
-    *buffer = std::move(created);
-    return kOk;
+    return Adopt(std::move(created), buffer);
 }
 
 int32_t ShadowDevice::CreateRenderTarget(uint32_t width, uint32_t height, Format format,
@@ -518,15 +500,7 @@ int32_t ShadowDevice::CreateRenderTarget(uint32_t width, uint32_t height, Format
     desc.size = width * height * FormatBytes(format);
     desc.multiSampleType = multiSampleType;
     auto created = std::make_unique<SurfaceImpl>(this, SurfaceKind::RenderTarget, desc, lockable);
-    resources.insert(created.get());
-    const int32_t result = BackendCreate(created.get());
-    if (result < 0) {
-        resources.erase(created.get());
-        created->owner = nullptr;
-        return result;
-    }
-    *surface = std::move(created);
-    return kOk;
+    return Adopt(std::move(created), surface);
 }
 
 int32_t ShadowDevice::LockTextureLevel(TextureImpl* texture, uint32_t level, LockedRect* lockedRect,
@@ -594,48 +568,23 @@ int32_t ShadowDevice::UnlockSurface(SurfaceImpl* surface) {
     return BackendWriteSurface(surface);
 }
 
-int32_t ShadowDevice::LockVertexBuffer(VertexBufferImpl* buffer, uint32_t offset, uint32_t size,
-                                       uint8_t** data, uint32_t flags) {
-    if (logging) Log("VertexBuffer::Lock", Args(static_cast<VertexBuffer*>(buffer), offset, size, flags));
+int32_t ShadowDevice::LockBuffer(BufferCore* buffer, uint32_t offset, uint32_t size, uint8_t** data,
+                                 uint32_t flags) {
+    const bool vertices = buffer->kind == ResourceKind::VertexBuffer;
+    const char* name = vertices ? "VertexBuffer::Lock" : "IndexBuffer::Lock";
+    if (logging) Log(name, Args(*buffer, offset, size, flags));
     int32_t fail;
-    if (ShouldFail("VertexBuffer::Lock", &fail)) return fail;
+    if (ShouldFail(name, &fail)) return fail;
     if (!data) return kErrInvalidCall;
     *data = nullptr;
-    if (offset > buffer->bytes.size() || (size && size > buffer->bytes.size() - offset)) return kErrInvalidCall;
-    ++buffer->lockCount;
-    *data = buffer->bytes.data() + offset;
-    return kOk;
+    return buffer->MapBytes(offset, size, data);
 }
 
-int32_t ShadowDevice::UnlockVertexBuffer(VertexBufferImpl* buffer) {
-    if (logging) Log("VertexBuffer::Unlock", Args(static_cast<VertexBuffer*>(buffer)));
-    if (buffer->lockCount == 0) return kErrInvalidCall;
-    --buffer->lockCount;
-    buffer->dirty = true;
-    BackendVertexBufferChanged(buffer);
-    return kOk;
-}
-
-int32_t ShadowDevice::LockIndexBuffer(IndexBufferImpl* buffer, uint32_t offset, uint32_t size,
-                                      uint8_t** data, uint32_t flags) {
-    if (logging) Log("IndexBuffer::Lock", Args(static_cast<IndexBuffer*>(buffer), offset, size, flags));
-    int32_t fail;
-    if (ShouldFail("IndexBuffer::Lock", &fail)) return fail;
-    if (!data) return kErrInvalidCall;
-    *data = nullptr;
-    if (offset > buffer->bytes.size() || (size && size > buffer->bytes.size() - offset)) return kErrInvalidCall;
-    ++buffer->lockCount;
-    *data = buffer->bytes.data() + offset;
-    return kOk;
-}
-
-int32_t ShadowDevice::UnlockIndexBuffer(IndexBufferImpl* buffer) {
-    if (logging) Log("IndexBuffer::Unlock", Args(static_cast<IndexBuffer*>(buffer)));
-    if (buffer->lockCount == 0) return kErrInvalidCall;
-    --buffer->lockCount;
-    buffer->dirty = true;
-    buffer->maxKnown = false;
-    BackendIndexBufferChanged(buffer);
+int32_t ShadowDevice::UnlockBuffer(BufferCore* buffer) {
+    const bool vertices = buffer->kind == ResourceKind::VertexBuffer;
+    if (logging) Log(vertices ? "VertexBuffer::Unlock" : "IndexBuffer::Unlock", Args(*buffer));
+    if (const int32_t result = buffer->EndLock(); result < 0) return result;
+    BackendBufferChanged(buffer);
     return kOk;
 }
 

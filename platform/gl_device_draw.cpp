@@ -133,7 +133,7 @@ void GlDevice::SetArrays(const VertexLayout& layout, size_t base, GLsizei stride
 int32_t GlDevice::DrawScene(const DrawRequest& request, const VertexLayout& layout) {
     VertexBufferImpl* vb = request.vertices;
     const GLenum vbUsage = (vb->usage & kUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-    BufferName(vb, GL_ARRAY_BUFFER, vb->bytes, &vb->dirty, vbUsage);
+    BufferName(vb, GL_ARRAY_BUFFER, vbUsage);
     const auto stride = static_cast<GLsizei>(request.stride);
     const GLenum mode = PrimitiveMode(request.type);
     if (!request.indices) {
@@ -148,7 +148,7 @@ int32_t GlDevice::DrawScene(const DrawRequest& request, const VertexLayout& layo
                            request.keptIndices->data());
         } else {
             IndexBufferImpl* ib = request.indices;
-            BufferName(ib, GL_ELEMENT_ARRAY_BUFFER, ib->bytes, &ib->dirty, GL_STATIC_DRAW);
+            BufferName(ib, GL_ELEMENT_ARRAY_BUFFER, GL_STATIC_DRAW);
             const GLenum type = ib->format == Format::Index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
             glDrawElements(mode, static_cast<GLsizei>(request.indexCount), type,
                            BufferOffset(static_cast<size_t>(request.startIndex) * ib->IndexSize()));

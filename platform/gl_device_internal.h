@@ -211,8 +211,8 @@ private:
     // ---- Vertex arrays -------------------------------------------------------------------------
     // Points the arrays at the bound buffer, from byte offset `base`.
     void SetArrays(const VertexLayout& layout, size_t base, GLsizei stride);
-    GLuint BufferName(ResourceCore* resource, GLenum binding, const std::vector<uint8_t>& bytes, bool* dirtyFlag,
-                      GLenum usage);
+    // The buffer object of a vertex or index buffer, bound and brought up to date.
+    GLuint BufferName(BufferCore* resource, GLenum binding, GLenum usage);
 
     int32_t DrawScene(const DrawRequest& request, const VertexLayout& layout);
 

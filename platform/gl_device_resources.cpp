@@ -391,20 +391,19 @@ void GlDevice::UploadTexture(TextureImpl* texture, GlTextureObject* tex) {
     texture->anyDirty = false;
 }
 
-GLuint GlDevice::BufferName(ResourceCore* resource, GLenum binding, const std::vector<uint8_t>& bytes, bool* dirtyFlag,
-                            GLenum usage) {
+GLuint GlDevice::BufferName(BufferCore* resource, GLenum binding, GLenum usage) {
     auto* buffer = dynamic_cast<GlBufferObject*>(resource->backend.get());
     if (!buffer) {
         auto made = std::make_unique<GlBufferObject>();
         glGenBuffers(1, &made->name);
         buffer = made.get();
         resource->backend = std::move(made);
-        *dirtyFlag = true;
+        resource->dirty = true;
     }
     glBindBuffer(binding, buffer->name);
-    if (*dirtyFlag) {
-        glBufferData(binding, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), usage);
-        *dirtyFlag = false;
+    if (resource->dirty) {
+        glBufferData(binding, static_cast<GLsizeiptr>(resource->bytes.size()), resource->bytes.data(), usage);
+        resource->dirty = false;
     }
     return buffer->name;
 }

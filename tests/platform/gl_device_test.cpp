@@ -474,25 +474,34 @@ TEST_F(GlDeviceTest, IndexedDrawLeavesOutPrimitivesWithIndicesPastTheVertices) {
                                {29.5f, 9.5f, 0, 1, 0xFFFFFFFF, 0, 0},
                                {29.5f, 29.5f, 0, 1, 0xFFFFFFFF, 0, 0}};
     VertexBuffer* vb = MakeBuffer(v, sizeof v, kFvfScreen);
-    // The first triangle is fine; the second names vertex 9 of 4.
-    const uint16_t indices[6] = {0, 1, 2, 2, 1, 9};
     std::unique_ptr<IndexBuffer> ib;
-    ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, kUsageWriteOnly, Format::Index16, Pool::Managed, &ib), kOk);
-    uint8_t* p = nullptr;
-    ib->Lock(0, 0, &p, 0);
-    std::memcpy(p, indices, sizeof indices);
-    ib->Unlock();
-    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
-    device->BeginScene();
-    Set2DStates();
-    device->SetVertexShader(kFvfScreen);
-    device->SetStreamSource(0, vb, sizeof(ScreenVertex));
-    device->SetIndices(ib.get(), 0);
-    ASSERT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), kOk);
-    device->EndScene();
-    const Image image = ReadBack(*device);
-    EXPECT_EQ(image.At(12, 12) & 0xFFFFFF, 0xFFFFFFu);  // first triangle
-    EXPECT_EQ(image.At(27, 27) & 0xFFFFFF, 0x000000u);  // second left out
+    ASSERT_EQ(device->CreateIndexBuffer(6 * sizeof(uint16_t), kUsageWriteOnly, Format::Index16, Pool::Managed, &ib),
+              kOk);
+    auto drawWithLastIndex = [&](uint16_t last) {
+        // The first triangle is always fine; the second ends at `last`.
+        const uint16_t indices[6] = {0, 1, 2, 2, 1, last};
+        uint8_t* p = nullptr;
+        EXPECT_EQ(ib->Lock(0, 0, &p, 0), kOk);
+        std::memcpy(p, indices, sizeof indices);
+        EXPECT_EQ(ib->Unlock(), kOk);
+        device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        Set2DStates();
+        device->SetVertexShader(kFvfScreen);
+        device->SetStreamSource(0, vb, sizeof(ScreenVertex));
+        device->SetIndices(ib.get(), 0);
+        EXPECT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), kOk);
+        device->EndScene();
+        return ReadBack(*device);
+    };
+    // Both in range, then the same buffer rewritten to name vertex 9 of 4: each unlock makes the
+    // device look at the indices again.
+    const Image both = drawWithLastIndex(3);
+    EXPECT_EQ(both.At(12, 12) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(both.At(27, 27) & 0xFFFFFF, 0xFFFFFFu);
+    const Image first = drawWithLastIndex(9);
+    EXPECT_EQ(first.At(12, 12) & 0xFFFFFF, 0xFFFFFFu);  // first triangle
+    EXPECT_EQ(first.At(27, 27) & 0xFFFFFF, 0x000000u);  // second left out
 }
 
 TEST_F(GlDeviceTest, IndexedSceneDrawWith32BitIndicesAndBaseVertex) {

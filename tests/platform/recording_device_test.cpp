@@ -503,6 +503,8 @@ TEST(RecordingDevice, ResourcesOutliveTheirDevice) {
     uint8_t* data = nullptr;
     EXPECT_EQ(vb->Lock(0, 0, &data, 0), kOk);
     EXPECT_EQ(vb->Unlock(), kOk);
+    EXPECT_EQ(vb->Unlock(), kErrInvalidCall);
+    EXPECT_EQ(vb->Lock(28, 1, &data, 0), kErrInvalidCall);
     auto next = MakeDevice();
     EXPECT_EQ(next->SetTexture(0, texture.get()), kErrInvalidCall);
 }
