@@ -95,6 +95,10 @@ void NaturalHalfExtents(float width, float height, float size, float* halfWidth,
     }
 }
 
+AnimationManager* Animations() {
+    return g_Application != nullptr ? &g_Application->GetAnimationManager() : nullptr;
+}
+
 float BackBufferWidth() {
     return g_Application != nullptr ? static_cast<float>(g_Application->GetWidth()) : 0.0f;
 }
@@ -113,18 +117,16 @@ struct SpriteRenderer::Source {
 
     static Source OfTexture(Texture* texture) { return Source{texture, {}, false}; }
     static Source AtTime(int32_t animation, float t) {
-        Source source;
-        source.framed = true;
-        if (g_Application != nullptr) {
-            source.texture = g_Application->GetAnimationManager().GetFrameTextureAt(animation, t, &source.frame);
+        Source source{nullptr, {}, true};
+        if (AnimationManager* animations = Animations()) {
+            source.texture = animations->GetFrameTextureAt(animation, t, &source.frame);
         }
         return source;
     }
     static Source AtIndex(int32_t animation, int32_t index) {
-        Source source;
-        source.framed = true;
-        if (g_Application != nullptr) {
-            source.texture = g_Application->GetAnimationManager().GetFrameTexture(animation, index, &source.frame);
+        Source source{nullptr, {}, true};
+        if (AnimationManager* animations = Animations()) {
+            source.texture = animations->GetFrameTexture(animation, index, &source.frame);
         }
         return source;
     }
