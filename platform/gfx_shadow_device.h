@@ -104,6 +104,9 @@ public:
     int32_t UnlockRect(uint32_t level) override;
 
     bool IsRenderTarget() const { return (usage & kUsageRenderTarget) != 0; }
+    // Locks the CPU copy of an existing level (rect null: all of it); kErrInvalidCall when it is
+    // locked already or the rect does not lie inside it.
+    int32_t MapLevel(uint32_t level, LockedRect* locked, const Rect* rect);
 
     uint32_t width = 0;
     uint32_t height = 0;
@@ -129,11 +132,16 @@ public:
     int32_t EndLock();
     virtual void BytesChanged() { dirty = true; }
 
+    // Fills the description both buffer kinds share; kErrInvalidCall for a null one.
     template <typename Desc>
-    void DescribeInto(Desc* desc) const {
+    int32_t Describe(Desc* desc, Format format, ResourceType type) const {
+        if (!desc) return kErrInvalidCall;
+        desc->format = format;
+        desc->type = type;
         desc->usage = usage;
         desc->pool = pool;
         desc->size = static_cast<uint32_t>(bytes.size());
+        return kOk;
     }
 
     uint32_t usage = 0;
@@ -142,34 +150,42 @@ public:
     bool dirty = true;  // CPU bytes newer than the backend's copy
 };
 
-class VertexBufferImpl final : public VertexBuffer, public BufferCore {
+// The interface side of a vertex or index buffer.
+template <typename Interface>
+class BufferResource : public Interface, public BufferCore {
+public:
+    using BufferCore::BufferCore;
+
+    uint32_t Id() const override { return id; }
+    Device* GetDevice() const override;
+    int32_t Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) override {
+        return LockBytes(offset, size, data, flags);
+    }
+    int32_t Unlock() override { return UnlockBytes(); }
+};
+
+class VertexBufferImpl final : public BufferResource<VertexBuffer> {
 public:
     VertexBufferImpl(ShadowDevice* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
     ~VertexBufferImpl() override;
 
-    uint32_t Id() const override { return id; }
-    Device* GetDevice() const override;
-    int32_t Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) override {
-        return LockBytes(offset, size, data, flags);
+    int32_t GetDesc(VertexBufferDesc* desc) const override {
+        const int32_t result = Describe(desc, Format::Unknown, ResourceType::VertexBuffer);
+        if (result >= 0) desc->fvf = fvf;
+        return result;
     }
-    int32_t Unlock() override { return UnlockBytes(); }
-    int32_t GetDesc(VertexBufferDesc* desc) const override;
 
     uint32_t fvf = 0;
 };
 
-class IndexBufferImpl final : public IndexBuffer, public BufferCore {
+class IndexBufferImpl final : public BufferResource<IndexBuffer> {
 public:
     IndexBufferImpl(ShadowDevice* device, uint32_t length, uint32_t usage, Format format, Pool pool);
     ~IndexBufferImpl() override;
 
-    uint32_t Id() const override { return id; }
-    Device* GetDevice() const override;
-    int32_t Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) override {
-        return LockBytes(offset, size, data, flags);
+    int32_t GetDesc(IndexBufferDesc* desc) const override {
+        return Describe(desc, format, ResourceType::IndexBuffer);
     }
-    int32_t Unlock() override { return UnlockBytes(); }
-    int32_t GetDesc(IndexBufferDesc* desc) const override;
     void BytesChanged() override;
 
     uint32_t IndexSize() const { return format == Format::Index32 ? 4 : 2; }
@@ -431,6 +447,8 @@ private:
     void ScrubResource(ResourceCore* resource);
     bool HasDefaultPoolResources() const;
     int32_t CheckDrawStream(uint32_t* streamVertexCount);
+    // A draw of the current stream: type, count, format, stride and vertex buffer.
+    DrawRequest StreamRequest(PrimitiveType type, uint32_t primitiveCount) const;
 
     std::unique_ptr<SurfaceImpl> backBuffer;
     std::unique_ptr<SurfaceImpl> depthSurface;
@@ -442,5 +460,10 @@ private:
     std::vector<uint32_t> keptIndices;
     bool destroying = false;
 };
+
+template <typename Interface>
+Device* BufferResource<Interface>::GetDevice() const {
+    return owner;
+}
 
 }  // namespace gfx

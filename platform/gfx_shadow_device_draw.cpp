@@ -193,6 +193,16 @@ int32_t ShadowDevice::CheckDrawStream(uint32_t* streamVertexCount) {
     return kOk;
 }
 
+DrawRequest ShadowDevice::StreamRequest(PrimitiveType type, uint32_t primitiveCount) const {
+    DrawRequest request;
+    request.type = type;
+    request.primitiveCount = primitiveCount;
+    request.fvf = state.fvf;
+    request.stride = state.stride;
+    request.vertices = state.stream;
+    return request;
+}
+
 int32_t ShadowDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
     if (logging) Log("DrawPrimitive", Args(type, startVertex, primitiveCount));
     int32_t fail;
@@ -203,12 +213,7 @@ int32_t ShadowDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, ui
     if (const int32_t check = CheckDrawStream(&available); check < 0) return check;
     if (startVertex > available || count > available - startVertex) return kErrInvalidCall;
     if (condition != DeviceCondition::Ok) return kOk;
-    DrawRequest request;
-    request.type = type;
-    request.primitiveCount = primitiveCount;
-    request.fvf = state.fvf;
-    request.stride = state.stride;
-    request.vertices = state.stream;
+    DrawRequest request = StreamRequest(type, primitiveCount);
     request.firstVertex = startVertex;
     request.vertexCount = count;
     return BackendDraw(request);
@@ -229,12 +234,7 @@ int32_t ShadowDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex
     if (startIndex > indexCount || count > indexCount - startIndex) return kErrInvalidCall;
     if (condition != DeviceCondition::Ok) return kOk;
 
-    DrawRequest request;
-    request.type = type;
-    request.primitiveCount = primitiveCount;
-    request.fvf = state.fvf;
-    request.stride = state.stride;
-    request.vertices = state.stream;
+    DrawRequest request = StreamRequest(type, primitiveCount);
     request.indices = ib;
     request.startIndex = startIndex;
     request.indexCount = count;

@@ -30,26 +30,16 @@ inline void Append(std::string& s, Pool v) {
 inline void Append(std::string& s, StateBlockType v) {
     s += v == StateBlockType::All ? "All" : v == StateBlockType::PixelState ? "PixelState" : "VertexState";
 }
-inline void Append(std::string& s, const ColorValue& c) {
+// Numbers in parentheses, separated by commas.
+template <typename... T>
+void AppendTuple(std::string& s, const T&... values) {
     s += "(";
-    Append(s, c.r);
-    s += ",";
-    Append(s, c.g);
-    s += ",";
-    Append(s, c.b);
-    s += ",";
-    Append(s, c.a);
+    bool first = true;
+    ((s += first ? "" : ",", first = false, Append(s, values)), ...);
     s += ")";
 }
-inline void Append(std::string& s, const Vec3& v) {
-    s += "(";
-    Append(s, v.x);
-    s += ",";
-    Append(s, v.y);
-    s += ",";
-    Append(s, v.z);
-    s += ")";
-}
+inline void Append(std::string& s, const ColorValue& c) { AppendTuple(s, c.r, c.g, c.b, c.a); }
+inline void Append(std::string& s, const Vec3& v) { AppendTuple(s, v.x, v.y, v.z); }
 inline void Append(std::string& s, const Matrix& m) {
     s += "[";
     for (int r = 0; r < 4; ++r) {
@@ -82,13 +72,8 @@ inline void Append(std::string& s, const Light& l) {
     Append(s, l.direction);
     s += " range ";
     Append(s, l.range);
-    s += " attenuation(";
-    Append(s, l.attenuation0);
-    s += ",";
-    Append(s, l.attenuation1);
-    s += ",";
-    Append(s, l.attenuation2);
-    s += ")";
+    s += " attenuation";
+    AppendTuple(s, l.attenuation0, l.attenuation1, l.attenuation2);
 }
 struct Hex {
     uint32_t value;
@@ -126,15 +111,7 @@ inline void Append(std::string& s, const Rect* r) {
         s += "null";
         return;
     }
-    s += "(";
-    Append(s, r->left);
-    s += ",";
-    Append(s, r->top);
-    s += ",";
-    Append(s, r->right);
-    s += ",";
-    Append(s, r->bottom);
-    s += ")";
+    AppendTuple(s, r->left, r->top, r->right, r->bottom);
 }
 
 template <typename... T>

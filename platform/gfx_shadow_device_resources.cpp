@@ -156,8 +156,13 @@ int32_t TextureImpl::GetSurfaceLevel(uint32_t level, Surface** surface) {
 int32_t TextureImpl::LockRect(uint32_t level, LockedRect* lockedRect, const Rect* rect, uint32_t flags) {
     if (owner) return owner->LockTextureLevel(this, level, lockedRect, rect, flags);
     // Without a device the CPU copy still works.
-    if (!lockedRect || level >= levels.size() || levels[level].locked) return kErrInvalidCall;
+    if (!lockedRect || level >= levels.size()) return kErrInvalidCall;
+    return MapLevel(level, lockedRect, rect);
+}
+
+int32_t TextureImpl::MapLevel(uint32_t level, LockedRect* lockedRect, const Rect* rect) {
     TextureLevel& lv = levels[level];
+    if (lv.locked) return kErrInvalidCall;
     Rect r{0, 0, static_cast<int32_t>(lv.width), static_cast<int32_t>(lv.height)};
     if (rect) {
         if (!RectInside(*rect, lv.width, lv.height)) return kErrInvalidCall;
@@ -210,36 +215,15 @@ int32_t BufferCore::EndLock() {
 
 VertexBufferImpl::VertexBufferImpl(ShadowDevice* device, uint32_t length, uint32_t bufferUsage,
                                    uint32_t bufferFvf, Pool bufferPool)
-    : BufferCore(device, ResourceKind::VertexBuffer, length, bufferUsage, bufferPool), fvf(bufferFvf) {}
+    : BufferResource(device, ResourceKind::VertexBuffer, length, bufferUsage, bufferPool), fvf(bufferFvf) {}
 
 VertexBufferImpl::~VertexBufferImpl() { Detach(); }
 
-Device* VertexBufferImpl::GetDevice() const { return owner; }
-
-int32_t VertexBufferImpl::GetDesc(VertexBufferDesc* desc) const {
-    if (!desc) return kErrInvalidCall;
-    desc->format = Format::Unknown;
-    desc->type = ResourceType::VertexBuffer;
-    DescribeInto(desc);
-    desc->fvf = fvf;
-    return kOk;
-}
-
 IndexBufferImpl::IndexBufferImpl(ShadowDevice* device, uint32_t length, uint32_t bufferUsage,
                                  Format bufferFormat, Pool bufferPool)
-    : BufferCore(device, ResourceKind::IndexBuffer, length, bufferUsage, bufferPool), format(bufferFormat) {}
+    : BufferResource(device, ResourceKind::IndexBuffer, length, bufferUsage, bufferPool), format(bufferFormat) {}
 
 IndexBufferImpl::~IndexBufferImpl() { Detach(); }
-
-Device* IndexBufferImpl::GetDevice() const { return owner; }
-
-int32_t IndexBufferImpl::GetDesc(IndexBufferDesc* desc) const {
-    if (!desc) return kErrInvalidCall;
-    desc->format = format;
-    desc->type = ResourceType::IndexBuffer;
-    DescribeInto(desc);
-    return kOk;
-}
 
 void IndexBufferImpl::BytesChanged() {
     BufferCore::BytesChanged();
@@ -511,18 +495,7 @@ int32_t ShadowDevice::LockTextureLevel(TextureImpl* texture, uint32_t level, Loc
     if (!lockedRect || level >= texture->levels.size()) return kErrInvalidCall;
     if (texture->IsRenderTarget()) return kErrInvalidCall;
     if (texture->pool == Pool::Default && !(texture->usage & kUsageDynamic)) return kErrInvalidCall;
-    TextureLevel& lv = texture->levels[level];
-    if (lv.locked) return kErrInvalidCall;
-    Rect r{0, 0, static_cast<int32_t>(lv.width), static_cast<int32_t>(lv.height)};
-    if (rect) {
-        if (!RectInside(*rect, lv.width, lv.height)) return kErrInvalidCall;
-        r = *rect;
-    }
-    lv.locked = true;
-    lockedRect->pitch = static_cast<int32_t>(lv.pitch);
-    lockedRect->bits = lv.bytes.data() + static_cast<size_t>(r.top) * lv.pitch +
-                       static_cast<size_t>(r.left) * FormatBytes(texture->format);
-    return kOk;
+    return texture->MapLevel(level, lockedRect, rect);
 }
 
 int32_t ShadowDevice::UnlockTextureLevel(TextureImpl* texture, uint32_t level) {

@@ -33,6 +33,24 @@ GlFormat TextureFormat(Format format) {
 // Render targets are stored with 8 bits a channel; formats without alpha read alpha as 1.
 GLint TargetInternalFormat(Format format) { return FormatHasAlpha(format) ? GL_RGBA8 : GL_RGB8; }
 
+// Reads width x height pixels at left, top of the bound read framebuffer into the surface's CPU
+// bytes at x, y, in the surface's format.
+void ReadPixelsInto(SurfaceImpl* surface, GLint left, GLint top, int32_t width, int32_t height, int32_t x,
+                    int32_t y) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    glReadPixels(left, top, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    const Format format = surface->desc.format;
+    const uint32_t bpp = FormatBytes(format);
+    uint8_t* bytes = surface->CpuBytes();
+    for (int32_t row = 0; row < height; ++row) {
+        uint8_t* out = bytes + static_cast<size_t>(y + row) * surface->CpuPitch();
+        for (int32_t column = 0; column < width; ++column) {
+            ShadowDevice::StoreTexel(format, out + static_cast<size_t>(x + column) * bpp,
+                                     ShadowDevice::PackArgb(format, pixels[static_cast<size_t>(row) * width + column]));
+        }
+    }
+}
+
 }  // namespace
 
 int32_t GlDevice::BackendCreate(ResourceCore* resource) {
@@ -74,24 +92,10 @@ int32_t GlDevice::BackendCopyRects(SurfaceImpl* src, SurfaceImpl* dst, const std
     if (const int32_t r = ReadFboOf(src, &readFbo); r < 0) return r;
     if (dstCpu) {
         // The texture's CPU copy stays the authority: read the pixels into it.
-        std::vector<uint32_t> pixels;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
-        const Format format = dst->desc.format;
-        const uint32_t bpp = FormatBytes(format);
-        uint8_t* bytes = dst->CpuBytes();
         for (size_t i = 0; i < srcRects.size(); ++i) {
             const Rect& r = srcRects[i];
-            const int32_t w = r.right - r.left;
-            const int32_t h = r.bottom - r.top;
-            pixels.resize(static_cast<size_t>(w) * h);
-            glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-            for (int32_t y = 0; y < h; ++y) {
-                uint8_t* row = bytes + static_cast<size_t>(dstPoints[i].y + y) * dst->CpuPitch();
-                for (int32_t x = 0; x < w; ++x) {
-                    StoreTexel(format, row + static_cast<size_t>(dstPoints[i].x + x) * bpp,
-                               PackArgb(format, pixels[static_cast<size_t>(y) * w + x]));
-                }
-            }
+            ReadPixelsInto(dst, r.left, r.top, r.right - r.left, r.bottom - r.top, dstPoints[i].x, dstPoints[i].y);
         }
         dst->texture->levels[dst->level].dirty = true;
         dst->texture->anyDirty = true;
@@ -119,23 +123,11 @@ int32_t GlDevice::BackendReadSurface(SurfaceImpl* surface) {
     FlushBatch();
     GLuint fbo = 0;
     if (const int32_t r = ReadFboOf(surface, &fbo); r < 0) return r;
-    const uint32_t w = surface->desc.width;
-    const uint32_t h = surface->desc.height;
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 pixels.data());
+    ReadPixelsInto(surface, 0, 0, static_cast<int32_t>(surface->desc.width),
+                   static_cast<int32_t>(surface->desc.height), 0, 0);
     mirror.boundFbo = ~0u;
     dirty |= kDirtyTarget;
-    const Format format = surface->desc.format;
-    const uint32_t bpp = FormatBytes(format);
-    uint8_t* bytes = surface->CpuBytes();
-    for (uint32_t y = 0; y < h; ++y) {
-        uint8_t* row = bytes + static_cast<size_t>(y) * surface->CpuPitch();
-        for (uint32_t x = 0; x < w; ++x) {
-            StoreTexel(format, row + static_cast<size_t>(x) * bpp, PackArgb(format, pixels[static_cast<size_t>(y) * w + x]));
-        }
-    }
     NoteGlError();
     return kOk;
 }

@@ -437,6 +437,42 @@ TEST_F(GlDeviceTest, RenderToTextureKeepsTheTopRowAtVZero) {
     EXPECT_EQ(image.At(128 - 10, 128 + 10) & 0xFFFFFF, 0xFF0000u);
 }
 
+TEST_F(GlDeviceTest, RenderTargetRectanglesCopiedIntoATexturesCpuCopyLandAtTheirPoints) {
+    std::unique_ptr<Surface> target;
+    ASSERT_EQ(device->CreateRenderTarget(16, 16, Format::X8R8G8B8, 0, false, &target), kOk);
+    std::unique_ptr<Texture> texture;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, Format::X8R8G8B8, Pool::Managed, &texture), kOk);
+    Surface* back = nullptr;
+    device->GetRenderTarget(&back);
+    ASSERT_EQ(device->SetRenderTarget(target.get(), nullptr), kOk);
+    device->Clear(0, nullptr, kClearTarget, 0xFF0000FF, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    DrawQuad(-0.5f, -0.5f, 15.5f, 1.5f, 0xFFFFFF00);  // the top two rows yellow
+    device->EndScene();
+    ASSERT_EQ(device->SetRenderTarget(back, nullptr), kOk);
+    Surface* level = nullptr;
+    texture->GetSurfaceLevel(0, &level);
+    // Rows 1..3 of columns 3..6 to (1, 2), and one texel of row 0 to (7, 7).
+    const Rect rects[2] = {{3, 1, 7, 4}, {0, 0, 1, 1}};
+    const Point points[2] = {{1, 2}, {7, 7}};
+    ASSERT_EQ(device->CopyRects(target.get(), rects, 2, level, points), kOk);
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+    auto texel = [&](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) + y * locked.pitch)[x];
+    };
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            uint32_t expected = 0;
+            if (x >= 1 && x < 5 && y >= 2 && y < 5) expected = y == 2 ? 0xFFFF00u : 0x0000FFu;
+            if (x == 7 && y == 7) expected = 0xFFFF00u;
+            EXPECT_EQ(texel(x, y) & 0xFFFFFF, expected) << x << "," << y;
+        }
+    }
+    texture->UnlockRect(0);
+}
+
 TEST_F(GlDeviceTest, RenderTargetSurfaceCopiedIntoTextureKeepsOrientation) {
     // The magnifier's way: draw into a render-target surface, copy it into a render-target
     // texture, draw the texture.
