@@ -50,28 +50,25 @@ inline void Append(std::string& s, const Matrix& m) {
     }
     s += "]";
 }
+// A label and its value.
+template <typename T>
+void AppendField(std::string& s, const char* label, const T& value) {
+    s += label;
+    Append(s, value);
+}
 inline void Append(std::string& s, const Material& m) {
-    s += "diffuse";
-    Append(s, m.diffuse);
-    s += " ambient";
-    Append(s, m.ambient);
-    s += " specular";
-    Append(s, m.specular);
-    s += " emissive";
-    Append(s, m.emissive);
-    s += " power ";
-    Append(s, m.power);
+    AppendField(s, "diffuse", m.diffuse);
+    AppendField(s, " ambient", m.ambient);
+    AppendField(s, " specular", m.specular);
+    AppendField(s, " emissive", m.emissive);
+    AppendField(s, " power ", m.power);
 }
 inline void Append(std::string& s, const Light& l) {
     s += l.type == LightType::Point ? "Point" : l.type == LightType::Spot ? "Spot" : "Directional";
-    s += " diffuse";
-    Append(s, l.diffuse);
-    s += " position";
-    Append(s, l.position);
-    s += " direction";
-    Append(s, l.direction);
-    s += " range ";
-    Append(s, l.range);
+    AppendField(s, " diffuse", l.diffuse);
+    AppendField(s, " position", l.position);
+    AppendField(s, " direction", l.direction);
+    AppendField(s, " range ", l.range);
     s += " attenuation";
     AppendTuple(s, l.attenuation0, l.attenuation1, l.attenuation2);
 }
