@@ -267,13 +267,15 @@ void Texture::CaptureLevel0(const gfx::LockedRect& locked, uint32_t width, uint3
     }
 }
 
-int32_t Texture::WritePicture(uint32_t level, uint32_t width, uint32_t height, const texel::ArgbPicture& picture) {
+int32_t Texture::WritePicture(uint32_t level, uint32_t width, uint32_t height,
+                              const texel::ArgbPicture& picture) {
     gfx::LockedRect locked;
     const int32_t result = deviceTexture->LockRect(level, &locked, nullptr, 0);
     if (result < 0) return result;
     const texel::Target target{static_cast<uint8_t*>(locked.bits), locked.pitch, static_cast<int32_t>(width),
                                static_cast<int32_t>(height), bitsPerPixel, surfaceDesc.format};
-    texel::FillRules rules = texel::ScaledRules(scaledX != 0, scaledY != 0, picture.width, picture.height, target);
+    texel::FillRules rules =
+        texel::ScaledRules(scaledX != 0, scaledY != 0, picture.width, picture.height, target);
     rules.outsideFill = outsideFill;
     rules.keyTest = true;
     rules.colorKeyPixel = colorKeyPixel;

@@ -221,7 +221,8 @@ VertexBufferImpl::~VertexBufferImpl() { Detach(); }
 
 IndexBufferImpl::IndexBufferImpl(ShadowDevice* device, uint32_t length, uint32_t bufferUsage,
                                  Format bufferFormat, Pool bufferPool)
-    : BufferResource(device, ResourceKind::IndexBuffer, length, bufferUsage, bufferPool), format(bufferFormat) {}
+    : BufferResource(device, ResourceKind::IndexBuffer, length, bufferUsage, bufferPool),
+      format(bufferFormat) {}
 
 IndexBufferImpl::~IndexBufferImpl() { Detach(); }
 

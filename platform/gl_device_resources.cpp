@@ -45,8 +45,9 @@ void ReadPixelsInto(SurfaceImpl* surface, GLint left, GLint top, int32_t width, 
     for (int32_t row = 0; row < height; ++row) {
         uint8_t* out = bytes + static_cast<size_t>(y + row) * surface->CpuPitch();
         for (int32_t column = 0; column < width; ++column) {
+            const uint32_t argb = pixels[static_cast<size_t>(row) * width + column];
             ShadowDevice::StoreTexel(format, out + static_cast<size_t>(x + column) * bpp,
-                                     ShadowDevice::PackArgb(format, pixels[static_cast<size_t>(row) * width + column]));
+                                     ShadowDevice::PackArgb(format, argb));
         }
     }
 }
@@ -95,7 +96,8 @@ int32_t GlDevice::BackendCopyRects(SurfaceImpl* src, SurfaceImpl* dst, const std
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
         for (size_t i = 0; i < srcRects.size(); ++i) {
             const Rect& r = srcRects[i];
-            ReadPixelsInto(dst, r.left, r.top, r.right - r.left, r.bottom - r.top, dstPoints[i].x, dstPoints[i].y);
+            ReadPixelsInto(dst, r.left, r.top, r.right - r.left, r.bottom - r.top, dstPoints[i].x,
+                           dstPoints[i].y);
         }
         dst->texture->levels[dst->level].dirty = true;
         dst->texture->anyDirty = true;

@@ -17,7 +17,8 @@ bool IndexBuffer::PrepareDeviceBuffer() {
     return true;
 }
 
-int32_t IndexBuffer::CreateDeviceBuffer(gfx::Device* device, gfx::Pool pool, std::unique_ptr<gfx::IndexBuffer>* out) {
+int32_t IndexBuffer::CreateDeviceBuffer(gfx::Device* device, gfx::Pool pool,
+                                        std::unique_ptr<gfx::IndexBuffer>* out) {
     const bool wide = uses32Bit == 1;
     const uint32_t length = static_cast<uint32_t>(Count()) * (wide ? 4u : 2u);
     const gfx::Format format = wide ? gfx::Format::Index32 : gfx::Format::Index16;

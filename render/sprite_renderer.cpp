@@ -243,10 +243,10 @@ int32_t SpriteRenderer::RectQuad(Output output, gfx::Device* device, int32_t ble
                 RectRule(texture, sourceRect, flipFlags), PackVertexColor(alpha, r, g, b));
 }
 
-int32_t SpriteRenderer::SpriteQuad(Output output, bool clipped, gfx::Device* device, int32_t blendMode, float cx,
-                                   float cy, float halfWidth, float halfHeight, float angle, Texture* texture,
-                                   const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
-                                   int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::SpriteQuad(Output output, bool clipped, gfx::Device* device, int32_t blendMode,
+                                   float cx, float cy, float halfWidth, float halfHeight, float angle,
+                                   Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g,
+                                   uint8_t b, int32_t flipFlags, float alpha) {
     if (device == nullptr) return kStatusFail;
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
@@ -254,9 +254,10 @@ int32_t SpriteRenderer::SpriteQuad(Output output, bool clipped, gfx::Device* dev
                 RectRule(texture, sourceRect, flipFlags), PackVertexColor(alpha, r, g, b), clipped);
 }
 
-int32_t SpriteRenderer::RegionQuad(Output output, gfx::Device* device, int32_t blendMode, float left, float top,
-                                   float right, float bottom, float x, float y, float width, float height,
-                                   Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha) {
+int32_t SpriteRenderer::RegionQuad(Output output, gfx::Device* device, int32_t blendMode, float left,
+                                   float top, float right, float bottom, float x, float y, float width,
+                                   float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
+                                   float alpha) {
     if (output == Output::Draw && device == nullptr) return kStatusFail;
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
@@ -267,9 +268,9 @@ int32_t SpriteRenderer::RegionQuad(Output output, gfx::Device* device, int32_t b
                 PackVertexColor(alpha, r, g, b));
 }
 
-int32_t SpriteRenderer::NaturalSprite(Output output, gfx::Device* device, int32_t blendMode, float cx, float cy,
-                                      float size, float angle, const Source& source, uint8_t r, uint8_t g,
-                                      uint8_t b, int32_t flipFlags, float alpha) {
+int32_t SpriteRenderer::NaturalSprite(Output output, gfx::Device* device, int32_t blendMode, float cx,
+                                      float cy, float size, float angle, const Source& source, uint8_t r,
+                                      uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     source.NaturalHalfExtents(size, &halfWidth, &halfHeight);
@@ -284,8 +285,8 @@ int32_t SpriteRenderer::SizedSprite(Output output, bool clipped, gfx::Device* de
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return SpriteQuad(output, clipped, device, blendMode, cx, cy, halfWidth, halfHeight, angle, source.texture,
-                      source.SourceRect(), r, g, b, flipFlags, alpha);
+    return SpriteQuad(output, clipped, device, blendMode, cx, cy, halfWidth, halfHeight, angle,
+                      source.texture, source.SourceRect(), r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::DrawRect(gfx::Device* device, int32_t blendMode, float x, float y, float width,
@@ -298,8 +299,8 @@ int32_t SpriteRenderer::DrawRect(gfx::Device* device, int32_t blendMode, float x
 int32_t SpriteRenderer::QueueRect(gfx::Device* device, int32_t blendMode, float x, float y, float width,
                                   float height, Texture* texture, const gfx::Rect* sourceRect, uint8_t r,
                                   uint8_t g, uint8_t b, float alpha, int32_t flipFlags) {
-    return RectQuad(Output::Queue, device, blendMode, x, y, width, height, texture, sourceRect, r, g, b, alpha,
-                    flipFlags);
+    return RectQuad(Output::Queue, device, blendMode, x, y, width, height, texture, sourceRect, r, g, b,
+                    alpha, flipFlags);
 }
 
 int32_t SpriteRenderer::DrawSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
@@ -346,27 +347,28 @@ int32_t SpriteRenderer::QueueSpriteSection(gfx::Device* device, int32_t blendMod
     SizedHalfExtents(width, height, &halfWidth, &halfHeight);
     QuadTexCoords coords{FractionU(texture, firstU), 0.0f, FractionU(texture, secondU),
                          texture->PixelToV(texture->GetHeight())};
-    return Emit(Output::Queue, device, blendMode, deviceTexture, SpriteCorners(cx, cy, halfWidth, halfHeight, angle),
-                ApplyFlip(coords, flipFlags), PackVertexColor(alpha, r, g, b));
+    return Emit(Output::Queue, device, blendMode, deviceTexture,
+                SpriteCorners(cx, cy, halfWidth, halfHeight, angle), ApplyFlip(coords, flipFlags),
+                PackVertexColor(alpha, r, g, b));
 }
 
 int32_t SpriteRenderer::DrawImagePart(gfx::Device* device, int32_t blendMode, float left, float top,
                                       float right, float bottom, float x, float y, float width, float height,
                                       Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha) {
-    return RegionQuad(Output::Draw, device, blendMode, left, top, right, bottom, x, y, width, height, texture, r,
-                      g, b, alpha);
+    return RegionQuad(Output::Draw, device, blendMode, left, top, right, bottom, x, y, width, height, texture,
+                      r, g, b, alpha);
 }
 
 int32_t SpriteRenderer::QueueImageRegion(gfx::Device* device, int32_t blendMode, float left, float top,
                                          float right, float bottom, float x, float y, float width,
                                          float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
                                          float alpha) {
-    return RegionQuad(Output::Queue, device, blendMode, left, top, right, bottom, x, y, width, height, texture,
-                      r, g, b, alpha);
+    return RegionQuad(Output::Queue, device, blendMode, left, top, right, bottom, x, y, width, height,
+                      texture, r, g, b, alpha);
 }
 
-int32_t SpriteRenderer::QueueImageColumns(gfx::Device* device, int32_t blendMode, float x, float y, float width,
-                                          float height, float leftFraction, float rightFraction,
+int32_t SpriteRenderer::QueueImageColumns(gfx::Device* device, int32_t blendMode, float x, float y,
+                                          float width, float height, float leftFraction, float rightFraction,
                                           Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha) {
     return RegionQuad(Output::Queue, device, blendMode, leftFraction, 0.0f, rightFraction, 1.0f, x, y, width,
                       height, texture, r, g, b, alpha);
@@ -375,8 +377,8 @@ int32_t SpriteRenderer::QueueImageColumns(gfx::Device* device, int32_t blendMode
 int32_t SpriteRenderer::QueueImagePart(gfx::Device* device, int32_t blendMode, float widthFraction,
                                        float heightFraction, float x, float y, float width, float height,
                                        Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha) {
-    return RegionQuad(Output::Queue, device, blendMode, 0.0f, 0.0f, widthFraction, heightFraction, x, y, width,
-                      height, texture, r, g, b, alpha);
+    return RegionQuad(Output::Queue, device, blendMode, 0.0f, 0.0f, widthFraction, heightFraction, x, y,
+                      width, height, texture, r, g, b, alpha);
 }
 
 int32_t SpriteRenderer::QueueTextureQuad(gfx::Device* /*device*/, int32_t blendMode, const Vector3* corners,
@@ -498,23 +500,23 @@ int32_t SpriteRenderer::DrawAnimImage(gfx::Device* device, int32_t blendMode, fl
                                       float height, int32_t animation, float t, uint8_t r, uint8_t g,
                                       uint8_t b, float alpha, int32_t flipFlags) {
     const Source source = Source::AtTime(animation, t);
-    return RectQuad(Output::Draw, device, blendMode, x, y, width, height, source.texture, source.SourceRect(), r,
-                    g, b, alpha, flipFlags);
+    return RectQuad(Output::Draw, device, blendMode, x, y, width, height, source.texture, source.SourceRect(),
+                    r, g, b, alpha, flipFlags);
 }
 
 int32_t SpriteRenderer::QueueAnimImage(gfx::Device* device, int32_t blendMode, float x, float y, float width,
                                        float height, int32_t animation, float t, uint8_t r, uint8_t g,
                                        uint8_t b, float alpha, int32_t flipFlags) {
     const Source source = Source::AtTime(animation, t);
-    return RectQuad(Output::Queue, device, blendMode, x, y, width, height, source.texture, source.SourceRect(),
-                    r, g, b, alpha, flipFlags);
+    return RectQuad(Output::Queue, device, blendMode, x, y, width, height, source.texture,
+                    source.SourceRect(), r, g, b, alpha, flipFlags);
 }
 
 int32_t SpriteRenderer::DrawTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                           float size, float angle, Texture* texture, uint8_t r, uint8_t g,
                                           uint8_t b, int32_t flipFlags, float alpha) {
-    return NaturalSprite(Output::Draw, device, blendMode, cx, cy, size, angle, Source::OfTexture(texture), r, g,
-                         b, flipFlags, alpha);
+    return NaturalSprite(Output::Draw, device, blendMode, cx, cy, size, angle, Source::OfTexture(texture), r,
+                         g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
@@ -527,15 +529,15 @@ int32_t SpriteRenderer::QueueTextureSprite(gfx::Device* device, int32_t blendMod
 int32_t SpriteRenderer::DrawAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
                                        float angle, int32_t animation, float t, uint8_t r, uint8_t g,
                                        uint8_t b, int32_t flipFlags, float alpha) {
-    return NaturalSprite(Output::Draw, device, blendMode, cx, cy, size, angle, Source::AtTime(animation, t), r,
-                         g, b, flipFlags, alpha);
+    return NaturalSprite(Output::Draw, device, blendMode, cx, cy, size, angle, Source::AtTime(animation, t),
+                         r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                         float size, float angle, int32_t animation, float t, uint8_t r,
                                         uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
-    return NaturalSprite(Output::Queue, device, blendMode, cx, cy, size, angle, Source::AtTime(animation, t), r,
-                         g, b, flipFlags, alpha);
+    return NaturalSprite(Output::Queue, device, blendMode, cx, cy, size, angle, Source::AtTime(animation, t),
+                         r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::DrawAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
