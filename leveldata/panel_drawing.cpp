@@ -59,7 +59,7 @@ void DrawNatural(SpriteRenderer* sprites, gfx::Device* device, int32_t blendMode
 }
 
 Matrix4 PlaceModelAtScreenPoint(const SceneFrame* scene, float time, float x, float y, float screenRadius,
-                                const Vector3& baseAngles, const Vector3& spinAngles) {
+                                const Vector3& baseAngles, const Vector3& spinAngles, float growth) {
     if (scene == nullptr || g_Application == nullptr) return IdentityMatrix();
     Camera& camera = g_Application->GetCamera();
     Vector3 direction;
@@ -89,6 +89,7 @@ Matrix4 PlaceModelAtScreenPoint(const SceneFrame* scene, float time, float x, fl
     camera.ProjectToScreen(&edgeOnScreen, edge.x, edge.y, edge.z, width, height, 0);
     const float rho = VectorLength(edgeOnScreen - centreOnScreen);
     if (rho > 0.00001f) k = k * screenRadius / rho;
+    k *= growth;
 
     Matrix4 baseY, baseZ, baseX, scale, spinY, spinZ, spinX;
     MatrixRotationY(&baseY, baseAngles.y);

@@ -30,10 +30,10 @@ void DrawNatural(SpriteRenderer* sprites, gfx::Device* device, int32_t blendMode
 // The world matrix that shows the scene at the screen point (taken in whole pixels): 9 units
 // from the camera along the pick ray through the point, facing the camera, scaled so that its
 // bounding radius at the time is at most 0.9 and then covers screenRadius pixels on the screen,
-// turned by the base angles (y, z, x) before the scale and by the spin angles after it.
-// Identity for a null scene or when the camera gives no ray.
+// turned by the base angles (y, z, x) before the scale and by the spin angles after it; growth
+// enlarges it beyond that radius. Identity for a null scene or when the camera gives no ray.
 Matrix4 PlaceModelAtScreenPoint(const SceneFrame* scene, float time, float x, float y, float screenRadius,
-                                const Vector3& baseAngles, const Vector3& spinAngles);
+                                const Vector3& baseAngles, const Vector3& spinAngles, float growth = 1.0f);
 
 // Draws a placed model at the time: its black silhouette through the shadow matrix with the
 // depth test and writes off; then through the model matrix with colour factor `factor` and
