@@ -123,8 +123,8 @@ void FlyAnimation::EmitSparkles(float dt) {
 
 int32_t FlyAnimation::UpdateTargetTransform() {
     // The item grows by a quarter at the height of its take-off pulse.
-    ModelMatrix = PlaceModelAtScreenPoint(SceneByHandle(Model), 0.0f, Current.x, Current.y, kItemSize, Vector3(),
-                                          Vector3(AngleX, AngleY, AngleZ), 1.0f + 0.25f * Pulse);
+    ModelMatrix = PlaceModelAtScreenPoint(SceneByHandle(Model), 0.0f, Current.x, Current.y, kItemSize,
+                                          Vector3(), Vector3(AngleX, AngleY, AngleZ), 1.0f + 0.25f * Pulse);
     return kStatusOk;
 }
 

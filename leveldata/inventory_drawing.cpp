@@ -44,10 +44,10 @@ const InventoryObject* WorldDefinition(const std::string& name) {
 void DrawGlowPair(SpriteRenderer* sprites, gfx::Device* device, float x, float y, float size, float phase,
                   float alpha) {
     if (sprites == nullptr || g_FlyGlowAnimation < 0) return;
-    sprites->DrawAnimSprite(device, 3, x, y, size, kHalfPi * phase + 0.55f * kHalfPi, g_FlyGlowAnimation, 0.3f,
-                            255, 220, 0, 0, alpha);
-    sprites->DrawAnimSprite(device, 3, x, y, size, -kHalfPi * phase, g_FlyGlowAnimation, 0.8f, 255, 147, 50, 0,
-                            alpha);
+    sprites->DrawAnimSprite(device, 3, x, y, size, kHalfPi * phase + 0.55f * kHalfPi, g_FlyGlowAnimation,
+                            0.3f, 255, 220, 0, 0, alpha);
+    sprites->DrawAnimSprite(device, 3, x, y, size, -kHalfPi * phase, g_FlyGlowAnimation, 0.8f, 255, 147, 50,
+                            0, alpha);
 }
 
 // A triangle wave over one unit of phase: 0 at the ends, 1 in the middle; the glow's strength
@@ -65,10 +65,10 @@ float GlowStrength(float p) {
 void DrawPictureWithShadow(SpriteRenderer* sprites, gfx::Device* device, int32_t picture, float x, float y,
                            float shadowOffset, float size, float angle, float time, float alpha) {
     if (sprites == nullptr || picture < 0) return;
-    sprites->DrawAnimSprite(device, 0, RoundToNearest(x + shadowOffset), RoundToNearest(y + shadowOffset), size,
-                            angle, picture, time, 0, 0, 0, 0, alpha);
-    sprites->DrawAnimSprite(device, 0, RoundToNearest(x), RoundToNearest(y), size, angle, picture, time, 255, 255,
-                            255, 0, alpha);
+    sprites->DrawAnimSprite(device, 0, RoundToNearest(x + shadowOffset), RoundToNearest(y + shadowOffset),
+                            size, angle, picture, time, 0, 0, 0, 0, alpha);
+    sprites->DrawAnimSprite(device, 0, RoundToNearest(x), RoundToNearest(y), size, angle, picture, time, 255,
+                            255, 255, 0, alpha);
 }
 
 }  // namespace
@@ -85,8 +85,8 @@ int32_t InventoryItem::UpdateLayout() {
         const SceneFrame* scene = SceneByHandle(definition.Model);
         if (scene == nullptr) return;
         const Vector3 base(definition.BaseAngleX, definition.BaseAngleY, definition.BaseAngleZ);
-        model = PlaceModelAtScreenPoint(scene, AnimationTime, std::trunc(SlotCentre.x), std::trunc(SlotCentre.y),
-                                        kSlotModelRadius, base, spin);
+        model = PlaceModelAtScreenPoint(scene, AnimationTime, std::trunc(SlotCentre.x),
+                                        std::trunc(SlotCentre.y), kSlotModelRadius, base, spin);
         shadow = PlaceModelAtScreenPoint(scene, AnimationTime, std::trunc(SlotCentre.x + 3.0f),
                                          std::trunc(SlotCentre.y + 3.0f), kSlotModelRadius, base, spin);
     };
@@ -117,8 +117,9 @@ int32_t InventoryItem::PlaceModelAt(float x, float y) {
     const Vector3 spin(SpinAngleX, SpinAngleY, SpinAngleZ);
     CursorModelMatrix = PlaceModelAtScreenPoint(scene, AnimationTime, x + kCursorItemX, y + kCursorItemY,
                                                 kCursorModelRadius, base, spin);
-    CursorShadowMatrix = PlaceModelAtScreenPoint(scene, AnimationTime, x + kCursorItemX + kShadowOffset,
-                                                 y + kCursorItemY + kShadowOffset, kCursorModelRadius, base, spin);
+    CursorShadowMatrix =
+        PlaceModelAtScreenPoint(scene, AnimationTime, x + kCursorItemX + kShadowOffset,
+                                y + kCursorItemY + kShadowOffset, kCursorModelRadius, base, spin);
     return kStatusOk;
 }
 
@@ -176,8 +177,8 @@ int32_t InventoryItem::DrawLabel(float alpha, SpriteRenderer* target) {
     const InventoryObject* definition = GetDefinition();
     const float a = alpha * LabelAlpha * OwnAlpha;
     if (definition == nullptr || definition->DisplayText.empty() || !(a > 0.0f)) return kStatusOk;
-    DrawHoverLabel(target, definition->DisplayText, RoundToNearest(SlotCentre.x), RoundToNearest(SlotCentre.y + 56.0f),
-                   a);
+    DrawHoverLabel(target, definition->DisplayText, RoundToNearest(SlotCentre.x),
+                   RoundToNearest(SlotCentre.y + 56.0f), a);
     return kStatusOk;
 }
 
@@ -189,11 +190,11 @@ int32_t InventoryItem::DrawAtCursor(float alpha, gfx::Device* device) {
     const float cx = static_cast<float>(cursor.GetX());
     const float cy = static_cast<float>(cursor.GetY());
     SpriteRenderer* sprites = GetScreenRenderer();
-    DrawNatural(sprites, device, 0, RoundToNearest(cx), RoundToNearest(cy), TextureById(g_HeldItemBackgroundTexture),
-                alpha);
+    DrawNatural(sprites, device, 0, RoundToNearest(cx), RoundToNearest(cy),
+                TextureById(g_HeldItemBackgroundTexture), alpha);
     DrawPictureWithShadow(sprites, device, definition->CursorPicture, cx + kCursorItemX, cy + kCursorItemY,
-                          kShadowOffset, kCursorPictureSize, definition->BaseAngleZ + SpinAngleZ, AnimationTime,
-                          alpha);
+                          kShadowOffset, kCursorPictureSize, definition->BaseAngleZ + SpinAngleZ,
+                          AnimationTime, alpha);
     DrawPlacedModel(device, SceneByHandle(definition->CursorModel), AnimationTime, CursorModelMatrix,
                     CursorShadowMatrix, alpha, definition->GlowLevel);
     return kStatusOk;
@@ -214,8 +215,8 @@ int32_t Inventory::Draw(float alpha, gfx::Device* device) {
         const float p = Triangle(PulsePhase);
         if (p > 0.0f) {
             const float size = 1.4f * static_cast<float>(std::max(width, height));
-            DrawGlowPair(sprites, device, x + static_cast<float>(width / 2), y + static_cast<float>(height / 2), size,
-                         PulsePhase, 0.6f * GlowStrength(p));
+            DrawGlowPair(sprites, device, x + static_cast<float>(width / 2),
+                         y + static_cast<float>(height / 2), size, PulsePhase, 0.6f * GlowStrength(p));
         }
         DrawNatural(sprites, device, 0, x, y, tab, 1.0f);
         if (p > 0.0f) DrawNatural(sprites, device, 3, x, y, tab, p);

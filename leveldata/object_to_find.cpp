@@ -378,7 +378,8 @@ int32_t ObjectToFind::DrawLabel(float alpha, SpriteRenderer* target) {
     if (target == nullptr) return kStatusFail;
     const float a = alpha * LabelAlpha * PanelAlpha;
     if (!(a > 0.0f) || LabelText.empty()) return kStatusOk;
-    DrawHoverLabel(target, LabelText, RoundToNearest(CellCentre.x - 2.0f), RoundToNearest(CellCentre.y + 55.0f), a);
+    DrawHoverLabel(target, LabelText, RoundToNearest(CellCentre.x - 2.0f),
+                   RoundToNearest(CellCentre.y + 55.0f), a);
     return kStatusOk;
 }
 

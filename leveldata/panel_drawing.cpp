@@ -171,8 +171,8 @@ void DrawHoverLabel(SpriteRenderer* target, const std::string& text, float ancho
         anchorX -= excess;
     }
     if (left != nullptr) {
-        target->QueueImage(device, 1, x, y, static_cast<float>(leftWidth), static_cast<float>(leftHeight), left,
-                           255, 255, 255, alpha, 0);
+        target->QueueImage(device, 1, x, y, static_cast<float>(leftWidth), static_cast<float>(leftHeight),
+                           left, 255, 255, 255, alpha, 0);
     }
     if (middle != nullptr) {
         target->QueueImage(device, 1, x + static_cast<float>(leftWidth), y, textWidth,
