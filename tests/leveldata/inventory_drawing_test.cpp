@@ -7,7 +7,6 @@
 
 #include "../render/sprite_fixture.h"
 #include "find_env.h"
-#include "fixtures/font_file_builder.h"
 #include "fixtures/inventory_records.h"
 #include "gui/mouse_cursor.h"
 #include "image/font_manager.h"
@@ -136,16 +135,6 @@ class InventoryDrawingTest : public FindListTest {
     }
     static float Radius(int32_t scene) {
         return g_Application->GetSceneLoader().GetScene(scene)->GetBoundingRadiusAtTime(0.0f);
-    }
-
-    // Font 1 as twenty-per-thousand-pixel glyphs: 48 pixels wide, 24 high.
-    void UseWideFont() {
-        FontManager& fonts = g_Application->GetFontManager();
-        fonts.DeleteAll();
-        WriteData("label.dat", FontFileBuilder::Uniform("label.png", 48, 24).Build());
-        WritePng("label_mm00.png", texfix::Picture(16 * 48, 14 * 24, 0xFFFFFFFFu));
-        ASSERT_EQ(fonts.AddFontFile("first", "label.dat"), 0);
-        ASSERT_EQ(fonts.AddFontFile("label", "label.dat"), 1);
     }
 
   private:
@@ -367,7 +356,7 @@ TEST_F(InventoryDrawingTest, LabelsFadeWithTheItemAndAWideOneStartsAtTheLeftEdge
 
     // Twenty 48-pixel glyphs between 20-pixel ends: a 1000-pixel label on the 800-pixel screen,
     // shown from the panel at the right edge.
-    UseWideFont();
+    UseWideLabelFont();
     Definition("Key").DisplayText = std::string(20, 'W');
     ASSERT_EQ(key.DrawLabel(1.0f, GetScreenRenderer()), kStatusOk);
     const auto& quads = g_Application->GetQueuedQuads();
