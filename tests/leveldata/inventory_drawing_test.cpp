@@ -412,10 +412,12 @@ TEST_F(InventoryDrawingTest, ModelsArePlacedInTheSlotAndBesideThePointer) {
     EXPECT_NEAR(cursorShadow.y, 206.0f, 1.0f);
     EXPECT_NEAR(cursorShadowRadius, 25.0f, 1.0f);
 
-    // A slot number far off the panel keeps the model far off, without overflow.
+    // A slot number far off the panel (read from a file) keeps the model far below the screen
+    // instead of overflowing the pixel coordinate.
     key.SlotCentre = Inv().GetSlotPosition(0x7FFFFFFF);
     key.UpdateLayout();
     for (float value : key.ModelMatrix.m) EXPECT_TRUE(std::isfinite(value));
+    EXPECT_GT(Projected(key.ModelMatrix, Radius(scene)).first.y, 600.0f);
 
     // After a display change the panel closes and the models follow their slots.
     UseScreen(1024, 768);
