@@ -242,6 +242,25 @@ TEST_F(InventoryDrawingTest, AnItemInItsSlotDrawsItsLayersByAlphaHoverHoldAndTra
         EXPECT_EQ(Drawn(), c.layers) << c.what;
         EXPECT_EQ(LastQuadAlpha(), c.transformTo != nullptr ? 0u : c.veilAlpha) << c.what;
     }
+    // As the flights arrive the new kind shows through its own matrices and the old one fades.
+    Definition("Lockpick").Model = AddBoxScene("data\\pick.3D", 0.5f);
+    key.Flights.clear();
+    key.NameOverride.clear();
+    ASSERT_EQ(Inv().TransformItem("Key", "Lockpick", -1, -1, Vector3(10, 10, 0)), kStatusOk);
+    key.Hovered = 0;
+    world.heldItem = nullptr;
+    key.UpdateLayout();
+    EXPECT_FALSE(IsIdentity(key.TransformModelMatrix));
+    EXPECT_FALSE(IsIdentity(key.TransformShadowMatrix));
+    key.OwnAlpha = 0.0f;
+    key.NewAlpha = 1.0f;
+    device->ClearCallLog();
+    ASSERT_EQ(key.DrawItem(1.0f, device.get()), kStatusOk);
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"keypic", "keypic", "pickpic", "pickpic", "model", "model",
+                                                 "model", "frame"}));
+    key.OwnAlpha = 1.0f;
+    key.NewAlpha = 0.0f;
+
     // An item bound to nothing draws nothing.
     key.Flights.clear();
     key.NameOverride.clear();
