@@ -25,11 +25,7 @@ int32_t EditBox::CaretWidth() const {
 
 int32_t EditBox::Create() {
     if (autoSize) MeasureAutoSize(CaretWidth());
-    if (EnsureVertexBuffer() < 0) return kStatusFail;
-    geometryDirty = 1;
-    contentDirty = 1;
-    children.CreateAll();
-    return kStatusOk;
+    return FinishCreate();
 }
 
 int32_t EditBox::UpdateContent() {

@@ -35,6 +35,7 @@ const Inventory* WorldInventory() {
 
 InventoryItem::InventoryItem(int32_t definitionIndex) : DefinitionIndex(definitionIndex) {
     Flights.reserve(5);
+    UpdateLayout();
 }
 
 std::unique_ptr<InventoryItem> InventoryItem::Clone() const {
@@ -53,6 +54,12 @@ std::unique_ptr<InventoryItem> InventoryItem::Clone() const {
     copy->SpinAngleZ = SpinAngleZ;
     copy->NewAlpha = NewAlpha;
     copy->OwnAlpha = OwnAlpha;
+    copy->TransformModelMatrix = TransformModelMatrix;
+    copy->TransformShadowMatrix = TransformShadowMatrix;
+    copy->ModelMatrix = ModelMatrix;
+    copy->ShadowMatrix = ShadowMatrix;
+    copy->CursorModelMatrix = CursorModelMatrix;
+    copy->CursorShadowMatrix = CursorShadowMatrix;
     return copy;
 }
 
@@ -72,12 +79,16 @@ void InventoryItem::Clear() {
     SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
     NewAlpha = 0.0f;
     OwnAlpha = 1.0f;
+    TransformModelMatrix = TransformShadowMatrix = IdentityMatrix();
+    ModelMatrix = ShadowMatrix = IdentityMatrix();
+    CursorModelMatrix = CursorShadowMatrix = IdentityMatrix();
 }
 
 void InventoryItem::SetDefinition(int32_t index) {
     DefinitionIndex = index;
     AnimationTime = 0.0f;
     SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
+    UpdateLayout();
 }
 
 InventoryObject* InventoryItem::GetDefinition() const {
@@ -113,6 +124,7 @@ int32_t InventoryItem::Load(FileReader& reader, const Inventory* owner) {
     // A name not read stays empty and binds to nothing.
     if (owner != nullptr) DefinitionIndex = owner->FindObjectIndex(definitionName.c_str());
     SlotCentre = owner != nullptr ? owner->GetSlotPosition(Slot) : Vector3(-1000.0f, -1000.0f, 0.0f);
+    UpdateLayout();
     return ok ? kStatusOk : kStatusFail;
 }
 
@@ -154,6 +166,7 @@ int32_t InventoryItem::Update(float dt, const Vector3& slotCentre) {
         LabelAlpha = std::max(LabelAlpha - 4.0f * dt, 0.0f);
     }
 
+    UpdateLayout();
     const bool travellingBefore = std::any_of(Flights.begin(), Flights.end(),
                                               [](const auto& flight) { return flight->Progress < 1.0f; });
     for (size_t i = 0; i < Flights.size();) {

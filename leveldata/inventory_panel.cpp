@@ -124,6 +124,7 @@ int32_t Inventory::RefreshLayout() {
     Openness = 0.0f;
     UpdatePosition();
     Openness = openness;
+    for (const auto& item : Items) item->RefreshLayout();
     return kStatusOk;
 }
 
@@ -344,6 +345,7 @@ InventoryItem* Inventory::AddOrFind(const char* name) {
         auto item = std::make_unique<InventoryItem>(FindObjectIndex(name));
         item->Slot = FindFreeSlot();
         item->SlotCentre = GetSlotPosition(item->Slot);
+        item->UpdateLayout();
         Items.push_back(std::move(item));
     }
     return FindItem(name);

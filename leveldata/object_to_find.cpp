@@ -9,18 +9,15 @@
 #include "core/status.h"
 #include "image/animation.h"
 #include "image/animation_manager.h"
-#include "image/font_manager.h"
 #include "image/texture.h"
-#include "image/texture_manager.h"
 #include "leveldata/graphics_handles.h"
+#include "leveldata/panel_drawing.h"
 #include "leveldata/record_io.h"
 #include "leveldata/screen_queries.h"
 #include "leveldata/well_known_assets.h"
 #include "leveldata/world_services.h"
 #include "platform/gfx_device.h"
-#include "render/camera.h"
 #include "render/scene_frame.h"
-#include "render/scene_loader.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
 
@@ -29,28 +26,6 @@ namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
 // Radius of the model in the cell, in pixels.
 constexpr float kModelScreenRadius = 29.0f;
-// The label's font and the tallest text it shows unscaled.
-constexpr int32_t kLabelFont = 1;
-constexpr float kLabelMaxTextHeight = 26.0f;
-
-Matrix4 Identity() {
-    Matrix4 identity;
-    MatrixIdentity(&identity);
-    return identity;
-}
-
-SceneFrame* SceneByHandle(int32_t handle) {
-    if (handle < 0 || g_Application == nullptr) return nullptr;
-    return g_Application->GetSceneLoader().GetScene(handle);
-}
-
-// The texture with its picture loaded, so that its size is known; null for a bad handle.
-Texture* TextureById(int32_t handle) {
-    if (handle < 0 || g_Application == nullptr) return nullptr;
-    Texture* texture = g_Application->GetTextureManager().GetTexture(handle);
-    if (texture != nullptr) texture->EnsureLoaded();
-    return texture;
-}
 
 // The entry record, in file order; `found` stands for FoundCount.
 template <typename Entry, typename Found, typename Io>
@@ -66,17 +41,9 @@ float WrapAngle(float angle) {
     return angle;
 }
 
-// Draws a texture at its natural size from its top-left corner.
-void DrawNatural(SpriteRenderer* sprites, gfx::Device* device, int32_t blendMode, float x, float y,
-                 Texture* texture, float alpha) {
-    if (sprites == nullptr || texture == nullptr) return;
-    sprites->DrawImage(device, blendMode, x, y, static_cast<float>(texture->GetWidth()),
-                       static_cast<float>(texture->GetHeight()), texture, 255, 255, 255, alpha, 0);
-}
-
 }  // namespace
 
-ObjectToFind::ObjectToFind() : ModelMatrix(Identity()), ShadowMatrix(Identity()) {
+ObjectToFind::ObjectToFind() : ModelMatrix(IdentityMatrix()), ShadowMatrix(IdentityMatrix()) {
     Flights.reserve(2);
     UpdateLayout();
 }
@@ -145,8 +112,8 @@ void ObjectToFind::Clear() {
     BaseAngleX = BaseAngleY = BaseAngleZ = 0.0f;
     SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
     SpinSpeedX = SpinSpeedY = SpinSpeedZ = 0.0f;
-    ModelMatrix = Identity();
-    ShadowMatrix = Identity();
+    ModelMatrix = IdentityMatrix();
+    ShadowMatrix = IdentityMatrix();
     GlowLevel = 0.0f;
     TransferPictureName.clear();
     TransferPicture = -1;
@@ -204,59 +171,14 @@ int32_t ObjectToFind::ReloadGraphics() {
 }
 
 Matrix4 ObjectToFind::PlacementAt(float x, float y) const {
-    SceneFrame* root = SceneByHandle(Model);
-    if (root == nullptr) return Identity();
-    Camera& camera = g_Application->GetCamera();
-    Vector3 direction;
-    if (camera.ComputePickRay(static_cast<int32_t>(x), static_cast<int32_t>(y), &direction, nullptr) < 0) {
-        return Identity();
-    }
-    const Vector3 origin = camera.GetEye();
-    const Vector3 anchor = origin + NormalizeVector(direction) * 9.0f;
-    Vector3 cameraUp;
-    Vector3 view;
-    camera.GetUpVector(&cameraUp);
-    camera.GetViewDirection(&view);
-    const Vector3 side = CrossProduct(cameraUp, view);
-    const Vector3 up = CrossProduct(side, direction);
-    Matrix4 look;
-    MatrixLookAtLH(&look, &anchor, &origin, &up);
-    Matrix4 orientation;
-    if (MatrixInverse(&orientation, nullptr, &look) == nullptr) return Identity();
-
-    float k = 1.0f;
-    const float r = root->GetBoundingRadiusAtTime(0.0f);
-    if (0.9f < r) k = 0.9f / r;
-    const Vector3 edge = anchor + NormalizeVector(CrossProduct(direction, up)) * (r * k);
-    const int32_t width = g_Application->GetWidth();
-    const int32_t height = g_Application->GetHeight();
-    Vector3 centreOnScreen;
-    Vector3 edgeOnScreen;
-    camera.ProjectToScreen(&centreOnScreen, anchor.x, anchor.y, anchor.z, width, height, 0);
-    camera.ProjectToScreen(&edgeOnScreen, edge.x, edge.y, edge.z, width, height, 0);
-    const float rho = VectorLength(edgeOnScreen - centreOnScreen);
-    if (rho > 0.00001f) k = k * kModelScreenRadius / rho;
-
-    Matrix4 baseY, baseZ, baseX, scale, spinY, spinZ, spinX;
-    MatrixRotationY(&baseY, BaseAngleY);
-    MatrixRotationZ(&baseZ, BaseAngleZ);
-    MatrixRotationX(&baseX, BaseAngleX);
-    MatrixScaling(&scale, k, k, k);
-    MatrixRotationY(&spinY, SpinAngleY);
-    MatrixRotationZ(&spinZ, SpinAngleZ);
-    MatrixRotationX(&spinX, SpinAngleX);
-    return baseY.Multiply(baseZ)
-        .Multiply(baseX)
-        .Multiply(scale)
-        .Multiply(spinY)
-        .Multiply(spinZ)
-        .Multiply(spinX)
-        .Multiply(orientation);
+    return PlaceModelAtScreenPoint(SceneByHandle(Model), 0.0f, x, y, kModelScreenRadius,
+                                   Vector3(BaseAngleX, BaseAngleY, BaseAngleZ),
+                                   Vector3(SpinAngleX, SpinAngleY, SpinAngleZ));
 }
 
 int32_t ObjectToFind::UpdateLayout() {
-    ModelMatrix = Identity();
-    ShadowMatrix = Identity();
+    ModelMatrix = IdentityMatrix();
+    ShadowMatrix = IdentityMatrix();
     if (SceneByHandle(Model) == nullptr) return kStatusOk;
     const float x = std::trunc(CellCentre.x);
     const float y = std::trunc(CellCentre.y);
@@ -364,33 +286,7 @@ int32_t ObjectToFind::RemainingShown() const {
 // ---- Drawing --------------------------------------------------------------------------------------
 
 void ObjectToFind::DrawModel(gfx::Device* device) const {
-    SceneFrame* root = SceneByHandle(Model);
-    if (root == nullptr) return;
-    uint32_t depth = 0;
-    uint32_t depthWrite = 0;
-    device->GetRenderState(gfx::RenderState::ZEnable, &depth);
-    device->GetRenderState(gfx::RenderState::ZWriteEnable, &depthWrite);
-    device->SetRenderState(gfx::RenderState::ZEnable, 0);
-    device->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
-    root->RenderAtTimeFaded(0.0f, 0, device, &ShadowMatrix, 0.0f, 0, 0);
-    device->SetRenderState(gfx::RenderState::ZEnable, depth);
-    device->SetRenderState(gfx::RenderState::ZWriteEnable, depthWrite);
-
-    uint32_t multisample = 0;
-    device->GetRenderState(gfx::RenderState::MultisampleAntialias, &multisample);
-    device->SetRenderState(gfx::RenderState::MultisampleAntialias, 0);
-    device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpGreater);
-    root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, 1.0f, 0, 0);
-    device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
-    root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, 1.0f, 0, 0);
-    if (GlowLevel > 0.0f) {
-        uint32_t blending = 0;
-        device->GetRenderState(gfx::RenderState::AlphaBlendEnable, &blending);
-        device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
-        root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, GlowLevel, 0, 0);
-        device->SetRenderState(gfx::RenderState::AlphaBlendEnable, blending);
-    }
-    device->SetRenderState(gfx::RenderState::MultisampleAntialias, multisample);
+    DrawPlacedModel(device, SceneByHandle(Model), 0.0f, ModelMatrix, ShadowMatrix, 1.0f, GlowLevel);
 }
 
 void ObjectToFind::DrawCounter(gfx::Device* device, float cornerX, float cornerY, float alpha,
@@ -481,51 +377,9 @@ int32_t ObjectToFind::DrawFlyAnimations(float alpha, gfx::Device* device) {
 int32_t ObjectToFind::DrawLabel(float alpha, SpriteRenderer* target) {
     if (target == nullptr) return kStatusFail;
     const float a = alpha * LabelAlpha * PanelAlpha;
-    if (!(a > 0.0f) || LabelText.empty() || g_Application == nullptr) return kStatusOk;
-    gfx::Device* device = g_Application->GetDevice();
-    FontManager& fonts = g_Application->GetFontManager();
-    Texture* left = TextureById(g_FindLabelLeftTexture);
-    Texture* middle = TextureById(g_FindLabelMiddleTexture);
-    Texture* right = TextureById(g_FindLabelRightTexture);
-    const int32_t leftWidth = left != nullptr ? left->GetWidth() : 0;
-    const int32_t leftHeight = left != nullptr ? left->GetHeight() : 0;
-    const int32_t rightWidth = right != nullptr ? right->GetWidth() : 0;
-
-    float anchorX = RoundToNearest(CellCentre.x - 2.0f);
-    const float anchorY = RoundToNearest(CellCentre.y + 55.0f);
-    float scale = 1.0f;
-    const float textHeight = static_cast<float>(fonts.GetTextHeight(kLabelFont, LabelText.c_str()));
-    if (textHeight > kLabelMaxTextHeight) scale = kLabelMaxTextHeight / textHeight;
-    const float textWidth =
-        RoundToNearest(static_cast<float>(fonts.GetTextWidth(kLabelFont, LabelText.c_str())) * scale);
-    float x = anchorX - RoundToNearest(static_cast<float>(leftWidth) + textWidth / 2.0f);
-    const float y = anchorY - static_cast<float>(leftHeight / 2);
-    if (x < 0.0f) {
-        anchorX -= x;
-        x = 0.0f;
-    }
-    const float end = x + static_cast<float>(leftWidth) + textWidth + static_cast<float>(rightWidth);
-    const float screenWidth = static_cast<float>(g_Application->GetWidth());
-    if (end >= screenWidth) {
-        // A label wider than the screen keeps its left end at 0.
-        const float excess = std::min(end - screenWidth, x);
-        x -= excess;
-        anchorX -= excess;
-    }
-    if (left != nullptr) {
-        target->QueueImage(device, 1, x, y, static_cast<float>(leftWidth), static_cast<float>(leftHeight),
-                           left, 255, 255, 255, a, 0);
-    }
-    if (middle != nullptr) {
-        target->QueueImage(device, 1, x + static_cast<float>(leftWidth), y, textWidth,
-                           static_cast<float>(middle->GetHeight()), middle, 255, 255, 255, a, 0);
-    }
-    if (right != nullptr) {
-        target->QueueImage(device, 1, x + static_cast<float>(leftWidth) + textWidth, y,
-                           static_cast<float>(rightWidth), static_cast<float>(right->GetHeight()), right, 255,
-                           255, 255, a, 0);
-    }
-    fonts.DrawText(kLabelFont, 1, anchorX, anchorY, LabelText.c_str(), 0xFFFFFF, a * a, 1, 1, scale);
+    if (!(a > 0.0f) || LabelText.empty()) return kStatusOk;
+    DrawHoverLabel(target, LabelText, RoundToNearest(CellCentre.x - 2.0f),
+                   RoundToNearest(CellCentre.y + 55.0f), a);
     return kStatusOk;
 }
 

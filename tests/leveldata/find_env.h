@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/font_file_builder.h"
 #include "fixtures/scene3d_writer.h"
 #include "fixtures/sprite_sheet_builder.h"
+#include "image/font_manager.h"
 #include "image/texture.h"
 #include "level_env.h"
 #include "leveldata/object_to_find.h"
@@ -55,6 +57,16 @@ class FindListTest : public LevelTest {
         g_FindCellJointTexture = AddTexture("joint", 10, 74);
         for (int32_t i = 0; i < 10; ++i)
             g_FindCounterDigitTextures[i] = AddTexture("digit" + std::to_string(i), 12, 16);
+    }
+
+    // Font 1 with glyphs 48 pixels wide and 24 high.
+    void UseWideLabelFont() {
+        FontManager& fonts = g_Application->GetFontManager();
+        fonts.DeleteAll();
+        WriteData("label.dat", FontFileBuilder::Uniform("label.png", 48, 24).Build());
+        WritePng("label_mm00.png", texfix::Picture(16 * 48, 14 * 24, 0xFFFFFFFFu));
+        ASSERT_EQ(fonts.AddFontFile("first", "label.dat"), 0);
+        ASSERT_EQ(fonts.AddFontFile("label", "label.dat"), 1);
     }
 
     // A sprite-sheet animation of one size x size frame per part, registered with the find

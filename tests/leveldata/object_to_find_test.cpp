@@ -471,14 +471,10 @@ TEST_F(ObjectToFindTest, TheLabelIsABalloonKeptOnTheScreen) {
 
 TEST_F(ObjectToFindTest, ALabelWiderThanTheScreenStartsAtTheLeftEdgeWithItsText) {
     AddPanelTextures();
-    // Font 1 draws twenty 48-pixel glyphs: 960 pixels of text between the 20-pixel ends make
-    // a 1000-pixel label on the 800-pixel screen.
+    // Twenty 48-pixel glyphs: 960 pixels of text between the 20-pixel ends make a 1000-pixel
+    // label on the 800-pixel screen.
+    UseWideLabelFont();
     FontManager& fonts = g_Application->GetFontManager();
-    fonts.DeleteAll();
-    WriteData("label.dat", FontFileBuilder::Uniform("label.png", 48, 24).Build());
-    WritePng("label_mm00.png", texfix::Picture(16 * 48, 14 * 24, 0xFFFFFFFFu));
-    ASSERT_EQ(fonts.AddFontFile("first", "label.dat"), 0);
-    ASSERT_EQ(fonts.AddFontFile("label", "label.dat"), 1);
     ASSERT_EQ(g_Application->GetWidth(), 800);
     // The cell in the middle, near the left edge and near the right edge.
     for (const float centreX : {400.0f, 10.0f, 790.0f}) {
