@@ -4,8 +4,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build (the sanitizer and libFuzzer runtimes of clang come apart from it)
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev
+  # build (the sanitizer and libFuzzer runtimes of clang come apart from it; llvm brings the
+  # symbolizer that gives sanitizer reports their function names)
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev llvm
   # the repository's tools
   git ca-certificates python3
   # libraries
