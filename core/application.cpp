@@ -2,6 +2,9 @@
 
 #include "core/application.h"
 
+#include <cstdio>
+#include <string>
+
 #include "core/game_options.h"
 #include "core/random.h"
 #include "flow/game_flow.h"
@@ -38,6 +41,12 @@ constexpr int32_t kStateListCount = 8;
 // The message boxes of a failed start.
 void ShowStartupError(const char* text) {
     platform::ShowMessageBox(nullptr, text, "Vellumora", platform::MessageBoxIcon::Error);
+}
+
+// A start that fails without a message box of its own says why in one line on stderr.
+void ReportStartupFailure(const std::string& why) {
+    std::fprintf(stderr, "Vellumora: %s\n", why.c_str());
+    std::fflush(stderr);
 }
 
 bool IsWideRatio(int32_t w, int32_t h) {
@@ -184,7 +193,13 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
     quitRequest = 0;
     if (Failed(CreateDisplaySystem())) {
         Shutdown(0);
-        ShowStartupError("Wrong DirectX version...");
+        // The message box where a display can show it; without one there is no window to open.
+        if (platform::HasVisibleDisplay()) {
+            ShowStartupError("Wrong DirectX version...");
+        } else {
+            ReportStartupFailure("no display to open the window on (" + platform::VideoUnavailableReason() +
+                                 ")");
+        }
         return kStatusFail;
     }
     if (Failed(Enumerate())) {
@@ -222,7 +237,9 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
     options.visible = true;
     window = platform::CreateWindow(windowTitle.c_str(), width, height, options);
     if (window == nullptr) {
+        const std::string reason = platform::LastWindowSystemError();
         Shutdown(0);
+        ReportStartupFailure("cannot create the window (" + reason + ")");
         return kStatusFail;
     }
     window->SetProcedure([](const platform::Message& message) -> platform::MessageResult {
@@ -239,8 +256,24 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
     // Without sound the game runs silent.
     soundSystem->Initialize(window->NativeHandle(), 2, 2, 22050, 16);
 
-    if (Failed(CreateDevice()) || Failed(InitScene()) || Failed(InitRenderStates())) {
+    if (const int32_t result = CreateDevice(); Failed(result)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(result));
         Shutdown(0);
+        ReportStartupFailure(std::string("cannot create the graphics device (") + code + ")");
+        return kStatusFail;
+    }
+    // The options hold the display the start obtained (a refused full-screen request gives a
+    // window), so the next start asks for what works.
+    g_GameOptions.CaptureDisplaySettings();
+    if (Failed(InitScene())) {
+        Shutdown(0);
+        ReportStartupFailure("cannot load the game's start-up resources");
+        return kStatusFail;
+    }
+    if (Failed(InitRenderStates())) {
+        Shutdown(0);
+        ReportStartupFailure("cannot set up the graphics device");
         return kStatusFail;
     }
     SwitchState(g_LogoCount < 0 ? kStateLoading : kStateLogos);

@@ -100,11 +100,25 @@ void Application::ReadClientRect() {
     clientHeight = size.height;
 }
 
-void Application::ApplyWindowStyle() {
-    if (window == nullptr) return;
+bool Application::ApplyWindowStyle() {
+    if (window == nullptr) return true;
     window->SetClientSize(width, height);
-    window->SetFullscreen(windowStyle == kFullScreenStyle);
+    const bool applied = window->SetFullscreen(windowStyle == kFullScreenStyle);
     ReadClientRect();
+    return applied;
+}
+
+void Application::FallBackToWindowMode() {
+    fullScreen = 0;
+    windowStyle = kWindowedStyle;
+    DisplayChoice choice;
+    if (FindMode(&choice) != 0) {
+        adapterIndex = choice.adapter;
+        deviceIndex = choice.device;
+        modeIndex = choice.mode;
+    }
+    // The options remember the window, so that the next start does not ask again.
+    g_GameOptions.CaptureDisplaySettings();
 }
 
 int32_t Application::CreateDevice() {
@@ -138,7 +152,11 @@ int32_t Application::CreateDevice() {
         presentParams.backBufferFormat = adapter.desktopMode.format;
     } else {
         windowStyle = kFullScreenStyle;
-        ApplyWindowStyle();
+        if (!ApplyWindowStyle()) {
+            // The display left the window as it was (no window manager): draw for that window.
+            FallBackToWindowMode();
+            return CreateDevice();
+        }
         presentParams.backBufferFormat = mode->format;
     }
 

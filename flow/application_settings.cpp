@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,29 @@ bool HasTrailer(FILE* stream, uint64_t* recordBytes) {
     char tail[kTrailerSize] = {};
     return file.Skip(*recordBytes) && file.ReadBytes(tail, kTrailerSize) &&
            std::memcmp(tail, kTrailer, kTrailerSize) == 0;
+}
+
+// A file at the path that the start-up read could not take (no trailer, too short) is kept
+// beside it as "<name>.bad" before anything replaces it: it may still hold the player's
+// profiles. Nothing to do for a missing file or one with the trailer. False when it cannot be
+// moved aside.
+bool KeepUnreadableFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (FILE* stream = std::fopen(path.c_str(), "rb")) {
+        uint64_t size = 0;
+        const bool readable = HasTrailer(stream, &size);
+        std::fclose(stream);
+        if (readable) return true;
+    }
+    return std::rename(path.c_str(), (path + ".bad").c_str()) == 0;
+}
+
+// The shut-down does not look at the result of the save: a failure is told on stderr.
+int32_t SettingsWriteFailed(const char* why) {
+    std::fprintf(stderr, "Vellumora: %s could not be written (%s)\n", kSettingsFile, why);
+    std::fflush(stderr);
+    return kStatusFail;
 }
 
 }  // namespace
@@ -88,16 +112,18 @@ void Application::AddDefaultScoreRecords() {
 int32_t Application::SaveSettings() {
     SaveProfileProgress(currentProfile);
     const std::string path = PerUserDataPath(kSettingsFile);
-    if (path.empty()) return kStatusFail;
+    if (path.empty()) return SettingsWriteFailed("no per-user folder");
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const std::string temporary = platform::CreateUniqueFile(folder, ".settings.dat.");
-    if (temporary.empty()) return kStatusFail;
+    if (temporary.empty()) return SettingsWriteFailed(std::strerror(errno));
     FILE* stream = std::fopen(temporary.c_str(), "wb");
     if (stream == nullptr) {
+        const int error = errno;
         std::remove(temporary.c_str());
-        return kStatusFail;
+        return SettingsWriteFailed(std::strerror(error));
     }
 
+    errno = 0;
     bool ok = WriteCount(stream, profiles.size());
     for (const auto& profile : profiles) ok = ok && Succeeded(profile->Write(stream));
     ok = ok && WriteCount(stream, static_cast<uint32_t>(currentProfile));
@@ -112,10 +138,12 @@ int32_t Application::SaveSettings() {
     ok = std::fclose(stream) == 0 && ok;
     // The finished file replaces the old one in one step: a failed or interrupted write leaves
     // the old file as it was.
-    ok = ok && ::chmod(temporary.c_str(), 0644) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
+    ok = ok && ::chmod(temporary.c_str(), 0644) == 0 && KeepUnreadableFile(path) &&
+         std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
+        const int error = errno;
         std::remove(temporary.c_str());
-        return kStatusFail;
+        return SettingsWriteFailed(error != 0 ? std::strerror(error) : "write error");
     }
     return kStatusOk;
 }

@@ -3,10 +3,15 @@
 // and at whatever time that is (static objects ask for the screen size and the clock before main),
 // and shut down at process exit.
 
+#include <string>
+
 namespace platform {
 
 // Starts SDL's core and its event queue once per process; true when SDL is usable. From then on
-// SIGINT and SIGTERM arrive as SDL's quit event instead of ending the process.
+// SIGINT and SIGTERM arrive as SDL's quit event instead of ending the process, and SIGHUP (a
+// closed terminal) as SIGTERM, unless it was ignored at start. Unless SDL_VIDEODRIVER names a
+// driver, video only starts on a driver that shows windows to a person (not "offscreen" or
+// "dummy").
 bool EnsureSdl();
 
 // One reference to SDL's video subsystem, which SDL counts: the subsystem starts with the first
@@ -28,6 +33,9 @@ private:
 
 // True while any VideoSubsystem reference is held.
 bool IsVideoRunning();
+
+// Why video did not start the last time it failed (SDL's own words).
+std::string VideoUnavailableReason();
 
 // Name of the video driver in use ("x11", "wayland", "offscreen", "dummy"), or "" when video
 // cannot start.

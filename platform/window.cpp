@@ -10,6 +10,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/key_map.h"
+#include "platform/server_window_size.h"
 #include "platform/virtual_keys.h"
 
 namespace platform {
@@ -62,6 +63,7 @@ public:
     }
 
     WindowSize screenOverride;
+    bool refuseFullscreen = false;  // test hook: the display ignores full-screen requests
 
 private:
     WindowSystem() : sdlReady(EnsureSdl()) {}
@@ -128,6 +130,22 @@ SDL_Window* AsSdl(void* native) { return static_cast<SDL_Window*>(native); }
 
 bool AltOnly(uint32_t modifiers) {
     return (modifiers & KMOD_ALT) != 0 && (modifiers & (KMOD_CTRL | KMOD_MODE)) == 0;
+}
+
+// After a full-screen request: true once the window really has the size SDL gives it, false
+// when it still differs after a while (no window manager, or one that refused).
+bool FullscreenTookEffect(SDL_Window* window) {
+    constexpr uint32_t kPatienceMs = 500;
+    const uint32_t start = SDL_GetTicks();
+    for (;;) {
+        WindowSize real;
+        if (!ServerWindowSize(window, &real.width, &real.height)) return true;
+        WindowSize believed;
+        SDL_GetWindowSize(window, &believed.width, &believed.height);
+        if (real == believed) return true;
+        if (SDL_GetTicks() - start >= kPatienceMs) return false;
+        SDL_Delay(10);
+    }
 }
 
 }  // namespace
@@ -204,12 +222,18 @@ bool Window::SetFullscreen(bool fullscreen) {
     if (native == nullptr) return false;
     auto* sdlWindow = AsSdl(native);
     if (fullscreen) {
+        if (WindowSystem::Get().refuseFullscreen) return false;
         SDL_DisplayMode mode = {};
         mode.w = windowedSize.width;
         mode.h = windowedSize.height;
         if (SDL_SetWindowDisplayMode(sdlWindow, &mode) != 0) return false;
         SDL_SetWindowSize(sdlWindow, windowedSize.width, windowedSize.height);
-        return SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN) == 0;
+        if (SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN) != 0) return false;
+        if (FullscreenTookEffect(sdlWindow)) return true;
+        // Back to the window it still is, with the desktop's own mode.
+        SDL_SetWindowFullscreen(sdlWindow, 0);
+        SDL_SetWindowSize(sdlWindow, windowedSize.width, windowedSize.height);
+        return false;
     }
     if (SDL_SetWindowFullscreen(sdlWindow, 0) != 0) return false;
     SDL_SetWindowSize(sdlWindow, windowedSize.width, windowedSize.height);
@@ -218,7 +242,10 @@ bool Window::SetFullscreen(bool fullscreen) {
 
 void Window::Show() {
     if (native == nullptr) return;
-    SDL_ShowWindow(AsSdl(native));
+    auto* sdlWindow = AsSdl(native);
+    SDL_ShowWindow(sdlWindow);
+    if ((SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(sdlWindow);
+    SDL_RaiseWindow(sdlWindow);
     paintPending = true;
 }
 
@@ -532,6 +559,15 @@ WindowSize GetScreenSize() {
 
 void SetScreenSizeOverride(int32_t width, int32_t height) {
     WindowSystem::Get().screenOverride = (width > 0 && height > 0) ? WindowSize{width, height} : WindowSize{};
+}
+
+void SetFullscreenRefusedForTesting(bool refused) {
+    WindowSystem::Get().refuseFullscreen = refused;
+}
+
+std::string LastWindowSystemError() {
+    const char* error = SDL_GetError();
+    return error != nullptr ? error : "";
 }
 
 const char* MessageKindName(MessageKind kind) {

@@ -52,9 +52,12 @@ public:
 
     bool IsFullscreen() const;
     // Full-screen mode at the client size (the display switches to the nearest mode), or back to
-    // a window of that size. Returns false when the platform refuses.
+    // a window of that size. Returns false when the platform refuses; a full-screen request the
+    // display does not carry out (no window manager) counts as refused and leaves the window as
+    // it was.
     bool SetFullscreen(bool fullscreen);
 
+    // Shows the window, brought back when minimised, and raises it.
     void Show();
     void Hide();
     bool IsVisible() const;
@@ -148,5 +151,10 @@ void ShowMessageBox(Window* owner, const char* text, const char* caption, Messag
 WindowSize GetScreenSize();
 // Tests give the screen size; width or height 0 ends the override.
 void SetScreenSizeOverride(int32_t width, int32_t height);
+// Tests make the display refuse full-screen requests, as one without a window manager does.
+void SetFullscreenRefusedForTesting(bool refused);
+
+// What the window system last reported as going wrong (SDL's own words).
+std::string LastWindowSystemError();
 
 }  // namespace platform

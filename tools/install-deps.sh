@@ -4,8 +4,11 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build
-  build-essential cmake ninja-build ccache pkg-config clang
+  # build (the sanitizer and libFuzzer runtimes of clang come apart from it; llvm brings the
+  # symbolizer that gives sanitizer reports their function names)
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev llvm
+  # the repository's tools
+  git ca-certificates python3
   # libraries
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev

@@ -1,6 +1,7 @@
 // The application end to end on the offscreen video driver with the OpenGL device: in-process
 // runs through the logos into the loading and the game, a logo read back from the back buffer,
-// a device reset on the real device, and the real executable closed by SIGTERM.
+// a device reset on the real device, a full-screen request the display refuses, and the real
+// executable closed by SIGTERM or SIGHUP and started without a display.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -19,6 +22,7 @@
 #include "core/application.h"
 #include "core/game_options.h"
 #include "fixtures/app_fixture.h"
+#include "fixtures/game_folders.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/texture_files.h"
 #include "flow/game_flow.h"
@@ -173,6 +177,70 @@ TEST_F(EndToEndTest, SwitchingBetweenWindowAndFullScreenReloads) {
     for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Frame(), kStatusOk);
 }
 
+// The options block of a saved "settings.dat": full screen, adapter, device and mode.
+std::vector<int32_t> SavedDisplayOptions(const std::filesystem::path& path) {
+    const std::string bytes = ReadFileBytes(path);
+    constexpr size_t kOptionsAndTrailer = 36 + 28;
+    if (bytes.size() < kOptionsAndTrailer) return {};
+    std::vector<int32_t> values(4);
+    std::memcpy(values.data(), bytes.data() + bytes.size() - kOptionsAndTrailer, 16);
+    return values;
+}
+
+// Without a window manager a full-screen request leaves the window as it was: the game must
+// draw for that window and remember window mode, not the full screen it asked for.
+TEST_F(EndToEndTest, TheDisplayObtainedIsDrawnAndSavedWhetherFullScreenIsGrantedOrRefused) {
+    struct RefusalHook {
+        ~RefusalHook() { platform::SetFullscreenRefusedForTesting(false); }
+    } resetAfterwards;
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "granted");
+        platform::SetFullscreenRefusedForTesting(refused);
+        std::filesystem::remove(SettingsPath());
+        g_GameOptions.fullScreen = -1;  // a first start asks for the full screen
+        Application& application = MakeApp();
+        ASSERT_EQ(application.Create(), kStatusOk);
+        const int32_t expectedFullScreen = refused ? 0 : 1;
+        EXPECT_EQ(application.IsFullscreen(), expectedFullScreen);
+        EXPECT_EQ(application.GetWindow()->IsFullscreen(), !refused);
+        const gfx::PresentParameters params = application.GetDevice()->GetPresentParameters();
+        EXPECT_EQ(params.windowed, refused ? 1 : 0);
+
+        for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Frame(), kStatusOk);
+        std::vector<uint32_t> argb;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        ASSERT_EQ(application.GetDevice()->ReadBackBuffer(&argb, &width, &height), gfx::kOk);
+        const platform::WindowSize client = application.GetWindow()->ClientSize();
+        EXPECT_EQ(static_cast<int32_t>(width), client.width) << "the picture is drawn for the window";
+        EXPECT_EQ(static_cast<int32_t>(height), client.height);
+        EXPECT_EQ(client, (platform::WindowSize{application.GetWidth(), application.GetHeight()}));
+
+        int32_t fullScreen = -1;
+        int32_t adapter = -1;
+        int32_t device = -1;
+        int32_t mode = -1;
+        application.GetDisplaySettings(&fullScreen, &adapter, &device, &mode);
+        EXPECT_EQ(fullScreen, expectedFullScreen);
+        ASSERT_GE(adapter, 0);
+        ASSERT_GE(device, 0);
+        ASSERT_GE(mode, 0);
+        const std::vector<int32_t> obtained{fullScreen, adapter, device, mode};
+        EXPECT_EQ((std::vector<int32_t>{g_GameOptions.fullScreen, g_GameOptions.adapter, g_GameOptions.device,
+                                        g_GameOptions.mode}),
+                  obtained);
+
+        // The options panel's switch meets the same display.
+        ASSERT_EQ(application.SetFullscreen(1), kStatusOk);
+        EXPECT_EQ(application.IsFullscreen(), expectedFullScreen);
+        EXPECT_EQ(application.GetDevice()->GetPresentParameters().windowed, refused ? 1 : 0);
+
+        platform::SendMessage(application.GetWindow(), MessageKind::Close);
+        EXPECT_EQ(SavedDisplayOptions(SettingsPath()), obtained) << "the mode obtained is saved, not -1";
+        app.reset();
+    }
+}
+
 // ---- The executable ----------------------------------------------------------------------
 
 std::filesystem::path GameExecutable() {
@@ -185,12 +253,13 @@ std::filesystem::path GameExecutable() {
 struct GameRun {
     int exitCode = -1;
     std::string errors;
+    int64_t milliseconds = 0;
 };
 
-// Starts the game with the environment changes, sends SIGTERM after the delay (none for -1) and
-// waits for it to end (killed after 60 s).
-GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env,
-                       int32_t terminateAfterMs) {
+// Starts the game with the environment changes (an empty value removes the variable), sends
+// the signal after the delay (none for -1) and waits for it to end (killed after 60 s).
+GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env, int32_t terminateAfterMs,
+                       int signal = SIGTERM) {
     GameRun run;
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return run;
@@ -201,7 +270,13 @@ GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& e
         ::dup2(pipeFds[1], STDERR_FILENO);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : env) {
+            if (value.empty()) {
+                ::unsetenv(name.c_str());
+            } else {
+                ::setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
         ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -221,7 +296,7 @@ GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& e
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                 .count();
         if (!terminated && terminateAfterMs >= 0 && elapsed >= terminateAfterMs) {
-            ::kill(child, SIGTERM);
+            ::kill(child, signal);
             terminated = true;
         }
         if (elapsed > 60000) {
@@ -236,33 +311,59 @@ GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& e
         run.errors.append(buffer, static_cast<size_t>(n));
     ::close(pipeFds[0]);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     return run;
 }
 
-TEST(GameExecutable, SigtermClosesTheGameCleanlyAndSavesItsSettings) {
+TEST(GameExecutable, SigtermAndSighupCloseTheGameCleanlyAndSaveItsSettings) {
     const auto game = GameExecutable();
     if (!std::filesystem::exists(game)) GTEST_SKIP() << "vellumora not built";
-    TempDir dir;
-    const GameRun run = RunGameProcess({{"XDG_DATA_HOME", (dir.Path() / "xdg").string()},
-                                        {"SDL_VIDEODRIVER", "offscreen"},
-                                        {"SDL_AUDIODRIVER", "dummy"}},
-                                       2500);
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "xdg" / "Vellumora" / "data" / "settings.dat"))
-        << run.errors;
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP (the terminal closed)");
+        TempDir dir;
+        const GameRun run = RunGameProcess({{"XDG_DATA_HOME", (dir.Path() / "xdg").string()},
+                                            {"SDL_VIDEODRIVER", "offscreen"},
+                                            {"SDL_AUDIODRIVER", "dummy"}},
+                                           2500, signal);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_TRUE(std::filesystem::exists(dir.Path() / "xdg" / "Vellumora" / "data" / "settings.dat"))
+            << run.errors;
+    }
 }
 
-TEST(GameExecutable, WithoutVideoItShowsItsMessageAndEnds) {
+// No display (DISPLAY unset or pointing nowhere, or no video driver at all): no window can be
+// opened, so the game ends at once with one line on stderr and exit code 1, instead of running
+// unseen on SDL's offscreen fallback.
+TEST(GameExecutable, WithoutADisplayItSaysSoInOneLineAndExitsWithOne) {
     const auto game = GameExecutable();
     if (!std::filesystem::exists(game)) GTEST_SKIP() << "vellumora not built";
-    TempDir dir;
-    const GameRun run = RunGameProcess({{"XDG_DATA_HOME", (dir.Path() / "xdg").string()},
-                                        {"SDL_VIDEODRIVER", "no-such-driver"},
-                                        {"SDL_AUDIODRIVER", "dummy"}},
-                                       -1);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.errors.find("Vellumora: Wrong DirectX version..."), std::string::npos) << run.errors;
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "xdg" / "Vellumora" / "data" / "settings.dat"));
+    const struct {
+        const char* name;
+        std::string videoDriver;
+        std::string display;
+    } cases[] = {
+        {"x11 without DISPLAY", "x11", ""},
+        {"x11 with a DISPLAY where no server listens", "x11", ":97"},
+        {"no driver chosen and no display", "", ""},
+        {"a driver SDL does not have", "no-such-driver", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const GameRun run = RunGameProcess({{"XDG_DATA_HOME", (dir.Path() / "xdg").string()},
+                                            {"SDL_VIDEODRIVER", c.videoDriver},
+                                            {"DISPLAY", c.display},
+                                            {"WAYLAND_DISPLAY", ""},
+                                            {"SDL_AUDIODRIVER", "dummy"}},
+                                           5000);  // a game running unseen is stopped
+        EXPECT_EQ(run.exitCode, 1) << run.errors;
+        EXPECT_LT(run.milliseconds, 1000) << "ends within a second";
+        EXPECT_EQ(run.errors.rfind("Vellumora: no display to open the window on (", 0), 0u) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "xdg" / "Vellumora" / "data" / "settings.dat"));
+    }
 }
 
 }  // namespace

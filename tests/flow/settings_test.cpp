@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -499,9 +500,69 @@ TEST_F(SettingsTest, AFileThatCannotBeReplacedFails) {
     std::filesystem::create_directories(StoredPath());
     std::filesystem::create_directories(StoredPath() / "kept");
     Application& application = MakeApp();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(application.SaveSettings(), kStatusFail);
+    const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(std::filesystem::is_directory(StoredPath() / "kept"));
     EXPECT_EQ(FolderFiles(), std::vector<std::string>{"settings.dat"});
+    // The shut-down ignores the result, so the failure is told in one line.
+    EXPECT_EQ(message.rfind("Vellumora: settings.dat could not be written (", 0), 0u) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+// A file the start-up could not read is ignored without a word, but the first save keeps it as
+// "settings.dat.bad" instead of writing the default profiles over the player's.
+TEST_F(CreateSettingsTest, AnUnreadableFileIsKeptAsBadBeforeTheFirstSaveReplacesIt) {
+    SettingsFile wrongTrailer = Full();
+    wrongTrailer.trailer = "Vellumora settings end HERE.";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool unreadable;
+    } cases[] = {
+        {"wrong trailer", wrongTrailer.Build(), true},
+        {"shorter than the trailer", "Vellumora settings", true},
+        {"empty", "", true},
+        {"readable", Full().Build(), false},
+    };
+    const std::filesystem::path bad = folders.UserDataFolder() / "settings.dat.bad";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(bad);
+        Store(c.bytes);
+        testing::internal::CaptureStderr();
+        Application& application = MakeApp();
+        ASSERT_EQ(application.Create(), kStatusOk);
+        EXPECT_EQ(application.GetProfileCount(), c.unreadable ? 0 : 2);
+        platform::SendMessage(application.GetWindow(), platform::MessageKind::Close);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no message either way";
+
+        const std::string saved = Stored();
+        ASSERT_GE(saved.size(), 28u);
+        EXPECT_EQ(saved.substr(saved.size() - 28), settingsfix::kTrailer);
+        if (!c.unreadable) {
+            EXPECT_FALSE(std::filesystem::exists(bad));
+            continue;
+        }
+        EXPECT_EQ(ReadFileBytes(bad), c.bytes);
+        // Later saves replace the readable file they wrote; the kept one stays.
+        ASSERT_EQ(application.SaveSettings(), kStatusOk);
+        EXPECT_EQ(ReadFileBytes(bad), c.bytes);
+        app.reset();
+    }
+}
+
+TEST_F(SettingsTest, AnUnreadableFileThatCannotBeKeptIsNotReplaced) {
+    const std::string unreadable = "not a settings file";
+    Store(unreadable);
+    std::filesystem::create_directories(folders.UserDataFolder() / "settings.dat.bad" / "in the way");
+    Application& application = MakeApp();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(application.SaveSettings(), kStatusFail);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Stored(), unreadable);
+    EXPECT_EQ(message.rfind("Vellumora: settings.dat could not be written (", 0), 0u) << message;
+    EXPECT_EQ(FolderFiles().size(), 2u) << "no temporary file is left";
 }
 
 TEST_F(SettingsTest, AProcessKilledWhileWritingLeavesTheOldOrTheNewFile) {

@@ -1,0 +1,32 @@
+// Kept apart from the window system: Xlib's headers define macros (None, Bool, Status) that
+// clash with our names.
+#include "platform/server_window_size.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <dlfcn.h>
+
+namespace platform {
+
+bool ServerWindowSize(void* sdlWindow, int32_t* width, int32_t* height) {
+    auto* window = static_cast<SDL_Window*>(sdlWindow);
+    if (window == nullptr || width == nullptr || height == nullptr) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    // SDL loads Xlib itself; use the copy it loaded.
+    static void* const xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return false;
+    static const auto sync = reinterpret_cast<decltype(&XSync)>(::dlsym(xlib, "XSync"));
+    static const auto attributes =
+        reinterpret_cast<decltype(&XGetWindowAttributes)>(::dlsym(xlib, "XGetWindowAttributes"));
+    if (sync == nullptr || attributes == nullptr) return false;
+    sync(info.info.x11.display, False);
+    XWindowAttributes attrs{};
+    if (attributes(info.info.x11.display, info.info.x11.window, &attrs) == 0) return false;
+    *width = attrs.width;
+    *height = attrs.height;
+    return true;
+}
+
+}  // namespace platform
