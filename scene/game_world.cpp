@@ -212,3 +212,73 @@ int32_t GameWorld::PlaceTargetObjectPanel(TargetObject* list) {
     if (level == nullptr) return kStatusOk;
     return level->PlaceTargetObjectPanel(list);
 }
+
+// ---- Services of the scripts ------------------------------------------------------------------
+
+Trigger* GameWorld::FindTrigger(const char* /*name*/) const {
+    return nullptr;
+}
+
+Trigger* GameWorld::FindEvent(const char* /*name*/) const {
+    return nullptr;
+}
+
+TargetObject* GameWorld::FindTargetObject(const char* name) const {
+    const Level* level = GetCurrentLevel();
+    return level != nullptr ? level->FindTargetObject(name) : nullptr;
+}
+
+ScriptMinigame* GameWorld::FindMinigame(const char* name) const {
+    if (name == nullptr || name[0] == '\0') return nullptr;
+    if (std::strcmp(name, "ACTIVE_MINIGAME") == 0) return GetActiveMinigame();
+    const Level* level = GetCurrentLevel();
+    if (level == nullptr) return nullptr;
+    for (const auto& minigame : level->Minigames) {
+        if (minigame != nullptr && minigame->Title == name) return minigame.get();
+    }
+    return nullptr;
+}
+
+int32_t GameWorld::RefreshHintType() {
+    return kStatusOk;
+}
+
+int32_t GameWorld::ChangeLevel(const char* name) {
+    if (name == nullptr) return kStatusOk;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i] == nullptr || levels[i]->Name != name) continue;
+        if (static_cast<int32_t>(i) == currentLevel || requestedLevel == name) return kStatusOk;
+        requestedLevel = name;
+        currentLevelClosing = 1;
+        return kStatusOk;
+    }
+    return kStatusOk;
+}
+
+int32_t GameWorld::GetLevelScreenAngles(int32_t /*index*/, float* /*pitch*/, float* /*yaw*/) const {
+    return kStatusFail;
+}
+
+int32_t GameWorld::RotateCameraTo(float /*pitch*/, float /*yaw*/) {
+    return kStatusOk;
+}
+
+int32_t GameWorld::SetCurrentLevelDone() {
+    if (GetCurrentLevel() != nullptr) currentLevelDone = 1;
+    return kStatusOk;
+}
+
+int32_t GameWorld::CloseCurrentLevel() {
+    requestedLevel.clear();
+    if (GetCurrentLevel() != nullptr) currentLevelClosing = 1;
+    return kStatusOk;
+}
+
+int32_t GameWorld::CreateObjectDecorations(SceneObject* /*object*/) {
+    return kStatusOk;
+}
+
+void GameWorld::GetHintRecharge(float* remaining, float* period) const {
+    if (remaining != nullptr) *remaining = hintRechargeRemaining;
+    if (period != nullptr) *period = hintRechargePeriod;
+}

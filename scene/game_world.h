@@ -23,6 +23,8 @@ class Inventory;
 class InventoryItem;
 class InventoryObject;
 class TargetObject;
+class ScriptMinigame;
+class Trigger;
 
 // A text balloon shown over the scene: the hero's (speaker -1) or an NPC's (the speaker's
 // portrait animation handle).
@@ -133,6 +135,45 @@ class GameWorld : public WorldServices {
     int32_t clickPenaltyActive = 0;
     // Updates that still re-lay out the world after a reload.
     int32_t layoutCountdown = 0;
+
+    // ---- Services of the scripts ----------------------------------------------------------------
+    // Until the levels hold scripts, triggers and events find nothing.
+    Trigger* FindTrigger(const char* name) const override;
+    Trigger* FindEvent(const char* name) const override;
+    TargetObject* FindTargetObject(const char* name) const override;
+    ScriptMinigame* FindMinigame(const char* name) const override;
+    void SetHintType(const char* type) override { hintType = type != nullptr ? type : ""; }
+    void SetHintArgument(const char* argument) override { hintArgument = argument != nullptr ? argument : ""; }
+    int32_t RefreshHintType() override;
+    int32_t ChangeLevel(const char* name) override;
+    int32_t GetLevelScreenCount() const override { return 0; }
+    int32_t GetLevelScreenAngles(int32_t index, float* pitch, float* yaw) const override;
+    int32_t RotateCameraTo(float pitch, float yaw) override;
+    int32_t SetCurrentLevelDone() override;
+    int32_t CloseCurrentLevel() override;
+    int32_t CreateObjectDecorations(SceneObject* object) override;
+    Vector3 ProjectToScreen(const Vector3& point) const override { return point; }
+    void ClearMissClicks() override { missClicks = 0; }
+    void ResetIdleReminder() override {
+        idleTime = 0.0f;
+        idleReminder = 0;
+    }
+    void ClearHintPointers() override { hintPointers[0] = hintPointers[1] = hintPointers[2] = 0; }
+    void GetHintRecharge(float* remaining, float* period) const override;
+
+    std::string hintType;
+    std::string hintArgument;
+    int32_t missClicks = 0;
+    float idleTime = 0.0f;
+    int32_t idleReminder = 0;
+    // Pointer at a 2D object, a 3D object, an inventory item.
+    int32_t hintPointers[3] = {0, 0, 0};
+    float hintRechargeRemaining = 0.0f;
+    float hintRechargePeriod = 0.0f;
+    // The name of the scene requested next; empty for none.
+    std::string requestedLevel;
+    int32_t currentLevelDone = 0;
+    int32_t currentLevelClosing = 0;
 
   private:
     Vector3 cameraEye{0.0f, -10.0f, 5.0f};

@@ -1,0 +1,468 @@
+// Triggers, conditions and actions: their records, the condition vocabulary, the action verbs
+// against a recording world, screens and mini-games, and the bound on nested firings.
+#include "leveldata/trigger.h"
+
+#include <algorithm>
+
+#include "find_env.h"
+#include "fixtures/inventory_records.h"
+#include "fixtures/script_records.h"
+
+using namespace levelfix;
+
+namespace {
+
+ConditionDesc Clause(std::function<void(ConditionDesc&)> fill, int32_t type = 0) {
+    ConditionDesc c;
+    c.type = type;
+    fill(c);
+    return c;
+}
+
+ActionDesc MakeAction(std::function<void(ActionDesc&)> fill) {
+    ActionDesc a;
+    fill(a);
+    return a;
+}
+
+std::unique_ptr<Trigger> TriggerFrom(const std::string& bytes, int32_t* status = nullptr) {
+    auto trigger = std::make_unique<Trigger>();
+    FileReader reader(bytes.data(), bytes.size());
+    const int32_t result = trigger->Load(reader);
+    if (status != nullptr) *status = result;
+    return trigger;
+}
+
+// One action of every verb and keyword, with every field of the record set somewhere.
+std::vector<ActionDesc> EveryVerb() {
+    std::vector<ActionDesc> out;
+    for (const char* command :
+         {"SET_HINT_TYPE_NONE", "SET_HINT_TYPE_OBJECT", "SET_HINT_TYPE_INV_OBJECT", "SET_HINT_TYPE_CHECK_OTHER_LEVEL",
+          "SET_HINT_TYPE_DONE", "SET_HINT_TYPE_2D_LEVEL_DONE", "ACTIVATE_HINT_FOR_BUTTON", "CHANGE_LEVEL",
+          "UNLOCK_MINIGAME", "ROTATE_TO_SCREEN", "CURRENT_LEVEL_DONE", "CLOSE_CURRENT_LEVEL", "SET_HERO_TEXT",
+          "PLAY_SOUND_INV_USE", "PLAY_SOUND_INV_USE_KEY", "PLAY_SOUND", "PLAY_SOUND_POS", "SET_BLOCK_ON_CLICK",
+          "RELEASE_BLOCK_ON_CLICK"}) {
+        out.push_back(MakeAction([&](ActionDesc& a) {
+            a.command = command;
+            a.argument = "2";
+        }));
+    }
+    for (const char* verb : {"ON_CLICK", "HIGHLIGHT", "CREATE_START_EFFECT"}) {
+        out.push_back(MakeAction([&](ActionDesc& a) {
+            a.objectName = "door";
+            a.stateName = "closed";
+            a.objectVerb = verb;
+        }));
+    }
+    for (const char* verb : {"OPEN", "CLOSE"}) {
+        out.push_back(MakeAction([&](ActionDesc& a) {
+            a.minigameName = "MG";
+            a.minigameVerb = verb;
+            a.tutorialName = "tut";
+            a.tutorialVerb = verb;
+        }));
+    }
+    for (const char* verb : {"ENABLE_IMMEDIATE", "ENABLE", "DISABLE", "ACTIVATE"}) {
+        out.push_back(MakeAction([&](ActionDesc& a) {
+            a.eventName = "E1";
+            a.eventVerb = verb;
+            a.eventObjectName = "door";
+            a.triggerName = "T1";
+            a.triggerVerb = verb;
+        }));
+    }
+    for (const char* verb : {"ACTIVATE", "DEACTIVATE", "CLOSE", "ACTIVATE_OBJECTS"}) {
+        out.push_back(MakeAction([&](ActionDesc& a) {
+            a.findListName = "L";
+            a.findListVerb = verb;
+            a.foundObjectName = "key";
+            a.foundPictureName = "fp";
+            a.foundModelName = "fm.3D";
+            a.x = 512.0f;
+            a.y = 384.0f;
+            a.z = 1.0f;
+            a.screenPoint = 1;
+            a.size = 0.5f;
+        }));
+    }
+    for (const char* verb : {"HIGHLIGHT_ON", "HIGHLIGHT_OFF", "ADD", "REMOVE", "TRANSFORM", "ADD_WITHOUT_FLY"}) {
+        out.push_back(MakeAction([&](ActionDesc& a) {
+            a.itemName = "knife";
+            a.newItemName = "sharp knife";
+            a.sourceFindListName = "L";
+            a.itemPictureName = "ip";
+            a.itemModelName = "im.3D";
+            a.itemVerb = verb;
+            a.heldItemName = "NULL";
+        }));
+    }
+    return out;
+}
+
+TriggerDesc GoldenTrigger() {
+    TriggerDesc t;
+    t.enabled = 1;
+    t.name = "\xD2\xF0\xE8\xE3\xE3\xE5\xF0";  // Windows-1251
+    t.portraitName = "npc01.png";
+    t.npcText = "hello";
+    t.heroText = "hi";
+    t.fireOnce = 1;
+    t.fireCount = 2;
+    ConditionDesc root;
+    root.type = 3;
+    root.children.push_back(Clause([](ConditionDesc& c) {
+        c.objectReference = "MDOWN_OBJ";
+        c.objectName = "door";
+        c.stateName = "closed";
+        c.needVisible = 1;
+        c.needHoverTarget = 1;
+        c.needHighlightTarget = 1;
+    }));
+    ConditionDesc either;
+    either.type = 2;
+    either.children.push_back(Clause([](ConditionDesc& c) {
+        c.tutorialName = "tut";
+        c.tutorialVerb = "IS_DONE";
+        c.heldItemName = "NULL";
+    }));
+    either.children.push_back(Clause(
+        [](ConditionDesc& c) {
+            c.findListName = "L";
+            c.findListVerb = "IS_ALL_FOUND";
+            c.minigameName = "MG";
+            c.minigameVerb = "IS_DONE";
+            c.carriedItemName = "knife";
+            c.carriedItemVerb = "IS_DONE_FLY";
+        },
+        1));
+    root.children.push_back(either);
+    t.condition = root;
+    t.actions = EveryVerb();
+    t.elseActions = {MakeAction([](ActionDesc& a) { a.command = "SET_HERO_TEXT"; })};
+    return t;
+}
+
+}  // namespace
+
+class ScriptTest : public FindListTest {
+  protected:
+    void TearDown() override {
+        world.heldItem = nullptr;
+        world.inventory.reset();
+        world.triggers.clear();
+        world.events.clear();
+        world.targetObjects.clear();
+        world.minigames.clear();
+        FindListTest::TearDown();
+    }
+
+    // A world of one level: "door" (closed: click event "door_click", click state "open";
+    // open), "key", the find list "L" with the entry "key", the mini-game "MG", the trigger "T1"
+    // and the event "E1" (both show a hero text when they fire), an inventory with the
+    // definitions "knife" and "sharp knife", the first carried.
+    void BuildScene() {
+        world.hasLevel = true;
+        ObjectDesc door;
+        door.name = "door";
+        door.stateName = "closed";
+        StateDesc closed = NamedState("closed");
+        closed.eventNames = {"", "", "", "door_click"};
+        closed.clickState = "open";
+        closed.hoverTarget = 1;
+        door.states = {closed, NamedState("open")};
+        world.levelObjects.push_back(ObjectFrom(door));
+        ObjectDesc key;
+        key.name = "key";
+        key.states = {NamedState("lying"), NamedState("gone")};
+        world.levelObjects.push_back(ObjectFrom(key));
+        FindListDesc list;
+        list.name = "L";
+        FindEntryDesc entry;
+        entry.entryName = "key";
+        entry.baseName = "key";
+        list.entries = {entry};
+        world.targetObjects.push_back(std::make_unique<TargetObject>());
+        const std::string listBytes = FindListRecord(list);
+        FileReader listReader(listBytes.data(), listBytes.size());
+        world.targetObjects.back()->Load(listReader);
+        world.minigames.push_back(std::make_unique<ScriptMinigame>());
+        world.minigames.back()->Title = "MG";
+        world.minigames.back()->HintPeriod = 10.0f;
+        world.hintRemaining = 3.0f;
+        world.hintPeriod = 6.0f;
+        world.screenAngles = {Vector3(10, 20, 0), Vector3(30, 40, 0)};
+        for (auto* list2 : {&world.triggers, &world.events}) {
+            TriggerDesc t;
+            t.name = list2 == &world.triggers ? "T1" : "E1";
+            t.enabled = 0;
+            t.actions = {MakeAction([&](ActionDesc& a) {
+                a.command = "SET_HERO_TEXT";
+                a.argument = "fired " + t.name;
+            })};
+            list2->push_back(TriggerFrom(TriggerRecord(t)));
+        }
+        invfix::InventoryDesc inventory;
+        invfix::DefinitionDesc knife;
+        knife.name = "knife";
+        knife.firstObjectName = "door";
+        invfix::DefinitionDesc sharp;
+        sharp.name = "sharp knife";
+        inventory.definitions = {knife, sharp};
+        invfix::ItemDesc item;
+        item.definitionName = "knife";
+        item.slot = 0;
+        inventory.items = {item};
+        world.inventory = std::make_unique<Inventory>();
+        const std::string inventoryBytes = invfix::InventoryRecord(inventory);
+        FileReader inventoryReader(inventoryBytes.data(), inventoryBytes.size());
+        world.inventory->Load(inventoryReader);
+        world.log.clear();
+        world.calls.clear();
+        world.balloons.clear();
+    }
+
+    SceneObject* Object(const char* name) { return world.FindObject(name); }
+    const char* StateOf(const char* name) {
+        const ObjectState* state = Object(name)->GetCurrentState();
+        return state != nullptr ? state->Name.c_str() : "";
+    }
+    // Everything the world and the screens were asked, in one list: calls, events, sounds,
+    // balloons.
+    std::vector<std::string> Everything() const {
+        std::vector<std::string> out = world.calls;
+        out.insert(out.end(), screens.calls.begin(), screens.calls.end());
+        for (const std::string& line : world.log) {
+            if (line.rfind("event:", 0) == 0) out.push_back(line);
+        }
+        for (const std::string& sound : Sounds()) out.push_back("sound:" + sound);
+        for (const auto& balloon : world.balloons) out.push_back("text:" + balloon.text);
+        return out;
+    }
+};
+
+// ---- Records --------------------------------------------------------------------------------
+
+TEST_F(ScriptTest, GoldenTriggerWithNestedConditionAndEveryVerbLoadsAndSavesBackByteForByte) {
+    const std::string bytes = TriggerRecord(GoldenTrigger());
+    int32_t status = -1;
+    auto trigger = TriggerFrom(bytes, &status);
+    ASSERT_EQ(status, kStatusOk);
+    EXPECT_EQ(trigger->Enabled, 1);
+    EXPECT_EQ(trigger->Name, "\xD2\xF0\xE8\xE3\xE3\xE5\xF0");
+    EXPECT_EQ(trigger->PortraitName, "npc01.png");
+    EXPECT_EQ(trigger->NpcText, "hello");
+    EXPECT_EQ(trigger->HeroText, "hi");
+    EXPECT_EQ(trigger->FireOnce, 1);
+    EXPECT_EQ(trigger->FireCount, 2);
+    ASSERT_NE(trigger->ConditionTree, nullptr);
+    const Condition& root = *trigger->ConditionTree;
+    EXPECT_EQ(root.Type, Condition::kAnd);
+    ASSERT_EQ(root.Children.size(), 2u);
+    EXPECT_EQ(root.Children[0]->ObjectReference, "MDOWN_OBJ");
+    EXPECT_EQ(root.Children[0]->StateName, "closed");
+    EXPECT_EQ(root.Children[0]->NeedHighlightTarget, 1);
+    ASSERT_EQ(root.Children[1]->Children.size(), 2u);
+    EXPECT_EQ(root.Children[1]->Type, Condition::kOr);
+    EXPECT_EQ(root.Children[1]->Children[0]->TutorialVerb, "IS_DONE");
+    EXPECT_EQ(root.Children[1]->Children[1]->Type, Condition::kNegatedClause);
+    EXPECT_EQ(root.Children[1]->Children[1]->CarriedItemVerb, "IS_DONE_FLY");
+    EXPECT_EQ(root.Children[1]->Children[1]->MinigameName, "MG");
+    const std::vector<ActionDesc> verbs = EveryVerb();
+    ASSERT_EQ(trigger->Actions.size(), verbs.size());
+    for (size_t i = 0; i < verbs.size(); ++i) {
+        const Action& a = *trigger->Actions[i];
+        EXPECT_EQ(a.Command, verbs[i].command) << i;
+        EXPECT_EQ(a.ObjectVerb, verbs[i].objectVerb) << i;
+        EXPECT_EQ(a.EventVerb, verbs[i].eventVerb) << i;
+        EXPECT_EQ(a.FindListVerb, verbs[i].findListVerb) << i;
+        EXPECT_EQ(a.ItemVerb, verbs[i].itemVerb) << i;
+        EXPECT_EQ(a.FoundModelName, verbs[i].foundModelName) << i;
+        EXPECT_EQ(a.ItemModelName, verbs[i].itemModelName) << i;
+        EXPECT_EQ(a.SourceFindListName, verbs[i].sourceFindListName) << i;
+        EXPECT_EQ(a.Position.x, verbs[i].x) << i;
+        EXPECT_EQ(a.ScreenPoint, verbs[i].screenPoint) << i;
+        EXPECT_EQ(a.Size, verbs[i].size) << i;
+        EXPECT_EQ(a.FoundPicture, -1) << i;
+    }
+    ASSERT_EQ(trigger->ElseActions.size(), 1u);
+    EXPECT_EQ(Saved([&](FILE* f) { return trigger->Save(f); }), bytes);
+    // The deep copy saves the same bytes.
+    auto copy = trigger->Clone();
+    EXPECT_EQ(Saved([&](FILE* f) { return copy->Save(f); }), bytes);
+    // Each action on its own, through the stream reader too.
+    for (const ActionDesc& desc : verbs) {
+        const std::string record = ActionRecord(desc);
+        FILE* file = StreamOf(record);
+        Action action;
+        ASSERT_EQ(action.Load(file), kStatusOk);
+        std::fclose(file);
+        EXPECT_EQ(Saved([&](FILE* f) { return action.Save(f); }), record) << desc.command << desc.itemVerb;
+    }
+}
+
+TEST_F(ScriptTest, SavingTurnsAPendingEnableIntoEnabled) {
+    Trigger trigger;
+    trigger.PendingEnable = 1;
+    const std::string bytes = Saved([&](FILE* f) { return trigger.Save(f); });
+    EXPECT_EQ(trigger.Enabled, 1);
+    EXPECT_EQ(trigger.PendingEnable, 0);
+    EXPECT_EQ(TriggerFrom(bytes)->Enabled, 1);
+    EXPECT_EQ(trigger.Save(nullptr), kStatusFail);
+    EXPECT_EQ(trigger.Load(static_cast<FILE*>(nullptr)), kStatusFail);
+}
+
+// ---- Condition evaluation -------------------------------------------------------------------
+
+TEST_F(ScriptTest, ConditionEvaluationTable) {
+    BuildScene();
+    Object("door")->GetCurrentState()->Visible = 1;
+    screens.tutorials.push_back({"tut", 0});
+    screens.tutorials.push_back({"tutDone", 1});
+    world.minigames[0]->Visible = 1;
+    world.targetObjects[0]->Active = 1;
+    struct Case {
+        const char* what;
+        ConditionDesc condition;
+        int32_t expected;
+    };
+    auto c = [](std::function<void(ConditionDesc&)> fill, int32_t type = 0) { return Clause(std::move(fill), type); };
+    auto node = [](int32_t type, std::vector<ConditionDesc> children) {
+        ConditionDesc n;
+        n.type = type;
+        n.children = std::move(children);
+        return n;
+    };
+    const ConditionDesc yes = c([](ConditionDesc&) {});
+    const ConditionDesc no = c([](ConditionDesc&) {}, 1);
+    const Case cases[] = {
+        {"empty clause", yes, 1},
+        {"negated empty clause", no, 0},
+        {"OR without children", node(2, {}), 0},
+        {"AND without children", node(3, {}), 1},
+        {"type 4", node(4, {yes}), 0},
+        {"OR true", node(2, {no, yes}), 1},
+        {"AND false", node(3, {yes, no}), 0},
+        {"nested", node(3, {node(2, {no, node(3, {yes})}), yes}), 1},
+        {"object and state", c([](ConditionDesc& d) { d.objectName = "door"; d.stateName = "closed"; }), 1},
+        {"other state", c([](ConditionDesc& d) { d.objectName = "door"; d.stateName = "open"; }), 0},
+        {"missing object", c([](ConditionDesc& d) { d.objectName = "window"; }), 0},
+        {"negated missing object", c([](ConditionDesc& d) { d.objectName = "window"; }, 1), 1},
+        {"state name without object ignored", c([](ConditionDesc& d) { d.stateName = "nothing"; }), 1},
+        {"need visible", c([](ConditionDesc& d) { d.objectName = "door"; d.needVisible = 1; }), 1},
+        {"need hover target", c([](ConditionDesc& d) { d.objectName = "door"; d.needHoverTarget = 1; }), 1},
+        {"need highlight target", c([](ConditionDesc& d) { d.objectName = "door"; d.needHighlightTarget = 1; }), 0},
+        {"reference and same name", c([](ConditionDesc& d) { d.objectReference = "door"; d.objectName = "door"; }), 1},
+        {"reference and other name", c([](ConditionDesc& d) { d.objectReference = "key"; d.objectName = "door"; }), 0},
+        {"reference missing", c([](ConditionDesc& d) { d.objectReference = "MDOWN_OBJ"; }), 0},
+        {"tutorial listed", c([](ConditionDesc& d) { d.tutorialName = "tut"; }), 1},
+        {"tutorial IS_DONE not done", c([](ConditionDesc& d) { d.tutorialName = "tut"; d.tutorialVerb = "IS_DONE"; }), 0},
+        {"tutorial IS_DONE done", c([](ConditionDesc& d) { d.tutorialName = "tutDone"; d.tutorialVerb = "IS_DONE"; }), 1},
+        {"tutorial IS_ACTIVE", c([](ConditionDesc& d) { d.tutorialName = "tut"; d.tutorialVerb = "IS_ACTIVE"; }), 1},
+        {"tutorial other verb", c([](ConditionDesc& d) { d.tutorialName = "tut"; d.tutorialVerb = "X"; }), 0},
+        {"tutorial not listed", c([](ConditionDesc& d) { d.tutorialName = "gone"; }), 0},
+        {"mini-game IS_ACTIVE", c([](ConditionDesc& d) { d.minigameName = "MG"; d.minigameVerb = "IS_ACTIVE"; }), 1},
+        {"mini-game IS_DONE", c([](ConditionDesc& d) { d.minigameName = "MG"; d.minigameVerb = "IS_DONE"; }), 0},
+        {"mini-game IS_DISAPPEAR", c([](ConditionDesc& d) { d.minigameName = "MG"; d.minigameVerb = "IS_DISAPPEAR"; }), 1},
+        {"mini-game missing", c([](ConditionDesc& d) { d.minigameName = "XX"; }), 0},
+        {"find list IS_ACTIVE", c([](ConditionDesc& d) { d.findListName = "L"; d.findListVerb = "IS_ACTIVE"; }), 1},
+        {"find list IS_ALL_FOUND", c([](ConditionDesc& d) { d.findListName = "L"; d.findListVerb = "IS_ALL_FOUND"; }), 0},
+        {"find list IS_DONE", c([](ConditionDesc& d) { d.findListName = "L"; d.findListVerb = "IS_DONE"; }), 0},
+        {"find list other verb", c([](ConditionDesc& d) { d.findListName = "L"; d.findListVerb = "X"; }), 0},
+        {"held NULL, nothing held", c([](ConditionDesc& d) { d.heldItemName = "NULL"; }), 1},
+        {"held knife, nothing held", c([](ConditionDesc& d) { d.heldItemName = "knife"; }), 0},
+        {"carried knife", c([](ConditionDesc& d) { d.carriedItemName = "knife"; }), 1},
+        {"carried knife IS_DONE_FLY", c([](ConditionDesc& d) { d.carriedItemName = "knife"; d.carriedItemVerb = "IS_DONE_FLY"; }), 1},
+        {"carried knife other verb", c([](ConditionDesc& d) { d.carriedItemName = "knife"; d.carriedItemVerb = "X"; }), 0},
+        {"not carried alone", c([](ConditionDesc& d) { d.carriedItemName = "sharp knife"; }), 0},
+        {"not carried after a true part", c([](ConditionDesc& d) { d.objectName = "door"; d.carriedItemName = "sharp knife"; }), 1},
+        {"first failing part ends", c([](ConditionDesc& d) { d.objectName = "window"; d.carriedItemName = "knife"; }), 0},
+    };
+    for (const Case& k : cases) {
+        Condition condition;
+        const std::string bytes = ConditionRecord(k.condition);
+        FileReader reader(bytes.data(), bytes.size());
+        ASSERT_EQ(condition.Load(reader), kStatusOk) << k.what;
+        EXPECT_EQ(condition.Evaluate(), k.expected) << k.what;
+    }
+    // With the knife held.
+    world.SetHeldItem("knife");
+    ASSERT_NE(world.heldItem, nullptr);
+    Condition held;
+    held.HeldItemName = "knife";
+    EXPECT_EQ(held.Evaluate(), 1);
+    held.HeldItemName = "NULL";
+    EXPECT_EQ(held.Evaluate(), 0);
+}
+
+// ---- Firing ---------------------------------------------------------------------------------
+
+TEST_F(ScriptTest, FireRunsActionsOrElseActionsAndAnswersOnlyForAConditionThatHeld) {
+    BuildScene();
+    auto hero = [](const char* text) {
+        return MakeAction([&](ActionDesc& a) {
+            a.command = "SET_HERO_TEXT";
+            a.argument = text;
+        });
+    };
+    struct Case {
+        const char* what;
+        int32_t enabled;
+        int32_t fireOnce;
+        std::optional<ConditionDesc> condition;
+        std::vector<int32_t> results;  // two firings
+        int32_t count;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"disabled", 0, 0, std::nullopt, {0, 0}, 0, {}},
+        {"no condition fires and answers 0", 1, 0, std::nullopt, {0, 0}, 2, {"npc", "then", "npc", "then"}},
+        {"fire once", 1, 1, std::nullopt, {0, 0}, 1, {"npc", "then"}},
+        {"condition holds", 1, 0, ConditionDesc{}, {1, 1}, 2, {"npc", "then", "npc", "then"}},
+        {"condition fails", 1, 0, Clause([](ConditionDesc&) {}, 1), {0, 0}, 0, {"else", "else"}},
+    };
+    for (const Case& k : cases) {
+        TriggerDesc desc;
+        desc.enabled = k.enabled;
+        desc.fireOnce = k.fireOnce;
+        desc.condition = k.condition;
+        desc.npcText = "npc";
+        desc.actions = {hero("then")};
+        desc.elseActions = {hero("else")};
+        auto trigger = TriggerFrom(TriggerRecord(desc));
+        world.balloons.clear();
+        std::vector<int32_t> results;
+        for (int i = 0; i < 2; ++i) results.push_back(trigger->Fire(nullptr));
+        EXPECT_EQ(results, k.results) << k.what;
+        EXPECT_EQ(trigger->FireCount, k.count) << k.what;
+        std::vector<std::string> texts;
+        for (const auto& balloon : world.balloons) texts.push_back(balloon.text);
+        EXPECT_EQ(texts, k.texts) << k.what;
+    }
+}
+
+TEST_F(ScriptTest, AnEventThatActivatesItselfStopsAfter32NestedFirings) {
+    BuildScene();
+    Trigger& event = *world.events[0];
+    event.Enabled = 1;
+    event.Actions.clear();
+    event.Actions.push_back(std::make_unique<Action>());
+    event.Actions.back()->EventName = "E1";
+    event.Actions.back()->EventVerb = "ACTIVATE";
+    event.Actions.back()->EventObjectName = "door";
+    EXPECT_EQ(event.Fire(nullptr), 0);
+    EXPECT_EQ(event.FireCount, Trigger::kMaxNestedFirings);
+    EXPECT_EQ(Trigger::FiringDepth(), 0);
+    // The same action also activates T1 after the event: the innermost event firing finds 32
+    // firings in progress and refuses T1 as well, so T1 fires once for each of the 31 others.
+    Trigger& other = *world.triggers[0];
+    other.Enabled = 1;
+    event.Actions.back()->TriggerName = "T1";
+    event.Actions.back()->TriggerVerb = "ACTIVATE";
+    event.FireCount = 0;
+    world.balloons.clear();
+    EXPECT_EQ(event.Fire(nullptr), 0);
+    EXPECT_EQ(event.FireCount, Trigger::kMaxNestedFirings);
+    EXPECT_EQ(other.FireCount, Trigger::kMaxNestedFirings - 1);
+    EXPECT_EQ(world.balloons.size(), static_cast<size_t>(Trigger::kMaxNestedFirings - 1));
+    EXPECT_EQ(Trigger::FiringDepth(), 0);
+}
