@@ -173,6 +173,7 @@ class ScriptTest : public FindListTest {
         world.levelObjects.push_back(ObjectFrom(door));
         ObjectDesc key;
         key.name = "key";
+        key.stateName = "lying";
         key.states = {NamedState("lying"), NamedState("gone")};
         world.levelObjects.push_back(ObjectFrom(key));
         FindListDesc list;
@@ -465,4 +466,353 @@ TEST_F(ScriptTest, AnEventThatActivatesItselfStopsAfter32NestedFirings) {
     EXPECT_EQ(other.FireCount, Trigger::kMaxNestedFirings - 1);
     EXPECT_EQ(world.balloons.size(), static_cast<size_t>(Trigger::kMaxNestedFirings - 1));
     EXPECT_EQ(Trigger::FiringDepth(), 0);
+}
+
+// ---- Actions --------------------------------------------------------------------------------
+
+class VerbTable;
+
+// What a row of the verb table runs: its actions (one action, or several in a row), the
+// source object's name, and a set-up of the scene before.
+struct VerbCase {
+    const char* what;
+    std::vector<ActionDesc> actions;
+    std::vector<std::string> expected;  // what the world and the screens were asked, in order
+    std::function<void(VerbTable&)> check;
+    std::function<void(VerbTable&)> before;
+    const char* source = nullptr;
+};
+
+class VerbTable : public ScriptTest {
+  public:
+    using ScriptTest::Object;
+    using ScriptTest::StateOf;
+    using ScriptTest::world;
+    using ScriptTest::screens;
+    InventoryItem* Carried(const char* name) { return world.inventory->FindItem(name); }
+    ObjectToFind* Entry() { return world.targetObjects[0]->FindEntry("key"); }
+    // The minimal end of a trigger pass: pending enables become enabled.
+    void EndPass() {
+        for (auto* list : {&world.triggers, &world.events}) {
+            for (const auto& trigger : *list) {
+                if (trigger->PendingEnable != 0) {
+                    trigger->Enabled = 1;
+                    trigger->PendingEnable = 0;
+                }
+            }
+        }
+    }
+};
+
+TEST_F(VerbTable, EveryVerbActsOnTheWorldTheScreensAndTheMiniGames) {
+    auto act = [](std::function<void(ActionDesc&)> fill) { return std::vector<ActionDesc>{MakeAction(std::move(fill))}; };
+    auto command = [&](const char* keyword, const char* argument = "") {
+        return act([=](ActionDesc& a) {
+            a.command = keyword;
+            a.argument = argument;
+        });
+    };
+    using V = VerbTable;
+    const std::vector<VerbCase> cases = {
+        {"every field empty", act([](ActionDesc&) {}), {}},
+        {"SET_HINT_TYPE_NONE", command("SET_HINT_TYPE_NONE", "x"), {"hint-type", "hint-argument"}},
+        {"SET_HINT_TYPE_OBJECT", command("SET_HINT_TYPE_OBJECT", "door"),
+         {"hint-type:SET_HINT_TYPE_OBJECT", "hint-argument:door"}},
+        {"SET_HINT_TYPE_INV_OBJECT plain", command("SET_HINT_TYPE_INV_OBJECT", "knife"),
+         {"hint-type:SET_HINT_TYPE_INV_OBJECT", "hint-argument:knife"}},
+        {"SET_HINT_TYPE_INV_OBJECT with an object", command("SET_HINT_TYPE_INV_OBJECT", "knife|key"),
+         {"hint-type:SET_HINT_TYPE_INV_OBJECT", "hint-argument:knife"},
+         [](V& t) { EXPECT_EQ(t.world.inventory->FindObject("knife")->SecondObjectName, "key"); }},
+        {"SET_HINT_TYPE_INV_OBJECT with nothing after the bar", command("SET_HINT_TYPE_INV_OBJECT", "knife|"),
+         {"hint-type:SET_HINT_TYPE_INV_OBJECT", "hint-argument:knife"},
+         [](V& t) { EXPECT_EQ(t.world.inventory->FindObject("knife")->SecondObjectName, ""); },
+         [](V& t) { t.world.inventory->FindObject("knife")->SecondObjectName = "old"; }},
+        {"SET_HINT_TYPE_INV_OBJECT empty", command("SET_HINT_TYPE_INV_OBJECT"), {}},
+        {"SET_HINT_TYPE_CHECK_OTHER_LEVEL", command("SET_HINT_TYPE_CHECK_OTHER_LEVEL", "look"),
+         {"hint-type:SET_HINT_TYPE_CHECK_OTHER_LEVEL", "hint-argument:look"}},
+        {"SET_HINT_TYPE_DONE", command("SET_HINT_TYPE_DONE", "x"), {"hint-type:SET_HINT_TYPE_DONE", "hint-argument"}},
+        {"SET_HINT_TYPE_2D_LEVEL_DONE", command("SET_HINT_TYPE_2D_LEVEL_DONE"),
+         {"hint-type:SET_HINT_TYPE_2D_LEVEL_DONE", "hint-argument"}},
+        {"ACTIVATE_HINT_FOR_BUTTON", command("ACTIVATE_HINT_FOR_BUTTON"), {"refresh-hint"}},
+        {"CHANGE_LEVEL", command("CHANGE_LEVEL", "hall"), {"change-level:hall"}},
+        {"UNLOCK_MINIGAME", command("UNLOCK_MINIGAME", "3"), {}},
+        {"ROTATE_TO_SCREEN 1", command("ROTATE_TO_SCREEN", "1"), {"rotate:10,20"}},
+        {"ROTATE_TO_SCREEN 2", command("ROTATE_TO_SCREEN", "2"), {"rotate:30,40"}},
+        {"ROTATE_TO_SCREEN 0", command("ROTATE_TO_SCREEN", "0"), {}},
+        {"ROTATE_TO_SCREEN past the screens", command("ROTATE_TO_SCREEN", "3"), {}},
+        {"ROTATE_TO_SCREEN not a number", command("ROTATE_TO_SCREEN", "x"), {}},
+        {"CURRENT_LEVEL_DONE", command("CURRENT_LEVEL_DONE"), {"level-done"}},
+        {"CLOSE_CURRENT_LEVEL", command("CLOSE_CURRENT_LEVEL"), {"close-level"}},
+        {"SET_HERO_TEXT", command("SET_HERO_TEXT", "hey"), {"text:hey"}},
+        {"PLAY_SOUND_INV_USE", command("PLAY_SOUND_INV_USE"), {"sound:inventory_use"}},
+        {"PLAY_SOUND_INV_USE_KEY", command("PLAY_SOUND_INV_USE_KEY"), {"sound:inventory_use", "sound:lock_open"}},
+        {"PLAY_SOUND", command("PLAY_SOUND", "x"), {}},
+        {"PLAY_SOUND_POS", command("PLAY_SOUND_POS", "x"), {}},
+        {"SET_BLOCK_ON_CLICK", command("SET_BLOCK_ON_CLICK"), {"block-on-click:1"}},
+        {"RELEASE_BLOCK_ON_CLICK", command("RELEASE_BLOCK_ON_CLICK"), {"block-on-click:0"}},
+        {"an unknown keyword", command("DANCE"), {}},
+        {"state of a named object", act([](ActionDesc& a) {
+             a.objectName = "door";
+             a.stateName = "open";
+         }),
+         {"reset-idle"}, [](V& t) { EXPECT_STREQ(t.StateOf("door"), "open"); }},
+        {"state without an object name switches the source", act([](ActionDesc& a) { a.stateName = "gone"; }),
+         {"reset-idle"}, [](V& t) { EXPECT_STREQ(t.StateOf("key"), "gone"); }, nullptr, "key"},
+        {"state without an object name or a source", act([](ActionDesc& a) { a.stateName = "gone"; }), {},
+         [](V& t) { EXPECT_STREQ(t.StateOf("key"), "lying"); }},
+        {"ON_CLICK fires the click event, then the click state of the state before it",
+         act([](ActionDesc& a) {
+             a.objectName = "door";
+             a.objectVerb = "ON_CLICK";
+         }),
+         {"reset-idle", "event:door_click"}, [](V& t) { EXPECT_STREQ(t.StateOf("door"), "open"); }},
+        {"HIGHLIGHT", act([](ActionDesc& a) {
+             a.objectName = "door";
+             a.objectVerb = "HIGHLIGHT";
+         }),
+         {}, [](V& t) { EXPECT_EQ(t.Object("door")->HighlightRequest, 1); }},
+        {"CREATE_START_EFFECT", act([](ActionDesc& a) {
+             a.objectName = "door";
+             a.objectVerb = "CREATE_START_EFFECT";
+         }),
+         {"decorations:door"}},
+        {"command before the object part", act([](ActionDesc& a) {
+             a.command = "CHANGE_LEVEL";
+             a.argument = "hall";
+             a.objectName = "door";
+             a.stateName = "open";
+         }),
+         {"change-level:hall", "reset-idle"}},
+        {"mini-game OPEN", act([](ActionDesc& a) {
+             a.minigameName = "MG";
+             a.minigameVerb = "OPEN";
+         }),
+         {"clear-hint-pointers"},
+         [](V& t) {
+             EXPECT_EQ(t.world.minigames[0]->State, 1);
+             EXPECT_EQ(t.world.minigames[0]->Visible, 1);
+             EXPECT_FLOAT_EQ(t.world.minigames[0]->HintCooldown, 5.0f);  // 3 of 6 s, of its own 10 s
+         }},
+        {"mini-game CLOSE while closed", act([](ActionDesc& a) {
+             a.minigameName = "MG";
+             a.minigameVerb = "CLOSE";
+         }),
+         {}, [](V& t) { EXPECT_EQ(t.world.minigames[0]->State, 0); }},
+        {"mini-game CLOSE while running", act([](ActionDesc& a) {
+             a.minigameName = "MG";
+             a.minigameVerb = "CLOSE";
+         }),
+         {"clear-hint-pointers"}, [](V& t) { EXPECT_EQ(t.world.minigames[0]->State, 3); },
+         [](V& t) { t.world.minigames[0]->State = 2; }},
+        {"ACTIVE_MINIGAME is looked up by the world", act([](ActionDesc& a) {
+             a.minigameName = "ACTIVE_MINIGAME";
+             a.minigameVerb = "OPEN";
+         }),
+         {}},
+        {"event ENABLE_IMMEDIATE", act([](ActionDesc& a) {
+             a.eventName = "E1";
+             a.eventVerb = "ENABLE_IMMEDIATE";
+         }),
+         {}, [](V& t) { EXPECT_EQ(t.world.events[0]->Enabled, 1); }},
+        {"event ENABLE waits for the end of the pass", act([](ActionDesc& a) {
+             a.eventName = "E1";
+             a.eventVerb = "ENABLE";
+         }),
+         {},
+         [](V& t) {
+             EXPECT_EQ(t.world.events[0]->Enabled, 0);
+             EXPECT_EQ(t.world.events[0]->PendingEnable, 1);
+         }},
+        {"event ACTIVATE fires it with the named object", act([](ActionDesc& a) {
+             a.eventName = "E1";
+             a.eventVerb = "ACTIVATE";
+             a.eventObjectName = "door";
+         }),
+         {"text:fired E1"}, nullptr, [](V& t) { t.world.events[0]->Enabled = 1; }},
+        {"event ACTIVATE with an object that names nothing", act([](ActionDesc& a) {
+             a.eventName = "E1";
+             a.eventVerb = "ACTIVATE";
+             a.eventObjectName = "window";
+         }),
+         {}, nullptr, [](V& t) { t.world.events[0]->Enabled = 1; }},
+        {"trigger DISABLE", act([](ActionDesc& a) {
+             a.triggerName = "T1";
+             a.triggerVerb = "DISABLE";
+         }),
+         {}, [](V& t) { EXPECT_EQ(t.world.triggers[0]->Enabled, 0); },
+         [](V& t) { t.world.triggers[0]->Enabled = 1; }},
+        {"trigger ACTIVATE fires it without a source", act([](ActionDesc& a) {
+             a.triggerName = "T1";
+             a.triggerVerb = "ACTIVATE";
+         }),
+         {"text:fired T1"}, nullptr, [](V& t) { t.world.triggers[0]->Enabled = 1; }},
+        {"ENABLE then DISABLE in one pass leaves it enabled",
+         {MakeAction([](ActionDesc& a) {
+              a.triggerName = "T1";
+              a.triggerVerb = "ENABLE";
+          }),
+          MakeAction([](ActionDesc& a) {
+              a.triggerName = "T1";
+              a.triggerVerb = "DISABLE";
+          })},
+         {},
+         [](V& t) {
+             t.EndPass();
+             EXPECT_EQ(t.world.triggers[0]->Enabled, 1);
+         }},
+        {"tutorial OPEN", act([](ActionDesc& a) {
+             a.tutorialName = "tut";
+             a.tutorialVerb = "OPEN";
+         }),
+         {"open-tutorial:tut"}},
+        {"tutorial CLOSE", act([](ActionDesc& a) {
+             a.tutorialName = "tut";
+             a.tutorialVerb = "CLOSE";
+         }),
+         {"close-tutorial:tut"}},
+        {"find list ACTIVATE", act([](ActionDesc& a) {
+             a.findListName = "L";
+             a.findListVerb = "ACTIVATE";
+         }),
+         {}, [](V& t) {
+             EXPECT_EQ(t.world.targetObjects[0]->Active, 1);
+             EXPECT_EQ(t.world.placedLists.size(), 1u);
+         }},
+        {"find list DEACTIVATE", act([](ActionDesc& a) {
+             a.findListName = "L";
+             a.findListVerb = "DEACTIVATE";
+         }),
+         {}, [](V& t) { EXPECT_EQ(t.world.targetObjects[0]->Active, 0); },
+         [](V& t) { t.world.targetObjects[0]->Active = 1; }},
+        {"find list CLOSE", act([](ActionDesc& a) {
+             a.findListName = "L";
+             a.findListVerb = "CLOSE";
+         }),
+         {}, [](V& t) { EXPECT_EQ(t.world.targetObjects[0]->Closing, 1); }},
+        {"found object without picture or model on a 1024-wide layout is counted",
+         act([](ActionDesc& a) {
+             a.findListName = "L";
+             a.foundObjectName = "key";
+             a.screenPoint = 1;
+             a.x = 512.0f;
+             a.y = 384.0f;
+         }),
+         {"clear-miss-clicks", "sound:item_found"},
+         [](V& t) {
+             EXPECT_EQ(t.Entry()->FoundCount, 1);
+             ASSERT_FALSE(t.world.soundPoints.empty());
+             EXPECT_FLOAT_EQ(t.world.soundPoints.back().x, 400.0f);  // 512 x 800 / 1024
+             EXPECT_FLOAT_EQ(t.world.soundPoints.back().y, 300.0f);
+         },
+         [](V& t) { t.world.targetObjects[0]->Active = 1; }},
+        {"found object of a target whose state has a fly picture flies from the target",
+         act([](ActionDesc& a) {
+             a.findListName = "L";
+             a.foundObjectName = "key";
+             a.objectName = "key";
+             a.screenPoint = 1;
+             a.x = 512.0f;
+         }),
+         {"clear-miss-clicks", "sound:item_found"},
+         [](V& t) {
+             EXPECT_EQ(t.Entry()->FoundCount, 0);
+             EXPECT_EQ(t.Entry()->Flights.size(), 1u);
+             const Vector3 from = t.Object("key")->GetScreenPosition();
+             EXPECT_FLOAT_EQ(t.world.soundPoints.back().x, from.x);
+             EXPECT_FLOAT_EQ(t.world.soundPoints.back().y, from.y);
+         },
+         [](V& t) {
+             t.world.targetObjects[0]->Active = 1;
+             t.Object("key")->GetCurrentState()->FlyPicture = 0;
+         }},
+        {"found object from a scene point flies from the projected point", act([](ActionDesc& a) {
+             a.findListName = "L";
+             a.foundObjectName = "key";
+             a.x = 10.0f;
+             a.y = 20.0f;
+         }),
+         {"clear-miss-clicks", "sound:item_found"},
+         [](V& t) {
+             EXPECT_FLOAT_EQ(t.world.soundPoints.back().x, 20.0f);
+             EXPECT_FLOAT_EQ(t.world.soundPoints.back().y, 40.0f);
+         }},
+        {"inventory HIGHLIGHT_ON", act([](ActionDesc& a) {
+             a.itemName = "knife";
+             a.itemVerb = "HIGHLIGHT_ON";
+         }),
+         {}, [](V& t) { EXPECT_EQ(t.Carried("knife")->HintFlag, 1); }},
+        {"inventory HIGHLIGHT_OFF", act([](ActionDesc& a) {
+             a.itemName = "knife";
+             a.itemVerb = "HIGHLIGHT_OFF";
+         }),
+         {}, [](V& t) { EXPECT_EQ(t.Carried("knife")->HintFlag, 0); },
+         [](V& t) { t.Carried("knife")->HintFlag = 1; }},
+        {"inventory ADD from a scene point plays item_given", act([](ActionDesc& a) {
+             a.itemName = "sharp knife";
+             a.itemVerb = "ADD";
+             a.x = 5.0f;
+             a.y = 6.0f;
+         }),
+         {"sound:item_given", "sound:item_flash"},
+         [](V& t) {
+             EXPECT_NE(t.Carried("sharp knife"), nullptr);
+             EXPECT_FLOAT_EQ(t.world.soundPoints.front().x, 10.0f);
+         }},
+        {"inventory ADD from a screen point plays nothing", act([](ActionDesc& a) {
+             a.itemName = "sharp knife";
+             a.itemVerb = "ADD";
+             a.screenPoint = 1;
+         }),
+         {"sound:item_flash"}, [](V& t) { EXPECT_NE(t.Carried("sharp knife"), nullptr); }},
+        {"inventory ADD from a find list that is not found", act([](ActionDesc& a) {
+             a.itemName = "sharp knife";
+             a.itemVerb = "ADD";
+             a.sourceFindListName = "nope";
+             a.x = 5.0f;
+         }),
+         {}, [](V& t) { EXPECT_EQ(t.Carried("sharp knife"), nullptr); }},
+        {"inventory REMOVE", act([](ActionDesc& a) {
+             a.itemName = "knife";
+             a.itemVerb = "REMOVE";
+         }),
+         {}, [](V& t) { EXPECT_EQ(t.Carried("knife"), nullptr); }},
+        {"inventory TRANSFORM", act([](ActionDesc& a) {
+             a.itemName = "knife";
+             a.newItemName = "sharp knife";
+             a.itemVerb = "TRANSFORM";
+         }),
+         {}, [](V& t) { EXPECT_NE(t.Carried("sharp knife"), nullptr); }},
+        {"inventory ADD_WITHOUT_FLY", act([](ActionDesc& a) {
+             a.itemName = "sharp knife";
+             a.itemVerb = "ADD_WITHOUT_FLY";
+         }),
+         {}, [](V& t) { EXPECT_NE(t.Carried("sharp knife"), nullptr); }},
+        {"held item by name", act([](ActionDesc& a) { a.heldItemName = "knife"; }), {},
+         [](V& t) { EXPECT_EQ(t.world.heldItem, t.Carried("knife")); }},
+        {"held item NULL", act([](ActionDesc& a) { a.heldItemName = "NULL"; }), {},
+         [](V& t) { EXPECT_EQ(t.world.heldItem, nullptr); }, [](V& t) { t.world.SetHeldItem("knife"); }},
+        {"held item not carried", act([](ActionDesc& a) { a.heldItemName = "sharp knife"; }), {},
+         [](V& t) { EXPECT_EQ(t.world.heldItem, nullptr); }, [](V& t) { t.world.SetHeldItem("knife"); }},
+    };
+    for (const VerbCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        TearDown();
+        SetUp();
+        BuildScene();
+        if (k.before) k.before(*this);
+        world.calls.clear();
+        screens.calls.clear();
+        world.log.clear();
+        world.soundPoints.clear();
+        SceneObject* source = k.source != nullptr ? Object(k.source) : nullptr;
+        for (const ActionDesc& desc : k.actions) {
+            const std::string bytes = ActionRecord(desc);
+            FileReader reader(bytes.data(), bytes.size());
+            Action action;
+            ASSERT_EQ(action.Load(reader), kStatusOk);
+            EXPECT_EQ(action.Execute(source), kStatusOk);
+        }
+        EXPECT_EQ(Everything(), k.expected);
+        if (k.check) k.check(*this);
+    }
 }
