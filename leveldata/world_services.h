@@ -14,6 +14,7 @@ class Inventory;
 class InventoryItem;
 class InventoryObject;
 class SceneObject;
+class ScriptLevel;
 class ScriptMinigame;
 class TargetObject;
 class Trigger;
@@ -65,6 +66,13 @@ class WorldServices {
     virtual int32_t PlaceTargetObjectPanel(TargetObject* list) = 0;
     // The Visible flag of the active mini-game; -1 when no mini-game is active.
     virtual int32_t GetActiveMinigameVisible() const = 0;
+
+    // ---- Levels of the book -------------------------------------------------------------------
+    virtual int32_t GetLevelCount() const = 0;
+    // Null out of range.
+    virtual ScriptLevel* GetLevel(int32_t index) const = 0;
+    // The level of that name; null when none.
+    virtual ScriptLevel* FindLevel(const char* name) const = 0;
 
     // ---- Scripts ------------------------------------------------------------------------------
     // The current level's trigger, event or find list of that name; null when none.

@@ -215,12 +215,27 @@ int32_t GameWorld::PlaceTargetObjectPanel(TargetObject* list) {
 
 // ---- Services of the scripts ------------------------------------------------------------------
 
-Trigger* GameWorld::FindTrigger(const char* /*name*/) const {
+ScriptLevel* GameWorld::GetLevel(int32_t index) const {
+    if (index < 0 || index >= GetLevelCount()) return nullptr;
+    return levels[static_cast<size_t>(index)].get();
+}
+
+ScriptLevel* GameWorld::FindLevel(const char* name) const {
+    if (name == nullptr) return nullptr;
+    for (const auto& level : levels) {
+        if (level != nullptr && level->Name == name) return level.get();
+    }
     return nullptr;
 }
 
-Trigger* GameWorld::FindEvent(const char* /*name*/) const {
-    return nullptr;
+Trigger* GameWorld::FindTrigger(const char* name) const {
+    const Level* level = GetCurrentLevel();
+    return level != nullptr ? level->FindTrigger(name) : nullptr;
+}
+
+Trigger* GameWorld::FindEvent(const char* name) const {
+    const Level* level = GetCurrentLevel();
+    return level != nullptr ? level->FindEvent(name) : nullptr;
 }
 
 TargetObject* GameWorld::FindTargetObject(const char* name) const {

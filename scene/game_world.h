@@ -23,6 +23,7 @@ class Inventory;
 class InventoryItem;
 class InventoryObject;
 class TargetObject;
+class ScriptLevel;
 class ScriptMinigame;
 class Trigger;
 
@@ -136,8 +137,13 @@ class GameWorld : public WorldServices {
     // Updates that still re-lay out the world after a reload.
     int32_t layoutCountdown = 0;
 
+    // ---- Levels of the book ---------------------------------------------------------------------
+    int32_t GetLevelCount() const override { return static_cast<int32_t>(levels.size()); }
+    ScriptLevel* GetLevel(int32_t index) const override;
+    ScriptLevel* FindLevel(const char* name) const override;
+
     // ---- Services of the scripts ----------------------------------------------------------------
-    // Until the levels hold scripts, triggers and events find nothing.
+    // The current level's triggers and events.
     Trigger* FindTrigger(const char* name) const override;
     Trigger* FindEvent(const char* name) const override;
     TargetObject* FindTargetObject(const char* name) const override;
