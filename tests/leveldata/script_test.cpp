@@ -478,8 +478,8 @@ struct VerbCase {
     const char* what;
     std::vector<ActionDesc> actions;
     std::vector<std::string> expected;  // what the world and the screens were asked, in order
-    std::function<void(VerbTable&)> check;
-    std::function<void(VerbTable&)> before;
+    std::function<void(VerbTable&)> check = nullptr;
+    std::function<void(VerbTable&)> before = nullptr;
     const char* source = nullptr;
 };
 
@@ -815,4 +815,189 @@ TEST_F(VerbTable, EveryVerbActsOnTheWorldTheScreensAndTheMiniGames) {
         EXPECT_EQ(Everything(), k.expected);
         if (k.check) k.check(*this);
     }
+}
+
+// ---- A scripted scene -----------------------------------------------------------------------
+
+// The world of a scene with its click record: "MDOWN_OBJ" names the object hit by the last
+// button-down while its state has HoverTarget.
+class ClickWorld : public RecordingWorld {
+  public:
+    SceneObject* FindObject(const char* name) const override {
+        if (name != nullptr && std::string(name) == "MDOWN_OBJ") {
+            const ObjectState* state = clicked != nullptr ? clicked->GetCurrentState() : nullptr;
+            return state != nullptr && state->HoverTarget != 0 ? clicked : nullptr;
+        }
+        return RecordingWorld::FindObject(name);
+    }
+    SceneObject* clicked = nullptr;
+};
+
+class ScriptedSceneTest : public LevelTestWith<ClickWorld> {
+  protected:
+    void TearDown() override {
+        world.heldItem = nullptr;
+        world.inventory.reset();
+        world.triggers.clear();
+        world.targetObjects.clear();
+        world.levelObjects.clear();
+        world.hasLevel = false;
+        LevelTestWith<ClickWorld>::TearDown();
+    }
+
+    // The minimal trigger pass: every trigger in name order, then the pending enables, then the
+    // click record is cleared.
+    void TriggerPass() {
+        for (const auto& trigger : world.triggers) trigger->Fire(nullptr);
+        for (const auto& trigger : world.triggers) {
+            if (trigger->PendingEnable != 0) {
+                trigger->Enabled = 1;
+                trigger->PendingEnable = 0;
+            }
+        }
+        world.clicked = nullptr;
+    }
+    void Click(const char* name) { world.clicked = world.FindObject(name); }
+    const char* StateOf(const char* name) { return world.FindObject(name)->GetCurrentState()->Name.c_str(); }
+
+    void AddTrigger(TriggerDesc desc) {
+        const std::string bytes = TriggerRecord(desc);
+        FileReader reader(bytes.data(), bytes.size());
+        world.triggers.push_back(std::make_unique<Trigger>());
+        ASSERT_EQ(world.triggers.back()->Load(reader), kStatusOk);
+    }
+    void AddObject(const std::string& name, const std::string& state, std::vector<StateDesc> states) {
+        ObjectDesc desc;
+        desc.name = name;
+        desc.stateName = state;
+        desc.states = std::move(states);
+        world.levelObjects.push_back(ObjectFrom(desc));
+    }
+};
+
+TEST_F(ScriptedSceneTest, AClickFindsAHiddenObjectAndAnItemIsPickedUpAndUsed) {
+    world.hasLevel = true;
+    StateDesc hidden = NamedState("hidden");
+    hidden.hoverTarget = 1;
+    AddObject("cup", "hidden", {hidden, NamedState("taken")});
+    StateDesc lying = NamedState("lying");
+    lying.hoverTarget = 1;
+    AddObject("key", "lying", {lying, NamedState("gone")});
+    StateDesc tied = NamedState("tied");
+    tied.hoverTarget = 1;
+    AddObject("rope", "tied", {tied, NamedState("cut")});
+    // The flight takes the picture of the state the cup is in when the find-list part runs.
+    world.levelObjects[0]->FindState("taken")->FlyPicture = 0;
+    FindListDesc list;
+    list.name = "L";
+    list.active = 1;
+    FindEntryDesc entry;
+    entry.entryName = "cup";
+    list.entries = {entry};
+    const std::string listBytes = FindListRecord(list);
+    FileReader listReader(listBytes.data(), listBytes.size());
+    world.targetObjects.push_back(std::make_unique<TargetObject>());
+    world.targetObjects.back()->Load(listReader);
+    invfix::InventoryDesc inventory;
+    invfix::DefinitionDesc knife;
+    knife.name = "knife";
+    inventory.definitions = {knife};
+    const std::string inventoryBytes = invfix::InventoryRecord(inventory);
+    FileReader inventoryReader(inventoryBytes.data(), inventoryBytes.size());
+    world.inventory = std::make_unique<Inventory>();
+    world.inventory->Load(inventoryReader);
+
+    auto clicked = [](const char* object, const char* state) {
+        ConditionDesc c;
+        c.objectReference = "MDOWN_OBJ";
+        c.objectName = object;
+        c.stateName = state;
+        return c;
+    };
+    TriggerDesc find;  // a click on the hidden cup
+    find.name = "1_find_cup";
+    find.condition = clicked("cup", "hidden");
+    find.actions = {MakeAction([](ActionDesc& a) {
+        a.objectName = "cup";
+        a.stateName = "taken";
+        a.findListName = "L";
+        a.foundObjectName = "cup";
+    })};
+    AddTrigger(find);
+    TriggerDesc done;  // the next trigger: once the list is done
+    done.name = "2_all_found";
+    done.fireOnce = 1;
+    ConditionDesc allFound;
+    allFound.findListName = "L";
+    allFound.findListVerb = "IS_DONE";
+    done.condition = allFound;
+    done.actions = {MakeAction([](ActionDesc& a) {
+        a.command = "SET_HERO_TEXT";
+        a.argument = "all found";
+    })};
+    AddTrigger(done);
+    TriggerDesc pick;  // a click on the key with nothing held picks up the knife
+    pick.name = "3_pick_knife";
+    pick.condition = clicked("key", "lying");
+    pick.condition->heldItemName = "NULL";
+    pick.actions = {MakeAction([](ActionDesc& a) {
+        a.objectName = "key";
+        a.stateName = "gone";
+        a.itemName = "knife";
+        a.itemVerb = "ADD_WITHOUT_FLY";
+        a.heldItemName = "knife";
+    })};
+    AddTrigger(pick);
+    TriggerDesc use;  // the knife used on the rope
+    use.name = "4_cut_rope";
+    use.condition = clicked("rope", "tied");
+    use.condition->heldItemName = "knife";
+    use.actions = {MakeAction([](ActionDesc& a) {
+        a.objectName = "rope";
+        a.stateName = "cut";
+        a.itemName = "knife";
+        a.itemVerb = "REMOVE";
+        a.heldItemName = "NULL";
+    })};
+    AddTrigger(use);
+
+    // A click on the rope with nothing held does nothing.
+    Click("rope");
+    TriggerPass();
+    EXPECT_STREQ(StateOf("rope"), "tied");
+
+    Click("cup");
+    TriggerPass();
+    EXPECT_STREQ(StateOf("cup"), "taken");
+    ObjectToFind* cup = world.targetObjects[0]->FindEntry("cup");
+    EXPECT_EQ(cup->Flights.size(), 1u);
+    EXPECT_EQ(cup->FoundCount, 0);
+    TriggerPass();  // still flying: the next trigger waits
+    EXPECT_EQ(world.triggers[1]->FireCount, 0);
+    for (int frame = 0; frame < 400 && world.targetObjects[0]->IsDone() == 0; ++frame) {
+        world.targetObjects[0]->UpdatePanel(0.05f, Vector3(400.0f, 39.0f, 0.0f), 0);
+    }
+    EXPECT_TRUE(cup->Flights.empty());
+    EXPECT_EQ(cup->FoundCount, 1);  // counted on arrival
+    TriggerPass();
+    EXPECT_EQ(world.triggers[1]->FireCount, 1);
+    ASSERT_FALSE(world.balloons.empty());
+    EXPECT_EQ(world.balloons.back().text, "all found");
+
+    Click("key");
+    TriggerPass();
+    EXPECT_STREQ(StateOf("key"), "gone");
+    ASSERT_NE(world.heldItem, nullptr);
+    EXPECT_STREQ(world.heldItem->GetName(), "knife");
+
+    world.balloons.clear();
+    Click("rope");
+    TriggerPass();
+    EXPECT_STREQ(StateOf("rope"), "cut");
+    EXPECT_EQ(world.heldItem, nullptr);
+    EXPECT_EQ(world.inventory->FindItem("knife"), nullptr);
+    EXPECT_TRUE(world.balloons.empty());
+    // The click was seen by one pass only.
+    TriggerPass();
+    EXPECT_EQ(world.triggers[0]->FireCount, 1);
 }
