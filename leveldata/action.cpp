@@ -279,14 +279,16 @@ void Action::RunObjectPart(SceneObject* target) {
     }
     if (ObjectVerb == "ON_CLICK") {
         target->FlashNeededItem();
-        if (ObjectState* state = target->GetCurrentState()) {
-            // The click state of the state current before the click event, whatever the event did.
-            const std::string& clickEvent = state->EventNames.size() > 3 ? state->EventNames[3] : std::string();
-            if (!clickEvent.empty() && g_WorldServices != nullptr) {
-                g_WorldServices->FireEvent(std::string(clickEvent).c_str(), target);
+        if (const ObjectState* state = target->GetCurrentState()) {
+            // Taken before the click event, whose handlers may switch or replace the states.
+            const char* clickEvent = state->GetEventName(kEventClick);
+            const std::string eventName = clickEvent != nullptr ? clickEvent : "";
+            const std::string clickState = state->ClickState;
+            if (!eventName.empty() && g_WorldServices != nullptr) {
+                g_WorldServices->FireEvent(eventName.c_str(), target);
             }
-            if (!state->ClickState.empty()) {
-                target->SetState(std::string(state->ClickState).c_str(), 1);
+            if (!clickState.empty()) {
+                target->SetState(clickState.c_str(), 1);
                 if (g_WorldServices != nullptr) g_WorldServices->ResetIdleReminder();
             }
         }

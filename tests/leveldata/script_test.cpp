@@ -169,7 +169,7 @@ class ScriptTest : public FindListTest {
         closed.eventNames = {"", "", "", "door_click"};
         closed.clickState = "open";
         closed.hoverTarget = 1;
-        door.states = {closed, NamedState("open")};
+        door.states = {closed, NamedState("open"), NamedState("ajar")};
         world.levelObjects.push_back(ObjectFrom(door));
         ObjectDesc key;
         key.name = "key";
@@ -566,6 +566,15 @@ TEST_F(VerbTable, EveryVerbActsOnTheWorldTheScreensAndTheMiniGames) {
              a.objectVerb = "ON_CLICK";
          }),
          {"reset-idle", "event:door_click"}, [](V& t) { EXPECT_STREQ(t.StateOf("door"), "open"); }},
+        {"ON_CLICK whose event switches the object still applies the click state of the state before",
+         act([](ActionDesc& a) {
+             a.objectName = "door";
+             a.objectVerb = "ON_CLICK";
+         }),
+         {"reset-idle", "event:door_click"}, [](V& t) { EXPECT_STREQ(t.StateOf("door"), "open"); },
+         [](V& t) {
+             t.world.onEvent = [](const char*, SceneObject* source) { source->SetState("ajar", 0); };
+         }},
         {"HIGHLIGHT", act([](ActionDesc& a) {
              a.objectName = "door";
              a.objectVerb = "HIGHLIGHT";
@@ -798,6 +807,7 @@ TEST_F(VerbTable, EveryVerbActsOnTheWorldTheScreensAndTheMiniGames) {
         SCOPED_TRACE(k.what);
         TearDown();
         SetUp();
+        world.onEvent = nullptr;
         BuildScene();
         if (k.before) k.before(*this);
         world.calls.clear();
