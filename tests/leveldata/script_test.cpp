@@ -1011,3 +1011,24 @@ TEST_F(ScriptedSceneTest, AClickFindsAHiddenObjectAndAnItemIsPickedUpAndUsed) {
     TriggerPass();
     EXPECT_EQ(world.triggers[0]->FireCount, 1);
 }
+
+TEST_F(ScriptTest, GraphicsRegisterThePortraitButOnlyFindTheActionsPictures) {
+    const int32_t known = AddAnimation("fly", 2, 8);
+    TriggerDesc desc;
+    desc.portraitName = "data\\anim\\portrait.bmp";
+    desc.actions = {MakeAction([](ActionDesc& a) {
+        a.foundPictureName = "data\\anim\\fly.bmp";
+        a.itemPictureName = "data\\anim\\absent.bmp";
+    })};
+    auto trigger = TriggerFrom(TriggerRecord(desc));
+    AnimationManager& animations = g_Application->GetAnimationManager();
+    trigger->LoadGraphics();
+    EXPECT_GE(trigger->Portrait, 0);
+    EXPECT_EQ(trigger->Portrait, animations.FindByName("data\\anim\\portrait.bmp"));
+    EXPECT_EQ(trigger->Actions[0]->FoundPicture, known);
+    EXPECT_EQ(trigger->Actions[0]->ItemPicture, -1);
+    EXPECT_EQ(animations.FindByName("data\\anim\\absent.bmp"), -1);
+    trigger->ReleaseGraphics();
+    EXPECT_EQ(trigger->Portrait, -1);
+    EXPECT_EQ(trigger->Actions[0]->FoundPicture, -1);
+}
