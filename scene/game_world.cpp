@@ -7,6 +7,7 @@
 #include "core/status.h"
 #include "leveldata/inventory.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/trigger.h"
 #include "leveldata/well_known_assets.h"
 #include "render/camera.h"
 #include "scene/level.h"
@@ -87,8 +88,11 @@ int32_t GameWorld::RefreshLayout() {
     return kStatusOk;
 }
 
-int32_t GameWorld::FireEvent(const char* /*eventName*/, SceneObject* /*source*/) {
-    return kStatusFail;
+int32_t GameWorld::FireEvent(const char* eventName, SceneObject* source) {
+    Trigger* event = FindEvent(eventName);
+    if (event == nullptr) return kStatusFail;
+    event->Fire(source);
+    return kStatusOk;
 }
 
 namespace {

@@ -66,7 +66,7 @@ class GameWorld : public WorldServices {
     int32_t RefreshLayout();
 
     // ---- Services of the scene objects -------------------------------------------------------
-    // Until the levels come events find nothing and balloons are only listed.
+    // Until the levels come balloons are only listed.
     // Fires the current level's event of that name with the source object; kStatusFail when
     // the level has no such event (or there is no level).
     int32_t FireEvent(const char* eventName, SceneObject* source) override;

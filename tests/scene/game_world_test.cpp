@@ -8,6 +8,7 @@
 #include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
 #include "leveldata/target_object.h"
+#include "leveldata/trigger.h"
 #include "scene/level_minigame.h"
 #include "scene/sparkle_effect.h"
 #include "scene_env.h"
@@ -203,6 +204,41 @@ TEST_F(WorldTest, ActivatingPlacesThePanelAboveTheScreenAndItArrivesWithASound) 
     world.currentLevel = 0;
     EXPECT_EQ(loose.Active, 1);
     EXPECT_EQ(loose.Slot, -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldTest, EventsOfTheCurrentLevelFireByNameWithTheirSourceAndMiniGamesAreFoundByTitle) {
+    auto event = std::make_unique<Trigger>();
+    event->Name = "opened";
+    event->Enabled = 1;
+    event->Actions.push_back(std::make_unique<Action>());
+    event->Actions.back()->StateName = "open";
+    CurrentLevel().Events.push_back(std::move(event));
+    SceneObject door;
+    door.States.push_back(std::make_unique<ObjectState>());
+    door.States.back()->Name = "closed";
+    door.States.push_back(std::make_unique<ObjectState>());
+    door.States.back()->Name = "open";
+    door.SwitchToStateIndex(0, 0);
+    EXPECT_EQ(world.GameWorld::FireEvent("opened", &door), kStatusOk);
+    EXPECT_EQ(door.GetCurrentState()->Name, "open");  // the action switched its source
+    EXPECT_EQ(world.GameWorld::FireEvent("closed", &door), kStatusFail);
+    EXPECT_EQ(world.FindEvent("opened"), CurrentLevel().Events[0].get());
+    EXPECT_EQ(world.FindTrigger("opened"), nullptr);
+
+    auto minigame = std::make_unique<PlainMinigame>();
+    minigame->Title = "Puzzle";
+    CurrentLevel().Minigames.push_back(std::move(minigame));
+    EXPECT_EQ(world.FindMinigame("Puzzle"), CurrentLevel().Minigames[0].get());
+    EXPECT_EQ(world.FindMinigame("ACTIVE_MINIGAME"), nullptr);  // none shown
+    CurrentLevel().Minigames[0]->Visible = 1;
+    EXPECT_EQ(world.FindMinigame("ACTIVE_MINIGAME"), CurrentLevel().Minigames[0].get());
+    EXPECT_EQ(world.FindMinigame("Other"), nullptr);
+    CurrentLevel().Events.clear();
+    CurrentLevel().Minigames.clear();
 }
 
 }  // namespace
