@@ -5,6 +5,7 @@
 
 #include "core/application.h"
 #include "core/status.h"
+#include "leveldata/text_manager.h"
 #include "scene/ambient_sound_manager.h"
 #include "sound/sound_voice.h"
 
@@ -64,6 +65,8 @@ int32_t ScreenManager::ReloadOptions() {
     if (g_AmbientSoundManager != nullptr) g_AmbientSoundManager->LoadMusicDelays();
     value = g_Application->ReadIniString("options.ini", "Options", "Text type index");
     if (value != nullptr && value[0] != '\0') g_NumberPresentation = std::atoi(value);
+    // "localization.xml" overrides the ini value.
+    if (g_TextManager != nullptr) g_TextManager->ReadNumberPresentation(&g_NumberPresentation);
     return kStatusOk;
 }
 
