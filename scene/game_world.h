@@ -108,7 +108,10 @@ class GameWorld : public WorldServices {
     void SetHeldItem(const char* name) override;
     Inventory* GetInventory() const override { return inventory.get(); }
     InventoryItem* GetHeldItem() const override { return heldItem; }
-    // The current level's scene object of that name; null without a level.
+    // The current level's scene object of that name, or of an alias: "NEXT_TARGET_OBJECT|" (or
+    // "NEXT_TARGET_OBJECT_3D|") list name, optionally "|" and an object name: the list's next
+    // searchable object after it; "MMOVE_OBJ", "MMOVE_OBJ_HL", "MDOWN_OBJ", "MDOWN_OBJ_HL": the
+    // objects of the hover and button-down records. Null without a level.
     SceneObject* FindObject(const char* name) const override;
     int32_t HasCurrentLevel() const override { return GetCurrentLevel() != nullptr ? 1 : 0; }
     // The active mini-game's Visible flag; -1 when none.
@@ -167,6 +170,12 @@ class GameWorld : public WorldServices {
     void ClearHintPointers() override { hintPointers[0] = hintPointers[1] = hintPointers[2] = 0; }
     void GetHintRecharge(float* remaining, float* period) const override;
 
+    // The object under the pointer and the one hit by the last button-down, for a state with
+    // HoverTarget and for one with HighlightTarget.
+    SceneObject* hoverObject = nullptr;
+    SceneObject* hoverHighlightObject = nullptr;
+    SceneObject* clickedObject = nullptr;
+    SceneObject* clickedHighlightObject = nullptr;
     std::string hintType;
     std::string hintArgument;
     int32_t missClicks = 0;

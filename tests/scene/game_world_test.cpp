@@ -242,3 +242,39 @@ TEST_F(WorldTest, EventsOfTheCurrentLevelFireByNameWithTheirSourceAndMiniGamesAr
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldTest, ObjectNamesGoThroughTheFindListFormsAndTheClickAliases) {
+    const int32_t cup = AddModelObject("cup", {{"cupToFind02", -1}});
+    CurrentLevel().Objects[static_cast<size_t>(cup)]->Is2D = 1;
+    const int32_t vase = AddModelObject("vase", {{"vaseToFind02", -1}});
+    AddList("L", {"cup", "vase"});
+    SceneObject* cupObject = CurrentLevel().Objects[static_cast<size_t>(cup)].get();
+    SceneObject* vaseObject = CurrentLevel().Objects[static_cast<size_t>(vase)].get();
+    const struct {
+        const char* name;
+        SceneObject* expected;
+    } cases[] = {
+        {"NEXT_TARGET_OBJECT|L", cupObject},
+        {"NEXT_TARGET_OBJECT|L|cup", vaseObject},
+        {"NEXT_TARGET_OBJECT|L|vase", nullptr},
+        {"NEXT_TARGET_OBJECT_3D|L", vaseObject},
+        {"hint:NEXT_TARGET_OBJECT|L", cupObject},
+        {"NEXT_TARGET_OBJECT|none", nullptr},
+        {"cup", cupObject},
+        {"MDOWN_OBJ", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(world.FindObject(c.name), c.expected) << c.name;
+    world.clickedObject = vaseObject;
+    world.hoverHighlightObject = cupObject;
+    EXPECT_EQ(world.FindObject("MDOWN_OBJ"), vaseObject);
+    EXPECT_EQ(world.FindObject("MMOVE_OBJ_HL"), cupObject);
+    EXPECT_EQ(world.FindObject("MMOVE_OBJ"), nullptr);
+    world.clickedObject = nullptr;
+    world.hoverHighlightObject = nullptr;
+    CurrentLevel().TargetObjects.clear();
+    CurrentLevel().Objects.clear();
+}
+
+}  // namespace
