@@ -11,6 +11,7 @@
 #include "leveldata/target_object.h"
 #include "leveldata/trigger.h"
 #include "leveldata/well_known_assets.h"
+#include "platform/cp1251.h"
 #include "render/camera.h"
 #include "scene/level.h"
 #include "scene/level_minigame.h"
@@ -280,6 +281,8 @@ ScriptMinigame* GameWorld::FindMinigame(const char* name) const {
 }
 
 int32_t GameWorld::RefreshHintType() {
+    // Until the mini-games give hints of their own, the scene's hint start trigger decides.
+    if (Trigger* start = FindTrigger("СтартовыйТриггерДляПодсказки"_cp1251)) start->Fire(nullptr);
     return kStatusOk;
 }
 

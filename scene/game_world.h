@@ -153,6 +153,7 @@ class GameWorld : public WorldServices {
     ScriptMinigame* FindMinigame(const char* name) const override;
     void SetHintType(const char* type) override { hintType = type != nullptr ? type : ""; }
     void SetHintArgument(const char* argument) override { hintArgument = argument != nullptr ? argument : ""; }
+    // Fires the current level's hint start trigger.
     int32_t RefreshHintType() override;
     int32_t ChangeLevel(const char* name) override;
     int32_t GetLevelScreenCount() const override { return 0; }

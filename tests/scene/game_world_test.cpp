@@ -9,6 +9,7 @@
 #include "leveldata/object_state.h"
 #include "leveldata/target_object.h"
 #include "leveldata/trigger.h"
+#include "platform/cp1251.h"
 #include "scene/level_minigame.h"
 #include "scene/sparkle_effect.h"
 #include "scene_env.h"
@@ -228,6 +229,17 @@ TEST_F(WorldTest, EventsOfTheCurrentLevelFireByNameWithTheirSourceAndMiniGamesAr
     EXPECT_EQ(world.GameWorld::FireEvent("closed", &door), kStatusFail);
     EXPECT_EQ(world.FindEvent("opened"), CurrentLevel().Events[0].get());
     EXPECT_EQ(world.FindTrigger("opened"), nullptr);
+
+    // The hint button fires the scene's hint start trigger.
+    auto hint = std::make_unique<Trigger>();
+    hint->Name = "СтартовыйТриггерДляПодсказки"_cp1251.str();
+    hint->Enabled = 1;
+    hint->Actions.push_back(std::make_unique<Action>());
+    hint->Actions.back()->Command = "SET_HINT_TYPE_DONE";
+    CurrentLevel().Triggers.push_back(std::move(hint));
+    world.RefreshHintType();
+    EXPECT_EQ(world.hintType, "SET_HINT_TYPE_DONE");
+    CurrentLevel().Triggers.clear();
 
     auto minigame = std::make_unique<PlainMinigame>();
     minigame->Title = "Puzzle";
