@@ -101,19 +101,18 @@ bool FileReader::ReadF32(float& v) {
 }
 
 bool FileReader::ReadCountedString(std::string& out) {
+    out.clear();
     int32_t count = 0;
     if (!ReadI32(count)) return false;
-    out.clear();
     if (count <= 0) return true;
     if (static_cast<uint64_t>(count) > remaining) {
         ok = false;
         return false;
     }
-    out.resize(static_cast<size_t>(count));
-    if (!ReadBytes(out.data(), out.size())) {
-        out.clear();
-        return false;
-    }
+    std::string bytes(static_cast<size_t>(count), '\0');
+    if (!ReadBytes(bytes.data(), bytes.size())) return false;
+    bytes.resize(std::strlen(bytes.c_str()));
+    out = std::move(bytes);
     return true;
 }
 
@@ -130,19 +129,4 @@ uint64_t BytesLeftInFile(FILE* stream) {
     off_t pos = ::ftello(stream);
     if (pos < 0 || pos >= st.st_size) return 0;
     return static_cast<uint64_t>(st.st_size - pos);
-}
-
-bool FileReader::ReadU32CountedString(std::string& out) {
-    out.clear();
-    uint32_t count = 0;
-    if (!ReadU32(count)) return false;
-    if (count > remaining) {
-        ok = false;
-        return false;
-    }
-    std::string bytes(count, '\0');
-    if (!ReadBytes(bytes.data(), bytes.size())) return false;
-    bytes.resize(std::strlen(bytes.c_str()));
-    out = std::move(bytes);
-    return true;
 }

@@ -36,16 +36,14 @@ class FileReader {
     bool ReadU32(uint32_t& v);
     bool ReadI32(int32_t& v);
     bool ReadF32(float& v);
-    // A 32-bit signed byte count followed by that many bytes, no terminator. A count of 0 or
-    // less gives an empty string and succeeds; a count past the limit fails.
+    // A 32-bit signed byte count followed by that many bytes, no terminator; the text ends at
+    // the first zero byte among them. A count of 0 or less gives an empty string and succeeds; a
+    // count past the limit fails and leaves `out` empty.
     bool ReadCountedString(std::string& out);
 
     uint64_t Remaining() const { return remaining; }
     bool Ok() const { return ok; }
     bool AtEnd() const { return remaining == 0; }
-    // A 32-bit unsigned byte count followed by that many bytes, no terminator; the text ends at
-    // the first zero byte among them. A count past the limit fails and leaves `out` empty.
-    bool ReadU32CountedString(std::string& out);
 
   private:
     FileReader() = default;

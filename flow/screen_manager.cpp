@@ -5,6 +5,7 @@
 
 #include "core/application.h"
 #include "core/status.h"
+#include "leveldata/text_manager.h"
 #include "scene/ambient_sound_manager.h"
 #include "sound/sound_voice.h"
 
@@ -64,11 +65,15 @@ int32_t ScreenManager::ReloadOptions() {
     if (g_AmbientSoundManager != nullptr) g_AmbientSoundManager->LoadMusicDelays();
     value = g_Application->ReadIniString("options.ini", "Options", "Text type index");
     if (value != nullptr && value[0] != '\0') g_NumberPresentation = std::atoi(value);
+    // "localization.xml" overrides the ini value.
+    if (g_TextManager != nullptr) g_TextManager->ReadNumberPresentation(&g_NumberPresentation);
     return kStatusOk;
 }
 
 int32_t ScreenManager::Reset() {
     screens.clear();
+    tutorials.clear();
+    blockOnClick = 0;
     initialized = 0;
     enteredGame = 0;
     previousUpdateTime = 0;
@@ -172,4 +177,40 @@ int32_t ScreenManager::ResumeClock() {
         pausedTotal += now - pauseStart;
     }
     return pauseCount;
+}
+
+// ---- Tutorial processes -------------------------------------------------------------------------
+
+const ScreenManager::TutorialProcess* ScreenManager::FindTutorial(const char* name) const {
+    if (name == nullptr || name[0] == '\0') return nullptr;
+    for (const TutorialProcess& process : tutorials) {
+        if (process.name == name) return &process;
+    }
+    return nullptr;
+}
+
+int32_t ScreenManager::HasTutorial(const char* name) const {
+    return FindTutorial(name) != nullptr ? 1 : 0;
+}
+
+int32_t ScreenManager::IsTutorialDone(const char* name) const {
+    const TutorialProcess* process = FindTutorial(name);
+    return process != nullptr && process->done != 0 ? 1 : 0;
+}
+
+int32_t ScreenManager::OpenTutorial(const char* name) {
+    if (name == nullptr || name[0] == '\0') return kStatusFail;
+    tutorials.push_back(TutorialProcess{name, 0});
+    return kStatusOk;
+}
+
+int32_t ScreenManager::CloseTutorial(const char* name) {
+    if (name == nullptr || name[0] == '\0') return kStatusOk;
+    for (TutorialProcess& process : tutorials) {
+        if (process.name == name) {
+            process.done = 1;
+            return kStatusOk;
+        }
+    }
+    return kStatusFail;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/vector3.h"
@@ -118,6 +119,14 @@ class ScreenManager : public SpriteRenderer, public ScreenQueries {
     int32_t HasScreen(int32_t id) const override { return FindScreen(id) != nullptr ? 1 : 0; }
     int32_t GetScreenPhase(int32_t id) const override;
     int32_t IsComicsEndingSequence() const override;
+    // Tutorial processes: until the tutorial comes each is only a name with a done flag.
+    int32_t HasTutorial(const char* name) const override;
+    int32_t IsTutorialDone(const char* name) const override;
+    int32_t IsTutorialActive(const char* name) const override { return HasTutorial(name); }
+    int32_t OpenTutorial(const char* name) override;
+    int32_t CloseTutorial(const char* name) override;
+    void SetBlockOnClick(int32_t flag) override { blockOnClick = flag; }
+    int32_t IsBlockOnClick() const { return blockOnClick; }
     // Elapsed seconds of the current update, at most 0.05.
     float GetTimeFactor() const { return timeFactor; }
 
@@ -135,7 +144,16 @@ class ScreenManager : public SpriteRenderer, public ScreenQueries {
     void OnCreateLayers() override { previousUpdateTime = 0; }
 
   private:
+    struct TutorialProcess {
+        std::string name;
+        int32_t done = 0;
+    };
+    // The first listed process of that name; null for a null or empty name or none.
+    const TutorialProcess* FindTutorial(const char* name) const;
+
     std::vector<std::unique_ptr<Screen>> screens;
+    std::vector<TutorialProcess> tutorials;
+    int32_t blockOnClick = 0;
     int32_t initialized = 0;
     int32_t enteredGame = 0;
     uint32_t previousUpdateTime = 0;

@@ -51,12 +51,11 @@ void ReleaseHeld() {
 }
 
 // The inventory record, in file order: the definition count and the definitions, the item count
-// and the items; a negative count ends it.
+// and the items; a count of 0 or less holds none.
 template <typename Io, typename Definitions, typename Items>
 bool RecordFields(Io& io, int32_t& definitionCount, Definitions definitions, int32_t& itemCount,
                   Items items) {
-    return io(definitionCount) && definitionCount >= 0 && definitions() && io(itemCount) && itemCount >= 0 &&
-           items();
+    return io(definitionCount) && definitions() && io(itemCount) && items();
 }
 
 // A pulse under way runs on to 1 and stops at 0.
@@ -185,11 +184,13 @@ int32_t Inventory::Load(FileReader& reader) {
     const bool ok = RecordFields(
         fields, definitionCount,
         [&] {
-            for (int32_t i = 0; i < definitionCount; ++i) {
+            const bool whole = ReadRecords(definitionCount, [&] {
                 auto definition = std::make_unique<InventoryObject>();
                 if (definition->Load(reader) != kStatusOk) return false;
                 Objects.push_back(std::move(definition));
-            }
+                return true;
+            });
+            if (!whole) return false;
             // Sorted before the items look their definitions up, so a file in any order binds
             // them all.
             Relink();
@@ -197,12 +198,12 @@ int32_t Inventory::Load(FileReader& reader) {
         },
         itemCount,
         [&] {
-            for (int32_t i = 0; i < itemCount; ++i) {
+            return ReadRecords(itemCount, [&] {
                 auto item = std::make_unique<InventoryItem>(-1);
                 if (item->Load(reader, this) != kStatusOk) return false;
                 Items.push_back(std::move(item));
-            }
-            return true;
+                return true;
+            });
         });
     Relink();
     return ok ? kStatusOk : kStatusFail;

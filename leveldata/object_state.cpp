@@ -15,7 +15,7 @@
 #include "render/scene_loader.h"
 
 // The state record in the level file, in order:
-//   u32 event-name count n, n strings (slot 0 first); NpcPortraitName, NpcText, HeroText;
+//   int32 event-name count n, n strings (slot 0 first); NpcPortraitName, NpcText, HeroText;
 //   int32 PopUpKind, AlphaBlended, Pickable, Busy, HoverTarget, Visible, HighlightTarget;
 //   HoverCursor, FlyPictureName, FlyModelName; int32 Centered; ImageName, ModelName, Name,
 //   AltName; the time channel's start, end, duration; the position channel's start (x, y, z),

@@ -57,7 +57,7 @@ bool RecordReader::Read(float& value) {
 }
 
 bool RecordReader::Read(std::string& text) {
-    return reader.ReadU32CountedString(text);
+    return reader.ReadCountedString(text);
 }
 
 bool RecordReader::Read(Vector3& v) {
@@ -65,17 +65,22 @@ bool RecordReader::Read(Vector3& v) {
 }
 
 bool RecordReader::Read(std::vector<std::string>& list) {
-    uint32_t count = 0;
-    if (!reader.ReadU32(count)) return false;
-    if (count > reader.Remaining() / kMinStringBytes) {
-        reader.Skip(reader.Remaining() + 1);  // leaves the reader failed
+    int32_t count = 0;
+    if (!reader.ReadI32(count)) return false;
+    if (count <= 0) return true;
+    if (static_cast<uint64_t>(count) > reader.Remaining() / kMinStringBytes) {
+        StopReading(reader);
         return false;
     }
-    list.reserve(list.size() + count);
-    for (uint32_t i = 0; i < count; ++i) {
+    list.reserve(list.size() + static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
         std::string text;
         if (!Read(text)) return false;
         list.push_back(std::move(text));
     }
     return true;
+}
+
+void StopReading(FileReader& reader) {
+    reader.Skip(reader.Remaining() + 1);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The field forms of the level-file and book-file records: little-endian 32-bit numbers, and
-// strings as a u32 byte count followed by the bytes without terminator (count 0 for none).
+// strings as a 32-bit byte count followed by the bytes without terminator (count 0 for none).
+// Counts are read signed: a string or list count of 0 or less holds nothing and reading goes
+// on; a positive count the data cannot hold ends the data there.
 //
 // Each record is described once, as the list of its fields in file order handed to a field
 // visitor: `io(a, b, c)` visits the fields in turn and stops at the first that fails. A
@@ -63,9 +65,22 @@ class RecordReader {
     bool Read(float& value);
     bool Read(std::string& text);
     bool Read(Vector3& v);
-    // The count, then each string appended; a count the bytes left cannot hold (every string
-    // takes at least its count) fails before any string is read.
+    // The count, then each string appended; a count of 0 or less holds none, one the bytes left
+    // cannot hold (every string takes at least its count) fails before any string is read.
     bool Read(std::vector<std::string>& list);
 
     FileReader& reader;
 };
+
+// Leaves the reader failed, so that nothing more is read from it.
+void StopReading(FileReader& reader);
+
+// Reads `count` records through `readOne` (false: the record did not fit) until one fails; a
+// count of 0 or less reads none. False when a record failed.
+template <typename ReadOne>
+bool ReadRecords(int32_t count, ReadOne readOne) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (!readOne()) return false;
+    }
+    return true;
+}

@@ -12,8 +12,8 @@
 #include "leveldata/world_services.h"
 
 // The object record in the level file, in order: int32 Is2D; ParentName, Name, AltName; the
-// current state's name (else SavedStateName); u32 state count n; n state records in list order.
-// The second object pass holds per object: u32 state count n, then n int32 ScreenIndex values.
+// current state's name (else SavedStateName); int32 state count n; n state records in list order.
+// The second object pass holds per object: int32 state count n, then n int32 ScreenIndex values.
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr uint64_t kMinStateRecordBytes = 4 + 14 * 4 + 8 * 4 + 25 * 4;
 // The object record, in file order: the current state's name stands in `stateName`, then the
 // state count and the states.
 template <typename Object, typename Name, typename Io, typename States>
-bool RecordFields(Object& o, Name& stateName, Io& io, uint32_t& count, States states) {
+bool RecordFields(Object& o, Name& stateName, Io& io, int32_t& count, States states) {
     return io(o.Is2D, o.ParentName, o.Name, o.AltName, stateName, count) && states();
 }
 
@@ -291,7 +291,7 @@ int32_t SceneObject::Save(FILE* file) const {
     const std::string& stateName =
         current != nullptr && !current->Name.empty() ? current->Name : SavedStateName;
     RecordWriter writer(file);
-    uint32_t count = static_cast<uint32_t>(States.size());
+    int32_t count = static_cast<int32_t>(States.size());
     const bool ok = RecordFields(*this, stateName, writer, count, [&] {
         for (const auto& state : States) {
             // An empty slot is written as a default state so that the count stays true.
@@ -313,18 +313,20 @@ int32_t SceneObject::Load(FILE* file) {
 int32_t SceneObject::Load(FileReader& reader) {
     Clear();
     RecordReader fields(reader);
-    uint32_t count = 0;
+    int32_t count = 0;
     const bool ok = RecordFields(*this, SavedStateName, fields, count, [&] {
         // Every state takes at least kMinStateRecordBytes, so a count the data cannot hold ends at
         // the first state that does not fit; the whole states before it are kept.
-        States.reserve(
-            static_cast<size_t>(std::min<uint64_t>(count, reader.Remaining() / kMinStateRecordBytes)));
-        for (uint32_t i = 0; i < count; ++i) {
+        if (count > 0) {
+            States.reserve(static_cast<size_t>(
+                std::min<uint64_t>(static_cast<uint64_t>(count), reader.Remaining() / kMinStateRecordBytes)));
+        }
+        return ReadRecords(count, [&] {
             auto state = std::make_unique<ObjectState>();
             if (state->Load(reader) != kStatusOk) return false;
             States.push_back(std::move(state));
-        }
-        return true;
+            return true;
+        });
     });
     SortStates();
     if (SavedStateName.empty()) {
@@ -337,7 +339,7 @@ int32_t SceneObject::Load(FileReader& reader) {
 
 int32_t SceneObject::SaveScreenIndices(FILE* file) const {
     if (file == nullptr) return kStatusFail;
-    bool ok = WriteRecordU32(file, static_cast<uint32_t>(States.size()));
+    bool ok = WriteRecordI32(file, static_cast<int32_t>(States.size()));
     for (const auto& state : States) {
         ok = ok && WriteRecordI32(file, state != nullptr ? state->ScreenIndex : 0);
     }
@@ -351,10 +353,11 @@ int32_t SceneObject::LoadScreenIndices(FILE* file) {
 }
 
 int32_t SceneObject::LoadScreenIndices(FileReader& reader) {
-    uint32_t count = 0;
-    if (!reader.ReadU32(count)) return kStatusFail;
-    // Only as many values are read as there are states; their reader cannot pass them.
-    const size_t used = std::min<size_t>(count, States.size());
+    int32_t count = 0;
+    if (!reader.ReadI32(count)) return kStatusFail;
+    // Only as many values are read as there are states (none for a count of 0 or less); their
+    // reader cannot pass them.
+    const size_t used = count > 0 ? std::min<size_t>(static_cast<size_t>(count), States.size()) : 0;
     FileReader values = reader.Child(4 * static_cast<uint64_t>(used));
     for (size_t i = 0; i < used; ++i) {
         if (States[i] == nullptr) {

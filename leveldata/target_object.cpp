@@ -24,7 +24,7 @@ bool HasCurrentLevel() {
 
 // The list record, in file order: the name, the entry count and the entries, the two flags.
 template <typename List, typename Io, typename Entries>
-bool RecordFields(List& list, Io& io, uint32_t& count, Entries entries) {
+bool RecordFields(List& list, Io& io, int32_t& count, Entries entries) {
     return io(list.Name, count) && entries() && io(list.Active, list.Closing);
 }
 
@@ -76,7 +76,7 @@ std::unique_ptr<TargetObject> TargetObject::Clone() const {
 int32_t TargetObject::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
     RecordWriter writer(file);
-    uint32_t count = static_cast<uint32_t>(Entries.size());
+    int32_t count = static_cast<int32_t>(Entries.size());
     const bool ok = RecordFields(*this, writer, count, [&] {
         for (const auto& entry : Entries) {
             if (entry->Save(file) != kStatusOk) return false;
@@ -95,17 +95,19 @@ int32_t TargetObject::Load(FILE* file) {
 int32_t TargetObject::Load(FileReader& reader) {
     Clear();
     RecordReader fields(reader);
-    uint32_t count = 0;
+    int32_t count = 0;
     const bool ok = RecordFields(*this, fields, count, [&] {
         // A count the data cannot hold ends at the first entry that does not fit.
-        Entries.reserve(static_cast<size_t>(
-            std::min<uint64_t>(count, reader.Remaining() / ObjectToFind::kMinRecordBytes)));
-        for (uint32_t i = 0; i < count; ++i) {
+        if (count > 0) {
+            Entries.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count),
+                                                                   reader.Remaining() / ObjectToFind::kMinRecordBytes)));
+        }
+        return ReadRecords(count, [&] {
             auto entry = std::make_unique<ObjectToFind>();
             if (entry->Load(reader) != kStatusOk) return false;
             Entries.push_back(std::move(entry));
-        }
-        return true;
+            return true;
+        });
     });
     return ok ? kStatusOk : kStatusFail;
 }

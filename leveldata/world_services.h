@@ -6,13 +6,18 @@
 
 #include <cstdint>
 
+#include "core/vector3.h"
+
 #include "sound/sound_ids.h"
 
 class Inventory;
 class InventoryItem;
 class InventoryObject;
 class SceneObject;
+class ScriptLevel;
+class ScriptMinigame;
 class TargetObject;
+class Trigger;
 
 class WorldServices {
   public:
@@ -61,6 +66,46 @@ class WorldServices {
     virtual int32_t PlaceTargetObjectPanel(TargetObject* list) = 0;
     // The Visible flag of the active mini-game; -1 when no mini-game is active.
     virtual int32_t GetActiveMinigameVisible() const = 0;
+
+    // ---- Levels of the book -------------------------------------------------------------------
+    virtual int32_t GetLevelCount() const = 0;
+    // Null out of range.
+    virtual ScriptLevel* GetLevel(int32_t index) const = 0;
+    // The level of that name; null when none.
+    virtual ScriptLevel* FindLevel(const char* name) const = 0;
+
+    // ---- Scripts ------------------------------------------------------------------------------
+    // The current level's trigger, event or find list of that name; null when none.
+    virtual Trigger* FindTrigger(const char* name) const = 0;
+    virtual Trigger* FindEvent(const char* name) const = 0;
+    virtual TargetObject* FindTargetObject(const char* name) const = 0;
+    // The mini-game of that title ("ACTIVE_MINIGAME": the replayed one, else the level's first
+    // shown one); null when none.
+    virtual ScriptMinigame* FindMinigame(const char* name) const = 0;
+    // The hint type and its argument; null for none.
+    virtual void SetHintType(const char* type) = 0;
+    virtual void SetHintArgument(const char* argument) = 0;
+    // Re-evaluates the hint type by firing the hint start trigger.
+    virtual int32_t RefreshHintType() = 0;
+    virtual int32_t ChangeLevel(const char* name) = 0;
+    // The current level's number of screens; 0 without a level.
+    virtual int32_t GetLevelScreenCount() const = 0;
+    // The pitch and yaw of the current level's screen; kStatusFail out of range.
+    virtual int32_t GetLevelScreenAngles(int32_t index, float* pitch, float* yaw) const = 0;
+    virtual int32_t RotateCameraTo(float pitch, float yaw) = 0;
+    virtual int32_t SetCurrentLevelDone() = 0;
+    virtual int32_t CloseCurrentLevel() = 0;
+    // The decoration effects the scene title and the object's name call for.
+    virtual int32_t CreateObjectDecorations(SceneObject* object) = 0;
+    // A point of the scene on the screen, in pixels.
+    virtual Vector3 ProjectToScreen(const Vector3& point) const = 0;
+    virtual void ClearMissClicks() = 0;
+    // The idle time and the reminder flag back to 0.
+    virtual void ResetIdleReminder() = 0;
+    // Clears the three hint-pointer flags (2D object, 3D object, inventory item).
+    virtual void ClearHintPointers() = 0;
+    // The remaining hint recharge time and the recharge period.
+    virtual void GetHintRecharge(float* remaining, float* period) const = 0;
 };
 
 // The game world's services; null while there is no world.

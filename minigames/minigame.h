@@ -18,8 +18,6 @@ class Minigame : public LevelMinigame {
     int32_t GetCoursePhase() const override { return -1; }
     const std::vector<GearPeg>* GetGearPegs() const override { return nullptr; }
     const std::vector<Gear>* GetGears() const override { return nullptr; }
-
-    int32_t Solved = 0;
 };
 
 // The course mini-game of the island ("Остров. Проложить курс"): the wind blows in phases 1 and 3.

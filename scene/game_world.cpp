@@ -1,13 +1,17 @@
 #include "scene/game_world.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
 #include "leveldata/inventory.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/target_object.h"
+#include "leveldata/trigger.h"
 #include "leveldata/well_known_assets.h"
+#include "platform/cp1251.h"
 #include "render/camera.h"
 #include "scene/level.h"
 #include "scene/level_minigame.h"
@@ -87,8 +91,11 @@ int32_t GameWorld::RefreshLayout() {
     return kStatusOk;
 }
 
-int32_t GameWorld::FireEvent(const char* /*eventName*/, SceneObject* /*source*/) {
-    return kStatusFail;
+int32_t GameWorld::FireEvent(const char* eventName, SceneObject* source) {
+    Trigger* event = FindEvent(eventName);
+    if (event == nullptr) return kStatusFail;
+    event->Fire(source);
+    return kStatusOk;
 }
 
 namespace {
@@ -216,11 +223,117 @@ void GameWorld::SetHeldItem(const char* name) {
 
 SceneObject* GameWorld::FindObject(const char* name) const {
     const Level* level = GetCurrentLevel();
-    return level != nullptr ? level->FindObject(name) : nullptr;
+    if (level == nullptr || name == nullptr) return nullptr;
+    const std::string_view text = name;
+    for (const bool only3D : {true, false}) {
+        const std::string_view marker = only3D ? "NEXT_TARGET_OBJECT_3D|" : "NEXT_TARGET_OBJECT|";
+        const size_t at = text.find(marker);
+        if (at == std::string_view::npos) continue;
+        const std::string_view rest = text.substr(at + marker.size());
+        const size_t bar = rest.find('|');
+        const std::string listName(rest.substr(0, bar));
+        const std::string after(bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1));
+        const TargetObject* list = level->FindTargetObject(listName.c_str());
+        if (list == nullptr) return nullptr;
+        const char* from = after.empty() ? nullptr : after.c_str();
+        return only3D ? list->FindNextSearchable3D(from) : list->FindNextSearchable(from);
+    }
+    if (text == "MMOVE_OBJ") return hoverObject;
+    if (text == "MMOVE_OBJ_HL") return hoverHighlightObject;
+    if (text == "MDOWN_OBJ") return clickedObject;
+    if (text == "MDOWN_OBJ_HL") return clickedHighlightObject;
+    return level->FindObject(name);
 }
 
 int32_t GameWorld::PlaceTargetObjectPanel(TargetObject* list) {
     Level* level = GetCurrentLevel();
     if (level == nullptr) return kStatusOk;
     return level->PlaceTargetObjectPanel(list);
+}
+
+// ---- Services of the scripts ------------------------------------------------------------------
+
+ScriptLevel* GameWorld::GetLevel(int32_t index) const {
+    if (index < 0 || index >= GetLevelCount()) return nullptr;
+    return levels[static_cast<size_t>(index)].get();
+}
+
+ScriptLevel* GameWorld::FindLevel(const char* name) const {
+    if (name == nullptr) return nullptr;
+    for (const auto& level : levels) {
+        if (level != nullptr && level->Name == name) return level.get();
+    }
+    return nullptr;
+}
+
+Trigger* GameWorld::FindTrigger(const char* name) const {
+    const Level* level = GetCurrentLevel();
+    return level != nullptr ? level->FindTrigger(name) : nullptr;
+}
+
+Trigger* GameWorld::FindEvent(const char* name) const {
+    const Level* level = GetCurrentLevel();
+    return level != nullptr ? level->FindEvent(name) : nullptr;
+}
+
+TargetObject* GameWorld::FindTargetObject(const char* name) const {
+    const Level* level = GetCurrentLevel();
+    return level != nullptr ? level->FindTargetObject(name) : nullptr;
+}
+
+ScriptMinigame* GameWorld::FindMinigame(const char* name) const {
+    if (name == nullptr || name[0] == '\0') return nullptr;
+    if (std::strcmp(name, "ACTIVE_MINIGAME") == 0) return GetActiveMinigame();
+    const Level* level = GetCurrentLevel();
+    if (level == nullptr) return nullptr;
+    for (const auto& minigame : level->Minigames) {
+        if (minigame != nullptr && minigame->Title == name) return minigame.get();
+    }
+    return nullptr;
+}
+
+int32_t GameWorld::RefreshHintType() {
+    // Until the mini-games give hints of their own, the scene's hint start trigger decides.
+    if (Trigger* start = FindTrigger("СтартовыйТриггерДляПодсказки"_cp1251)) start->Fire(nullptr);
+    return kStatusOk;
+}
+
+int32_t GameWorld::ChangeLevel(const char* name) {
+    if (name == nullptr) return kStatusOk;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i] == nullptr || levels[i]->Name != name) continue;
+        if (static_cast<int32_t>(i) == currentLevel || requestedLevel == name) return kStatusOk;
+        requestedLevel = name;
+        currentLevelClosing = 1;
+        return kStatusOk;
+    }
+    return kStatusOk;
+}
+
+int32_t GameWorld::GetLevelScreenAngles(int32_t /*index*/, float* /*pitch*/, float* /*yaw*/) const {
+    return kStatusFail;
+}
+
+int32_t GameWorld::RotateCameraTo(float /*pitch*/, float /*yaw*/) {
+    return kStatusOk;
+}
+
+int32_t GameWorld::SetCurrentLevelDone() {
+    if (GetCurrentLevel() != nullptr) currentLevelDone = 1;
+    return kStatusOk;
+}
+
+int32_t GameWorld::CloseCurrentLevel() {
+    requestedLevel.clear();
+    if (GetCurrentLevel() != nullptr) currentLevelClosing = 1;
+    return kStatusOk;
+}
+
+int32_t GameWorld::CreateObjectDecorations(SceneObject* /*object*/) {
+    return kStatusOk;
+}
+
+void GameWorld::GetHintRecharge(float* remaining, float* period) const {
+    if (remaining != nullptr) *remaining = hintRechargeRemaining;
+    if (period != nullptr) *period = hintRechargePeriod;
 }

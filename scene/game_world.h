@@ -23,6 +23,9 @@ class Inventory;
 class InventoryItem;
 class InventoryObject;
 class TargetObject;
+class ScriptLevel;
+class ScriptMinigame;
+class Trigger;
 
 // A text balloon shown over the scene: the hero's (speaker -1) or an NPC's (the speaker's
 // portrait animation handle).
@@ -63,7 +66,7 @@ class GameWorld : public WorldServices {
     int32_t RefreshLayout();
 
     // ---- Services of the scene objects -------------------------------------------------------
-    // Until the levels come events find nothing and balloons are only listed.
+    // Until the levels come balloons are only listed.
     // Fires the current level's event of that name with the source object; kStatusFail when
     // the level has no such event (or there is no level).
     int32_t FireEvent(const char* eventName, SceneObject* source) override;
@@ -109,7 +112,10 @@ class GameWorld : public WorldServices {
     void SetHeldItem(const char* name) override;
     Inventory* GetInventory() const override { return inventory.get(); }
     InventoryItem* GetHeldItem() const override { return heldItem; }
-    // The current level's scene object of that name; null without a level.
+    // The current level's scene object of that name, or of an alias: "NEXT_TARGET_OBJECT|" (or
+    // "NEXT_TARGET_OBJECT_3D|") list name, optionally "|" and an object name: the list's next
+    // searchable object after it; "MMOVE_OBJ", "MMOVE_OBJ_HL", "MDOWN_OBJ", "MDOWN_OBJ_HL": the
+    // objects of the hover and button-down records. Null without a level.
     SceneObject* FindObject(const char* name) const override;
     int32_t HasCurrentLevel() const override { return GetCurrentLevel() != nullptr ? 1 : 0; }
     // The active mini-game's Visible flag; -1 when none.
@@ -137,6 +143,57 @@ class GameWorld : public WorldServices {
     int32_t clickPenaltyActive = 0;
     // Updates that still re-lay out the world after a reload.
     int32_t layoutCountdown = 0;
+
+    // ---- Levels of the book ---------------------------------------------------------------------
+    int32_t GetLevelCount() const override { return static_cast<int32_t>(levels.size()); }
+    ScriptLevel* GetLevel(int32_t index) const override;
+    ScriptLevel* FindLevel(const char* name) const override;
+
+    // ---- Services of the scripts ----------------------------------------------------------------
+    // The current level's triggers and events.
+    Trigger* FindTrigger(const char* name) const override;
+    Trigger* FindEvent(const char* name) const override;
+    TargetObject* FindTargetObject(const char* name) const override;
+    ScriptMinigame* FindMinigame(const char* name) const override;
+    void SetHintType(const char* type) override { hintType = type != nullptr ? type : ""; }
+    void SetHintArgument(const char* argument) override { hintArgument = argument != nullptr ? argument : ""; }
+    // Fires the current level's hint start trigger.
+    int32_t RefreshHintType() override;
+    int32_t ChangeLevel(const char* name) override;
+    int32_t GetLevelScreenCount() const override { return 0; }
+    int32_t GetLevelScreenAngles(int32_t index, float* pitch, float* yaw) const override;
+    int32_t RotateCameraTo(float pitch, float yaw) override;
+    int32_t SetCurrentLevelDone() override;
+    int32_t CloseCurrentLevel() override;
+    int32_t CreateObjectDecorations(SceneObject* object) override;
+    Vector3 ProjectToScreen(const Vector3& point) const override { return point; }
+    void ClearMissClicks() override { missClicks = 0; }
+    void ResetIdleReminder() override {
+        idleTime = 0.0f;
+        idleReminder = 0;
+    }
+    void ClearHintPointers() override { hintPointers[0] = hintPointers[1] = hintPointers[2] = 0; }
+    void GetHintRecharge(float* remaining, float* period) const override;
+
+    // The object under the pointer and the one hit by the last button-down, for a state with
+    // HoverTarget and for one with HighlightTarget.
+    SceneObject* hoverObject = nullptr;
+    SceneObject* hoverHighlightObject = nullptr;
+    SceneObject* clickedObject = nullptr;
+    SceneObject* clickedHighlightObject = nullptr;
+    std::string hintType;
+    std::string hintArgument;
+    int32_t missClicks = 0;
+    float idleTime = 0.0f;
+    int32_t idleReminder = 0;
+    // Pointer at a 2D object, a 3D object, an inventory item.
+    int32_t hintPointers[3] = {0, 0, 0};
+    float hintRechargeRemaining = 0.0f;
+    float hintRechargePeriod = 0.0f;
+    // The name of the scene requested next; empty for none.
+    std::string requestedLevel;
+    int32_t currentLevelDone = 0;
+    int32_t currentLevelClosing = 0;
 
   private:
     Vector3 cameraEye{0.0f, -10.0f, 5.0f};

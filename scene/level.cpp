@@ -9,6 +9,7 @@
 #include "core/vector3.h"
 #include "leveldata/scene_object.h"
 #include "leveldata/target_object.h"
+#include "leveldata/trigger.h"
 #include "scene/level_minigame.h"
 #include "scene/page_transition_effect.h"
 #include "scene/scene_effect.h"
@@ -55,6 +56,27 @@ TargetObject* Level::FindTargetObject(const char* name) const {
         if (list != nullptr && list->Name == name) return list.get();
     }
     return nullptr;
+}
+
+namespace {
+
+// Until the level sorts its scripts, a plain search.
+Trigger* FindByName(const std::vector<std::unique_ptr<Trigger>>& list, const char* name) {
+    if (name == nullptr || name[0] == '\0') return nullptr;
+    for (const auto& trigger : list) {
+        if (trigger != nullptr && trigger->Name == name) return trigger.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Trigger* Level::FindTrigger(const char* name) const {
+    return FindByName(Triggers, name);
+}
+
+Trigger* Level::FindEvent(const char* name) const {
+    return FindByName(Events, name);
 }
 
 int32_t Level::PlaceTargetObjectPanel(TargetObject* list) {

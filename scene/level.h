@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "leveldata/script_level.h"
+
 class SceneObject;
 class SceneEffect;
 class LevelMinigame;
 class TargetObject;
+class Trigger;
 class StartUpEffect;
 class StartPageEffect;
 class FinishUpEffect;
@@ -23,15 +26,13 @@ enum LevelStatus : int32_t {
     kLevelOpen2D = 6,
 };
 
-class Level {
+class Level : public ScriptLevel {
   public:
     Level();
-    virtual ~Level();
-    Level(const Level&) = delete;
-    Level& operator=(const Level&) = delete;
+    ~Level() override;
 
     // The object of that name; null for a null or empty name or none.
-    SceneObject* FindObject(const char* name) const;
+    SceneObject* FindObject(const char* name) const override;
     // Its index in the object list, -1 when absent.
     int32_t FindObjectIndex(const char* name) const;
     // Null when out of range.
@@ -39,7 +40,15 @@ class Level {
     int32_t IsOpen() const { return Status == kLevelOpen3D || Status == kLevelOpen2D ? 1 : 0; }
 
     // The find list of that name; null when absent.
-    TargetObject* FindTargetObject(const char* name) const;
+    TargetObject* FindTargetObject(const char* name) const override;
+    // The trigger or event of that name; null for a null or empty name or none.
+    Trigger* FindTrigger(const char* name) const override;
+    Trigger* FindEvent(const char* name) const override;
+    const std::string& GetName() const override { return Name; }
+    const std::vector<std::unique_ptr<SceneObject>>& GetObjects() const override { return Objects; }
+    const std::vector<std::unique_ptr<TargetObject>>& GetTargetObjects() const override { return TargetObjects; }
+    const std::vector<std::unique_ptr<Trigger>>& GetTriggers() const override { return Triggers; }
+    const std::vector<std::unique_ptr<Trigger>>& GetEvents() const override { return Events; }
     // Gives a newly activated find list the slot after the highest slot of the active lists and
     // places it at the end of a centred row of the active panels, above the screen. Null does
     // nothing.
@@ -82,6 +91,9 @@ class Level {
     std::vector<std::unique_ptr<SceneObject>> Objects;
     std::vector<std::unique_ptr<TargetObject>> TargetObjects;
     std::vector<std::unique_ptr<LevelMinigame>> Minigames;
+    // The TriggerList and the EventList.
+    std::vector<std::unique_ptr<Trigger>> Triggers;
+    std::vector<std::unique_ptr<Trigger>> Events;
     // The page transitions, driven by the level itself while it opens and closes.
     std::unique_ptr<StartUpEffect> startUpEffect;
     std::unique_ptr<StartPageEffect> startPageEffect;

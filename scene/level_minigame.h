@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "leveldata/script_minigame.h"
+
 // A peg of the gears board, at a board position.
 struct GearPeg {
     float X = 0.0f;
@@ -32,12 +34,10 @@ struct Gear {
     float Positions[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
 };
 
-class LevelMinigame {
+class LevelMinigame : public ScriptMinigame {
   public:
     LevelMinigame() = default;
-    virtual ~LevelMinigame() = default;
-    LevelMinigame(const LevelMinigame&) = delete;
-    LevelMinigame& operator=(const LevelMinigame&) = delete;
+    ~LevelMinigame() override = default;
 
     // The phase of the course mini-game (the wind blows in phases 1 and 3); -1 for any other.
     virtual int32_t GetCoursePhase() const = 0;
@@ -47,10 +47,4 @@ class LevelMinigame {
 
     // 1 while the skip bar is shown; the drawn cursor then stays even during a click penalty.
     int32_t skipBarShown = 0;
-    // 0 closed, 1 opening, 2 running, 3 closing.
-    int32_t State = 0;
-    // Set while the mini-game is shown.
-    int32_t Visible = 0;
-    // The Russian title (Windows-1251): display name, save key and script name at once.
-    std::string Title;
 };

@@ -105,7 +105,7 @@ TEST(FileReaderChild, MovedChildKeepsItsBytes) {
     EXPECT_EQ(b, 0x07060504u);
 }
 
-// A u32 count and its bytes, as the level and book records store a string.
+// A 32-bit count and its bytes, as the level and book records store a string.
 std::vector<uint8_t> CountedBytes(uint32_t count, const std::string& text) {
     std::vector<uint8_t> out(4 + text.size());
     for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(count >> (8 * i));
@@ -113,7 +113,7 @@ std::vector<uint8_t> CountedBytes(uint32_t count, const std::string& text) {
     return out;
 }
 
-TEST(FileReaderU32String, TextEndsAtItsFirstZeroAndACountPastTheLimitReadsNothing) {
+TEST(FileReaderCountedString, TextEndsAtItsFirstZeroANegativeCountIsEmptyAndACountPastTheLimitReadsNothing) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -127,7 +127,8 @@ TEST(FileReaderU32String, TextEndsAtItsFirstZeroAndACountPastTheLimitReadsNothin
         {"zero inside", CountedBytes(4, std::string("ab\0c", 4)), true, "ab", 0},
         {"count to the end", CountedBytes(2, "ab"), true, "ab", 0},
         {"count one past the end", CountedBytes(3, "ab"), false, "", 2},
-        {"count with the top bit (not negative)", CountedBytes(0x80000000u, "ab"), false, "", 2},
+        {"count -1: no string, reading goes on", CountedBytes(0xFFFFFFFFu, "ab"), true, "", 2},
+        {"most negative count", CountedBytes(0x80000000u, "ab"), true, "", 2},
         {"count cut short", {1, 0}, false, "", 2},
     };
     for (const Case& c : cases) {
@@ -136,7 +137,7 @@ TEST(FileReaderU32String, TextEndsAtItsFirstZeroAndACountPastTheLimitReadsNothin
             FileReader reader = useStream ? FileReader(file.get(), c.bytes.size())
                                           : FileReader(c.bytes.data(), c.bytes.size());
             std::string text = "old";
-            EXPECT_EQ(reader.ReadU32CountedString(text), c.ok) << c.what << useStream;
+            EXPECT_EQ(reader.ReadCountedString(text), c.ok) << c.what << useStream;
             EXPECT_EQ(text, c.text) << c.what << useStream;
             EXPECT_EQ(reader.Ok(), c.ok) << c.what << useStream;
             EXPECT_EQ(reader.Remaining(), c.left) << c.what << useStream;
@@ -144,12 +145,12 @@ TEST(FileReaderU32String, TextEndsAtItsFirstZeroAndACountPastTheLimitReadsNothin
     }
 }
 
-TEST(FileReaderU32String, AStringCannotPassItsChildReader) {
+TEST(FileReaderCountedString, AStringCannotPassItsChildReader) {
     std::vector<uint8_t> bytes = CountedBytes(4, "abcd");
     FileReader parent(bytes.data(), bytes.size());
     FileReader record = parent.Child(6);
     std::string text;
-    EXPECT_FALSE(record.ReadU32CountedString(text));
+    EXPECT_FALSE(record.ReadCountedString(text));
     EXPECT_TRUE(text.empty());
     EXPECT_TRUE(parent.Ok());
     EXPECT_EQ(parent.Remaining(), 2u);

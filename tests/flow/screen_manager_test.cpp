@@ -18,6 +18,7 @@
 #include "fixtures/game_folders.h"
 #include "fixtures/wav_analysis.h"
 #include "fixtures/wav_writer.h"
+#include "leveldata/text_manager.h"
 #include "platform/audio.h"
 #include "scene/ambient_sound_manager.h"
 #include "sound/sound_system.h"
@@ -85,6 +86,23 @@ TEST_F(ScreenOptionsTest, InitHandsTheOptionsToTheirOwners) {
     EXPECT_FLOAT_EQ(g_SoundPanFactor, 0.0f);
     EXPECT_FLOAT_EQ(ambient->musicDelayMin, 3.0f);
     EXPECT_FLOAT_EQ(ambient->musicDelayMax, 7.0f);
+    EXPECT_EQ(g_NumberPresentation, 2);
+}
+
+TEST_F(ScreenOptionsTest, TheNumberPresentationOfTheLocalizationOverridesTheOptions) {
+    WriteOptions("Text type index=2\r\n");
+    folders.WriteExe("DATA/localization.xml",
+                     "<NumberPresentation> 3<!--c--></NumberPresentation>\n<GameTextsList></GameTextsList>\n");
+    TextManager* saved = g_TextManager;
+    g_TextManager = nullptr;
+    {
+        TextManager texts;
+        texts.LoadLocalization();
+        ASSERT_EQ(screens->Init(), kStatusOk);
+        EXPECT_EQ(g_NumberPresentation, 3);
+    }
+    g_TextManager = saved;
+    ASSERT_EQ(screens->Init(), kStatusOk);
     EXPECT_EQ(g_NumberPresentation, 2);
 }
 

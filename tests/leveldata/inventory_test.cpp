@@ -174,8 +174,6 @@ TEST_F(InventoryTest, ShortOrOversizedRecordsFailAndKeepWhatWasRead) {
     const std::string bytes = invfix::InventoryRecord(whole);
     invfix::InventoryDesc hugeDefinitions = whole;
     hugeDefinitions.definitionCount = 0x7FFFFFFF;
-    invfix::InventoryDesc negativeItems = whole;
-    negativeItems.itemCount = -1;
     const struct {
         const char* what;
         std::string bytes;
@@ -186,7 +184,6 @@ TEST_F(InventoryTest, ShortOrOversizedRecordsFailAndKeepWhatWasRead) {
         {"cut inside the second definition", bytes.substr(0, 4 + 64 + 10), 1, 0},
         {"cut inside the second item", bytes.substr(0, bytes.size() - 3), 2, 1},
         {"definition count past the data", invfix::InventoryRecord(hugeDefinitions), 2, 0},
-        {"negative item count", invfix::InventoryRecord(negativeItems), 2, 0},
     };
     for (const auto& c : cases) {
         FileReader reader(c.bytes.data(), c.bytes.size());

@@ -145,7 +145,7 @@ TEST_F(SceneObjectTest, DamagedRecordsKeepTheWholeStatesRead) {
         EXPECT_EQ(status, kStatusFail) << cut;
         EXPECT_LE(object->States.size(), 3u);
     }
-    desc.stateCount = 0xFFFFFFFFu;
+    desc.stateCount = 0x7FFFFFFFu;
     auto bent = ObjectFrom(levelfix::ObjectRecord(desc), &status);
     // A count the data cannot hold: the states that are there are read, then the load fails.
     EXPECT_EQ(status, kStatusFail);

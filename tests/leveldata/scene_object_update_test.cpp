@@ -292,6 +292,26 @@ TEST_F(SceneObjectUpdateTest, ThreeDimensionalRootsUnfoldByTheirPopUpKind) {
     }
 }
 
+TEST_F(SceneObjectUpdateTest, AStateSwitchWhileTheSceneUnfoldsDeformsTheParentMatrixOnceMore) {
+    ObjectDesc desc;
+    desc.states = {NamedState("a"), NamedState("b")};
+    desc.states[0].popUpKind = 1;
+    desc.states[1].popUpKind = 1;
+    auto root = ObjectFrom(desc);
+    Matrix4 identity;
+    MatrixIdentity(&identity);
+    root->UpdateTransform(&identity, 0.0f);
+    EXPECT_NEAR(root->ParentMatrix.At(0, 0), 0.8f, 1e-5f);
+    // The switch rebuilds the matrices from the parent matrix already deformed.
+    g_SceneUnfoldProgress = 0.0f;
+    root->SetState("b", 0);
+    EXPECT_NEAR(root->ParentMatrix.At(0, 0), 0.8f * 0.8f, 1e-5f);
+    // In an open scene a switch leaves it as it is.
+    g_SceneUnfoldProgress = 1.0f;
+    root->SetState("a", 0);
+    EXPECT_NEAR(root->ParentMatrix.At(0, 0), 0.8f * 0.8f, 1e-5f);
+}
+
 TEST_F(SceneObjectUpdateTest, SpritesDrawWithAnAdditiveHighlightPass) {
     WritePng("pics/full.png", texfix::Picture(20, 20, 0xFF00FF00u));
     auto object = Sprite("pics/full.png", 1, 100.0f, 100.0f);

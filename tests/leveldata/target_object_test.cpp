@@ -101,7 +101,7 @@ TEST_F(TargetObjectTest, DamagedRecordsKeepTheWholeEntriesAndStop) {
         size_t entries;
     };
     levelfix::FindListDesc huge = good;
-    huge.entryCount = 0xFFFFFFFFu;
+    huge.entryCount = 0x7FFFFFFFu;
     const Case cases[] = {
         {"cut in the second entry", bytes.substr(0, 9 + entryBytes + 10), 1},
         {"cut before the flags", bytes.substr(0, bytes.size() - 4), 2},

@@ -8,6 +8,8 @@
 #include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
 #include "leveldata/target_object.h"
+#include "leveldata/trigger.h"
+#include "platform/cp1251.h"
 #include "scene/level_minigame.h"
 #include "scene/sparkle_effect.h"
 #include "scene_env.h"
@@ -203,6 +205,88 @@ TEST_F(WorldTest, ActivatingPlacesThePanelAboveTheScreenAndItArrivesWithASound) 
     world.currentLevel = 0;
     EXPECT_EQ(loose.Active, 1);
     EXPECT_EQ(loose.Slot, -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldTest, EventsOfTheCurrentLevelFireByNameWithTheirSourceAndMiniGamesAreFoundByTitle) {
+    auto event = std::make_unique<Trigger>();
+    event->Name = "opened";
+    event->Enabled = 1;
+    event->Actions.push_back(std::make_unique<Action>());
+    event->Actions.back()->StateName = "open";
+    CurrentLevel().Events.push_back(std::move(event));
+    SceneObject door;
+    door.States.push_back(std::make_unique<ObjectState>());
+    door.States.back()->Name = "closed";
+    door.States.push_back(std::make_unique<ObjectState>());
+    door.States.back()->Name = "open";
+    door.SwitchToStateIndex(0, 0);
+    EXPECT_EQ(world.GameWorld::FireEvent("opened", &door), kStatusOk);
+    EXPECT_EQ(door.GetCurrentState()->Name, "open");  // the action switched its source
+    EXPECT_EQ(world.GameWorld::FireEvent("closed", &door), kStatusFail);
+    EXPECT_EQ(world.FindEvent("opened"), CurrentLevel().Events[0].get());
+    EXPECT_EQ(world.FindTrigger("opened"), nullptr);
+
+    // The hint button fires the scene's hint start trigger.
+    auto hint = std::make_unique<Trigger>();
+    hint->Name = "СтартовыйТриггерДляПодсказки"_cp1251.str();
+    hint->Enabled = 1;
+    hint->Actions.push_back(std::make_unique<Action>());
+    hint->Actions.back()->Command = "SET_HINT_TYPE_DONE";
+    CurrentLevel().Triggers.push_back(std::move(hint));
+    world.RefreshHintType();
+    EXPECT_EQ(world.hintType, "SET_HINT_TYPE_DONE");
+    CurrentLevel().Triggers.clear();
+
+    auto minigame = std::make_unique<PlainMinigame>();
+    minigame->Title = "Puzzle";
+    CurrentLevel().Minigames.push_back(std::move(minigame));
+    EXPECT_EQ(world.FindMinigame("Puzzle"), CurrentLevel().Minigames[0].get());
+    EXPECT_EQ(world.FindMinigame("ACTIVE_MINIGAME"), nullptr);  // none shown
+    CurrentLevel().Minigames[0]->Visible = 1;
+    EXPECT_EQ(world.FindMinigame("ACTIVE_MINIGAME"), CurrentLevel().Minigames[0].get());
+    EXPECT_EQ(world.FindMinigame("Other"), nullptr);
+    CurrentLevel().Events.clear();
+    CurrentLevel().Minigames.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldTest, ObjectNamesGoThroughTheFindListFormsAndTheClickAliases) {
+    const int32_t cup = AddModelObject("cup", {{"cupToFind02", -1}});
+    CurrentLevel().Objects[static_cast<size_t>(cup)]->Is2D = 1;
+    const int32_t vase = AddModelObject("vase", {{"vaseToFind02", -1}});
+    AddList("L", {"cup", "vase"});
+    SceneObject* cupObject = CurrentLevel().Objects[static_cast<size_t>(cup)].get();
+    SceneObject* vaseObject = CurrentLevel().Objects[static_cast<size_t>(vase)].get();
+    const struct {
+        const char* name;
+        SceneObject* expected;
+    } cases[] = {
+        {"NEXT_TARGET_OBJECT|L", cupObject},
+        {"NEXT_TARGET_OBJECT|L|cup", vaseObject},
+        {"NEXT_TARGET_OBJECT|L|vase", nullptr},
+        {"NEXT_TARGET_OBJECT_3D|L", vaseObject},
+        {"hint:NEXT_TARGET_OBJECT|L", cupObject},
+        {"NEXT_TARGET_OBJECT|none", nullptr},
+        {"cup", cupObject},
+        {"MDOWN_OBJ", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(world.FindObject(c.name), c.expected) << c.name;
+    world.clickedObject = vaseObject;
+    world.hoverHighlightObject = cupObject;
+    EXPECT_EQ(world.FindObject("MDOWN_OBJ"), vaseObject);
+    EXPECT_EQ(world.FindObject("MMOVE_OBJ_HL"), cupObject);
+    EXPECT_EQ(world.FindObject("MMOVE_OBJ"), nullptr);
+    world.clickedObject = nullptr;
+    world.hoverHighlightObject = nullptr;
+    CurrentLevel().TargetObjects.clear();
+    CurrentLevel().Objects.clear();
 }
 
 }  // namespace
