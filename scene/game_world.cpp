@@ -329,10 +329,6 @@ int32_t GameWorld::CloseCurrentLevel() {
     return kStatusOk;
 }
 
-int32_t GameWorld::CreateObjectDecorations(SceneObject* /*object*/) {
-    return kStatusOk;
-}
-
 void GameWorld::GetHintRecharge(float* remaining, float* period) const {
     if (remaining != nullptr) *remaining = hintRechargeRemaining;
     if (period != nullptr) *period = hintRechargePeriod;

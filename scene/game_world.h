@@ -84,7 +84,7 @@ class GameWorld : public WorldServices {
     int32_t CreateObjectElement(const char* elementName, SceneObject* object) override;
     // The current level's decorations of one object (kStatusFail without a current level), or
     // of the whole level made anew (0, nothing without a level).
-    int32_t CreateObjectDecorations(SceneObject* object);
+    int32_t CreateObjectDecorations(SceneObject* object) override;
     int32_t RecreateDecorations();
 
     // ---- World effects (the sparkles of flights and mini-games) -------------------------------
@@ -165,7 +165,6 @@ class GameWorld : public WorldServices {
     int32_t RotateCameraTo(float pitch, float yaw) override;
     int32_t SetCurrentLevelDone() override;
     int32_t CloseCurrentLevel() override;
-    int32_t CreateObjectDecorations(SceneObject* object) override;
     Vector3 ProjectToScreen(const Vector3& point) const override { return point; }
     void ClearMissClicks() override { missClicks = 0; }
     void ResetIdleReminder() override {
