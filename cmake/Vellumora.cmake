@@ -38,7 +38,7 @@ function(vellumora_linked_folders folder out)
       break()
     endif()
   endforeach()
-  if(folder IN_LIST VELLUMORA_UPPER_GROUP)
+  if(folder IN_LIST VELLUMORA_UPPER_GROUP)  # TEMPORARY
     list(APPEND _linked ${VELLUMORA_UPPER_GROUP})
     list(REMOVE_DUPLICATES _linked)
   endif()

@@ -5,14 +5,15 @@
 // the 2D quad batch of the frame. One static instance exists (game/globals.cpp); every other
 // part reaches it through g_Application.
 //
-// core/ defines the object itself, the file layer, the display modes and the device. The other
-// members are defined beside what they use, each file including only its folder and those
-// below: the image-file operations and the image managers (image/), the 2D batch, the render
-// managers and the glyph drawing (render/), the sound system and catalogue (sound/), the GUI
-// managers (gui/), "settings.dat" and the one-time resources (flow/), and what needs every
-// folder (game/): the create step and the shut-down, the frame, the states, the message handler
-// and the device-object broadcasts. The managers and records of the folders above core are held
-// through OpaquePtr, so core frees them without knowing their types.
+// core/ defines the object itself, the file layer, the display modes, the device and the
+// clock, and passes the glyph operations on to render/'s GlyphRenderer. The other members are
+// defined beside what they use, each file including only its folder and those below: the
+// image-file operations and the image managers (image/), the 2D batch, the render managers and
+// the glyph drawing (render/), the sound system and catalogue (sound/), the GUI managers (gui/),
+// "settings.dat" and the one-time resources (flow/), and what needs every folder (game/): the
+// create step and the shut-down, the frame, the states, the message handler and the
+// device-object broadcasts. The managers and records of the folders above core are held through
+// OpaquePtr, so core frees them without knowing their types.
 
 #include <cstdint>
 #include <cstdio>
@@ -379,13 +380,13 @@ class Application {
     // Owned by the application, built by its constructor in this order and destroyed by its
     // destructor in reverse order: TextureManager, FontManager, AnimationManager, MouseCursor,
     // GuiManager, SceneLoader, VertexBufferManager, IndexBufferPool, MaterialManager, Camera,
-    // StateBlockPool, SoundSystem. Each folder builds its own.
-    // Called by the constructor and defined by the top folder (game/): the screen manager as
-    // screen renderer when it exists, then every manager in table order. (A test binary below
-    // the top folder builds those of the folders it links, tests/standin; the others are
-    // absent, and GetSoundSystem gives null.)
+    // StateBlockPool, SoundSystem.
+    // The constructor calls CreateManagers, which the top folder defines (game/): the screen
+    // manager as screen renderer when it exists, then each folder's managers in table order. A
+    // test binary below the top folder builds only those of the folders it links (tests/standin);
+    // the others are absent (GetSoundSystem gives null).
     void CreateManagers();
-    // image/: TextureManager, FontManager, AnimationManager.
+    // Each folder builds its own. image/: TextureManager, FontManager, AnimationManager.
     void CreateImageManagers();
     // gui/: MouseCursor, GuiManager.
     void CreateGuiManagers();

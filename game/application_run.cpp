@@ -2,9 +2,6 @@
 // the order of work inside one frame and the drawn cursor.
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "core/application.h"
 #include "core/game_options.h"
