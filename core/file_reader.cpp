@@ -131,3 +131,18 @@ uint64_t BytesLeftInFile(FILE* stream) {
     if (pos < 0 || pos >= st.st_size) return 0;
     return static_cast<uint64_t>(st.st_size - pos);
 }
+
+bool FileReader::ReadU32CountedString(std::string& out) {
+    out.clear();
+    uint32_t count = 0;
+    if (!ReadU32(count)) return false;
+    if (count > remaining) {
+        ok = false;
+        return false;
+    }
+    std::string bytes(count, '\0');
+    if (!ReadBytes(bytes.data(), bytes.size())) return false;
+    bytes.resize(std::strlen(bytes.c_str()));
+    out = std::move(bytes);
+    return true;
+}

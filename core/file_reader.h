@@ -43,6 +43,9 @@ class FileReader {
     uint64_t Remaining() const { return remaining; }
     bool Ok() const { return ok; }
     bool AtEnd() const { return remaining == 0; }
+    // A 32-bit unsigned byte count followed by that many bytes, no terminator; the text ends at
+    // the first zero byte among them. A count past the limit fails and leaves `out` empty.
+    bool ReadU32CountedString(std::string& out);
 
   private:
     FileReader() = default;

@@ -17,6 +17,7 @@
 #include "flow/player_profile.h"
 #include "gui/gui_manager.h"
 #include "platform/files.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -28,22 +29,20 @@ static_assert(sizeof kTrailer == kTrailerSize + 1, "the trailer phrase is 28 byt
 constexpr uint64_t kOptionsSize = 36;
 
 bool WriteCount(FILE* stream, size_t count) {
-    const uint32_t value = static_cast<uint32_t>(count);
     uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    StoreU32Le(bytes, static_cast<uint32_t>(count));
     return std::fwrite(bytes, 1, 4, stream) == 4;
 }
 
-// True when the stream's last 28 bytes are the trailer phrase.
-bool HasTrailer(FILE* stream, uint64_t* size) {
-    if (::fseeko(stream, 0, SEEK_END) != 0) return false;
-    const off_t end = ::ftello(stream);
-    if (end < static_cast<off_t>(kTrailerSize)) return false;
-    if (::fseeko(stream, end - static_cast<off_t>(kTrailerSize), SEEK_SET) != 0) return false;
+// True when the stream's last 28 bytes are the trailer phrase; `recordBytes` gets the count of
+// bytes before it.
+bool HasTrailer(FILE* stream, uint64_t* recordBytes) {
+    FileReader file(stream);
+    if (file.Remaining() < kTrailerSize) return false;
+    *recordBytes = file.Remaining() - kTrailerSize;
     char tail[kTrailerSize] = {};
-    if (std::fread(tail, 1, kTrailerSize, stream) != kTrailerSize) return false;
-    *size = static_cast<uint64_t>(end);
-    return std::memcmp(tail, kTrailer, kTrailerSize) == 0;
+    return file.Skip(*recordBytes) && file.ReadBytes(tail, kTrailerSize) &&
+           std::memcmp(tail, kTrailer, kTrailerSize) == 0;
 }
 
 }  // namespace
@@ -57,17 +56,17 @@ void Application::SaveProfileProgress(int32_t /*index*/) {}
 
 int32_t Application::LoadSettings() {
     currentProfile = -1;
-    uint64_t size = 0;
+    uint64_t recordBytes = 0;
     FILE* stream = OpenDiskFile(kSettingsFile, "rb", 0);
     if (stream == nullptr) return 0;
-    const bool valid = HasTrailer(stream, &size);
+    const bool valid = HasTrailer(stream, &recordBytes);
     CloseFile(stream);
     if (!valid) return 0;
 
     stream = OpenDiskFile(kSettingsFile, "rb", 0);
     if (stream == nullptr) return 0;
     // Everything before the trailer bounds each count and string.
-    FileReader reader(stream, size - kTrailerSize);
+    FileReader reader(stream, recordBytes);
     const bool complete = ReadSettingsRecords(reader, profiles, &currentProfile, bestRecords, scoreRecords);
     // The options only when all their bytes are there; otherwise they keep their defaults.
     if (complete && reader.Remaining() >= kOptionsSize) g_GameOptions.Read(stream);

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "scene/game_world.h"  // g_CurrentBook
+
 class Control;
 
-// The current book index, 0..6.
-extern int32_t g_CurrentBook;
 // Stage counter of the staged start-up loader, 0..13.
 extern int32_t g_StartupStage;
 // Number of logos the one-time resources found (at least 2).

@@ -1,9 +1,14 @@
 #include "flow/screen_manager.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/application.h"
 #include "core/status.h"
+#include "scene/ambient_sound_manager.h"
+#include "sound/sound_voice.h"
+
+int32_t g_NumberPresentation = 0;
 
 void AfterLoadingScreen::GetEyePoint(Vector3* out) const {
     if (out != nullptr) *out = eyePoint;
@@ -29,6 +34,7 @@ uint32_t AfterLoadingScreen::GetFadeColour() const {
 
 ScreenManager::ScreenManager() {
     if (g_ScreenManager == nullptr) g_ScreenManager = this;
+    if (g_ScreenQueries == nullptr) g_ScreenQueries = this;
     if (g_Application != nullptr && g_Application->GetScreenRenderer() == nullptr) {
         g_Application->SetScreenRenderer(this);
     }
@@ -38,14 +44,27 @@ ScreenManager::~ScreenManager() {
     if (g_Application != nullptr && g_Application->GetScreenRenderer() == this) {
         g_Application->SetScreenRenderer(nullptr);
     }
+    if (g_ScreenQueries == this) g_ScreenQueries = nullptr;
     if (g_ScreenManager == this) g_ScreenManager = nullptr;
 }
 
 int32_t ScreenManager::Init() {
+    ReloadOptions();
     screens.clear();
     initialized = 1;
     previousUpdateTime = 0;
     return CreateLayers();
+}
+
+int32_t ScreenManager::ReloadOptions() {
+    if (g_Application == nullptr) return kStatusOk;
+    const char* value = g_Application->ReadIniString("options.ini", "Options", "Sound pan factor(0-100)");
+    g_SoundPanFactor =
+        value != nullptr && value[0] != '\0' ? static_cast<float>(std::atoi(value)) / 100.0f : 0.0f;
+    if (g_AmbientSoundManager != nullptr) g_AmbientSoundManager->LoadMusicDelays();
+    value = g_Application->ReadIniString("options.ini", "Options", "Text type index");
+    if (value != nullptr && value[0] != '\0') g_NumberPresentation = std::atoi(value);
+    return kStatusOk;
 }
 
 int32_t ScreenManager::Reset() {
@@ -110,6 +129,16 @@ Screen* ScreenManager::FindScreen(int32_t id) const {
         if ((*it)->GetId() == id) return it->get();
     }
     return nullptr;
+}
+
+int32_t ScreenManager::GetScreenPhase(int32_t id) const {
+    const Screen* screen = FindScreen(id);
+    return screen != nullptr ? screen->phase : -1;
+}
+
+int32_t ScreenManager::IsComicsEndingSequence() const {
+    const auto* comics = dynamic_cast<const ComicsScreen*>(FindScreen(kScreenComics));
+    return comics != nullptr && comics->endingSequence != 0 ? 1 : 0;
 }
 
 Screen* ScreenManager::PushScreen(int32_t /*id*/, int32_t /*parameter*/) {

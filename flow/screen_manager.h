@@ -8,22 +8,12 @@
 #include <vector>
 
 #include "core/vector3.h"
+#include "leveldata/screen_queries.h"
 #include "render/sprite_renderer.h"
 
 namespace gfx {
 class Device;
 }
-
-// Screen ids the frame looks for.
-enum ScreenId : int32_t {
-    kScreenMainMenu = 1,
-    kScreenLoading = 3,
-    kScreenComics = 4,
-    kScreenChapter = 6,
-    kScreenMinigameList = 11,
-    kScreenLowDetail = 13,
-    kScreenAfterLoading = 29,
-};
 
 class Screen {
   public:
@@ -86,13 +76,18 @@ class AfterLoadingScreen : public Screen {
     float fade = 0.0f;
 };
 
-class ScreenManager : public SpriteRenderer {
+class ScreenManager : public SpriteRenderer, public ScreenQueries {
   public:
     ScreenManager();
-    virtual ~ScreenManager();
+    ~ScreenManager() override;
 
-    // Resets the screens and creates the drawing layers; called when the staged loading ends.
+    // Reads the options, resets the screens and creates the drawing layers; called when the
+    // staged loading ends.
     int32_t Init();
+    // The "options.ini" keys of Init: "Sound pan factor(0-100)" / 100 into g_SoundPanFactor (0
+    // when absent), the ambient sound manager's music delays, and "Text type index" into
+    // g_NumberPresentation when not empty.
+    int32_t ReloadOptions();
     int32_t IsInitialized() const { return initialized; }
     // Deletes every screen, clears the manager's state and releases the drawing layers.
     int32_t Reset();
@@ -119,7 +114,10 @@ class ScreenManager : public SpriteRenderer {
     Screen* AddScreen(std::unique_ptr<Screen> screen);
     // Deletes that screen; nothing when it is not on the stack.
     void RemoveScreen(const Screen* screen);
-    int32_t GetScreenCount() const { return static_cast<int32_t>(screens.size()); }
+    int32_t GetScreenCount() const override { return static_cast<int32_t>(screens.size()); }
+    int32_t HasScreen(int32_t id) const override { return FindScreen(id) != nullptr ? 1 : 0; }
+    int32_t GetScreenPhase(int32_t id) const override;
+    int32_t IsComicsEndingSequence() const override;
     // Elapsed seconds of the current update, at most 0.05.
     float GetTimeFactor() const { return timeFactor; }
 
@@ -131,6 +129,10 @@ class ScreenManager : public SpriteRenderer {
 
     void SetEnteredGame(int32_t flag) { enteredGame = flag; }
     int32_t HasEnteredGame() const { return enteredGame; }
+
+  protected:
+    // Made layers restart the screen clock: the next update measures no elapsed time.
+    void OnCreateLayers() override { previousUpdateTime = 0; }
 
   private:
     std::vector<std::unique_ptr<Screen>> screens;
@@ -144,3 +146,7 @@ class ScreenManager : public SpriteRenderer {
 };
 
 extern ScreenManager* g_ScreenManager;
+
+// How numbers are written: 0 plain digits; 1, 2 and any other value group three digits from the
+// right with ".", "," and " ".
+extern int32_t g_NumberPresentation;

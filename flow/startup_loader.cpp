@@ -15,7 +15,6 @@
 #include "gui/progress_bar.h"
 #include "image/font_manager.h"
 
-int32_t g_CurrentBook = 0;
 int32_t g_StartupStage = 0;
 int32_t g_LogoCount = 0;
 int32_t g_ReloadStep = 0;

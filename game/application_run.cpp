@@ -288,7 +288,7 @@ void Application::DrawCursor(uint32_t time) {
     if (!show) return;
     alpha = faded ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
 
-    const Minigame* minigame = g_GameWorld != nullptr ? g_GameWorld->GetActiveMinigame() : nullptr;
+    const LevelMinigame* minigame = g_GameWorld != nullptr ? g_GameWorld->GetActiveMinigame() : nullptr;
     const bool worldCursor = (screens == nullptr || screens->GetScreenCount() == 0) &&
                              (minigame == nullptr || minigame->skipBarShown == 0);
     if (worldCursor && g_GameWorld != nullptr && g_GameWorld->clickPenaltyActive != 0) {

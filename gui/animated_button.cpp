@@ -35,7 +35,8 @@ int32_t AnimatedButton::SetLines(const std::vector<const char*>* newLines) {
 
 int32_t AnimatedButton::Create() {
     RegisterPictures(true);
-    return FinishCreate(true);
+    if (width == 0 && height == 0) TakeImageSize(imageIndex);
+    return FinishCreate();
 }
 
 bool AnimatedButton::ComputeFrameBox(FrameBox* box) {
@@ -198,11 +199,7 @@ Control* AnimatedButton::OnMouseDown(int32_t px, int32_t py, int32_t button) {
     }
     if (!HitTest(px, py)) return nullptr;
     if (button != 0) return this;
-    ChangeCursor(cursorShape, kStateHovered);
-    if (state != kStateHovered) {
-        state = kStateHovered;
-        manager->SetHoveredId(id);
-    }
+    HoverFromPress();
     SetFocus(1);
     PlayControlSound(clickSound, static_cast<float>(px), static_cast<float>(py));
     FireClick();
@@ -210,28 +207,9 @@ Control* AnimatedButton::OnMouseDown(int32_t px, int32_t py, int32_t button) {
     return this;
 }
 
-Control* AnimatedButton::OnMouseUp(int32_t px, int32_t py, int32_t button) {
-    GuiManager* manager = TheGuiManager();
-    if (manager == nullptr) return nullptr;
-    if (manager->GetPressedId() >= 0) return IsLive() ? children.DispatchMouseUp(px, py, button) : nullptr;
-    if (!IsLive()) return nullptr;
-    if (Control* taker = children.DispatchMouseUp(px, py, button)) {
-        if (button == 0 && state != kStateNormal) {
-            state = kStateNormal;
-            contentDirty = 1;
-        }
-        return taker;
-    }
-    if (!HitTest(px, py)) return nullptr;
-    if (button == 0) {
-        ChangeCursor(cursorShape, kStateHovered);
-        if (state != kStateHovered) {
-            state = kStateHovered;
-            manager->SetHoveredId(id);
-        }
-        FireMouseUp(0, px, py);
-    }
-    return this;
+void AnimatedButton::ReleaseOver(int32_t px, int32_t py) {
+    HoverFromPress();
+    FireMouseUp(0, px, py);
 }
 
 Control* AnimatedButton::OnKeyDown(uint16_t key) {

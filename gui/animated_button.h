@@ -17,7 +17,6 @@ public:
     int32_t Render(uint32_t time, gfx::Device* device) override;
     bool HitTest(int32_t x, int32_t y) override;
     Control* OnMouseDown(int32_t x, int32_t y, int32_t button) override;
-    Control* OnMouseUp(int32_t x, int32_t y, int32_t button) override;
     Control* OnMouseMove(int32_t x, int32_t y) override;
     Control* OnKeyDown(uint16_t key) override;
     Control* OnKeyUp(uint16_t key) override;
@@ -45,6 +44,10 @@ public:
     };
     // False when the reference height is 0 or less (no frame can be laid out).
     bool ComputeFrameBox(FrameBox* box);
+
+protected:
+    // Never pressed: a release over the button hovers it and calls the mouse-up callback.
+    void ReleaseOver(int32_t x, int32_t y) override;
 
 private:
     uint32_t CaptionColour() const;

@@ -385,17 +385,24 @@ int32_t Control::Create() {
                                                     nullptr, 1, 0, 0, nullptr, 0, 0, 1, 0);
         }
     }
-    if (Texture* texture = TextureOf(imageIndex)) {
-        if (texture->GetDeviceTexture() != nullptr) {
-            width = texture->GetWidth();
-            height = texture->GetHeight();
-        }
-    }
+    TakeImageSize(imageIndex);
+    return FinishCreate();
+}
+
+int32_t Control::FinishCreate() {
     if (EnsureVertexBuffer() < 0) return kStatusFail;
     geometryDirty = 1;
     contentDirty = 1;
     children.CreateAll();
     return kStatusOk;
+}
+
+void Control::TakeImageSize(int32_t image) {
+    Texture* texture = TextureOf(image);
+    if (texture != nullptr && texture->GetDeviceTexture() != nullptr) {
+        width = texture->GetWidth();
+        height = texture->GetHeight();
+    }
 }
 
 int32_t Control::InvalidateDeviceObjects() {
@@ -557,20 +564,7 @@ Control* Control::OnMouseUp(int32_t px, int32_t py, int32_t button) {
     if (manager == nullptr) return nullptr;
     if (manager->GetPressedId() >= 0) {
         if (state == kStatePressed) {
-            if (button == 0) {
-                if (HitTest(px, py)) {
-                    PlayControlSound(clickSound, static_cast<float>(px), static_cast<float>(py));
-                    FireClick();
-                    FireMouseUp(button, px, py);
-                    SendModalResult();
-                }
-                ChangeCursor(-1, kStateNormal);
-                state = kStateNormal;
-                if (manager->GetPressedId() == id) manager->SetPressedId(-1);
-                if (manager->GetHoveredId() == id) manager->SetHoveredId(-1);
-                manager->OnMouseMove(px, py);
-                SetChecked(0);
-            }
+            if (button == 0) ReleasePress(px, py);
             return this;
         }
         return IsLive() ? children.DispatchMouseUp(px, py, button) : nullptr;
@@ -579,11 +573,42 @@ Control* Control::OnMouseUp(int32_t px, int32_t py, int32_t button) {
     if (Control* taker = children.DispatchMouseUp(px, py, button)) {
         if (button == 0 && state != kStateNormal) {
             state = kStateNormal;
-            contentDirty = 1;
+            if (ShowsState()) contentDirty = 1;
         }
         return taker;
     }
-    return HitTest(px, py) ? this : nullptr;
+    if (!HitTest(px, py)) return nullptr;
+    if (button == 0) ReleaseOver(px, py);
+    return this;
+}
+
+void Control::ReleasePress(int32_t px, int32_t py) {
+    if (HitTest(px, py)) {
+        PlayControlSound(clickSound, static_cast<float>(px), static_cast<float>(py));
+        FireClick();
+        FireMouseUp(0, px, py);
+        SendModalResult();
+    }
+    EndPress(px, py);
+    SetChecked(0);
+}
+
+void Control::EndPress(int32_t px, int32_t py) {
+    ChangeCursor(-1, kStateNormal);
+    state = kStateNormal;
+    if (GuiManager* manager = TheGuiManager()) {
+        if (manager->GetPressedId() == id) manager->SetPressedId(-1);
+        if (manager->GetHoveredId() == id) manager->SetHoveredId(-1);
+        manager->OnMouseMove(px, py);
+    }
+}
+
+void Control::HoverFromPress() {
+    ChangeCursor(cursorShape, kStateHovered);
+    if (state != kStateHovered) {
+        state = kStateHovered;
+        if (GuiManager* manager = TheGuiManager()) manager->SetHoveredId(id);
+    }
 }
 
 Control* Control::OnMouseMove(int32_t px, int32_t py) {

@@ -196,6 +196,25 @@ class Control {
     void ComputeAbsolutePosition();
     // Makes the vertex buffer when missing and a device exists; kStatusFail when both pools fail.
     int32_t EnsureVertexBuffer();
+    // The end of a Create: the vertex buffer, geometry and content marked for an update, then the
+    // children created. kStatusFail when the vertex buffer cannot be made.
+    int32_t FinishCreate();
+    // Takes the size of the picture `image` once it has a device texture.
+    void TakeImageSize(int32_t image);
+    // The steps of OnMouseUp that differ by control, both for the left button. ReleasePress: the
+    // release that ends this control's press (Control: click sound, click, mouse-up callback and
+    // modal result when released over it; then EndPress and unchecked). ReleaseOver: a release
+    // over this control while nothing is pressed (Control: nothing).
+    virtual void ReleasePress(int32_t x, int32_t y);
+    virtual void ReleaseOver(int32_t /*x*/, int32_t /*y*/) {}
+    // Whether hover and press show: a child taking a release from a hovered or pressed control
+    // then repaints it (a plain label looks the same in every state).
+    virtual bool ShowsState() const { return true; }
+    // Back to normal after a press: cursor, state, the pressed and hovered ids, and the hover
+    // replayed at the pointer.
+    void EndPress(int32_t x, int32_t y);
+    // Hover from a left press or release over the control: cursor, state and the hovered id.
+    void HoverFromPress();
     // Clears this control's hover or press and that of the descendant holding the focused,
     // hovered or pressed id (disabling and hiding).
     void ReleaseInteraction();

@@ -25,11 +25,7 @@ int32_t EditBox::CaretWidth() const {
 
 int32_t EditBox::Create() {
     if (autoSize) MeasureAutoSize(CaretWidth());
-    if (EnsureVertexBuffer() < 0) return kStatusFail;
-    geometryDirty = 1;
-    contentDirty = 1;
-    children.CreateAll();
-    return kStatusOk;
+    return FinishCreate();
 }
 
 int32_t EditBox::UpdateContent() {
@@ -209,14 +205,12 @@ int32_t KeyBindBox::Render(uint32_t time, gfx::Device* device) {
         Blink(time);
         if (geometryDirty) UpdateGeometry();
         std::string shown;
-        uint32_t colour = disabledColor;
         if (focused) {
             if (caretVisible) shown = "|";
-            colour = enabled ? color : disabledColor;
         } else {
             shown = KeyCodeToName(this);
-            colour = (enabled && keyCode != 0) ? color : disabledColor;
         }
+        const uint32_t colour = (enabled && keyCode != 0) ? color : disabledColor;
         int32_t ax = 0;
         int32_t ay = 0;
         TextAnchor(textOffset ? textOffset->data() : nullptr, alignH, alignV, width, height, &ax, &ay);

@@ -39,24 +39,10 @@ void ImageButton::RegisterPictures(bool animated) {
     }
 }
 
-int32_t ImageButton::FinishCreate(bool sizeWhenBothZero) {
-    if (Texture* texture = TextureOf(imageIndex)) {
-        const bool wanted = sizeWhenBothZero ? (width == 0 && height == 0) : (width == 0 || height == 0);
-        if (wanted && texture->GetDeviceTexture() != nullptr) {
-            width = texture->GetWidth();
-            height = texture->GetHeight();
-        }
-    }
-    if (EnsureVertexBuffer() < 0) return kStatusFail;
-    geometryDirty = 1;
-    contentDirty = 1;
-    children.CreateAll();
-    return kStatusOk;
-}
-
 int32_t ImageButton::Create() {
     RegisterPictures(false);
-    return FinishCreate(false);
+    if (width == 0 || height == 0) TakeImageSize(imageIndex);
+    return FinishCreate();
 }
 
 int32_t ImageButton::StatePicture() const {
@@ -120,13 +106,7 @@ void ImageButton::Press() {
 }
 
 void ImageButton::Release(int32_t px, int32_t py) {
-    ChangeCursor(-1, kStateNormal);
-    state = kStateNormal;
-    if (GuiManager* manager = TheGuiManager()) {
-        if (manager->GetPressedId() == id) manager->SetPressedId(-1);
-        if (manager->GetHoveredId() == id) manager->SetHoveredId(-1);
-        manager->OnMouseMove(px, py);
-    }
+    EndPress(px, py);
     SetPushedLook(0);
 }
 
@@ -159,25 +139,14 @@ Control* ImageButton::OnMouseDown(int32_t px, int32_t py, int32_t button) {
     return this;
 }
 
-Control* ImageButton::OnMouseUp(int32_t px, int32_t py, int32_t button) {
-    GuiManager* manager = TheGuiManager();
-    if (manager == nullptr) return nullptr;
-    if (manager->GetPressedId() >= 0) {
-        if (state == kStatePressed) {
-            if (button == 0) {
-                if (HitTest(px, py)) {
-                    FireMouseUp(0, px, py);
-                    PlayControlSound(clickSound, static_cast<float>(px), static_cast<float>(py));
-                    FireClick();
-                    SendModalResult();
-                }
-                Release(px, py);
-            }
-            return this;
-        }
-        return IsLive() ? children.DispatchMouseUp(px, py, button) : nullptr;
+void ImageButton::ReleasePress(int32_t px, int32_t py) {
+    if (HitTest(px, py)) {
+        FireMouseUp(0, px, py);
+        PlayControlSound(clickSound, static_cast<float>(px), static_cast<float>(py));
+        FireClick();
+        SendModalResult();
     }
-    return Control::OnMouseUp(px, py, button);
+    Release(px, py);
 }
 
 Control* ImageButton::OnKeyDown(uint16_t key) {
@@ -219,14 +188,6 @@ uint32_t CheckBox::ButtonTextColour() const {
 
 int32_t CheckBox::Render(uint32_t time, gfx::Device* device) { return RenderButton(time, device); }
 
-void CheckBox::HoverBox() {
-    ChangeCursor(cursorShape, kStateHovered);
-    if (state != kStateHovered) {
-        state = kStateHovered;
-        if (GuiManager* manager = TheGuiManager()) manager->SetHoveredId(id);
-    }
-}
-
 void CheckBox::Choose() { SetChecked(checked ? 0 : 1); }
 
 void CheckBox::AfterChoice(int32_t px, int32_t py) {
@@ -250,30 +211,15 @@ Control* CheckBox::OnMouseDown(int32_t px, int32_t py, int32_t button) {
     }
     if (!HitTest(px, py)) return nullptr;
     if (button != 0) return this;
-    HoverBox();
+    HoverFromPress();
     Choose();
     AfterChoice(px, py);
     return this;
 }
 
-Control* CheckBox::OnMouseUp(int32_t px, int32_t py, int32_t button) {
-    GuiManager* manager = TheGuiManager();
-    if (manager == nullptr) return nullptr;
-    if (manager->GetPressedId() >= 0) return IsLive() ? children.DispatchMouseUp(px, py, button) : nullptr;
-    if (!IsLive()) return nullptr;
-    if (Control* taker = children.DispatchMouseUp(px, py, button)) {
-        if (button == 0 && state != kStateNormal) {
-            state = kStateNormal;
-            contentDirty = 1;
-        }
-        return taker;
-    }
-    if (!HitTest(px, py)) return nullptr;
-    if (button == 0) {
-        HoverBox();
-        FireMouseUp(0, px, py);
-    }
-    return this;
+void CheckBox::ReleaseOver(int32_t px, int32_t py) {
+    HoverFromPress();
+    FireMouseUp(0, px, py);
 }
 
 Control* CheckBox::OnKeyDown(uint16_t key) {

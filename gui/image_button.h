@@ -13,7 +13,6 @@ public:
     int32_t Render(uint32_t time, gfx::Device* device) override;
     bool HitTest(int32_t x, int32_t y) override;
     Control* OnMouseDown(int32_t x, int32_t y, int32_t button) override;
-    Control* OnMouseUp(int32_t x, int32_t y, int32_t button) override;
     Control* OnKeyDown(uint16_t key) override;
     Control* OnKeyUp(uint16_t key) override;
 
@@ -30,12 +29,12 @@ protected:
     // Registers the main picture and the four state pictures; `animated` takes the animated
     // button's rules ("_f" always registered, no "_p").
     void RegisterPictures(bool animated);
-    // Picture size and vertex buffer; the end of every button's Create.
-    int32_t FinishCreate(bool sizeWhenBothZero);
     // The press of a mouse button or Enter: cursor, pressed state and id, pushed look, focus.
     void Press();
     // The release steps after a click or a drag off: cursor, state, ids, hover replay, look.
     void Release(int32_t x, int32_t y);
+    // A release over the pressed button: mouse-up callback, click sound, click, modal result.
+    void ReleasePress(int32_t x, int32_t y) override;
     float CentreX() const { return static_cast<float>(absX) + static_cast<float>(width) / 2.0f; }
     float CentreY() const { return static_cast<float>(absY) + static_cast<float>(height) / 2.0f; }
     // The base drawing of a button: picture quad, caption, focus overlay, children.
@@ -54,14 +53,13 @@ public:
 
     int32_t Render(uint32_t time, gfx::Device* device) override;
     Control* OnMouseDown(int32_t x, int32_t y, int32_t button) override;
-    Control* OnMouseUp(int32_t x, int32_t y, int32_t button) override;
     Control* OnKeyDown(uint16_t key) override;
     Control* OnKeyUp(uint16_t key) override;
 
 protected:
     uint32_t ButtonTextColour() const override;
-    // Hover from a press over the box.
-    void HoverBox();
+    // A box is never pressed: a release over it hovers it and calls the mouse-up callback.
+    void ReleaseOver(int32_t x, int32_t y) override;
     // The choice: toggle for a check box, select for a radio button.
     virtual void Choose();
     // The hit-press sequence after the choice (sound, callbacks, focus in the type's order).

@@ -302,11 +302,7 @@ Control* ListBox::ListMouseDown(int32_t px, int32_t py, int32_t button) {
     if (!HitTest(px, py)) return nullptr;
     if (button == 0) {
         SetFocus(1);
-        ChangeCursor(cursorShape, kStateHovered);
-        if (state != kStateHovered) {
-            state = kStateHovered;
-            manager->SetHoveredId(id);
-        }
+        HoverFromPress();
         FireClick();
         FireMouseDown(0, px, py);
         SendModalResult();
@@ -331,11 +327,7 @@ Control* ListBox::OnMouseUp(int32_t px, int32_t py, int32_t button) {
         return this;
     }
     if (pressed || !HitTest(px, py)) return nullptr;
-    ChangeCursor(cursorShape, kStateHovered);
-    if (state != kStateHovered) {
-        state = kStateHovered;
-        manager->SetHoveredId(id);
-    }
+    HoverFromPress();
     return this;
 }
 

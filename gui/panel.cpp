@@ -33,17 +33,8 @@ int32_t Panel::Create() {
         if (disabledImageIndex < 0) disabledImageIndex = FindVariant("_e");
         if (checkedImageIndex < 0) checkedImageIndex = FindVariant("_p");
     }
-    if (Texture* texture = TextureOf(imageIndex); texture != nullptr && (width == 0 || height == 0)) {
-        if (texture->GetDeviceTexture() != nullptr) {
-            width = texture->GetWidth();
-            height = texture->GetHeight();
-        }
-    }
-    if (EnsureVertexBuffer() < 0) return kStatusFail;
-    geometryDirty = 1;
-    contentDirty = 1;
-    children.CreateAll();
-    return kStatusOk;
+    if (width == 0 || height == 0) TakeImageSize(imageIndex);
+    return FinishCreate();
 }
 
 int32_t Panel::ShownImage() const {
@@ -124,30 +115,19 @@ Control* Panel::OnMouseDown(int32_t px, int32_t py, int32_t button) { return Pan
 Control* Panel::OnMouseUp(int32_t px, int32_t py, int32_t button) {
     lastX = px;
     lastY = py;
-    GuiManager* manager = TheGuiManager();
-    if (manager == nullptr) return nullptr;
-    if (manager->GetPressedId() >= 0) {
-        if (state == kStatePressed) {
-            if (button == 0) {
-                if (HitTest(px, py)) {
-                    FireMouseUp(button, px, py);
-                    SendModalResult();
-                }
-                ChangeCursor(-1, kStateNormal);
-                state = kStateNormal;
-                if (manager->GetPressedId() == id) manager->SetPressedId(-1);
-                if (manager->GetHoveredId() == id) manager->SetHoveredId(-1);
-                manager->OnMouseMove(px, py);
-                if (checked != 0) {
-                    checked = 0;
-                    contentDirty = 1;
-                }
-            }
-            return this;
-        }
-        return IsLive() ? children.DispatchMouseUp(px, py, button) : nullptr;
-    }
     return Control::OnMouseUp(px, py, button);
+}
+
+void Panel::ReleasePress(int32_t px, int32_t py) {
+    if (HitTest(px, py)) {
+        FireMouseUp(0, px, py);
+        SendModalResult();
+    }
+    EndPress(px, py);
+    if (checked != 0) {
+        checked = 0;
+        contentDirty = 1;
+    }
 }
 
 Control* Panel::OnMouseMove(int32_t px, int32_t py) {
@@ -250,17 +230,8 @@ int32_t StatePanel::Create() {
             focusImageIndex = FindOrAddTexture(focusName, texturePreload, textureReleaseLevel, width, height);
         }
     }
-    if (Texture* texture = TextureOf(imageIndex)) {
-        if (texture->GetDeviceTexture() != nullptr) {
-            width = texture->GetWidth();
-            height = texture->GetHeight();
-        }
-    }
-    if (EnsureVertexBuffer() < 0) return kStatusFail;
-    geometryDirty = 1;
-    contentDirty = 1;
-    children.CreateAll();
-    return kStatusOk;
+    TakeImageSize(imageIndex);
+    return FinishCreate();
 }
 
 int32_t StatePanel::Render(uint32_t time, gfx::Device* device) {

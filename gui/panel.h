@@ -39,6 +39,9 @@ protected:
     void SetPushed();
     // The shared press handling of Panel and StatePanel; `takeFocus` for the state panel.
     Control* PanelMouseDown(int32_t x, int32_t y, int32_t button, bool takeFocus);
+    // The release of a pressed panel: mouse-up callback and modal result when over it, then back
+    // to normal and unchecked.
+    void ReleasePress(int32_t x, int32_t y) override;
 
     int32_t disabledImageIndex = -1;
     int32_t checkedImageIndex = -1;

@@ -33,11 +33,7 @@ void TextLabel::MeasureAutoSize(int32_t extra) {
 
 int32_t TextLabel::Create() {
     if (autoSize) MeasureAutoSize(0);
-    if (EnsureVertexBuffer() < 0) return kStatusFail;
-    geometryDirty = 1;
-    contentDirty = 1;
-    children.CreateAll();
-    return kStatusOk;
+    return FinishCreate();
 }
 
 void TextLabel::SetColumns(int32_t count) {
@@ -98,14 +94,6 @@ int32_t TextLabel::RenderLabel(uint32_t time, gfx::Device* device, bool clickabl
 
 int32_t TextLabel::Render(uint32_t time, gfx::Device* device) { return RenderLabel(time, device, false); }
 
-void TextLabel::HoverFromPress() {
-    ChangeCursor(cursorShape, kStateHovered);
-    if (state != kStateHovered) {
-        state = kStateHovered;
-        if (GuiManager* manager = TheGuiManager()) manager->SetHoveredId(id);
-    }
-}
-
 Control* TextLabel::LabelMouseDown(int32_t px, int32_t py, int32_t button, bool clickable) {
     GuiManager* manager = TheGuiManager();
     if (manager == nullptr) return nullptr;
@@ -131,26 +119,11 @@ Control* TextLabel::LabelMouseDown(int32_t px, int32_t py, int32_t button, bool 
     return this;
 }
 
-Control* TextLabel::LabelMouseUp(int32_t px, int32_t py, int32_t button, bool clickable) {
-    GuiManager* manager = TheGuiManager();
-    if (manager == nullptr) return nullptr;
-    if (manager->GetPressedId() >= 0) return IsLive() ? children.DispatchMouseUp(px, py, button) : nullptr;
-    if (!IsLive()) return nullptr;
-    if (Control* taker = children.DispatchMouseUp(px, py, button)) {
-        if (button == 0 && state != kStateNormal) {
-            state = kStateNormal;
-            if (clickable) contentDirty = 1;
-        }
-        return taker;
-    }
-    if (!HitTest(px, py)) return nullptr;
-    if (button == 0) {
-        const int32_t before = state;
-        HoverFromPress();
-        if (clickable && before != state) contentDirty = 1;
-        FireMouseUp(button, px, py);
-    }
-    return this;
+void TextLabel::ReleaseOver(int32_t px, int32_t py) {
+    const int32_t before = state;
+    HoverFromPress();
+    if (ShowsState() && before != state) contentDirty = 1;
+    FireMouseUp(0, px, py);
 }
 
 Control* TextLabel::LabelMouseMove(int32_t px, int32_t py, bool clickable) {
@@ -185,8 +158,6 @@ Control* TextLabel::OnMouseDown(int32_t px, int32_t py, int32_t button) {
     return LabelMouseDown(px, py, button, false);
 }
 
-Control* TextLabel::OnMouseUp(int32_t px, int32_t py, int32_t button) { return LabelMouseUp(px, py, button, false); }
-
 Control* TextLabel::OnMouseMove(int32_t px, int32_t py) { return LabelMouseMove(px, py, false); }
 
 ClickableLabel::ClickableLabel(const ControlParams* params) : TextLabel(params) { type = kControlClickableLabel; }
@@ -195,10 +166,6 @@ int32_t ClickableLabel::Render(uint32_t time, gfx::Device* device) { return Rend
 
 Control* ClickableLabel::OnMouseDown(int32_t px, int32_t py, int32_t button) {
     return LabelMouseDown(px, py, button, true);
-}
-
-Control* ClickableLabel::OnMouseUp(int32_t px, int32_t py, int32_t button) {
-    return LabelMouseUp(px, py, button, true);
 }
 
 Control* ClickableLabel::OnMouseMove(int32_t px, int32_t py) { return LabelMouseMove(px, py, true); }

@@ -14,7 +14,6 @@ public:
     int32_t Render(uint32_t time, gfx::Device* device) override;
     bool HitTest(int32_t x, int32_t y) override;
     Control* OnMouseDown(int32_t x, int32_t y, int32_t button) override;
-    Control* OnMouseUp(int32_t x, int32_t y, int32_t button) override;
     Control* OnMouseMove(int32_t x, int32_t y) override;
 
     // Ignored below 1 or unchanged; an auto-sized label is measured again at once.
@@ -25,17 +24,18 @@ public:
 protected:
     // The label's rectangle alone.
     bool InRectangle(int32_t x, int32_t y) const;
-    // Hover on a left press or release over the label: cursor, state 1 and the hovered id.
-    void HoverFromPress();
     // Measures an auto-sized label: `extra` pixels are added to the width (the edit box's caret).
     void MeasureAutoSize(int32_t extra);
     // Cuts an auto-sized label's own text to its columns (for good).
     void CutToColumns();
     // The shared mouse routing of labels: `clickable` adds the sound and the hover colour.
     Control* LabelMouseDown(int32_t x, int32_t y, int32_t button, bool clickable);
-    Control* LabelMouseUp(int32_t x, int32_t y, int32_t button, bool clickable);
     Control* LabelMouseMove(int32_t x, int32_t y, bool clickable);
     int32_t RenderLabel(uint32_t time, gfx::Device* device, bool clickable);
+    // A release over the label hovers it (repainted when clickable) and calls the mouse-up
+    // callback.
+    void ReleaseOver(int32_t x, int32_t y) override;
+    bool ShowsState() const override { return false; }
 
     int32_t autoSize = 0;
     int32_t columns = 10;
@@ -47,6 +47,8 @@ public:
 
     int32_t Render(uint32_t time, gfx::Device* device) override;
     Control* OnMouseDown(int32_t x, int32_t y, int32_t button) override;
-    Control* OnMouseUp(int32_t x, int32_t y, int32_t button) override;
     Control* OnMouseMove(int32_t x, int32_t y) override;
+
+protected:
+    bool ShowsState() const override { return true; }
 };

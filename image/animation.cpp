@@ -92,21 +92,27 @@ void SpriteSheetAnimation::ReadLayoutFile(const std::string& base) {
     const std::string layoutName = base + ".DAT";
     FILE* stream = g_Application->OpenFile(layoutName.c_str(), "rb", 0);
     if (stream == nullptr) return;
-    // A file that ends early reads the missing values as 0; counts are bounded by what is left.
+    // A file that ends early reads the missing values as 0. A count above 1024 is cut to the
+    // entries the rest of the file holds, so a damaged count cannot register thousands of
+    // textures or frames.
     FileReader reader(stream);
     const auto readOr0 = [&reader]() {
         int32_t v = 0;
         if (!reader.ReadI32(v)) v = 0;
         return v;
     };
+    const auto bounded = [&reader](int32_t count, uint64_t entrySize) {
+        constexpr int32_t kTrustedCount = 1024;
+        if (count < 0) return 0;
+        if (count <= kTrustedCount) return count;
+        return static_cast<int32_t>(
+            std::min<uint64_t>(static_cast<uint64_t>(count), reader.Remaining() / entrySize));
+    };
     frameWidth = readOr0();
     frameHeight = readOr0();
-    int32_t parts = readOr0();
-    parts = static_cast<int32_t>(std::clamp<int64_t>(parts, 0, static_cast<int64_t>(reader.Remaining() / 4)));
-    partCount = parts;
+    partCount = bounded(readOr0(), 4);
     for (int32_t p = 0; p < partCount; ++p) {
-        int32_t count = readOr0();
-        count = static_cast<int32_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(reader.Remaining() / 12)));
+        const int32_t count = bounded(readOr0(), 12);
         for (int32_t f = 0; f < count; ++f) {
             readOr0();
             const int32_t left = readOr0();

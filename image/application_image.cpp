@@ -26,8 +26,25 @@ std::string UpperCase(const char* name) {
     return upper;
 }
 
-bool Contains(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
+enum class ImageUse : uint8_t { Load, Save };
+
+// The format an upper-case name asks for by the first of these extensions it holds anywhere, in
+// table order; BMP without one. Nothing saves PNG data: a ".PNG" name is saved as BMP.
+int32_t FormatOfName(const std::string& name, ImageUse use) {
+    struct Extension {
+        const char* text;
+        int32_t format;
+        bool loadOnly;
+    };
+    static constexpr Extension kExtensions[] = {
+        {".JPG", kImageFormatJpg, false}, {".JPEG", kImageFormatJpg, false}, {".GIF", kImageFormatGif, false},
+        {".TGA", kImageFormatTga, false}, {".PCX", kImageFormatPcx, false},  {".PNG", kImageFormatPng, true},
+    };
+    for (const Extension& extension : kExtensions) {
+        if (extension.loadOnly && use == ImageUse::Save) continue;
+        if (name.find(extension.text) != std::string::npos) return extension.format;
+    }
+    return kImageFormatBmp;
 }
 
 }  // namespace
@@ -45,19 +62,7 @@ std::unique_ptr<Image> Application::LoadImageFile(const char* fileName) {
     const std::vector<uint8_t> data = LoadWholeFile(name.c_str(), &size);
     if (data.empty() || size == 0) return nullptr;
 
-    int32_t format = kImageFormatBmp;
-    if (Contains(name, ".JPG") || Contains(name, ".JPEG")) {
-        format = kImageFormatJpg;
-    } else if (Contains(name, ".GIF")) {
-        format = kImageFormatGif;
-    } else if (Contains(name, ".TGA")) {
-        format = kImageFormatTga;
-    } else if (Contains(name, ".PCX")) {
-        format = kImageFormatPcx;
-    } else if (Contains(name, ".PNG")) {
-        format = kImageFormatPng;
-    }
-    auto image = std::make_unique<Image>(data.data(), data.size(), format);
+    auto image = std::make_unique<Image>(data.data(), data.size(), FormatOfName(name, ImageUse::Load));
     if (!image->IsValid()) return nullptr;
     return image;
 }
@@ -72,23 +77,11 @@ int32_t Application::SaveBitmapFile(const char* fileName, const BitmapPixels* bi
     Image image(kImageFormatBmp);
     image.CreateFromBitmap(bitmap);
 
-    // No ".PNG" case: such names get BMP data.
-    int32_t format = kImageFormatBmp;
-    if (Contains(name, ".JPG") || Contains(name, ".JPEG")) {
-        format = kImageFormatJpg;
-    } else if (Contains(name, ".GIF")) {
-        format = kImageFormatGif;
-    } else if (Contains(name, ".TGA")) {
-        format = kImageFormatTga;
-    } else if (Contains(name, ".PCX")) {
-        format = kImageFormatPcx;
-    }
-
     int32_t result = kStatusFail;
     if (!path.empty()) {
         // Written beside the target and renamed over it, so a failed save loses nothing.
         const std::string temporary = path + ".tmp";
-        if (image.Save(temporary.c_str(), format) &&
+        if (image.Save(temporary.c_str(), FormatOfName(name, ImageUse::Save)) &&
             std::rename(temporary.c_str(), path.c_str()) == 0) {
             result = kStatusOk;
         } else {

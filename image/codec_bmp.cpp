@@ -8,40 +8,16 @@
 #include <vector>
 
 #include "image/image_stream.h"
-#include "image/stream_reader.h"
+#include "image/stream_bytes.h"
+#include "platform/little_endian.h"
 
 namespace {
 
 constexpr uint16_t kBmpType = 0x4D42;  // "BM"
 constexpr uint64_t kMaxTemporaryBytes = uint64_t{1} << 30;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void PutU16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-    PutU16(p, v);
-    PutU16(p + 2, v >> 16);
-}
-
 bool WriteAll(ImageStream* stream, const void* data, size_t bytes) {
     return bytes == 0 || stream->Write(data, bytes, 1) == 1;
-}
-
-// Reads up to `bytes` bytes (stopping at the end of the data) into `out`.
-void ReadUpTo(ImageStream* stream, uint8_t* out, uint64_t bytes) {
-    while (bytes > 0) {
-        const auto chunk = static_cast<size_t>(std::min<uint64_t>(bytes, 1u << 20));
-        const size_t got = stream->Read(out, 1, chunk);
-        if (got == 0) return;
-        out += got;
-        bytes -= got;
-    }
 }
 
 int32_t DpiFromPelsPerMeter(int32_t pels) {
@@ -54,31 +30,38 @@ int32_t DpiFromPelsPerMeter(int32_t pels) {
 
 bool ImageBmp::ReadBitmapInfo(ImageStream* stream, BitmapInfoHeader* infoHeader) {
     if (stream == nullptr || infoHeader == nullptr) return false;
-    uint8_t raw[40] = {};
-    if (stream->Read(raw, 4, 1) != 1) return false;
-    const uint32_t size = U32(raw);
+    StreamBytes bytes(stream);
+    FileReader reader = bytes.From(0);
+    return ReadBitmapInfo(reader, infoHeader);
+}
+
+bool ImageBmp::ReadBitmapInfo(FileReader& reader, BitmapInfoHeader* infoHeader) {
+    uint32_t size = 0;
+    if (!reader.ReadU32(size)) return false;
+    // The whole header is taken, whatever its size; the fields past the first 40 bytes are not used.
+    FileReader fields = reader.Child(size < 4 ? 0 : size - 4);
     BitmapInfoHeader h;
     if (size == 12) {
         // OS/2 core header: 16-bit width and height, layers, bit count.
-        if (stream->Read(raw + 4, 8, 1) != 1) return false;
+        uint16_t width = 0;
+        uint16_t height = 0;
+        if (!fields.ReadU16(width) || !fields.ReadU16(height) || !fields.ReadU16(h.planes) ||
+            !fields.ReadU16(h.bitCount)) {
+            return false;
+        }
         h.size = 12;
-        h.width = U16(raw + 4);
-        h.height = U16(raw + 6);
-        h.planes = U16(raw + 8);
-        h.bitCount = U16(raw + 10);
+        h.width = width;
+        h.height = height;
     } else {
-        if (size < 40 || stream->Read(raw + 4, 36, 1) != 1) return false;
+        if (size < 40) return false;
         h.size = size;
-        h.width = static_cast<int32_t>(U32(raw + 4));
-        h.height = static_cast<int32_t>(U32(raw + 8));
-        h.planes = U16(raw + 12);
-        h.bitCount = U16(raw + 14);
-        h.compression = U32(raw + 16);
-        h.sizeImage = U32(raw + 20);
-        h.xPelsPerMeter = static_cast<int32_t>(U32(raw + 24));
-        h.yPelsPerMeter = static_cast<int32_t>(U32(raw + 28));
-        h.clrUsed = U32(raw + 32);
-        h.clrImportant = U32(raw + 36);
+        if (!fields.ReadI32(h.width) || !fields.ReadI32(h.height) || !fields.ReadU16(h.planes) ||
+            !fields.ReadU16(h.bitCount) || !fields.ReadU32(h.compression) ||
+            !fields.ReadU32(h.sizeImage) || !fields.ReadI32(h.xPelsPerMeter) ||
+            !fields.ReadI32(h.yPelsPerMeter) || !fields.ReadU32(h.clrUsed) ||
+            !fields.ReadU32(h.clrImportant)) {
+            return false;
+        }
     }
     if (h.sizeImage == 0) {
         const int64_t rowBytes = ((int64_t{h.bitCount} * h.width + 31) / 8) & ~int64_t{3};
@@ -99,71 +82,36 @@ void ImageBmp::ReverseRows() {
     }
 }
 
-void ImageBmp::DecodeRle8(StreamReader& reader) {
-    const int64_t width = std::min<int64_t>(header.width, info.rowBytes);
+void ImageBmp::DecodeRle(FileReader& reader, int32_t bitsPerPixel) {
+    // RLE8 holds one pixel a byte; RLE4 two, the high nibble first.
+    const int32_t perByte = bitsPerPixel == 4 ? 2 : 1;
+    const int64_t width = std::min<int64_t>(header.width, int64_t{info.rowBytes} * perByte);
     const int64_t height = header.height;
     int64_t x = 0;
     int64_t y = 0;
+    auto pixel = [perByte](uint8_t byte, int64_t i) -> uint8_t {
+        if (perByte == 1) return byte;
+        return (i & 1) ? (byte & 0x0F) : (byte >> 4);
+    };
     auto put = [&](int64_t column, uint8_t value) {
-        if (column >= 0 && column < width && y >= 0 && y < height) {
-            Row(static_cast<int32_t>(y))[column] = value;
-        }
-    };
-    uint8_t pair[2];
-    while (y < height && reader.Read(pair, 2) == 2) {
-        if (pair[0] > 0) {
-            for (int64_t i = 0; i < pair[0]; ++i) put(x + i, pair[1]);
-            x += pair[0];
-            continue;
-        }
-        switch (pair[1]) {
-            case 0:
-                x = 0;
-                ++y;
-                break;
-            case 1:
-                return;
-            case 2: {
-                uint8_t step[2];
-                if (reader.Read(step, 2) != 2) return;
-                x += step[0];
-                y += step[1];
-                break;
-            }
-            default: {
-                const uint32_t n = pair[1];
-                uint8_t run[256];
-                const size_t got = reader.Read(run, n);
-                for (size_t i = 0; i < got; ++i) put(x + static_cast<int64_t>(i), run[i]);
-                if (got < n) return;
-                x += n;
-                if (n & 1) reader.Skip(1);
-                break;
-            }
-        }
-    }
-}
-
-void ImageBmp::DecodeRle4(StreamReader& reader) {
-    const int64_t width = std::min<int64_t>(header.width, int64_t{info.rowBytes} * 2);
-    const int64_t height = header.height;
-    int64_t x = 0;
-    int64_t y = 0;
-    auto put = [&](int64_t column, uint8_t nibble) {
         if (column < 0 || column >= width || y < 0 || y >= height) return;
-        uint8_t& byte = Row(static_cast<int32_t>(y))[column >> 1];
+        uint8_t* row = Row(static_cast<int32_t>(y));
+        if (perByte == 1) {
+            row[column] = value;
+            return;
+        }
+        uint8_t& byte = row[column >> 1];
         if (column & 1) {
-            byte = static_cast<uint8_t>((byte & 0xF0) | (nibble & 0x0F));
+            byte = static_cast<uint8_t>((byte & 0xF0) | (value & 0x0F));
         } else {
-            byte = static_cast<uint8_t>((byte & 0x0F) | (nibble << 4));
+            byte = static_cast<uint8_t>((byte & 0x0F) | (value << 4));
         }
     };
     uint8_t pair[2];
-    while (y < height && reader.Read(pair, 2) == 2) {
+    while (y < height && reader.ReadBytes(pair, 2)) {
         if (pair[0] > 0) {
-            for (int64_t i = 0; i < pair[0]; ++i) {
-                put(x + i, (i & 1) ? (pair[1] & 0x0F) : (pair[1] >> 4));
-            }
+            // An encoded run: pair[0] pixels from the value byte.
+            for (int64_t i = 0; i < pair[0]; ++i) put(x + i, pixel(pair[1], i));
             x += pair[0];
             continue;
         }
@@ -176,22 +124,23 @@ void ImageBmp::DecodeRle4(StreamReader& reader) {
                 return;
             case 2: {
                 uint8_t step[2];
-                if (reader.Read(step, 2) != 2) return;
+                if (!reader.ReadBytes(step, 2)) return;
                 x += step[0];
                 y += step[1];
                 break;
             }
             default: {
+                // An absolute run of n pixels, padded to an even byte count.
                 const uint32_t n = pair[1];
-                const uint32_t bytes = (n + 1) / 2;
-                uint8_t run[128];
-                const size_t got = reader.Read(run, bytes);
-                for (uint32_t i = 0; i < n && i / 2 < got; ++i) {
-                    put(x + i, (i & 1) ? (run[i / 2] & 0x0F) : (run[i / 2] >> 4));
+                const uint32_t runBytes = (n + perByte - 1) / perByte;
+                uint8_t run[256];
+                const size_t got = ReadUpTo(reader, run, runBytes);
+                for (uint32_t i = 0; i < n && i / perByte < got; ++i) {
+                    put(x + i, pixel(run[i / perByte], i));
                 }
-                if (got < bytes) return;
+                if (got < runBytes) return;
                 x += n;
-                if (bytes & 1) reader.Skip(1);
+                if (runBytes & 1) reader.Skip(1);
                 break;
             }
         }
@@ -200,22 +149,30 @@ void ImageBmp::DecodeRle4(StreamReader& reader) {
 
 bool ImageBmp::Decode(ImageStream* stream) {
     if (stream == nullptr) return false;
-    const int64_t base = std::max<int64_t>(stream->Tell(), 0);
-    uint8_t fileHeader[14] = {};
-    if (stream->Read(fileHeader, sizeof(fileHeader), 1) != 1) {
-        SetLastError("Not a BMP");
-        return false;
+    // Offsets count from the stream's position.
+    const StreamBytes bytes(stream);
+    FileReader file = bytes.From(0);
+    uint16_t type = 0;
+    uint32_t dataOffset = 0;
+    {
+        FileReader fileHeader = file.Child(14);
+        uint32_t fileSize = 0;
+        uint32_t reserved = 0;
+        if (!fileHeader.ReadU16(type) || !fileHeader.ReadU32(fileSize) ||
+            !fileHeader.ReadU32(reserved) || !fileHeader.ReadU32(dataOffset)) {
+            SetLastError("Not a BMP");
+            return false;
+        }
     }
-    uint32_t dataOffset = U32(fileHeader + 10);
-    int64_t fileHeaderBytes = 14;
-    if (U16(fileHeader) != kBmpType) {
+    uint64_t infoStart = 14;
+    if (type != kBmpType) {
         // A bare DIB: the info header comes first.
         dataOffset = 0;
-        fileHeaderBytes = 0;
-        stream->Seek(base, 0);
+        infoStart = 0;
+        file = bytes.From(0);
     }
     BitmapInfoHeader bih;
-    if (!ReadBitmapInfo(stream, &bih)) {
+    if (!ReadBitmapInfo(file, &bih)) {
         SetLastError("Error reading BMP info");
         return false;
     }
@@ -235,37 +192,37 @@ bool ImageBmp::Decode(ImageStream* stream) {
     SetYDpi(DpiFromPelsPerMeter(bih.yPelsPerMeter));
 
     uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-    int64_t headerEnd = base + fileHeaderBytes + bih.size;
     if (compression == 3 && (bitCount == 16 || bitCount == 32)) {
-        uint8_t raw[12] = {};
-        if (stream->Read(raw, sizeof(raw), 1) == 1) {
-            masks[0] = U32(raw);
-            masks[1] = U32(raw + 4);
-            masks[2] = U32(raw + 8);
+        // The masks follow the first 40 bytes of the info header: behind a 40-byte header,
+        // inside a longer one.
+        FileReader maskReader = bytes.From(infoStart + 40);
+        uint32_t read[3] = {};
+        if (maskReader.ReadU32(read[0]) && maskReader.ReadU32(read[1]) &&
+            maskReader.ReadU32(read[2])) {
+            std::copy(read, read + 3, masks);
         }
-        if (bih.size == 40) headerEnd += 12;
+        if (bih.size == 40) file.Skip(12);
     }
-    // The colour table starts behind the whole info header, whatever its size.
-    stream->Seek(headerEnd, 0);
 
+    // The colour table starts behind the whole info header.
     const uint32_t entryBytes = core ? 3 : 4;
     if (HasPalette()) {
         const uint32_t fileColors = bih.clrUsed;
         const uint32_t n = std::min({fileColors, header.clrUsed,
                                      bitCount < 32 ? (1u << bitCount) : header.clrUsed});
         std::vector<uint8_t> raw(static_cast<size_t>(n) * entryBytes);
-        const size_t got = stream->Read(raw.data(), 1, raw.size()) / entryBytes;
+        const size_t got = ReadUpTo(file, raw.data(), raw.size()) / entryBytes;
         RgbQuad* palette = GetPalette();
         for (size_t i = 0; i < got; ++i) {
             palette[i] = RgbQuad{raw[i * entryBytes], raw[i * entryBytes + 1],
                                  raw[i * entryBytes + 2], 0};
             if (!core) palette[i].reserved = raw[i * entryBytes + 3];
         }
-        if (fileColors > n) stream->Seek(int64_t{fileColors - n} * entryBytes, 1);
+        if (fileColors > n) file.Skip(uint64_t{fileColors - n} * entryBytes);
     } else if (bih.clrUsed != 0 && dataOffset == 0) {
-        stream->Seek(int64_t{bih.clrUsed} * entryBytes, 1);
+        file.Skip(uint64_t{bih.clrUsed} * entryBytes);
     }
-    if (dataOffset != 0) stream->Seek(base + dataOffset, 0);
+    FileReader pixels = dataOffset != 0 ? bytes.From(dataOffset) : std::move(file);
 
     const uint64_t blockBytes = uint64_t{info.rowBytes} * header.height;
     switch (bitCount) {
@@ -273,14 +230,10 @@ bool ImageBmp::Decode(ImageStream* stream) {
         case 4:
         case 8:
             if (compression == 0) {
-                ReadUpTo(stream, info.bits, std::min<uint64_t>(bih.sizeImage, blockBytes));
+                ReadUpTo(pixels, info.bits, std::min<uint64_t>(bih.sizeImage, blockBytes));
                 if (topDown) ReverseRows();
-            } else if (compression == 1) {
-                StreamReader reader(stream);
-                DecodeRle8(reader);
-            } else if (compression == 2) {
-                StreamReader reader(stream);
-                DecodeRle4(reader);
+            } else if (compression == 1 || compression == 2) {
+                DecodeRle(pixels, compression == 1 ? 8 : 4);
             } else {
                 SetLastError("compression type not supported");
                 return false;
@@ -291,7 +244,7 @@ bool ImageBmp::Decode(ImageStream* stream) {
                 SetLastError("unknown compression");
                 return false;
             }
-            ReadUpTo(stream, info.bits, std::min<uint64_t>(bih.sizeImage, blockBytes));
+            ReadUpTo(pixels, info.bits, std::min<uint64_t>(bih.sizeImage, blockBytes));
             if (topDown) ReverseRows();
             break;
         case 16: {
@@ -300,8 +253,8 @@ bool ImageBmp::Decode(ImageStream* stream) {
                 masks[1] = 0x03E0;
                 masks[2] = 0x001F;
             }
-            const uint64_t bytes = uint64_t((header.width + 1) / 2) * 4 * header.height;
-            ReadUpTo(stream, info.bits, std::min(bytes, blockBytes));
+            const uint64_t count = uint64_t((header.width + 1) / 2) * 4 * header.height;
+            ReadUpTo(pixels, info.bits, std::min(count, blockBytes));
             ConvertBitFields(info.bits, masks[0], masks[1], masks[2], 16);
             if (topDown) ReverseRows();
             break;
@@ -311,18 +264,18 @@ bool ImageBmp::Decode(ImageStream* stream) {
                 SetLastError("unknown compression");
                 return false;
             }
-            const uint64_t bytes = uint64_t{4} * static_cast<uint32_t>(header.width) *
+            const uint64_t count = uint64_t{4} * static_cast<uint32_t>(header.width) *
                                    static_cast<uint32_t>(header.height);
-            uint8_t* pixels = bytes > kMaxTemporaryBytes
-                                  ? nullptr
-                                  : static_cast<uint8_t*>(std::calloc(bytes + 1, 1));
-            if (pixels == nullptr) {
+            uint8_t* wide = count > kMaxTemporaryBytes
+                                ? nullptr
+                                : static_cast<uint8_t*>(std::calloc(count + 1, 1));
+            if (wide == nullptr) {
                 SetLastError("can't allocate memory");
                 return false;
             }
-            ReadUpTo(stream, pixels, bytes);
-            ConvertBitFields(pixels, masks[0], masks[1], masks[2], 32);
-            std::free(pixels);
+            ReadUpTo(pixels, wide, count);
+            ConvertBitFields(wide, masks[0], masks[1], masks[2], 32);
+            std::free(wide);
             if (topDown) ReverseRows();
             break;
         }
@@ -335,9 +288,9 @@ bool ImageBmp::Decode(ImageStream* stream) {
 bool ImageBmp::Encode(ImageStream* stream) {
     if (stream == nullptr || !IsValid()) return false;
     uint8_t fileHeader[14] = {};
-    PutU16(fileHeader, kBmpType);
-    PutU32(fileHeader + 2, GetSize() + 14);
-    PutU32(fileHeader + 10, 14 + kBitmapInfoHeaderSize + GetPaletteSize());
+    StoreU16Le(fileHeader, kBmpType);
+    StoreU32Le(fileHeader + 2, GetSize() + 14);
+    StoreU32Le(fileHeader + 10, 14 + kBitmapInfoHeaderSize + GetPaletteSize());
     std::memcpy(dib.Get(), &header, sizeof(header));
     return WriteAll(stream, fileHeader, sizeof(fileHeader)) &&
            WriteAll(stream, dib.Get(), GetSize());
@@ -347,34 +300,47 @@ bool ImageBmp::Encode(ImageStream* stream) {
 
 bool ImageIco::Decode(ImageStream* stream) {
     if (stream == nullptr) return false;
-    const int64_t base = std::max<int64_t>(stream->Tell(), 0);
-    uint8_t directory[6] = {};
-    if (stream->Read(directory, sizeof(directory), 1) != 1) return false;
-    if (U16(directory) != 0 || U16(directory + 2) != 1) return false;
-    const uint16_t count = U16(directory + 4);
+    const StreamBytes bytes(stream);
+    FileReader file = bytes.From(0);
+    uint16_t reserved = 0;
+    uint16_t type = 0;
+    uint16_t count = 0;
+    if (!file.ReadU16(reserved) || !file.ReadU16(type) || !file.ReadU16(count)) return false;
+    if (reserved != 0 || type != 1) return false;
     info.frameCount = count;
-    std::vector<uint8_t> entries(static_cast<size_t>(count) * 16);
-    if (count == 0 || stream->Read(entries.data(), 16, count) != count) return false;
+    // Every directory entry must be there, 16 bytes each.
+    if (count == 0 || file.Remaining() < uint64_t{count} * 16) return false;
     if (info.frameToRead < 0 || info.frameToRead >= count) return false;
-
-    const uint8_t* entry = entries.data() + static_cast<size_t>(info.frameToRead) * 16;
-    const int32_t width = entry[0];
-    const int32_t height = entry[1];
-    const uint8_t colors = entry[2];
+    FileReader entry = file.Child(uint64_t{count} * 16);
+    entry.Skip(static_cast<uint64_t>(info.frameToRead) * 16);
+    uint8_t size[4] = {};
+    uint16_t planes = 0;
+    uint16_t bitCount = 0;
+    uint32_t dataSize = 0;
+    uint32_t dataOffset = 0;
+    if (!entry.ReadBytes(size, sizeof(size)) || !entry.ReadU16(planes) || !entry.ReadU16(bitCount) ||
+        !entry.ReadU32(dataSize) || !entry.ReadU32(dataOffset)) {
+        return false;
+    }
+    const int32_t width = size[0];
+    const int32_t height = size[1];
+    const uint8_t colors = size[2];
     const int32_t bits = colors == 0 ? 8 : colors <= 2 ? 1 : colors <= 16 ? 4 : 8;
     if (Create(width, height, bits, kImageFormatIco) == nullptr) {
         SetLastError("Can't allocate memory");
         return false;
     }
-    stream->Seek(base + int64_t{U32(entry + 12)} + 40, 0);
+    // The icon's own 40-byte info header is passed over, not read.
+    FileReader data = bytes.From(uint64_t{dataOffset} + 40);
     std::vector<RgbQuad> palette(header.clrUsed);
-    const size_t gotColors = stream->Read(palette.data(), sizeof(RgbQuad), palette.size());
+    const size_t gotColors =
+        ReadUpTo(data, palette.data(), palette.size() * sizeof(RgbQuad)) / sizeof(RgbQuad);
     SetPalette(palette.data(), static_cast<uint32_t>(gotColors));
-    ReadUpTo(stream, info.bits, uint64_t{info.rowBytes} * header.height);
+    ReadUpTo(data, info.bits, uint64_t{info.rowBytes} * header.height);
 
     const size_t maskRow = static_cast<size_t>((width + 31) / 32) * 4;
     std::vector<uint8_t> mask(maskRow * height);
-    ReadUpTo(stream, mask.data(), mask.size());
+    ReadUpTo(data, mask.data(), mask.size());
     if (AlphaCreate() == nullptr) return true;
     bool anySet = false;
     for (int32_t y = 0; y < height; ++y) {
@@ -405,22 +371,22 @@ bool ImageIco::Encode(ImageStream* stream) {
     const uint32_t pixelBytes = info.rowBytes * static_cast<uint32_t>(height);
 
     uint8_t head[6 + 16 + 40] = {};
-    PutU16(head + 2, 1);
-    PutU16(head + 4, 1);
+    StoreU16Le(head + 2, 1);
+    StoreU16Le(head + 4, 1);
     uint8_t* entry = head + 6;
     entry[0] = static_cast<uint8_t>(width);
     entry[1] = static_cast<uint8_t>(height);
     entry[2] = static_cast<uint8_t>(header.clrUsed & 0xFF);
-    PutU16(entry + 4, 1);
-    PutU16(entry + 6, header.bitCount);
-    PutU32(entry + 8, 40 + GetPaletteSize() + pixelBytes + maskSize);
-    PutU32(entry + 12, 22);
+    StoreU16Le(entry + 4, 1);
+    StoreU16Le(entry + 6, header.bitCount);
+    StoreU32Le(entry + 8, 40 + GetPaletteSize() + pixelBytes + maskSize);
+    StoreU32Le(entry + 12, 22);
     uint8_t* bih = head + 22;
-    PutU32(bih, 40);
-    PutU32(bih + 4, static_cast<uint32_t>(width));
-    PutU32(bih + 8, static_cast<uint32_t>(height) * 2);
-    PutU16(bih + 12, 1);
-    PutU16(bih + 14, header.bitCount);
+    StoreU32Le(bih, 40);
+    StoreU32Le(bih + 4, static_cast<uint32_t>(width));
+    StoreU32Le(bih + 8, static_cast<uint32_t>(height) * 2);
+    StoreU16Le(bih + 12, 1);
+    StoreU16Le(bih + 14, header.bitCount);
 
     std::vector<uint8_t> mask(maskSize);
     const bool paletteAlpha = HasPaletteAlpha();

@@ -5,8 +5,8 @@
 
 #include "image/image.h"
 
+class FileReader;
 class ImageStream;
-class StreamReader;
 
 class ImageBmp : public Image {
 public:
@@ -18,8 +18,9 @@ public:
     bool ReadBitmapInfo(ImageStream* stream, BitmapInfoHeader* infoHeader);
 
 private:
-    void DecodeRle8(StreamReader& reader);
-    void DecodeRle4(StreamReader& reader);
+    bool ReadBitmapInfo(FileReader& reader, BitmapInfoHeader* infoHeader);
+    // Run-length pixels of 8 (RLE8) or 4 (RLE4) bits.
+    void DecodeRle(FileReader& reader, int32_t bitsPerPixel);
     void ReverseRows();
 };
 

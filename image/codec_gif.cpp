@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "image/image_stream.h"
-#include "image/stream_reader.h"
+#include "image/stream_bytes.h"
+#include "platform/little_endian.h"
 
 namespace {
 
 constexpr int32_t kMaxCodes = 4096;
 constexpr int32_t kMaxCodeBits = 12;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+constexpr uint64_t kScreenBytes = 13;
 
 }  // namespace
 
@@ -46,52 +46,55 @@ void ImageGif::CopyFrameRegion(const Image& source, int32_t x, int32_t y) {
 
 // ---- Decoding -------------------------------------------------------------------------------
 
-void ImageGif::SkipSubBlocks(StreamReader& reader) {
+void ImageGif::SkipSubBlocks(FileReader& reader) {
     uint8_t size = 0;
-    while (reader.ReadByte(size) && size != 0) {
-        if (reader.Skip(size) != size) return;
+    while (reader.ReadU8(size) && size != 0) {
+        if (!reader.Skip(size)) return;
     }
 }
 
-bool ImageGif::ReadColorTable(StreamReader& reader, int32_t sizeField, ColorTable& table) {
+bool ImageGif::ReadColorTable(FileReader& reader, int32_t sizeField, ColorTable& table) {
     table.count = 1 << ((sizeField & 7) + 1);
     const size_t bytes = static_cast<size_t>(table.count) * 3;
-    return reader.Read(table.rgb.data(), bytes) == bytes;
+    return reader.ReadBytes(table.rgb.data(), bytes);
 }
 
-bool ImageGif::ReadExtension(StreamReader& reader) {
+bool ImageGif::ReadExtension(FileReader& reader) {
     uint8_t label = 0;
-    if (!reader.ReadByte(label)) return false;
+    if (!reader.ReadU8(label)) return false;
     // The first data sub-block; a size of 0 is already the terminator.
     uint8_t size = 0;
-    uint8_t data[256] = {};
-    if (!reader.ReadByte(size)) return false;
+    if (!reader.ReadU8(size)) return false;
     if (size == 0) return true;
-    const size_t got = reader.Read(data, size);
-    if (got != size) return false;
+    FileReader block = reader.Child(size);
+    if (!reader.Ok()) return false;
     switch (label) {
         case 0xF9:
             if (size >= 4) {
-                control.packed = data[0];
-                control.delay = U16(data + 1);
-                control.transparentIndex = data[3];
+                block.ReadU8(control.packed);
+                block.ReadU16(control.delay);
+                block.ReadU8(control.transparentIndex);
                 if (control.packed & 1) info.transparentIndex = control.transparentIndex;
                 info.frameDelay = control.delay;
                 disposal = (control.packed >> 2) & 7;
             }
             break;
         case 0xFE:
-            std::memcpy(comment, data, got);
-            comment[got] = '\0';
+            block.ReadBytes(comment, size);
+            comment[size] = '\0';
             break;
         case 0xFF: {
             // Loop count of a NETSCAPE-style block; other application blocks are skipped.
             uint8_t subSize = 0;
-            if (!reader.ReadByte(subSize)) return false;
+            if (!reader.ReadU8(subSize)) return false;
             if (subSize == 0) return true;
-            uint8_t loopData[256] = {};
-            if (reader.Read(loopData, subSize) != subSize) return false;
-            if (size == 11 && subSize == 3) loops = loopData[1] + 256 * loopData[2];
+            FileReader loopData = reader.Child(subSize);
+            if (!reader.Ok()) return false;
+            uint8_t id = 0;
+            uint16_t count = 0;
+            if (size == 11 && subSize == 3 && loopData.ReadU8(id) && loopData.ReadU16(count)) {
+                loops = count;
+            }
             break;
         }
         default:
@@ -101,31 +104,27 @@ bool ImageGif::ReadExtension(StreamReader& reader) {
     return true;
 }
 
-int32_t ImageGif::CountFrames(ImageStream* stream, int64_t dataStart) {
+int32_t ImageGif::CountFrames(FileReader reader) {
     int32_t count = 0;
-    {
-        StreamReader reader(stream);
-        uint8_t introducer = 0;
-        while (reader.ReadByte(introducer)) {
-            if (introducer == 0x21) {
-                if (!ReadExtension(reader)) break;
-            } else if (introducer == 0x2C) {
-                uint8_t descriptor[9] = {};
-                if (reader.Read(descriptor, sizeof(descriptor)) != sizeof(descriptor)) break;
-                ++count;
-                if (descriptor[8] & 0x80) {
-                    ColorTable table;
-                    if (!ReadColorTable(reader, descriptor[8], table)) break;
-                }
-                uint8_t codeSize = 0;
-                if (!reader.ReadByte(codeSize)) break;
-                SkipSubBlocks(reader);
-            } else if (introducer == 0x3B) {
-                break;
+    uint8_t introducer = 0;
+    while (reader.ReadU8(introducer)) {
+        if (introducer == 0x21) {
+            if (!ReadExtension(reader)) break;
+        } else if (introducer == 0x2C) {
+            uint8_t descriptor[9] = {};
+            if (!reader.ReadBytes(descriptor, sizeof(descriptor))) break;
+            ++count;
+            if (descriptor[8] & 0x80) {
+                ColorTable table;
+                if (!ReadColorTable(reader, descriptor[8], table)) break;
             }
+            uint8_t codeSize = 0;
+            if (!reader.ReadU8(codeSize)) break;
+            SkipSubBlocks(reader);
+        } else if (introducer == 0x3B) {
+            break;
         }
     }
-    stream->Seek(dataStart, 0);
     return count;
 }
 
@@ -171,9 +170,9 @@ bool ImageGif::OutputLine(uint8_t* line, int32_t length) {
     return true;
 }
 
-int32_t ImageGif::DecodeLzw(StreamReader& reader, int32_t lineWidth, int32_t& badCodes) {
+int32_t ImageGif::DecodeLzw(FileReader& reader, int32_t lineWidth, int32_t& badCodes) {
     uint8_t codeSize = 0;
-    if (!reader.ReadByte(codeSize)) return kLzwOk;
+    if (!reader.ReadU8(codeSize)) return kLzwOk;
     if (codeSize < 2 || codeSize > 9) return kLzwBadCodeSize;
     if (lineWidth <= 0) return kLzwOk;
     std::vector<uint8_t> line(static_cast<size_t>(lineWidth));
@@ -187,7 +186,8 @@ int32_t ImageGif::DecodeLzw(StreamReader& reader, int32_t lineWidth, int32_t& ba
     int32_t nextFree = clearCode + 2;
     uint32_t bitBuffer = 0;
     int32_t bitCount = 0;
-    int32_t blockLeft = 0;
+    // The data sub-block being read (none yet).
+    FileReader block = reader.Child(0);
     bool dataEnded = false;
     int32_t previous = -1;
     uint8_t firstOfPrevious = 0;
@@ -195,18 +195,17 @@ int32_t ImageGif::DecodeLzw(StreamReader& reader, int32_t lineWidth, int32_t& ba
 
     auto nextCode = [&]() -> int32_t {
         while (bitCount < codeBits) {
-            if (blockLeft == 0) {
+            if (block.AtEnd()) {
                 uint8_t size = 0;
                 // A missing or empty sub-block ends the data like the end code.
-                if (!reader.ReadByte(size) || size == 0) {
+                if (!reader.ReadU8(size) || size == 0) {
                     dataEnded = size == 0;
                     return endCode;
                 }
-                blockLeft = size;
+                block = reader.Child(size);
             }
             uint8_t byte = 0;
-            if (!reader.ReadByte(byte)) return endCode;
-            --blockLeft;
+            if (!block.ReadU8(byte)) return endCode;
             bitBuffer |= static_cast<uint32_t>(byte) << bitCount;
             bitCount += 8;
         }
@@ -278,20 +277,17 @@ int32_t ImageGif::DecodeLzw(StreamReader& reader, int32_t lineWidth, int32_t& ba
         firstOfPrevious = first;
     }
     if (linePos > 0) OutputLine(line.data(), linePos);
-    // Leave the stream behind the frame's block terminator.
-    if (!dataEnded) {
-        if (blockLeft > 0) reader.Skip(static_cast<size_t>(blockLeft));
-        SkipSubBlocks(reader);
-    }
+    // Go on behind the frame's block terminator (the sub-block being read is taken whole).
+    if (!dataEnded) SkipSubBlocks(reader);
     return kLzwOk;
 }
 
-bool ImageGif::DecodeFrame(StreamReader& reader, int32_t frameIndex, const uint8_t* descriptor,
+bool ImageGif::DecodeFrame(FileReader& reader, int32_t frameIndex, const uint8_t* descriptor,
                            const ColorTable& table, int32_t firstTransparent) {
-    const int32_t left = U16(descriptor);
-    const int32_t top = U16(descriptor + 2);
-    const int32_t width = U16(descriptor + 4);
-    const int32_t height = U16(descriptor + 6);
+    const int32_t left = LoadU16Le(descriptor);
+    const int32_t top = LoadU16Le(descriptor + 2);
+    const int32_t width = LoadU16Le(descriptor + 4);
+    const int32_t height = LoadU16Le(descriptor + 6);
     const bool drawOver = frameIndex > 0 && ((control.packed >> 2) & 7) == 1;
 
     std::unique_ptr<ImageGif> canvas;
@@ -350,36 +346,33 @@ bool ImageGif::DecodeFrame(StreamReader& reader, int32_t frameIndex, const uint8
 
 bool ImageGif::Decode(ImageStream* stream) {
     if (stream == nullptr) return false;
-    uint8_t screen[13] = {};
-    if (stream->Read(screen, sizeof(screen), 1) != 1) return false;
+    const StreamBytes bytes(stream);
+    FileReader reader = bytes.From(0);
+    uint8_t screen[kScreenBytes] = {};
+    if (!reader.ReadBytes(screen, sizeof(screen))) return false;
     if (std::memcmp(screen, "GIF8", 4) != 0) return false;
-    ColorTable global;
-    {
-        StreamReader reader(stream);
-        if ((screen[10] & 0x80) && !ReadColorTable(reader, screen[10], global)) global.count = 0;
+    // The table in use: the global one until a frame brings its own.
+    ColorTable table;
+    if ((screen[10] & 0x80) && !ReadColorTable(reader, screen[10], table)) {
+        // Nothing follows a cut global table: no frame.
+        info.frameCount = 0;
+        return false;
     }
-    const int64_t dataStart = stream->Tell();
-    info.frameCount = CountFrames(stream, dataStart);
+    info.frameCount = CountFrames(bytes.From(bytes.OffsetOf(reader)));
     if (info.frameToRead < 0 || info.frameToRead >= info.frameCount) return false;
 
-    StreamReader reader(stream);
     int32_t frame = 0;
     int32_t firstTransparent = info.transparentIndex;
     uint8_t introducer = 0;
-    while (reader.ReadByte(introducer)) {
+    while (reader.ReadU8(introducer)) {
         if (introducer == 0x21) {
             if (!ReadExtension(reader)) return true;
         } else if (introducer == 0x2C) {
             uint8_t descriptor[9] = {};
-            if (reader.Read(descriptor, sizeof(descriptor)) != sizeof(descriptor)) return true;
-            ColorTable local;
-            const bool hasLocal = (descriptor[8] & 0x80) != 0;
-            if (hasLocal && !ReadColorTable(reader, descriptor[8], local)) return true;
+            if (!reader.ReadBytes(descriptor, sizeof(descriptor))) return true;
+            if ((descriptor[8] & 0x80) && !ReadColorTable(reader, descriptor[8], table)) return true;
             if (frame == 0) firstTransparent = info.transparentIndex;
-            if (!DecodeFrame(reader, frame, descriptor, hasLocal ? local : global,
-                             firstTransparent)) {
-                return false;
-            }
+            if (!DecodeFrame(reader, frame, descriptor, table, firstTransparent)) return false;
             if (frame == info.frameToRead) return true;
             ++frame;
         } else if (introducer == 0x3B) {
@@ -397,7 +390,8 @@ void ImageGif::PutBytes(const void* data, size_t count, ImageStream* stream) {
 }
 
 void ImageGif::PutWord(uint32_t value, ImageStream* stream) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    uint8_t bytes[2];
+    StoreU16Le(bytes, static_cast<uint16_t>(value));
     PutBytes(bytes, 2, stream);
 }
 

@@ -9,8 +9,8 @@
 
 #include "image/image.h"
 
+class FileReader;
 class ImageStream;
-class StreamReader;
 
 class ImageGif : public Image {
 public:
@@ -76,14 +76,15 @@ private:
         ImageStream* output = nullptr;
     };
 
-    int32_t CountFrames(ImageStream* stream, int64_t dataStart);
-    bool ReadExtension(StreamReader& reader);
-    bool ReadColorTable(StreamReader& reader, int32_t sizeField, ColorTable& table);
-    bool DecodeFrame(StreamReader& reader, int32_t frameIndex, const uint8_t* descriptor,
+    // Counts the image descriptors from the reader's position (behind the global table).
+    int32_t CountFrames(FileReader reader);
+    bool ReadExtension(FileReader& reader);
+    bool ReadColorTable(FileReader& reader, int32_t sizeField, ColorTable& table);
+    bool DecodeFrame(FileReader& reader, int32_t frameIndex, const uint8_t* descriptor,
                      const ColorTable& table, int32_t firstTransparent);
-    int32_t DecodeLzw(StreamReader& reader, int32_t lineWidth, int32_t& badCodes);
+    int32_t DecodeLzw(FileReader& reader, int32_t lineWidth, int32_t& badCodes);
     bool OutputLine(uint8_t* line, int32_t length);
-    static void SkipSubBlocks(StreamReader& reader);
+    static void SkipSubBlocks(FileReader& reader);
 
     void EncodeHeader(ImageStream* stream);
     void EncodeControlExtension(ImageStream* stream);

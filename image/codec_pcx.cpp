@@ -3,14 +3,8 @@
 #include <vector>
 
 #include "image/codec_bmp.h"
-#include "image/image_stream.h"
-#include "image/stream_reader.h"
-
-namespace {
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-}  // namespace
+#include "image/stream_bytes.h"
+#include "platform/little_endian.h"
 
 bool ImagePcx::LayersToPixels(uint8_t* output, const uint8_t* data, int32_t bytesPerLine,
                               int32_t layers, int32_t bitsPerPixel) {
@@ -70,8 +64,10 @@ bool ImagePcx::PackedToPixels(uint8_t* output, const uint8_t* data, int32_t byte
 
 bool ImagePcx::Decode(ImageStream* stream) {
     if (stream == nullptr) return false;
+    const StreamBytes bytes(stream);
+    FileReader reader = bytes.From(0);
     uint8_t head[128] = {};
-    if (stream->Read(head, sizeof(head), 1) != 1) {
+    if (!reader.ReadBytes(head, sizeof(head))) {
         SetLastError("Can't read PCX image");
         return false;
     }
@@ -84,10 +80,10 @@ bool ImagePcx::Decode(ImageStream* stream) {
         return false;
     }
     const int32_t bits = head[3];
-    const int32_t width = U16(head + 8) - U16(head + 4) + 1;
-    const int32_t height = U16(head + 10) - U16(head + 6) + 1;
+    const int32_t width = LoadU16Le(head + 8) - LoadU16Le(head + 4) + 1;
+    const int32_t height = LoadU16Le(head + 10) - LoadU16Le(head + 6) + 1;
     const int32_t layers = head[65];
-    const int32_t bytesPerLine = U16(head + 66);
+    const int32_t bytesPerLine = LoadU16Le(head + 66);
 
     int32_t imageBits = 0;
     if (bits == 1) {
@@ -115,7 +111,6 @@ bool ImagePcx::Decode(ImageStream* stream) {
                                                   static_cast<size_t>(width)) + 1);
     uint64_t expected = uint64_t{lineBytes} * static_cast<uint64_t>(height);
     bool converted = true;
-    StreamReader reader(stream);
     uint32_t runCount = 0;
     uint8_t runValue = 0;
     for (int32_t y = 0; y < height; ++y) {
@@ -130,7 +125,7 @@ bool ImagePcx::Decode(ImageStream* stream) {
                 continue;
             }
             uint8_t code = 0;
-            if (!reader.ReadByte(code)) {
+            if (!reader.ReadU8(code)) {
                 SetLastError("corrupted PCX");
                 return false;
             }
@@ -140,7 +135,7 @@ bool ImagePcx::Decode(ImageStream* stream) {
                     SetLastError("repeat count spans end of image");
                     return false;
                 }
-                if (!reader.ReadByte(runValue)) {
+                if (!reader.ReadU8(runValue)) {
                     SetLastError("corrupted PCX");
                     return false;
                 }
@@ -178,11 +173,11 @@ bool ImagePcx::Decode(ImageStream* stream) {
     std::memcpy(colors, head + 16, 48);
     if (bits == 8 && layers == 1) {
         uint8_t signature = 0;
-        if (!reader.ReadByte(signature) || signature != 12) {
+        if (!reader.ReadU8(signature) || signature != 12) {
             SetLastError("bad color map signature");
             return false;
         }
-        reader.Read(colors, sizeof(colors));
+        ReadUpTo(reader, colors, sizeof(colors));
     } else if (bits == 1 && layers == 1) {
         std::memset(colors, 0, 3);
         std::memset(colors + 3, 255, 3);

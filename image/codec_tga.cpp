@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "image/image_stream.h"
-#include "image/stream_reader.h"
+#include "image/stream_bytes.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ RgbQuad Color16(uint16_t word) {
                    static_cast<uint8_t>(((word >> 10) & 0x1F) << 3), 0};
 }
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 bool WriteAll(ImageStream* stream, const void* data, size_t bytes) {
     return bytes == 0 || stream->Write(data, bytes, 1) == 1;
 }
@@ -46,7 +45,7 @@ void ImageTga::StorePixel(const uint8_t* value, uint8_t depth, int32_t column, i
             line[column] = value[0];
             break;
         case 16: {
-            const uint16_t word = Word(value);
+            const uint16_t word = LoadU16Le(value);
             const RgbQuad color = Color16(word);
             uint8_t* pixel = line + 3 * column;
             pixel[0] = color.blue;
@@ -67,21 +66,21 @@ void ImageTga::StorePixel(const uint8_t* value, uint8_t depth, int32_t column, i
     }
 }
 
-void ImageTga::ReadRawPixels(int32_t column, const Header& tga, StreamReader& reader,
+void ImageTga::ReadRawPixels(int32_t column, const Header& tga, FileReader& reader,
                              int32_t count, int32_t row) {
     const uint32_t bytes = BytesPerPixel(tga.pixelDepth);
     if (bytes == 0 || count <= 0) return;
     if (tga.pixelDepth == 24 || tga.pixelDepth == 8) {
         // Stored as the image keeps them: straight into the row.
-        reader.Read(Row(row) + static_cast<size_t>(column) * bytes,
-                    static_cast<size_t>(count) * bytes);
+        ReadUpTo(reader, Row(row) + static_cast<size_t>(column) * bytes,
+                 static_cast<uint64_t>(count) * bytes);
         return;
     }
     uint8_t chunk[4096];
     const int32_t perChunk = static_cast<int32_t>(sizeof(chunk) / bytes);
     while (count > 0) {
         const int32_t n = std::min(count, perChunk);
-        const size_t got = reader.Read(chunk, static_cast<size_t>(n) * bytes) / bytes;
+        const size_t got = ReadUpTo(reader, chunk, static_cast<uint64_t>(n) * bytes) / bytes;
         for (size_t i = 0; i < got; ++i) {
             StorePixel(chunk + i * bytes, tga.pixelDepth, column + static_cast<int32_t>(i), row);
         }
@@ -91,17 +90,17 @@ void ImageTga::ReadRawPixels(int32_t column, const Header& tga, StreamReader& re
     }
 }
 
-bool ImageTga::DecodeRleRow(const Header& tga, StreamReader& reader, int32_t width, int32_t row,
+bool ImageTga::DecodeRleRow(const Header& tga, FileReader& reader, int32_t width, int32_t row,
                             RlePacket& packet) {
     const uint32_t bytes = BytesPerPixel(tga.pixelDepth);
     int32_t x = 0;
     while (x < width) {
         if (packet.remaining == 0) {
             uint8_t head = 0;
-            if (!reader.ReadByte(head)) return false;
+            if (!reader.ReadU8(head)) return false;
             packet.isRun = (head & 0x80) != 0;
             packet.remaining = static_cast<uint32_t>(head & 0x7F) + 1;
-            if (packet.isRun && bytes != 0 && reader.Read(packet.value, bytes) != bytes) {
+            if (packet.isRun && bytes != 0 && ReadUpTo(reader, packet.value, bytes) != bytes) {
                 packet.remaining = 0;
                 return false;
             }
@@ -119,19 +118,20 @@ bool ImageTga::DecodeRleRow(const Header& tga, StreamReader& reader, int32_t wid
     return true;
 }
 
-void ImageTga::ReadColorMap(StreamReader& reader, const Header& tga) {
+void ImageTga::ReadColorMap(FileReader& reader, const Header& tga) {
     const uint32_t entryBytes = (tga.colorMapEntrySize + 7u) / 8u;  // at most 32
     if (entryBytes == 0) return;
+    FileReader map = reader.Child(uint64_t{tga.colorMapLength} * entryBytes);
     uint8_t entry[32] = {};
     for (uint32_t k = 0; k < tga.colorMapLength; ++k) {
-        if (reader.Read(entry, entryBytes) != entryBytes) return;
+        if (!map.ReadBytes(entry, entryBytes)) return;
         const uint32_t index = tga.colorMapFirst + k;
         if (index > 255) continue;
         RgbQuad color;
         switch (tga.colorMapEntrySize) {
             case 15:
             case 16:
-                color = Color16(Word(entry));
+                color = Color16(LoadU16Le(entry));
                 break;
             case 24:
             case 32:
@@ -146,8 +146,10 @@ void ImageTga::ReadColorMap(StreamReader& reader, const Header& tga) {
 
 bool ImageTga::Decode(ImageStream* stream) {
     if (stream == nullptr) return false;
+    const StreamBytes bytes(stream);
+    FileReader reader = bytes.From(0);
     uint8_t raw[18] = {};
-    if (stream->Read(raw, sizeof(raw), 1) != 1) {
+    if (!reader.ReadBytes(raw, sizeof(raw))) {
         SetLastError("Not a TGA");
         return false;
     }
@@ -155,14 +157,14 @@ bool ImageTga::Decode(ImageStream* stream) {
     tga.idLength = raw[0];
     tga.colorMapType = raw[1];
     tga.imageType = raw[2];
-    tga.colorMapFirst = Word(raw + 3);
-    tga.colorMapLength = Word(raw + 5);
+    tga.colorMapFirst = LoadU16Le(raw + 3);
+    tga.colorMapLength = LoadU16Le(raw + 5);
     tga.colorMapEntrySize = raw[7];
-    tga.width = Word(raw + 12);
-    tga.height = Word(raw + 14);
+    tga.width = LoadU16Le(raw + 12);
+    tga.height = LoadU16Le(raw + 14);
     tga.pixelDepth = raw[16];
     tga.descriptor = raw[17];
-    if (tga.idLength != 0) stream->Seek(tga.idLength, 1);
+    reader.Skip(tga.idLength);
 
     const bool withAlpha = tga.pixelDepth == 16 || tga.pixelDepth == 32;
     if (Create(tga.width, tga.height, withAlpha ? 24 : tga.pixelDepth, kImageFormatTga) ==
@@ -172,7 +174,6 @@ bool ImageTga::Decode(ImageStream* stream) {
     }
     if (withAlpha) AlphaCreate();
 
-    StreamReader reader(stream);
     if (tga.colorMapType != 0) ReadColorMap(reader, tga);
     if (tga.imageType == 3 || tga.imageType == 11) SetGrayPalette();
 
@@ -196,7 +197,7 @@ bool ImageTga::Decode(ImageStream* stream) {
     RlePacket packet;
     for (int32_t r = 0; r < tga.height; ++r) {
         // The data must not end where a row has to start reading.
-        if ((!rle || packet.remaining == 0) && reader.AtEnd()) {
+        if ((!rle || packet.remaining == 0) && Exhausted(reader)) {
             SetLastError("corrupted TGA");
             return false;
         }
@@ -223,14 +224,11 @@ bool ImageTga::Encode(ImageStream* stream) {
     raw[1] = GetPalette() != nullptr ? 1 : 0;
     raw[2] = eightBit ? 1 : 2;
     if (eightBit) {
-        raw[5] = 0x00;  // colour map length 256
-        raw[6] = 0x01;
+        StoreU16Le(raw + 5, 256);  // colour map length
         raw[7] = 24;
     }
-    raw[12] = static_cast<uint8_t>(header.width);
-    raw[13] = static_cast<uint8_t>(header.width >> 8);
-    raw[14] = static_cast<uint8_t>(header.height);
-    raw[15] = static_cast<uint8_t>(header.height >> 8);
+    StoreU16Le(raw + 12, static_cast<uint16_t>(header.width));
+    StoreU16Le(raw + 14, static_cast<uint16_t>(header.height));
     raw[16] = static_cast<uint8_t>(withAlpha ? 32 : header.bitCount);
     bool ok = WriteAll(stream, raw, sizeof(raw));
 

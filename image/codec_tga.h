@@ -6,7 +6,7 @@
 #include "image/image.h"
 
 class ImageStream;
-class StreamReader;
+class FileReader;
 
 class ImageTga : public Image {
 public:
@@ -35,12 +35,12 @@ private:
         uint8_t value[4] = {};
     };
 
-    void ReadColorMap(StreamReader& reader, const Header& header);
+    void ReadColorMap(FileReader& reader, const Header& header);
     // Reads `count` raw pixels into image row `row` from column `column`.
-    void ReadRawPixels(int32_t column, const Header& header, StreamReader& reader,
+    void ReadRawPixels(int32_t column, const Header& header, FileReader& reader,
                        int32_t count, int32_t row);
     // False when the data ended at a packet header of this row.
-    bool DecodeRleRow(const Header& header, StreamReader& reader, int32_t width, int32_t row,
+    bool DecodeRleRow(const Header& header, FileReader& reader, int32_t width, int32_t row,
                       RlePacket& packet);
     void StorePixel(const uint8_t* value, uint8_t depth, int32_t column, int32_t row);
 };

@@ -13,6 +13,7 @@
 #include "image/texel.h"
 #include "image/texture.h"
 #include "platform/fonts.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ public:
     GameFile& operator=(const GameFile&) = delete;
     FILE* Get() const { return stream; }
     bool WriteI32(int32_t v) {
-        uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                            static_cast<uint8_t>(static_cast<uint32_t>(v) >> 24)};
+        uint8_t bytes[4];
+        StoreU32Le(bytes, static_cast<uint32_t>(v));
         return std::fwrite(bytes, 1, 4, stream) == 4;
     }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "image/image_stream.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -514,7 +515,7 @@ void Image::ConvertBitFields(const uint8_t* source, uint32_t redMask, uint32_t g
             const uint8_t* in = source + static_cast<size_t>(y) * sourceRow;
             uint8_t* out = Row(y);
             for (int32_t x = width - 1; x >= 0; --x) {
-                const uint32_t word = in[2 * x] | (in[2 * x + 1] << 8);
+                const uint32_t word = LoadU16Le(in + 2 * x);
                 const uint8_t blue = MaskedChannel(word, blueMask);
                 const uint8_t green = MaskedChannel(word, greenMask);
                 const uint8_t red = MaskedChannel(word, redMask);

@@ -163,6 +163,16 @@ void Store(const Target& target, uint8_t* row, int32_t x, uint8_t a, uint8_t r, 
     }
 }
 
+FillRules ScaledRules(bool scaledX, bool scaledY, int32_t sourceWidth, int32_t sourceHeight,
+                      const Target& target) {
+    FillRules rules;
+    rules.scaledX = scaledX;
+    rules.scaledY = scaledY;
+    rules.stepX = scaledX ? static_cast<float>(sourceWidth) / static_cast<float>(target.width) : 1.0f;
+    rules.stepY = scaledY ? static_cast<float>(sourceHeight) / static_cast<float>(target.height) : 1.0f;
+    return rules;
+}
+
 void Fill(const Target& target, const ArgbPicture& picture, const FillRules& rules) {
     const int32_t imgW = picture.width;
     const int32_t imgH = picture.height;

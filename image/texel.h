@@ -56,6 +56,10 @@ struct FillRules {
     uint32_t colorKeyPixel = 0;
 };
 void Fill(const Target& target, const ArgbPicture& picture, const FillRules& rules);
+// Rules that stretch a source of sourceWidth x sourceHeight over the target along each scaled
+// axis (step source / target) and copy it one to one along the others; the rest as default.
+FillRules ScaledRules(bool scaledX, bool scaledY, int32_t sourceWidth, int32_t sourceHeight,
+                      const Target& target);
 
 // Stores one sample at column x of a row.
 void Store(const Target& target, uint8_t* row, int32_t x, uint8_t a, uint8_t r, uint8_t g, uint8_t b, bool keyTest,

@@ -217,6 +217,15 @@ int32_t Texture::CreateSurfaceTexture(uint32_t levels) {
                                  &deviceTexture);
 }
 
+int32_t Texture::CreateForImage(const Image& image, uint32_t levels) {
+    if (imageWidth == 0) imageWidth = image.GetWidth();
+    if (imageHeight == 0) imageHeight = image.GetHeight();
+    ApplySurfaceSize(imageWidth, imageHeight);
+    const int32_t result = CreateSurfaceTexture(levels);
+    if (result < 0) deviceTexture.reset();
+    return result;
+}
+
 void Texture::StoreLevel0Desc() {
     gfx::SurfaceDesc desc;
     if (deviceTexture && deviceTexture->GetLevelDesc(0, &desc) >= 0) surfaceDesc = desc;
@@ -256,6 +265,24 @@ void Texture::CaptureLevel0(const gfx::LockedRect& locked, uint32_t width, uint3
         const uint8_t* row = source + static_cast<ptrdiff_t>(y) * locked.pitch;
         cpuPixels.insert(cpuPixels.end(), row, row + rowBytes);
     }
+}
+
+int32_t Texture::WritePicture(uint32_t level, uint32_t width, uint32_t height,
+                              const texel::ArgbPicture& picture) {
+    gfx::LockedRect locked;
+    const int32_t result = deviceTexture->LockRect(level, &locked, nullptr, 0);
+    if (result < 0) return result;
+    const texel::Target target{static_cast<uint8_t*>(locked.bits), locked.pitch, static_cast<int32_t>(width),
+                               static_cast<int32_t>(height), bitsPerPixel, surfaceDesc.format};
+    texel::FillRules rules =
+        texel::ScaledRules(scaledX != 0, scaledY != 0, picture.width, picture.height, target);
+    rules.outsideFill = outsideFill;
+    rules.keyTest = true;
+    rules.colorKeyPixel = colorKeyPixel;
+    texel::Fill(target, picture, rules);
+    if (level == 0) CaptureLevel0(locked, width, height);
+    deviceTexture->UnlockRect(level);
+    return result;
 }
 
 int32_t Texture::LockLevel0(gfx::LockedRect* locked) {
@@ -315,34 +342,11 @@ int32_t Texture::CreateDeviceTexture() {
         if (LoadFastCache(fileName.c_str()) >= 0) return kStatusOk;
         std::unique_ptr<Image> image = g_Application->LoadImageFile(fileName.c_str());
         if (!image) return kStatusOk;
-        if (imageWidth == 0) imageWidth = image->GetWidth();
-        if (imageHeight == 0) imageHeight = image->GetHeight();
-        ApplySurfaceSize(imageWidth, imageHeight);
-        result = CreateSurfaceTexture(1);
-        if (result < 0) {
-            deviceTexture.reset();
-        } else {
-            gfx::LockedRect locked;
-            const int32_t lockResult = deviceTexture->LockRect(0, &locked, nullptr, 0);
-            if (lockResult < 0) {
-                result = lockResult;
-            } else {
-                const texel::ArgbPicture picture = texel::FromImage(*image);
-                texel::Target target{static_cast<uint8_t*>(locked.bits), locked.pitch,
-                                     static_cast<int32_t>(surfaceDesc.width), static_cast<int32_t>(surfaceDesc.height),
-                                     bitsPerPixel, surfaceDesc.format};
-                texel::FillRules rules;
-                rules.scaledX = scaledX != 0;
-                rules.scaledY = scaledY != 0;
-                rules.stepX = rules.scaledX ? static_cast<float>(picture.width) / static_cast<float>(target.width) : 1.0f;
-                rules.stepY = rules.scaledY ? static_cast<float>(picture.height) / static_cast<float>(target.height) : 1.0f;
-                rules.outsideFill = outsideFill;
-                rules.keyTest = true;
-                rules.colorKeyPixel = colorKeyPixel;
-                texel::Fill(target, picture, rules);
-                CaptureLevel0(locked, surfaceDesc.width, surfaceDesc.height);
-                deviceTexture->UnlockRect(0);
-            }
+        result = CreateForImage(*image, 1);
+        if (result >= 0) {
+            const int32_t written =
+                WritePicture(0, surfaceDesc.width, surfaceDesc.height, texel::FromImage(*image));
+            if (written < 0) result = written;
             StoreLevel0Desc();
         }
         image.reset();

@@ -20,6 +20,10 @@ namespace gfx {
 class Texture;
 class Surface;
 }  // namespace gfx
+namespace texel {
+struct ArgbPicture;
+}  // namespace texel
+class Image;
 
 class Texture;
 
@@ -162,8 +166,15 @@ protected:
     void ApplySurfaceSize(int32_t width, int32_t height);
     // CreateTexture with the chosen format, usage and pool and the surface size.
     int32_t CreateSurfaceTexture(uint32_t levels);
+    // Sizes the surface for a decoded picture (its size unless one was asked for) and creates the
+    // device texture; a failure leaves none.
+    int32_t CreateForImage(const Image& image, uint32_t levels);
     // Copies a freshly written level 0 into the CPU copy (before it is unlocked).
     void CaptureLevel0(const gfx::LockedRect& locked, uint32_t width, uint32_t height);
+    // Writes a decoded picture into level `level` (width x height) of the device texture by the
+    // texture's scale flags, outside fill and colour key; level 0 is kept as the CPU copy too.
+    // The lock's result.
+    int32_t WritePicture(uint32_t level, uint32_t width, uint32_t height, const texel::ArgbPicture& picture);
     void StoreLevel0Desc();
 
     int32_t isRenderTarget = 0;

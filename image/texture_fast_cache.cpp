@@ -62,11 +62,8 @@ void FillLevel(const texel::Target& target, const CachedLevel& level, bool direc
         }
         return;
     }
-    texel::FillRules rules;
-    rules.scaledX = !direct && scaledX;
-    rules.scaledY = !direct && scaledY;
-    rules.stepX = rules.scaledX ? static_cast<float>(level.width) / static_cast<float>(target.width) : 1.0f;
-    rules.stepY = rules.scaledY ? static_cast<float>(level.height) / static_cast<float>(target.height) : 1.0f;
+    texel::FillRules rules =
+        texel::ScaledRules(!direct && scaledX, !direct && scaledY, level.width, level.height, target);
     rules.outsideFill = 0;
     rules.keyTest = false;
     texel::Fill(target, ToPicture(level), rules);

@@ -73,39 +73,19 @@ int32_t MipFileTexture::CreateFromLevelFiles(bool withAlpha) {
         levelCount = 0;
         return kStatusFail;
     }
-    if (imageWidth == 0) imageWidth = colours[0]->GetWidth();
-    if (imageHeight == 0) imageHeight = colours[0]->GetHeight();
-    ApplySurfaceSize(imageWidth, imageHeight);
 
     int32_t filled = 0;
-    int32_t result = CreateSurfaceTexture(static_cast<uint32_t>(found));
-    if (result < 0) {
-        deviceTexture.reset();
-    } else {
+    int32_t result = CreateForImage(*colours[0], static_cast<uint32_t>(found));
+    if (result >= 0) {
         const int32_t levels = std::min(static_cast<int32_t>(deviceTexture->GetLevelCount()), found);
         for (int32_t i = 0; i < levels; ++i) {
             gfx::SurfaceDesc desc;
-            gfx::LockedRect locked;
             if (deviceTexture->GetLevelDesc(static_cast<uint32_t>(i), &desc) < 0) continue;
-            if (deviceTexture->LockRect(static_cast<uint32_t>(i), &locked, nullptr, 0) < 0) continue;
             const Image& colour = *colours[static_cast<size_t>(i)];
             const texel::ArgbPicture picture = alphaFiles
                                                    ? texel::FromColourAndAlpha(colour, alphas[static_cast<size_t>(i)].get())
                                                    : texel::FromImage(colour);
-            const texel::Target target{static_cast<uint8_t*>(locked.bits), locked.pitch,
-                                       static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height),
-                                       bitsPerPixel, surfaceDesc.format};
-            texel::FillRules rules;
-            rules.scaledX = scaledX != 0;
-            rules.scaledY = scaledY != 0;
-            rules.stepX = rules.scaledX ? static_cast<float>(picture.width) / static_cast<float>(target.width) : 1.0f;
-            rules.stepY = rules.scaledY ? static_cast<float>(picture.height) / static_cast<float>(target.height) : 1.0f;
-            rules.outsideFill = outsideFill;
-            rules.keyTest = true;
-            rules.colorKeyPixel = colorKeyPixel;
-            texel::Fill(target, picture, rules);
-            if (i == 0) CaptureLevel0(locked, desc.width, desc.height);
-            deviceTexture->UnlockRect(static_cast<uint32_t>(i));
+            if (WritePicture(static_cast<uint32_t>(i), desc.width, desc.height, picture) < 0) continue;
             ++filled;
         }
         StoreLevel0Desc();

@@ -7,14 +7,13 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
+#include "leveldata/panel_drawing.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
+#include "leveldata/world_services.h"
 #include "platform/gfx_device.h"
-#include "render/camera.h"
 #include "render/scene_frame.h"
-#include "render/scene_loader.h"
-#include "scene/game_world.h"
-#include "scene/sparkle_effect.h"
+#include "render/sprite_renderer.h"
 
 namespace {
 
@@ -22,22 +21,11 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kDegrees = kPi / 180.0f;
 
-SceneFrame* SceneByHandle(int32_t handle) {
-    if (handle < 0 || g_Application == nullptr) return nullptr;
-    return g_Application->GetSceneLoader().GetScene(handle);
-}
-
 // 30 to 60 degrees off the base direction, to either side.
 float BentAngle() {
     float angle = (30.0f + RandomFloat(30.0f)) * kDegrees;
     if (RandomInt(2) == 0) angle = -angle;
     return angle;
-}
-
-Matrix4 Identity() {
-    Matrix4 identity;
-    MatrixIdentity(&identity);
-    return identity;
 }
 
 }  // namespace
@@ -63,7 +51,7 @@ FlyAnimation::FlyAnimation(int32_t picture, int32_t model, float startX, float s
       Current(startX, startY, startZ),
       Picture(picture),
       Model(model),
-      ModelMatrix(Identity()) {
+      ModelMatrix(IdentityMatrix()) {
     const Vector3 d = Target - Start;
     const float length = VectorLength(d);
     const float base = DirectionAngle(d);
@@ -96,7 +84,9 @@ int32_t FlyAnimation::Update(float dt, float targetX, float targetY, float targe
             PulseSpeed = -PulseSpeed;
             --PulseCount;
         }
-    } else {
+    }
+    // The update that ends the last pulse already moves the item.
+    if (PulseCount < 1) {
         Progress += dt * Speed;
         if (Progress < 2.0f) {
             if (Progress > 1.0f) {
@@ -124,66 +114,23 @@ void FlyAnimation::EmitSparkles(float dt) {
     const int32_t count = 1 + RandomInt(3);
     for (int32_t i = 0; i < count; ++i) {
         const float angle = RandomFloat(kTwoPi);
-        auto sparkle = std::make_unique<SparkleEffect>(
-            Current.x + 10.0f * std::cos(angle), Current.y + 10.0f * std::sin(angle), Current.z, 10.0f, 1);
-        sparkle->Animation = g_SparkleAnimation;
-        sparkle->AlphaBlended = 0;
-        sparkle->LifeRate = 1.0f + RandomFloat(0.25f);
-        sparkle->SizeScaleRate = -sparkle->SizeScaleRate;
-        sparkle->SizeScale = 0.55f + RandomFloat(0.7f);
-        if (g_GameWorld != nullptr) g_GameWorld->AddEffect(std::move(sparkle));
+        if (g_WorldServices != nullptr) {
+            g_WorldServices->AddFlightSparkle(Current.x + 10.0f * std::cos(angle),
+                                              Current.y + 10.0f * std::sin(angle), Current.z);
+        }
     }
 }
 
 int32_t FlyAnimation::UpdateTargetTransform() {
-    ModelMatrix = Identity();
-    SceneFrame* root = SceneByHandle(Model);
-    if (root == nullptr) return kStatusOk;
-    Camera& camera = g_Application->GetCamera();
-    Vector3 direction;
-    if (camera.ComputePickRay(static_cast<int32_t>(Current.x), static_cast<int32_t>(Current.y), &direction,
-                              nullptr) < 0) {
-        return kStatusOk;
-    }
-    const Vector3 eye = camera.GetEye();
-    const Vector3 at = eye + NormalizeVector(direction) * 9.0f;
-    Vector3 up;
-    Vector3 view;
-    camera.GetUpVector(&up);
-    camera.GetViewDirection(&view);
-    const Vector3 right = CrossProduct(up, view);
-    const Vector3 modelUp = CrossProduct(right, direction);
-    Matrix4 look;
-    MatrixLookAtLH(&look, &at, &eye, &modelUp);
-    Matrix4 placement;
-    if (MatrixInverse(&placement, nullptr, &look) == nullptr) return kStatusOk;
-
-    float s = 1.0f;
-    const float r0 = root->GetBoundingRadiusAtTime(0.0f);
-    if (r0 > 0.9f) s = 0.9f / r0;
-    const Vector3 edge = at + NormalizeVector(CrossProduct(direction, modelUp)) * (r0 * s);
-    const int32_t width = g_Application->GetWidth();
-    const int32_t height = g_Application->GetHeight();
-    Vector3 centreOnScreen;
-    Vector3 edgeOnScreen;
-    camera.ProjectToScreen(&centreOnScreen, at.x, at.y, at.z, width, height, 0);
-    camera.ProjectToScreen(&edgeOnScreen, edge.x, edge.y, edge.z, width, height, 0);
-    const float d = VectorLength(edgeOnScreen - centreOnScreen);
-    if (d > 0.00001f) s = s * kItemSize / d;
-    s *= 1.0f + 0.25f * Pulse;
-
-    Matrix4 scale, rotateX, rotateY, rotateZ;
-    MatrixScaling(&scale, s, s, s);
-    MatrixRotationY(&rotateY, AngleY);
-    MatrixRotationZ(&rotateZ, AngleZ);
-    MatrixRotationX(&rotateX, AngleX);
-    ModelMatrix = scale.Multiply(rotateY).Multiply(rotateZ).Multiply(rotateX).Multiply(placement);
+    // The item grows by a quarter at the height of its take-off pulse.
+    ModelMatrix = PlaceModelAtScreenPoint(SceneByHandle(Model), 0.0f, Current.x, Current.y, kItemSize,
+                                          Vector3(), Vector3(AngleX, AngleY, AngleZ), 1.0f + 0.25f * Pulse);
     return kStatusOk;
 }
 
 int32_t FlyAnimation::Draw(float alpha, gfx::Device* device) {
     if (device == nullptr) return kStatusFail;
-    SpriteRenderer* sprites = g_ScreenManager;
+    SpriteRenderer* sprites = GetScreenRenderer();
 
     if (PulseCount > 0 && sprites != nullptr && g_FlyGlowAnimation >= 0) {
         float k = Pulse < 0.5f ? Pulse / 0.5f : 1.0f;

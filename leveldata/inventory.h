@@ -11,12 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "core/matrix.h"
 #include "core/vector3.h"
 #include "leveldata/fly_animation.h"
+#include "leveldata/panel_drawing.h"
 
+namespace gfx {
+class Device;
+}
 class FileReader;
 class Inventory;
 class InventoryItem;
+class SpriteRenderer;
 class TargetObject;
 
 class InventoryObject {
@@ -93,7 +99,7 @@ class InventoryItem {
     std::unique_ptr<InventoryItem> Clone() const;
     // Flights deleted, every field back to its constructed value (definition -1).
     void Clear();
-    // Rebinds, and resets the animation time and spin angles.
+    // Rebinds, resets the animation time and spin angles, and recomputes the matrices.
     void SetDefinition(int32_t index);
 
     // The item record. Save fails (writing nothing) when the definition cannot be found. Load
@@ -117,6 +123,25 @@ class InventoryItem {
     int32_t IsDoneFly() const { return Flights.empty() ? 1 : 0; }
     // True while flights run towards a new kind.
     bool InTransform() const { return !Flights.empty() && !NameOverride.empty(); }
+
+    // The slot matrices: the model in the slot and its shadow, and during a transform the new
+    // kind's; identity where there is no loaded model.
+    int32_t UpdateLayout();
+    // UpdateLayout, and the target transform of every flight.
+    int32_t RefreshLayout();
+    // The cursor matrices for the held item beside the pointer at (x, y).
+    int32_t PlaceModelAt(float x, float y);
+
+    // Drawing; kStatusFail for a null device or target, nothing drawn without a definition.
+    // The glow of a blinking item around its slot.
+    int32_t DrawBlink(float alpha, gfx::Device* device);
+    // The item in its slot (and the new kind over it during a transform).
+    int32_t DrawItem(float alpha, gfx::Device* device);
+    int32_t DrawFlyAnimations(float alpha, gfx::Device* device);
+    // The hover label below the slot, queued in the 2D overlay.
+    int32_t DrawLabel(float alpha, SpriteRenderer* target);
+    // The held item beside the mouse pointer.
+    int32_t DrawAtCursor(float alpha, gfx::Device* device);
 
     int32_t HoveredBefore = 0;
     // Seconds of blinking left.
@@ -142,6 +167,19 @@ class InventoryItem {
     // Opacity of the new kind during a transform, and of the item's own kind.
     float NewAlpha = 0.0f;
     float OwnAlpha = 1.0f;
+    // The new kind's model in the slot during a transform.
+    Matrix4 TransformModelMatrix = IdentityMatrix();
+    Matrix4 TransformShadowMatrix = IdentityMatrix();
+    Matrix4 ModelMatrix = IdentityMatrix();
+    Matrix4 ShadowMatrix = IdentityMatrix();
+    // The held item's cursor model beside the pointer.
+    Matrix4 CursorModelMatrix = IdentityMatrix();
+    Matrix4 CursorShadowMatrix = IdentityMatrix();
+
+  private:
+    // One kind in the slot: the definition's picture and model at alpha a through the matrices.
+    void DrawKind(const InventoryObject& definition, float a, const Matrix4& model, const Matrix4& shadow,
+                  gfx::Device* device) const;
 };
 
 class Inventory {
@@ -158,7 +196,7 @@ class Inventory {
     // deleted, the panel closed.
     void Clear();
     std::unique_ptr<Inventory> Clone() const;
-    // The position of a closed panel (after a display change).
+    // The position of a closed panel and every item's layout (after a display change).
     int32_t RefreshLayout();
 
     int32_t LoadGraphics();
@@ -213,6 +251,12 @@ class Inventory {
     int32_t HasUsableItem() const;
 
     int32_t Update(float dt);
+    // The panel: background, tab (glowing while it pulses), the blinking items' glows, then the
+    // items. kStatusFail for a null device.
+    int32_t Draw(float alpha, gfx::Device* device);
+    int32_t DrawFlyAnimations(float alpha, gfx::Device* device);
+    // The items' hover labels; kStatusFail for a null target.
+    int32_t DrawLabels(float alpha, SpriteRenderer* target);
 
     void DeleteItems();
     void DeleteAll();

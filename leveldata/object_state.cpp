@@ -10,9 +10,9 @@
 #include "image/animation_manager.h"
 #include "image/texture_manager.h"
 #include "leveldata/record_io.h"
+#include "leveldata/world_services.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
-#include "scene/game_world.h"
 
 // The state record in the level file, in order:
 //   u32 event-name count n, n strings (slot 0 first); NpcPortraitName, NpcText, HeroText;
@@ -24,9 +24,6 @@
 // Current values, elapsed times, handles and ScreenIndex are not part of it.
 
 namespace {
-
-// An event name takes at least its count.
-constexpr uint64_t kMinEventNameBytes = 4;
 
 float Lerp(float start, float end, float elapsed, float duration) {
     if (duration > 0.00001f) return start + (end - start) * elapsed / duration;
@@ -77,21 +74,23 @@ bool Exists(const std::string& name) {
     return g_Application != nullptr && g_Application->FileExists(name.c_str());
 }
 
-bool ReadChannel(FileReader& reader, AnimationChannel& channel) {
-    return reader.ReadF32(channel.Start) && reader.ReadF32(channel.End) && reader.ReadF32(channel.Duration);
+// A channel's start, end and duration.
+template <typename Channel, typename Io>
+bool ChannelFields(Channel& c, Io& io) {
+    return io(c.Start, c.End, c.Duration);
 }
 
-bool WriteChannel(FILE* file, const AnimationChannel& channel) {
-    return WriteRecordF32(file, channel.Start) && WriteRecordF32(file, channel.End) &&
-           WriteRecordF32(file, channel.Duration);
-}
-
-bool ReadVector(FileReader& reader, Vector3& v) {
-    return reader.ReadF32(v.x) && reader.ReadF32(v.y) && reader.ReadF32(v.z);
-}
-
-bool WriteVector(FILE* file, const Vector3& v) {
-    return WriteRecordF32(file, v.x) && WriteRecordF32(file, v.y) && WriteRecordF32(file, v.z);
+// The state record, in file order (see the layout above).
+template <typename State, typename Io>
+bool RecordFields(State& s, Io& io) {
+    return io(s.EventNames, s.NpcPortraitName, s.NpcText, s.HeroText, s.PopUpKind, s.AlphaBlended, s.Pickable,
+              s.Busy, s.HoverTarget, s.Visible, s.HighlightTarget, s.HoverCursor, s.FlyPictureName,
+              s.FlyModelName, s.Centered, s.ImageName, s.ModelName, s.Name, s.AltName) &&
+           ChannelFields(s.TimeChannel, io) &&
+           io(s.PositionChannel.Start, s.PositionChannel.End, s.PositionChannel.Duration) &&
+           ChannelFields(s.RotationXChannel, io) && ChannelFields(s.RotationZChannel, io) &&
+           ChannelFields(s.RotationYChannel, io) && ChannelFields(s.ScaleChannel, io) &&
+           ChannelFields(s.OpacityChannel, io) && io(s.NextState, s.ClickState, s.EffectName, s.SoundName);
 }
 
 }  // namespace
@@ -342,25 +341,8 @@ void ObjectState::ReloadGraphics() {
 
 int32_t ObjectState::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
-    bool ok = WriteRecordU32(file, static_cast<uint32_t>(EventNames.size()));
-    for (const std::string& name : EventNames) ok = ok && WriteRecordString(file, name);
-    ok = ok && WriteRecordString(file, NpcPortraitName) && WriteRecordString(file, NpcText) &&
-         WriteRecordString(file, HeroText);
-    for (int32_t value : {PopUpKind, AlphaBlended, Pickable, Busy, HoverTarget, Visible, HighlightTarget}) {
-        ok = ok && WriteRecordI32(file, value);
-    }
-    ok = ok && WriteRecordString(file, HoverCursor) && WriteRecordString(file, FlyPictureName) &&
-         WriteRecordString(file, FlyModelName) && WriteRecordI32(file, Centered) &&
-         WriteRecordString(file, ImageName) && WriteRecordString(file, ModelName) &&
-         WriteRecordString(file, Name) && WriteRecordString(file, AltName) &&
-         WriteChannel(file, TimeChannel) && WriteVector(file, PositionChannel.Start) &&
-         WriteVector(file, PositionChannel.End) && WriteRecordF32(file, PositionChannel.Duration) &&
-         WriteChannel(file, RotationXChannel) && WriteChannel(file, RotationZChannel) &&
-         WriteChannel(file, RotationYChannel) && WriteChannel(file, ScaleChannel) &&
-         WriteChannel(file, OpacityChannel) && WriteRecordString(file, NextState) &&
-         WriteRecordString(file, ClickState) && WriteRecordString(file, EffectName) &&
-         WriteRecordString(file, SoundName);
-    return ok ? kStatusOk : kStatusFail;
+    RecordWriter writer(file);
+    return RecordFields(*this, writer) ? kStatusOk : kStatusFail;
 }
 
 int32_t ObjectState::Load(FILE* file) {
@@ -371,36 +353,8 @@ int32_t ObjectState::Load(FILE* file) {
 
 int32_t ObjectState::Load(FileReader& reader) {
     Clear();
-    uint32_t count = 0;
-    if (!reader.ReadU32(count)) return kStatusFail;
-    if (count > reader.Remaining() / kMinEventNameBytes) {
-        reader.Skip(reader.Remaining() + 1);
-        return kStatusFail;
-    }
-    EventNames.reserve(std::max<uint32_t>(count, kObjectStateEventCount));
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string name;
-        if (!ReadRecordString(reader, name)) return kStatusFail;
-        EventNames.push_back(std::move(name));
-    }
-    bool ok = ReadRecordString(reader, NpcPortraitName) && ReadRecordString(reader, NpcText) &&
-              ReadRecordString(reader, HeroText);
-    for (int32_t* value :
-         {&PopUpKind, &AlphaBlended, &Pickable, &Busy, &HoverTarget, &Visible, &HighlightTarget}) {
-        ok = ok && reader.ReadI32(*value);
-    }
-    ok = ok && ReadRecordString(reader, HoverCursor) && ReadRecordString(reader, FlyPictureName) &&
-         ReadRecordString(reader, FlyModelName) && reader.ReadI32(Centered) &&
-         ReadRecordString(reader, ImageName) && ReadRecordString(reader, ModelName) &&
-         ReadRecordString(reader, Name) && ReadRecordString(reader, AltName) &&
-         ReadChannel(reader, TimeChannel) && ReadVector(reader, PositionChannel.Start) &&
-         ReadVector(reader, PositionChannel.End) && reader.ReadF32(PositionChannel.Duration) &&
-         ReadChannel(reader, RotationXChannel) && ReadChannel(reader, RotationZChannel) &&
-         ReadChannel(reader, RotationYChannel) && ReadChannel(reader, ScaleChannel) &&
-         ReadChannel(reader, OpacityChannel) && ReadRecordString(reader, NextState) &&
-         ReadRecordString(reader, ClickState) && ReadRecordString(reader, EffectName) &&
-         ReadRecordString(reader, SoundName);
-    return ok ? kStatusOk : kStatusFail;
+    RecordReader fields(reader);
+    return RecordFields(*this, fields) ? kStatusOk : kStatusFail;
 }
 
 int32_t ObjectState::SaveScreenIndex(FILE* file) const {
@@ -437,9 +391,9 @@ int32_t ObjectState::Start() {
     ScaleChannel.Restart();
     OpacityChannel.Restart();
     WrapTime();
-    if (g_GameWorld != nullptr) {
-        if (!NpcText.empty()) g_GameWorld->SetNpcText(NpcPortrait, NpcText.c_str());
-        if (!HeroText.empty()) g_GameWorld->SetHeroText(HeroText.c_str());
+    if (g_WorldServices != nullptr) {
+        if (!NpcText.empty()) g_WorldServices->SetNpcText(NpcPortrait, NpcText.c_str());
+        if (!HeroText.empty()) g_WorldServices->SetHeroText(HeroText.c_str());
     }
     return kStatusOk;
 }

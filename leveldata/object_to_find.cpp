@@ -7,21 +7,18 @@
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "image/animation.h"
 #include "image/animation_manager.h"
-#include "image/font_manager.h"
 #include "image/texture.h"
-#include "image/texture_manager.h"
 #include "leveldata/graphics_handles.h"
+#include "leveldata/panel_drawing.h"
 #include "leveldata/record_io.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
+#include "leveldata/world_services.h"
 #include "platform/gfx_device.h"
-#include "render/camera.h"
 #include "render/scene_frame.h"
-#include "render/scene_loader.h"
 #include "render/sprite_renderer.h"
-#include "scene/game_world.h"
 #include "sound/sound_ids.h"
 
 namespace {
@@ -29,31 +26,13 @@ namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
 // Radius of the model in the cell, in pixels.
 constexpr float kModelScreenRadius = 29.0f;
-// The label's font and the tallest text it shows unscaled.
-constexpr int32_t kLabelFont = 1;
-constexpr float kLabelMaxTextHeight = 26.0f;
 
-Matrix4 Identity() {
-    Matrix4 identity;
-    MatrixIdentity(&identity);
-    return identity;
-}
-
-SceneFrame* SceneByHandle(int32_t handle) {
-    if (handle < 0 || g_Application == nullptr) return nullptr;
-    return g_Application->GetSceneLoader().GetScene(handle);
-}
-
-// The texture with its picture loaded, so that its size is known; null for a bad handle.
-Texture* TextureById(int32_t handle) {
-    if (handle < 0 || g_Application == nullptr) return nullptr;
-    Texture* texture = g_Application->GetTextureManager().GetTexture(handle);
-    if (texture != nullptr) texture->EnsureLoaded();
-    return texture;
-}
-
-void PlaySound(WellKnownSound sound, float x, float y, float z) {
-    if (g_GameWorld != nullptr) g_GameWorld->PlaySoundAtPoint(g_SoundIds[sound], x, y, z);
+// The entry record, in file order; `found` stands for FoundCount.
+template <typename Entry, typename Found, typename Io>
+bool RecordFields(Entry& e, Found& found, Io& io) {
+    return io(e.GlowLevel, e.PictureName, e.ModelName, e.TransferPictureName, e.TransferModelName,
+              e.EntryName, e.LabelText, e.BaseName, e.Count, found, e.BaseAngleX, e.BaseAngleY, e.BaseAngleZ,
+              e.SpinSpeedX, e.SpinSpeedY, e.SpinSpeedZ);
 }
 
 float WrapAngle(float angle) {
@@ -62,17 +41,9 @@ float WrapAngle(float angle) {
     return angle;
 }
 
-// Draws a texture at its natural size from its top-left corner.
-void DrawNatural(SpriteRenderer* sprites, gfx::Device* device, int32_t blendMode, float x, float y,
-                 Texture* texture, float alpha) {
-    if (sprites == nullptr || texture == nullptr) return;
-    sprites->DrawImage(device, blendMode, x, y, static_cast<float>(texture->GetWidth()),
-                       static_cast<float>(texture->GetHeight()), texture, 255, 255, 255, alpha, 0);
-}
-
 }  // namespace
 
-ObjectToFind::ObjectToFind() : ModelMatrix(Identity()), ShadowMatrix(Identity()) {
+ObjectToFind::ObjectToFind() : ModelMatrix(IdentityMatrix()), ShadowMatrix(IdentityMatrix()) {
     Flights.reserve(2);
     UpdateLayout();
 }
@@ -141,8 +112,8 @@ void ObjectToFind::Clear() {
     BaseAngleX = BaseAngleY = BaseAngleZ = 0.0f;
     SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
     SpinSpeedX = SpinSpeedY = SpinSpeedZ = 0.0f;
-    ModelMatrix = Identity();
-    ShadowMatrix = Identity();
+    ModelMatrix = IdentityMatrix();
+    ShadowMatrix = IdentityMatrix();
     GlowLevel = 0.0f;
     TransferPictureName.clear();
     TransferPicture = -1;
@@ -154,16 +125,10 @@ void ObjectToFind::Clear() {
 
 int32_t ObjectToFind::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
+    // Objects still flying into the cell are saved as found.
     const int32_t found = FoundCount + static_cast<int32_t>(Flights.size());
-    const bool ok = WriteRecordF32(file, GlowLevel) && WriteRecordString(file, PictureName) &&
-                    WriteRecordString(file, ModelName) && WriteRecordString(file, TransferPictureName) &&
-                    WriteRecordString(file, TransferModelName) && WriteRecordString(file, EntryName) &&
-                    WriteRecordString(file, LabelText) && WriteRecordString(file, BaseName) &&
-                    WriteRecordI32(file, Count) && WriteRecordI32(file, found) &&
-                    WriteRecordF32(file, BaseAngleX) && WriteRecordF32(file, BaseAngleY) &&
-                    WriteRecordF32(file, BaseAngleZ) && WriteRecordF32(file, SpinSpeedX) &&
-                    WriteRecordF32(file, SpinSpeedY) && WriteRecordF32(file, SpinSpeedZ);
-    return ok ? kStatusOk : kStatusFail;
+    RecordWriter writer(file);
+    return RecordFields(*this, found, writer) ? kStatusOk : kStatusFail;
 }
 
 int32_t ObjectToFind::Load(FILE* file) {
@@ -174,13 +139,8 @@ int32_t ObjectToFind::Load(FILE* file) {
 
 int32_t ObjectToFind::Load(FileReader& reader) {
     Clear();
-    const bool ok = reader.ReadF32(GlowLevel) && ReadRecordString(reader, PictureName) &&
-                    ReadRecordString(reader, ModelName) && ReadRecordString(reader, TransferPictureName) &&
-                    ReadRecordString(reader, TransferModelName) && ReadRecordString(reader, EntryName) &&
-                    ReadRecordString(reader, LabelText) && ReadRecordString(reader, BaseName) &&
-                    reader.ReadI32(Count) && reader.ReadI32(FoundCount) && reader.ReadF32(BaseAngleX) &&
-                    reader.ReadF32(BaseAngleY) && reader.ReadF32(BaseAngleZ) && reader.ReadF32(SpinSpeedX) &&
-                    reader.ReadF32(SpinSpeedY) && reader.ReadF32(SpinSpeedZ);
+    RecordReader fields(reader);
+    const bool ok = RecordFields(*this, FoundCount, fields);
     SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
     UpdateLayout();
     return ok ? kStatusOk : kStatusFail;
@@ -211,59 +171,14 @@ int32_t ObjectToFind::ReloadGraphics() {
 }
 
 Matrix4 ObjectToFind::PlacementAt(float x, float y) const {
-    SceneFrame* root = SceneByHandle(Model);
-    if (root == nullptr) return Identity();
-    Camera& camera = g_Application->GetCamera();
-    Vector3 direction;
-    if (camera.ComputePickRay(static_cast<int32_t>(x), static_cast<int32_t>(y), &direction, nullptr) < 0) {
-        return Identity();
-    }
-    const Vector3 origin = camera.GetEye();
-    const Vector3 anchor = origin + NormalizeVector(direction) * 9.0f;
-    Vector3 cameraUp;
-    Vector3 view;
-    camera.GetUpVector(&cameraUp);
-    camera.GetViewDirection(&view);
-    const Vector3 side = CrossProduct(cameraUp, view);
-    const Vector3 up = CrossProduct(side, direction);
-    Matrix4 look;
-    MatrixLookAtLH(&look, &anchor, &origin, &up);
-    Matrix4 orientation;
-    if (MatrixInverse(&orientation, nullptr, &look) == nullptr) return Identity();
-
-    float k = 1.0f;
-    const float r = root->GetBoundingRadiusAtTime(0.0f);
-    if (0.9f < r) k = 0.9f / r;
-    const Vector3 edge = anchor + NormalizeVector(CrossProduct(direction, up)) * (r * k);
-    const int32_t width = g_Application->GetWidth();
-    const int32_t height = g_Application->GetHeight();
-    Vector3 centreOnScreen;
-    Vector3 edgeOnScreen;
-    camera.ProjectToScreen(&centreOnScreen, anchor.x, anchor.y, anchor.z, width, height, 0);
-    camera.ProjectToScreen(&edgeOnScreen, edge.x, edge.y, edge.z, width, height, 0);
-    const float rho = VectorLength(edgeOnScreen - centreOnScreen);
-    if (rho > 0.00001f) k = k * kModelScreenRadius / rho;
-
-    Matrix4 baseY, baseZ, baseX, scale, spinY, spinZ, spinX;
-    MatrixRotationY(&baseY, BaseAngleY);
-    MatrixRotationZ(&baseZ, BaseAngleZ);
-    MatrixRotationX(&baseX, BaseAngleX);
-    MatrixScaling(&scale, k, k, k);
-    MatrixRotationY(&spinY, SpinAngleY);
-    MatrixRotationZ(&spinZ, SpinAngleZ);
-    MatrixRotationX(&spinX, SpinAngleX);
-    return baseY.Multiply(baseZ)
-        .Multiply(baseX)
-        .Multiply(scale)
-        .Multiply(spinY)
-        .Multiply(spinZ)
-        .Multiply(spinX)
-        .Multiply(orientation);
+    return PlaceModelAtScreenPoint(SceneByHandle(Model), 0.0f, x, y, kModelScreenRadius,
+                                   Vector3(BaseAngleX, BaseAngleY, BaseAngleZ),
+                                   Vector3(SpinAngleX, SpinAngleY, SpinAngleZ));
 }
 
 int32_t ObjectToFind::UpdateLayout() {
-    ModelMatrix = Identity();
-    ShadowMatrix = Identity();
+    ModelMatrix = IdentityMatrix();
+    ShadowMatrix = IdentityMatrix();
     if (SceneByHandle(Model) == nullptr) return kStatusOk;
     const float x = std::trunc(CellCentre.x);
     const float y = std::trunc(CellCentre.y);
@@ -306,7 +221,7 @@ int32_t ObjectToFind::Update(float dt, const Vector3& cellCentre) {
         const float before = flight.Progress;
         flight.Update(dt, CellCentre.x, CellCentre.y, CellCentre.z);
         if (before < 1.0f && flight.Progress >= 1.0f) {
-            PlaySound(kSoundItemDrop, CellCentre.x, CellCentre.y, CellCentre.z);
+            PlayWorldSound(kSoundItemDrop, CellCentre.x, CellCentre.y, CellCentre.z);
         }
         if (flight.Done != 0) {
             Flights.erase(Flights.begin() + static_cast<std::ptrdiff_t>(i));
@@ -316,7 +231,7 @@ int32_t ObjectToFind::Update(float dt, const Vector3& cellCentre) {
         }
     }
     if (FoundCount >= Count) {
-        if (wasOpen) PlaySound(kSoundItemClosed, CellCentre.x, CellCentre.y, CellCentre.z);
+        if (wasOpen) PlayWorldSound(kSoundItemClosed, CellCentre.x, CellCentre.y, CellCentre.z);
         CompletionFade = std::min(CompletionFade + 2.0f * dt, 1.0f);
     }
     return kStatusOk;
@@ -371,38 +286,12 @@ int32_t ObjectToFind::RemainingShown() const {
 // ---- Drawing --------------------------------------------------------------------------------------
 
 void ObjectToFind::DrawModel(gfx::Device* device) const {
-    SceneFrame* root = SceneByHandle(Model);
-    if (root == nullptr) return;
-    uint32_t depth = 0;
-    uint32_t depthWrite = 0;
-    device->GetRenderState(gfx::RenderState::ZEnable, &depth);
-    device->GetRenderState(gfx::RenderState::ZWriteEnable, &depthWrite);
-    device->SetRenderState(gfx::RenderState::ZEnable, 0);
-    device->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
-    root->RenderAtTimeFaded(0.0f, 0, device, &ShadowMatrix, 0.0f, 0, 0);
-    device->SetRenderState(gfx::RenderState::ZEnable, depth);
-    device->SetRenderState(gfx::RenderState::ZWriteEnable, depthWrite);
-
-    uint32_t multisample = 0;
-    device->GetRenderState(gfx::RenderState::MultisampleAntialias, &multisample);
-    device->SetRenderState(gfx::RenderState::MultisampleAntialias, 0);
-    device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpGreater);
-    root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, 1.0f, 0, 0);
-    device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
-    root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, 1.0f, 0, 0);
-    if (GlowLevel > 0.0f) {
-        uint32_t blending = 0;
-        device->GetRenderState(gfx::RenderState::AlphaBlendEnable, &blending);
-        device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
-        root->RenderAtTimeFaded(0.0f, 0, device, &ModelMatrix, GlowLevel, 0, 0);
-        device->SetRenderState(gfx::RenderState::AlphaBlendEnable, blending);
-    }
-    device->SetRenderState(gfx::RenderState::MultisampleAntialias, multisample);
+    DrawPlacedModel(device, SceneByHandle(Model), 0.0f, ModelMatrix, ShadowMatrix, 1.0f, GlowLevel);
 }
 
 void ObjectToFind::DrawCounter(gfx::Device* device, float cornerX, float cornerY, float alpha,
                                int32_t hasRightNeighbour) {
-    SpriteRenderer* sprites = g_ScreenManager;
+    SpriteRenderer* sprites = GetScreenRenderer();
     const int32_t badge = hasRightNeighbour != 0 ? g_FindCounterJoinedTexture : g_FindCounterTexture;
     DrawNatural(sprites, device, 0, cornerX + 18.0f, cornerY + 45.0f, TextureById(badge), alpha);
 
@@ -426,7 +315,7 @@ void ObjectToFind::DrawCounter(gfx::Device* device, float cornerX, float cornerY
 int32_t ObjectToFind::DrawCell(float alpha, gfx::Device* device, int32_t hasLeftNeighbour,
                                int32_t hasRightNeighbour) {
     if (device == nullptr) return kStatusFail;
-    SpriteRenderer* sprites = g_ScreenManager;
+    SpriteRenderer* sprites = GetScreenRenderer();
     const float t = alpha * PanelAlpha;
     float b = 1.0f;
     float c = 0.0f;
@@ -488,50 +377,9 @@ int32_t ObjectToFind::DrawFlyAnimations(float alpha, gfx::Device* device) {
 int32_t ObjectToFind::DrawLabel(float alpha, SpriteRenderer* target) {
     if (target == nullptr) return kStatusFail;
     const float a = alpha * LabelAlpha * PanelAlpha;
-    if (!(a > 0.0f) || LabelText.empty() || g_Application == nullptr) return kStatusOk;
-    gfx::Device* device = g_Application->GetDevice();
-    FontManager& fonts = g_Application->GetFontManager();
-    Texture* left = TextureById(g_FindLabelLeftTexture);
-    Texture* middle = TextureById(g_FindLabelMiddleTexture);
-    Texture* right = TextureById(g_FindLabelRightTexture);
-    const int32_t leftWidth = left != nullptr ? left->GetWidth() : 0;
-    const int32_t leftHeight = left != nullptr ? left->GetHeight() : 0;
-    const int32_t rightWidth = right != nullptr ? right->GetWidth() : 0;
-
-    float anchorX = RoundToNearest(CellCentre.x - 2.0f);
-    const float anchorY = RoundToNearest(CellCentre.y + 55.0f);
-    float scale = 1.0f;
-    const float textHeight = static_cast<float>(fonts.GetTextHeight(kLabelFont, LabelText.c_str()));
-    if (textHeight > kLabelMaxTextHeight) scale = kLabelMaxTextHeight / textHeight;
-    const float textWidth =
-        RoundToNearest(static_cast<float>(fonts.GetTextWidth(kLabelFont, LabelText.c_str())) * scale);
-    float x = anchorX - RoundToNearest(static_cast<float>(leftWidth) + textWidth / 2.0f);
-    const float y = anchorY - static_cast<float>(leftHeight / 2);
-    if (x < 0.0f) {
-        anchorX -= x;
-        x = 0.0f;
-    }
-    const float end = x + static_cast<float>(leftWidth) + textWidth + static_cast<float>(rightWidth);
-    const float screenWidth = static_cast<float>(g_Application->GetWidth());
-    if (end >= screenWidth) {
-        const float excess = end - screenWidth;
-        x -= excess;
-        anchorX -= excess;
-    }
-    if (left != nullptr) {
-        target->QueueImage(device, 1, x, y, static_cast<float>(leftWidth), static_cast<float>(leftHeight),
-                           left, 255, 255, 255, a, 0);
-    }
-    if (middle != nullptr) {
-        target->QueueImage(device, 1, x + static_cast<float>(leftWidth), y, textWidth,
-                           static_cast<float>(middle->GetHeight()), middle, 255, 255, 255, a, 0);
-    }
-    if (right != nullptr) {
-        target->QueueImage(device, 1, x + static_cast<float>(leftWidth) + textWidth, y,
-                           static_cast<float>(rightWidth), static_cast<float>(right->GetHeight()), right, 255,
-                           255, 255, a, 0);
-    }
-    fonts.DrawText(kLabelFont, 1, anchorX, anchorY, LabelText.c_str(), 0xFFFFFF, a * a, 1, 1, scale);
+    if (!(a > 0.0f) || LabelText.empty()) return kStatusOk;
+    DrawHoverLabel(target, LabelText, RoundToNearest(CellCentre.x - 2.0f),
+                   RoundToNearest(CellCentre.y + 55.0f), a);
     return kStatusOk;
 }
 
@@ -543,7 +391,7 @@ int32_t ObjectToFind::HoverTest(int32_t x, int32_t y) {
     const bool inside = px >= CellCentre.x - kCornerOffset && px <= CellCentre.x + 33.0f &&
                         py >= CellCentre.y - kCornerOffset && py <= CellCentre.y + 33.0f;
     if (!inside) return 0;
-    if (HoveredBefore == 0) PlaySound(kSoundMenuToggleMisc, px, py, 0.0f);
+    if (HoveredBefore == 0) PlayWorldSound(kSoundMenuToggleMisc, px, py, 0.0f);
     Hovered = 1;
     return 1;
 }

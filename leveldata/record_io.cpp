@@ -2,9 +2,17 @@
 
 #include <cstring>
 
+#include "core/file_reader.h"
+#include "platform/little_endian.h"
+
+namespace {
+// The fewest bytes a string takes: its count.
+constexpr uint64_t kMinStringBytes = 4;
+}  // namespace
+
 bool WriteRecordU32(FILE* file, uint32_t value) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    uint8_t bytes[4];
+    StoreU32Le(bytes, value);
     return file != nullptr && std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
 }
 
@@ -24,17 +32,50 @@ bool WriteRecordString(FILE* file, const std::string& text) {
     return length == 0 || std::fwrite(text.data(), 1, length, file) == length;
 }
 
-bool ReadRecordString(FileReader& reader, std::string& out) {
-    out.clear();
+bool RecordWriter::Write(const Vector3& v) {
+    return (*this)(v.x, v.y, v.z);
+}
+
+bool RecordWriter::Write(const std::vector<std::string>& list) {
+    if (!Write(static_cast<uint32_t>(list.size()))) return false;
+    for (const std::string& text : list) {
+        if (!Write(text)) return false;
+    }
+    return true;
+}
+
+bool RecordReader::Read(uint32_t& value) {
+    return reader.ReadU32(value);
+}
+
+bool RecordReader::Read(int32_t& value) {
+    return reader.ReadI32(value);
+}
+
+bool RecordReader::Read(float& value) {
+    return reader.ReadF32(value);
+}
+
+bool RecordReader::Read(std::string& text) {
+    return reader.ReadU32CountedString(text);
+}
+
+bool RecordReader::Read(Vector3& v) {
+    return (*this)(v.x, v.y, v.z);
+}
+
+bool RecordReader::Read(std::vector<std::string>& list) {
     uint32_t count = 0;
     if (!reader.ReadU32(count)) return false;
-    if (count > reader.Remaining()) {
+    if (count > reader.Remaining() / kMinStringBytes) {
         reader.Skip(reader.Remaining() + 1);  // leaves the reader failed
         return false;
     }
-    std::string bytes(count, '\0');
-    if (!reader.ReadBytes(bytes.data(), count)) return false;
-    bytes.resize(std::strlen(bytes.c_str()));
-    out = std::move(bytes);
+    list.reserve(list.size() + count);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string text;
+        if (!Read(text)) return false;
+        list.push_back(std::move(text));
+    }
     return true;
 }

@@ -8,7 +8,8 @@
 #include "core/status.h"
 #include "leveldata/inventory.h"
 #include "leveldata/record_io.h"
-#include "scene/game_world.h"
+#include "leveldata/scene_state.h"
+#include "leveldata/world_services.h"
 
 // The object record in the level file, in order: int32 Is2D; ParentName, Name, AltName; the
 // current state's name (else SavedStateName); u32 state count n; n state records in list order.
@@ -18,6 +19,13 @@ namespace {
 
 // The smallest state record: an empty event list, every string empty, 8 int32 and 25 floats.
 constexpr uint64_t kMinStateRecordBytes = 4 + 14 * 4 + 8 * 4 + 25 * 4;
+
+// The object record, in file order: the current state's name stands in `stateName`, then the
+// state count and the states.
+template <typename Object, typename Name, typename Io, typename States>
+bool RecordFields(Object& o, Name& stateName, Io& io, uint32_t& count, States states) {
+    return io(o.Is2D, o.ParentName, o.Name, o.AltName, stateName, count) && states();
+}
 
 bool NameIs(const std::string& name, const char* text) {
     return !name.empty() && std::strcmp(name.c_str(), text) == 0;
@@ -182,8 +190,8 @@ int32_t SceneObject::SwitchToStateIndex(int32_t index, int32_t withSound) {
     if (index < 0 || index >= static_cast<int32_t>(States.size())) return 0;
     if (const ObjectState* leaving = GetCurrentState()) {
         if (const char* leave = leaving->GetEventName(kEventLeave);
-            leave != nullptr && g_GameWorld != nullptr) {
-            g_GameWorld->FireEvent(leave, this);
+            leave != nullptr && g_WorldServices != nullptr) {
+            g_WorldServices->FireEvent(leave, this);
             // The handler may have changed the state list.
             if (index >= static_cast<int32_t>(States.size())) return 0;
         }
@@ -193,9 +201,9 @@ int32_t SceneObject::SwitchToStateIndex(int32_t index, int32_t withSound) {
     if (state == nullptr) return 1;
     state->Start();
     UpdateTransform(nullptr, g_SceneUnfoldProgress);
-    if (g_GameWorld == nullptr) return 1;
+    if (g_WorldServices == nullptr) return 1;
     if (const char* enter = state->GetEventName(kEventEnter)) {
-        g_GameWorld->FireEvent(enter, this);
+        g_WorldServices->FireEvent(enter, this);
         // The handler may have changed the state list; go on only with the state still there.
         if (static_cast<size_t>(index) >= States.size() || States[static_cast<size_t>(index)].get() != state)
             return 1;
@@ -203,16 +211,16 @@ int32_t SceneObject::SwitchToStateIndex(int32_t index, int32_t withSound) {
     if (withSound != 0 && state->SoundId >= 0) {
         const Vector3 at = GetPosition();
         if (Is2D != 0) {
-            g_GameWorld->PlaySoundAtPoint(state->SoundId, at.x, at.y, at.z);
+            g_WorldServices->PlaySoundAtPoint(state->SoundId, at.x, at.y, at.z);
         } else {
-            g_GameWorld->PlaySoundAtPoint3D(state->SoundId, at.x, at.y, at.z);
+            g_WorldServices->PlaySoundAtPoint3D(state->SoundId, at.x, at.y, at.z);
         }
     }
     if (!state->EffectName.empty()) {
         if (Is2D != 0) {
-            g_GameWorld->CreateObjectElement(state->EffectName.c_str(), this);
+            g_WorldServices->CreateObjectElement(state->EffectName.c_str(), this);
         } else {
-            g_GameWorld->CreateObjectEffect(state->EffectName.c_str(), this);
+            g_WorldServices->CreateObjectEffect(state->EffectName.c_str(), this);
         }
     }
     return 1;
@@ -282,15 +290,17 @@ int32_t SceneObject::Save(FILE* file) const {
     const ObjectState* current = GetCurrentState();
     const std::string& stateName =
         current != nullptr && !current->Name.empty() ? current->Name : SavedStateName;
-    bool ok = WriteRecordI32(file, Is2D) && WriteRecordString(file, ParentName) &&
-              WriteRecordString(file, Name) && WriteRecordString(file, AltName) &&
-              WriteRecordString(file, stateName) &&
-              WriteRecordU32(file, static_cast<uint32_t>(States.size()));
-    for (const auto& state : States) {
-        if (!ok) break;
-        // An empty slot is written as a default state so that the count stays true.
-        ok = state != nullptr ? state->Save(file) == kStatusOk : ObjectState().Save(file) == kStatusOk;
-    }
+    RecordWriter writer(file);
+    uint32_t count = static_cast<uint32_t>(States.size());
+    const bool ok = RecordFields(*this, stateName, writer, count, [&] {
+        for (const auto& state : States) {
+            // An empty slot is written as a default state so that the count stays true.
+            const bool saved =
+                state != nullptr ? state->Save(file) == kStatusOk : ObjectState().Save(file) == kStatusOk;
+            if (!saved) return false;
+        }
+        return true;
+    });
     return ok ? kStatusOk : kStatusFail;
 }
 
@@ -302,20 +312,20 @@ int32_t SceneObject::Load(FILE* file) {
 
 int32_t SceneObject::Load(FileReader& reader) {
     Clear();
+    RecordReader fields(reader);
     uint32_t count = 0;
-    bool ok = reader.ReadI32(Is2D) && ReadRecordString(reader, ParentName) &&
-              ReadRecordString(reader, Name) && ReadRecordString(reader, AltName) &&
-              ReadRecordString(reader, SavedStateName) && reader.ReadU32(count);
-    // Every state takes at least kMinStateRecordBytes, so a count the data cannot hold ends at
-    // the first state that does not fit; the whole states before it are kept.
-    if (ok)
+    const bool ok = RecordFields(*this, SavedStateName, fields, count, [&] {
+        // Every state takes at least kMinStateRecordBytes, so a count the data cannot hold ends at
+        // the first state that does not fit; the whole states before it are kept.
         States.reserve(
             static_cast<size_t>(std::min<uint64_t>(count, reader.Remaining() / kMinStateRecordBytes)));
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        auto state = std::make_unique<ObjectState>();
-        ok = state->Load(reader) == kStatusOk;
-        if (ok) States.push_back(std::move(state));
-    }
+        for (uint32_t i = 0; i < count; ++i) {
+            auto state = std::make_unique<ObjectState>();
+            if (state->Load(reader) != kStatusOk) return false;
+            States.push_back(std::move(state));
+        }
+        return true;
+    });
     SortStates();
     if (SavedStateName.empty()) {
         SwitchToStateIndex(0, 0);
@@ -343,12 +353,14 @@ int32_t SceneObject::LoadScreenIndices(FILE* file) {
 int32_t SceneObject::LoadScreenIndices(FileReader& reader) {
     uint32_t count = 0;
     if (!reader.ReadU32(count)) return kStatusFail;
+    // Only as many values are read as there are states; their reader cannot pass them.
     const size_t used = std::min<size_t>(count, States.size());
+    FileReader values = reader.Child(4 * static_cast<uint64_t>(used));
     for (size_t i = 0; i < used; ++i) {
         if (States[i] == nullptr) {
             int32_t ignored = 0;
-            if (!reader.ReadI32(ignored)) return kStatusFail;
-        } else if (States[i]->LoadScreenIndex(reader) != kStatusOk) {
+            if (!values.ReadI32(ignored)) return kStatusFail;
+        } else if (States[i]->LoadScreenIndex(values) != kStatusOk) {
             return kStatusFail;
         }
     }
@@ -390,10 +402,11 @@ const char* SceneObject::GetAltName() const {
 // object: by its second name, else its first (the clicked object), or by its first name only
 // (an ancestor).
 bool SceneObject::FlashMatchingItem(bool secondNameFirst) const {
-    if (Name.empty() || g_GameWorld == nullptr || g_GameWorld->inventory == nullptr) return false;
-    for (const auto& item : g_GameWorld->inventory->Items) {
+    const Inventory* inventory = g_WorldServices != nullptr ? g_WorldServices->GetInventory() : nullptr;
+    if (Name.empty() || inventory == nullptr) return false;
+    for (const auto& item : inventory->Items) {
         if (item == nullptr || item->HintFlag == 0) continue;
-        const InventoryObject* definition = g_GameWorld->GetInventoryObject(item->DefinitionIndex);
+        const InventoryObject* definition = g_WorldServices->GetInventoryObject(item->DefinitionIndex);
         if (definition == nullptr) continue;
         const std::string& target = secondNameFirst && !definition->SecondObjectName.empty()
                                         ? definition->SecondObjectName
@@ -407,13 +420,13 @@ bool SceneObject::FlashMatchingItem(bool secondNameFirst) const {
 }
 
 int32_t SceneObject::FlashNeededItem() {
-    if (g_GameWorld == nullptr || g_GameWorld->heldItem != nullptr) return kStatusOk;
+    if (g_WorldServices == nullptr || g_WorldServices->GetHeldItem() != nullptr) return kStatusOk;
     if (!FlashMatchingItem(true) && Parent != nullptr) Parent->FlashNeededItemUpTree();
     return kStatusOk;
 }
 
 int32_t SceneObject::FlashNeededItemUpTree() {
-    if (g_GameWorld == nullptr || g_GameWorld->heldItem != nullptr) return kStatusOk;
+    if (g_WorldServices == nullptr || g_WorldServices->GetHeldItem() != nullptr) return kStatusOk;
     if (!FlashMatchingItem(false) && Parent != nullptr) Parent->FlashNeededItemUpTree();
     return kStatusOk;
 }

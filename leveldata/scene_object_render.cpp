@@ -5,16 +5,18 @@
 
 #include "core/application.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "image/animation_manager.h"
 #include "image/texture_manager.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/scene_state.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
+#include "leveldata/world_services.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
-#include "scene/game_world.h"
+#include "render/sprite_renderer.h"
 
 namespace {
 
@@ -117,8 +119,8 @@ int32_t SceneObject::Update(float dt, const Matrix4* parentMatrix) {
             // Copied first: the event's handler may change the state list.
             const std::string next = state->NextState;
             if (const char* finished = state->GetEventName(kEventFinished);
-                finished != nullptr && g_GameWorld) {
-                g_GameWorld->FireEvent(finished, this);
+                finished != nullptr && g_WorldServices) {
+                g_WorldServices->FireEvent(finished, this);
             }
             if (!next.empty()) SetState(next.c_str(), 1);
         }
@@ -300,20 +302,20 @@ int32_t SceneObject::Draw(float alpha, gfx::Device* device) {
     const float h = GetHighlightLevel();
 
     if (Is2D != 0) {
-        if (g_ScreenManager == nullptr) return kStatusOk;
+        SpriteRenderer* sprites = GetScreenRenderer();
+        if (sprites == nullptr) return kStatusOk;
         float width = 0.0f;
         float height = 0.0f;
         if (!GetPictureSize(*state, &width, &height)) return kStatusOk;
         const float size = Scale * std::max(width / 2.0f, height / 2.0f);
         auto drawSprite = [&](int32_t mode, float spriteAlpha) {
             if (state->ImageIsAnimation != 0) {
-                g_ScreenManager->DrawAnimSprite(device, mode, Position.x, Position.y, size, Angle,
-                                                state->Image, state->TimeChannel.Current, 255, 255, 255, 0,
-                                                spriteAlpha);
+                sprites->DrawAnimSprite(device, mode, Position.x, Position.y, size, Angle, state->Image,
+                                        state->TimeChannel.Current, 255, 255, 255, 0, spriteAlpha);
             } else {
                 Texture* texture = g_Application->GetTextureManager().GetTexture(state->Image);
-                g_ScreenManager->DrawTextureSprite(device, mode, Position.x, Position.y, size, Angle, texture,
-                                                   255, 255, 255, 0, spriteAlpha);
+                sprites->DrawTextureSprite(device, mode, Position.x, Position.y, size, Angle, texture, 255,
+                                           255, 255, 0, spriteAlpha);
             }
         };
         drawSprite(blend, a);

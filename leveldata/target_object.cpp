@@ -8,18 +8,24 @@
 #include "leveldata/object_state.h"
 #include "leveldata/record_io.h"
 #include "leveldata/scene_object.h"
-#include "scene/game_world.h"
-#include "scene/level.h"
+#include "leveldata/world_services.h"
 #include "sound/sound_ids.h"
 
 namespace {
 
-void PlaySound(WellKnownSound sound, float x, float y, float z) {
-    if (g_GameWorld != nullptr) g_GameWorld->PlaySoundAtPoint(g_SoundIds[sound], x, y, z);
+// The current level's scene object of that name; null without a world or a level.
+SceneObject* FindLevelObject(const char* name) {
+    return g_WorldServices != nullptr ? g_WorldServices->FindObject(name) : nullptr;
 }
 
-Level* CurrentLevel() {
-    return g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr;
+bool HasCurrentLevel() {
+    return g_WorldServices != nullptr && g_WorldServices->HasCurrentLevel() != 0;
+}
+
+// The list record, in file order: the name, the entry count and the entries, the two flags.
+template <typename List, typename Io, typename Entries>
+bool RecordFields(List& list, Io& io, uint32_t& count, Entries entries) {
+    return io(list.Name, count) && entries() && io(list.Active, list.Closing);
 }
 
 // An open entry still has objects to find.
@@ -69,12 +75,14 @@ std::unique_ptr<TargetObject> TargetObject::Clone() const {
 
 int32_t TargetObject::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
-    bool ok = WriteRecordString(file, Name) && WriteRecordU32(file, static_cast<uint32_t>(Entries.size()));
-    for (const auto& entry : Entries) {
-        if (!ok) break;
-        ok = entry->Save(file) == kStatusOk;
-    }
-    ok = ok && WriteRecordI32(file, Active) && WriteRecordI32(file, Closing);
+    RecordWriter writer(file);
+    uint32_t count = static_cast<uint32_t>(Entries.size());
+    const bool ok = RecordFields(*this, writer, count, [&] {
+        for (const auto& entry : Entries) {
+            if (entry->Save(file) != kStatusOk) return false;
+        }
+        return true;
+    });
     return ok ? kStatusOk : kStatusFail;
 }
 
@@ -86,19 +94,19 @@ int32_t TargetObject::Load(FILE* file) {
 
 int32_t TargetObject::Load(FileReader& reader) {
     Clear();
+    RecordReader fields(reader);
     uint32_t count = 0;
-    bool ok = ReadRecordString(reader, Name) && reader.ReadU32(count);
-    // A count the data cannot hold ends at the first entry that does not fit.
-    if (ok) {
+    const bool ok = RecordFields(*this, fields, count, [&] {
+        // A count the data cannot hold ends at the first entry that does not fit.
         Entries.reserve(static_cast<size_t>(
             std::min<uint64_t>(count, reader.Remaining() / ObjectToFind::kMinRecordBytes)));
-    }
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        auto entry = std::make_unique<ObjectToFind>();
-        ok = entry->Load(reader) == kStatusOk;
-        if (ok) Entries.push_back(std::move(entry));
-    }
-    ok = ok && reader.ReadI32(Active) && reader.ReadI32(Closing);
+        for (uint32_t i = 0; i < count; ++i) {
+            auto entry = std::make_unique<ObjectToFind>();
+            if (entry->Load(reader) != kStatusOk) return false;
+            Entries.push_back(std::move(entry));
+        }
+        return true;
+    });
     return ok ? kStatusOk : kStatusFail;
 }
 
@@ -139,7 +147,7 @@ Vector3 TargetObject::GetCellPosition(int32_t index) const {
 
 int32_t TargetObject::Activate() {
     ArrivalSoundPending = 1;
-    if (g_GameWorld != nullptr) g_GameWorld->PlaceTargetObjectPanel(this);
+    if (g_WorldServices != nullptr) g_WorldServices->PlaceTargetObjectPanel(this);
     Active = 1;
     for (const auto& entry : Entries) entry->UpdateLayout();
     return kStatusOk;
@@ -169,7 +177,7 @@ int32_t TargetObject::UpdatePanel(float dt, const Vector3& target, int32_t keepO
         }
         if (Position.y > yBefore && ArrivalSoundPending != 0) {
             ArrivalSoundPending = 0;
-            PlaySound(kSoundPanelDown, Position.x + GetPanelLength() / 2.0f, Position.y, Position.z);
+            PlayWorldSound(kSoundPanelDown, Position.x + GetPanelLength() / 2.0f, Position.y, Position.z);
         }
 
         if (Closing != 0) {
@@ -187,7 +195,7 @@ int32_t TargetObject::UpdatePanel(float dt, const Vector3& target, int32_t keepO
         if (complete) {
             const float before = DoneTimer;
             DoneTimer -= 3.0f * dt;
-            if (before >= 1.0f && DoneTimer < 1.0f) PlaySound(kSoundItemPanelOpen, 400.0f, 300.0f, 0.0f);
+            if (before >= 1.0f && DoneTimer < 1.0f) PlayWorldSound(kSoundItemPanelOpen, 400.0f, 300.0f, 0.0f);
             DoneTimer = std::max(DoneTimer, 0.0f);
             for (const auto& entry : Entries) entry->ListDoneTimer = DoneTimer;
         }
@@ -284,13 +292,12 @@ int32_t TargetObject::CountFound(const char* entryName) {
 // ---- Searchable objects ---------------------------------------------------------------------------
 
 int32_t TargetObject::ActivateObjects() {
-    Level* level = CurrentLevel();
-    if (level == nullptr) return kStatusFail;
+    if (!HasCurrentLevel()) return kStatusFail;
     for (const auto& entry : Entries) {
         if (!IsOpen(*entry)) continue;
         const int32_t instances = entry->InstanceCount();
         for (int32_t i = 0; i < instances; ++i) {
-            SceneObject* object = level->FindObject(entry->InstanceName(i).c_str());
+            SceneObject* object = FindLevelObject(entry->InstanceName(i).c_str());
             if (object == nullptr) continue;
             const ObjectState* state = object->GetCurrentState();
             if (state != nullptr && state->Name.find("ToFind01") != std::string::npos) {
@@ -302,8 +309,7 @@ int32_t TargetObject::ActivateObjects() {
 }
 
 SceneObject* TargetObject::NextSearchable(const char* after, bool only3D) const {
-    Level* level = CurrentLevel();
-    if (level == nullptr) return nullptr;
+    if (!HasCurrentLevel()) return nullptr;
     bool skipping = after != nullptr && after[0] != '\0';
     for (const auto& entry : Entries) {
         if (!IsOpen(*entry)) continue;
@@ -314,7 +320,7 @@ SceneObject* TargetObject::NextSearchable(const char* after, bool only3D) const 
                 if (name == after) skipping = false;
                 continue;
             }
-            SceneObject* object = level->FindObject(name.c_str());
+            SceneObject* object = FindLevelObject(name.c_str());
             if (object == nullptr || (only3D && object->Is2D != 0)) continue;
             const ObjectState* state = object->GetCurrentState();
             if (state != nullptr && state->Name.find("ToFind02") != std::string::npos) return object;

@@ -104,6 +104,9 @@ public:
     int32_t UnlockRect(uint32_t level) override;
 
     bool IsRenderTarget() const { return (usage & kUsageRenderTarget) != 0; }
+    // Locks the CPU copy of an existing level (rect null: all of it); kErrInvalidCall when it is
+    // locked already or the rect does not lie inside it.
+    int32_t MapLevel(uint32_t level, LockedRect* locked, const Rect* rect);
 
     uint32_t width = 0;
     uint32_t height = 0;
@@ -113,34 +116,77 @@ public:
     bool anyDirty = true;
 };
 
-class VertexBufferImpl final : public VertexBuffer, public ResourceCore {
+// What vertex and index buffers share: the CPU copy the backend draws from, the usage and the
+// lock count.
+class BufferCore : public ResourceCore {
+public:
+    BufferCore(ShadowDevice* device, ResourceKind kind, uint32_t length, uint32_t usage, Pool pool);
+
+    // Locks through the owning device (checks, call log, backend), or straight on the CPU copy
+    // once the device is gone.
+    int32_t LockBytes(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags);
+    int32_t UnlockBytes();
+    // Hands out [offset, offset + size) of the CPU copy (size 0: to the end) and counts the lock.
+    int32_t MapBytes(uint32_t offset, uint32_t size, uint8_t** data);
+    // Ends one lock; the CPU copy is then newer than the backend's.
+    int32_t EndLock();
+    virtual void BytesChanged() { dirty = true; }
+
+    // Fills the description both buffer kinds share; kErrInvalidCall for a null one.
+    template <typename Desc>
+    int32_t Describe(Desc* desc, Format format, ResourceType type) const {
+        if (!desc) return kErrInvalidCall;
+        desc->format = format;
+        desc->type = type;
+        desc->usage = usage;
+        desc->pool = pool;
+        desc->size = static_cast<uint32_t>(bytes.size());
+        return kOk;
+    }
+
+    uint32_t usage = 0;
+    std::vector<uint8_t> bytes;
+    uint32_t lockCount = 0;
+    bool dirty = true;  // CPU bytes newer than the backend's copy
+};
+
+// The interface side of a vertex or index buffer.
+template <typename Interface>
+class BufferResource : public Interface, public BufferCore {
+public:
+    using BufferCore::BufferCore;
+
+    uint32_t Id() const override { return id; }
+    Device* GetDevice() const override;
+    int32_t Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) override {
+        return LockBytes(offset, size, data, flags);
+    }
+    int32_t Unlock() override { return UnlockBytes(); }
+};
+
+class VertexBufferImpl final : public BufferResource<VertexBuffer> {
 public:
     VertexBufferImpl(ShadowDevice* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
     ~VertexBufferImpl() override;
 
-    uint32_t Id() const override { return id; }
-    Device* GetDevice() const override;
-    int32_t Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) override;
-    int32_t Unlock() override;
-    int32_t GetDesc(VertexBufferDesc* desc) const override;
+    int32_t GetDesc(VertexBufferDesc* desc) const override {
+        const int32_t result = Describe(desc, Format::Unknown, ResourceType::VertexBuffer);
+        if (result >= 0) desc->fvf = fvf;
+        return result;
+    }
 
-    uint32_t usage = 0;
     uint32_t fvf = 0;
-    std::vector<uint8_t> bytes;
-    uint32_t lockCount = 0;
-    bool dirty = true;
 };
 
-class IndexBufferImpl final : public IndexBuffer, public ResourceCore {
+class IndexBufferImpl final : public BufferResource<IndexBuffer> {
 public:
     IndexBufferImpl(ShadowDevice* device, uint32_t length, uint32_t usage, Format format, Pool pool);
     ~IndexBufferImpl() override;
 
-    uint32_t Id() const override { return id; }
-    Device* GetDevice() const override;
-    int32_t Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) override;
-    int32_t Unlock() override;
-    int32_t GetDesc(IndexBufferDesc* desc) const override;
+    int32_t GetDesc(IndexBufferDesc* desc) const override {
+        return Describe(desc, format, ResourceType::IndexBuffer);
+    }
+    void BytesChanged() override;
 
     uint32_t IndexSize() const { return format == Format::Index32 ? 4 : 2; }
     uint32_t IndexCount() const { return static_cast<uint32_t>(bytes.size()) / IndexSize(); }
@@ -148,11 +194,7 @@ public:
     // Largest index of the whole buffer (recomputed after a change).
     uint32_t MaxIndex();
 
-    uint32_t usage = 0;
     Format format = Format::Index16;
-    std::vector<uint8_t> bytes;
-    uint32_t lockCount = 0;
-    bool dirty = true;
     bool maxKnown = false;
     uint32_t maxIndex = 0;
 };
@@ -314,12 +356,9 @@ public:
     int32_t UnlockTextureLevel(TextureImpl* texture, uint32_t level);
     int32_t LockSurface(SurfaceImpl* surface, LockedRect* locked, const Rect* rect, uint32_t flags);
     int32_t UnlockSurface(SurfaceImpl* surface);
-    int32_t LockVertexBuffer(VertexBufferImpl* buffer, uint32_t offset, uint32_t size,
-                             uint8_t** data, uint32_t flags);
-    int32_t UnlockVertexBuffer(VertexBufferImpl* buffer);
-    int32_t LockIndexBuffer(IndexBufferImpl* buffer, uint32_t offset, uint32_t size,
-                            uint8_t** data, uint32_t flags);
-    int32_t UnlockIndexBuffer(IndexBufferImpl* buffer);
+    int32_t LockBuffer(BufferCore* buffer, uint32_t offset, uint32_t size, uint8_t** data,
+                       uint32_t flags);
+    int32_t UnlockBuffer(BufferCore* buffer);
 
     // ---- Helpers ----------------------------------------------------------------------------
     static uint32_t PackArgb(Format format, uint32_t argb);
@@ -339,8 +378,7 @@ protected:
     virtual int32_t BackendCreate(ResourceCore*) { return kOk; }
     virtual void BackendDestroy(ResourceCore*) {}
     virtual void BackendTextureChanged(TextureImpl*) {}
-    virtual void BackendVertexBufferChanged(VertexBufferImpl*) {}
-    virtual void BackendIndexBufferChanged(IndexBufferImpl*) {}
+    virtual void BackendBufferChanged(BufferCore*) {}
     // Copies src rectangles to dst; all checked. The default copies CPU bytes.
     virtual int32_t BackendCopyRects(SurfaceImpl* src, SurfaceImpl* dst,
                                      const std::vector<Rect>& srcRects,
@@ -387,6 +425,10 @@ private:
     bool ShouldFail(const char* name, int32_t* result);
     void Log(const char* name, std::string args);
     bool OwnsResource(const Resource* resource) const;
+    // Registers a resource a Create call built and lets the backend create its side; when the
+    // backend fails the resource is dropped and its result returned.
+    template <typename Impl, typename Interface>
+    int32_t Adopt(std::unique_ptr<Impl> created, std::unique_ptr<Interface>* out);
 
     void SetRenderStateInternal(RenderState state, uint32_t value);
     void SetStageStateInternal(uint32_t stage, StageState state, uint32_t value);
@@ -405,6 +447,8 @@ private:
     void ScrubResource(ResourceCore* resource);
     bool HasDefaultPoolResources() const;
     int32_t CheckDrawStream(uint32_t* streamVertexCount);
+    // A draw of the current stream: type, count, format, stride and vertex buffer.
+    DrawRequest StreamRequest(PrimitiveType type, uint32_t primitiveCount) const;
 
     std::unique_ptr<SurfaceImpl> backBuffer;
     std::unique_ptr<SurfaceImpl> depthSurface;
@@ -416,5 +460,10 @@ private:
     std::vector<uint32_t> keptIndices;
     bool destroying = false;
 };
+
+template <typename Interface>
+Device* BufferResource<Interface>::GetDevice() const {
+    return owner;
+}
 
 }  // namespace gfx

@@ -1,15 +1,8 @@
 #include "platform/riff.h"
 
-#include <cstring>
+#include "platform/little_endian.h"
 
 namespace riff {
-
-namespace {
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-}  // namespace
 
 File::~File() {
     Close();
@@ -74,13 +67,13 @@ int32_t File::Descend(ChunkInfo& chunk, const ChunkInfo* parent, uint32_t flags)
         uint8_t header[8];
         if (Read(header, 8) != 8) return kChunkNotFound;
         ChunkInfo found;
-        found.id = Le32(header);
-        found.size = Le32(header + 4);
+        found.id = LoadU32Le(header);
+        found.size = LoadU32Le(header + 4);
         found.dataOffset = position;
         if (found.id == kRiff || found.id == kList) {
             uint8_t form[4];
             if (position + 4 > limit || Read(form, 4) != 4) return kChunkNotFound;
-            found.formType = Le32(form);
+            found.formType = LoadU32Le(form);
         }
         const bool match =
             !find || (found.id == wantId && (!(flags & kFindRiff) || found.formType == wantForm));

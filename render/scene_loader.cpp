@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/application.h"
 #include "core/status.h"
@@ -54,14 +55,23 @@ bool ListsClose(const std::vector<T>& a, const std::vector<T>& b, Close close) {
 
 // ---- SceneFileStream --------------------------------------------------------------------------
 
-SceneFileStream::SceneFileStream(FILE* stream) : reader(stream), limit(reader.Remaining()) {}
+SceneFileStream::SceneFileStream(FILE* stream) : reader(stream), end(reader.Remaining()) {}
 
-SceneFileStream::SceneFileStream(const void* data, size_t size) : reader(data, size), limit(size) {}
+SceneFileStream::SceneFileStream(const void* data, size_t size) : reader(data, size), end(size) {}
 
-bool SceneFileStream::SkipTo(uint64_t end) {
+SceneFileStream::SceneFileStream(FileReader bytes, uint64_t bytesEnd) : reader(std::move(bytes)), end(bytesEnd) {}
+
+SceneFileStream SceneFileStream::Chunk(uint64_t chunkEnd) {
+    const uint64_t from = Position();
+    FileReader bytes = reader.Child(chunkEnd > from ? chunkEnd - from : 0);
+    const uint64_t bytesEnd = from + bytes.Remaining();
+    return SceneFileStream(std::move(bytes), bytesEnd);
+}
+
+bool SceneFileStream::SkipTo(uint64_t chunkEnd) {
     const uint64_t position = Position();
-    if (end < position) return false;
-    return reader.Skip(end - position);
+    if (chunkEnd < position) return false;
+    return reader.Skip(chunkEnd - position);
 }
 
 // ---- SceneLoader ------------------------------------------------------------------------------
@@ -158,31 +168,35 @@ uint32_t SceneLoader::ReadChunkHeader(SceneFileStream* file, uint64_t* end) {
 int32_t SceneLoader::ReadChunk(uint32_t type, SceneFileStream* file, uint64_t end, ChunkTarget target,
                                int32_t base) {
     if (file == nullptr || type == kChunkEnd) return 0;
+    // A chunk ending before its own size field is broken.
+    if (end < file->Position()) return 0;
+    SceneFileStream chunk = file->Chunk(end);
     if (type == kChunkCount) {
         uint32_t count = 0;
-        if (!file->Reader().ReadU32(count)) return 0;
+        if (!chunk.Reader().ReadU32(count)) return 0;
         if (target.count != nullptr) *target.count = count;
         return 1;
     }
     if (type == kChunkGroup || type == kChunkGroupAlt) {
         if (target.node == nullptr) return 0;
-        return ReadGroup(*file, target.node, base);
+        return ReadGroup(chunk, target.node, base);
     }
-    if (type == kChunkMaterials) return ReadMaterials(*file, base);
+    if (type == kChunkMaterials) return ReadMaterials(chunk, base);
     if (IsNodeChunk(type)) {
         if (target.node == nullptr || depth >= kMaxNodeDepth) return 0;
         ++depth;
         const int32_t result = (type == kChunkMeshNode || type == kChunkPathNode)
-                                   ? ReadMeshNode(type, *file, target.node, base)
-                                   : ReadPlainNode(type, *file, target.node, base);
+                                   ? ReadMeshNode(type, chunk, target.node, base)
+                                   : ReadPlainNode(type, chunk, target.node, base);
         --depth;
         return result;
     }
     if (type >= kChunkPositions && type <= kChunkFaceNormals) {
         if (target.mesh == nullptr) return 0;
-        return ReadMeshList(type, *file, target.mesh);
+        return ReadMeshList(type, chunk, target.mesh);
     }
-    return file->SkipTo(end) ? 1 : 0;
+    // Skipped: it fails only when it reaches past the data.
+    return file->Reader().Ok() ? 1 : 0;
 }
 
 int32_t SceneLoader::ReadGroup(SceneFileStream& file, SceneFrame* root, int32_t base) {

@@ -95,33 +95,8 @@ void NaturalHalfExtents(float width, float height, float size, float* halfWidth,
     }
 }
 
-void TextureHalfExtents(const Texture* texture, float size, float* halfWidth, float* halfHeight) {
-    const float width = texture != nullptr ? static_cast<float>(texture->GetWidth()) : 1.0f;
-    const float height = texture != nullptr ? static_cast<float>(texture->GetHeight()) : 1.0f;
-    NaturalHalfExtents(width, height, size, halfWidth, halfHeight);
-}
-
-void FrameHalfExtents(const gfx::Rect& frame, float size, float* halfWidth, float* halfHeight) {
-    NaturalHalfExtents(static_cast<float>(frame.right - frame.left),
-                       static_cast<float>(frame.bottom - frame.top), size, halfWidth, halfHeight);
-}
-
-Texture* FrameAt(int32_t animation, float t, gfx::Rect* frame) {
-    if (g_Application == nullptr) return nullptr;
-    return g_Application->GetAnimationManager().GetFrameTextureAt(animation, t, frame);
-}
-
-Texture* FrameByIndex(int32_t animation, int32_t index, gfx::Rect* frame) {
-    if (g_Application == nullptr) return nullptr;
-    return g_Application->GetAnimationManager().GetFrameTexture(animation, index, frame);
-}
-
-// Vertices of a turned sprite with the rectangle rule.
-void SpriteVertices(VertexScreen* vertices, const Texture* texture, float cx, float cy, float halfWidth,
-                    float halfHeight, float angle, const gfx::Rect* sourceRect, uint8_t r, uint8_t g,
-                    uint8_t b, int32_t flipFlags, float alpha) {
-    WriteQuadVertices(vertices, SpriteCorners(cx, cy, halfWidth, halfHeight, angle),
-                      RectRule(texture, sourceRect, flipFlags), PackVertexColor(alpha, r, g, b), kSpriteZ);
+AnimationManager* Animations() {
+    return g_Application != nullptr ? &g_Application->GetAnimationManager() : nullptr;
 }
 
 float BackBufferWidth() {
@@ -133,9 +108,47 @@ float BackBufferHeight() {
 
 }  // namespace
 
+// What a texture or animation operation shows: a texture, with the frame's rectangle for an
+// animation (kept even when the frame is not found).
+struct SpriteRenderer::Source {
+    Texture* texture = nullptr;
+    gfx::Rect frame;
+    bool framed = false;
+
+    static Source OfTexture(Texture* texture) { return Source{texture, {}, false}; }
+    static Source AtTime(int32_t animation, float t) {
+        Source source{nullptr, {}, true};
+        if (AnimationManager* animations = Animations()) {
+            source.texture = animations->GetFrameTextureAt(animation, t, &source.frame);
+        }
+        return source;
+    }
+    static Source AtIndex(int32_t animation, int32_t index) {
+        Source source{nullptr, {}, true};
+        if (AnimationManager* animations = Animations()) {
+            source.texture = animations->GetFrameTexture(animation, index, &source.frame);
+        }
+        return source;
+    }
+
+    const gfx::Rect* SourceRect() const { return framed ? &frame : nullptr; }
+    // The half extents of a natural-aspect sprite: the frame's size, else the texture's (1 x 1
+    // without one).
+    void NaturalHalfExtents(float size, float* halfWidth, float* halfHeight) const {
+        float width = texture != nullptr ? static_cast<float>(texture->GetWidth()) : 1.0f;
+        float height = texture != nullptr ? static_cast<float>(texture->GetHeight()) : 1.0f;
+        if (framed) {
+            width = static_cast<float>(frame.right - frame.left);
+            height = static_cast<float>(frame.bottom - frame.top);
+        }
+        ::NaturalHalfExtents(width, height, size, halfWidth, halfHeight);
+    }
+};
+
 // ---- Buffers --------------------------------------------------------------------------------
 
 int32_t SpriteRenderer::CreateLayers() {
+    OnCreateLayers();
     if (g_Application == nullptr) return kStatusOk;
     VertexBufferManager& buffers = g_Application->GetVertexBufferManager();
     if (screenQuadBuffer < 0) screenQuadBuffer = buffers.CreateBuffer(0, kScreenLayout, 0, -1, nullptr);
@@ -211,81 +224,116 @@ int32_t SpriteRenderer::DrawScreenQuad(gfx::Device* device, int32_t blendMode, g
 
 // ---- Cores ----------------------------------------------------------------------------------
 
-int32_t SpriteRenderer::DrawRect(gfx::Device* device, int32_t blendMode, float x, float y, float width,
-                                 float height, Texture* texture, const gfx::Rect* sourceRect, uint8_t r,
-                                 uint8_t g, uint8_t b, float alpha, int32_t flipFlags) {
+int32_t SpriteRenderer::Emit(Output output, gfx::Device* device, int32_t blendMode, gfx::Texture* texture,
+                             const QuadCorners& corners, const QuadTexCoords& coords, uint32_t colour,
+                             bool clipped) {
+    VertexScreen vertices[4];
+    WriteQuadVertices(vertices, corners, coords, colour, kSpriteZ);
+    if (clipped) ClipSpriteQuad(vertices, BackBufferWidth(), BackBufferHeight());
+    if (output == Output::Draw) return DrawScreenQuad(device, blendMode, texture, vertices);
+    return QueueVertices(blendMode, texture, vertices);
+}
+
+int32_t SpriteRenderer::RectQuad(Output output, gfx::Device* device, int32_t blendMode, float x, float y,
+                                 float width, float height, Texture* texture, const gfx::Rect* sourceRect,
+                                 uint8_t r, uint8_t g, uint8_t b, float alpha, int32_t flipFlags) {
+    if (output == Output::Draw && device == nullptr) return kStatusFail;
+    gfx::Texture* deviceTexture = DeviceTextureOf(texture);
+    if (deviceTexture == nullptr) return kStatusFail;
+    return Emit(output, device, blendMode, deviceTexture, RectCorners(x, y, width, height),
+                RectRule(texture, sourceRect, flipFlags), PackVertexColor(alpha, r, g, b));
+}
+
+int32_t SpriteRenderer::SpriteQuad(Output output, bool clipped, gfx::Device* device, int32_t blendMode,
+                                   float cx, float cy, float halfWidth, float halfHeight, float angle,
+                                   Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g,
+                                   uint8_t b, int32_t flipFlags, float alpha) {
     if (device == nullptr) return kStatusFail;
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
-    VertexScreen vertices[4];
-    WriteQuadVertices(vertices, RectCorners(x, y, width, height), RectRule(texture, sourceRect, flipFlags),
-                      PackVertexColor(alpha, r, g, b), kSpriteZ);
-    return DrawScreenQuad(device, blendMode, deviceTexture, vertices);
+    return Emit(output, device, blendMode, deviceTexture, SpriteCorners(cx, cy, halfWidth, halfHeight, angle),
+                RectRule(texture, sourceRect, flipFlags), PackVertexColor(alpha, r, g, b), clipped);
 }
 
-int32_t SpriteRenderer::QueueRect(gfx::Device* /*device*/, int32_t blendMode, float x, float y, float width,
-                                  float height, Texture* texture, const gfx::Rect* sourceRect, uint8_t r,
-                                  uint8_t g, uint8_t b, float alpha, int32_t flipFlags) {
+int32_t SpriteRenderer::RegionQuad(Output output, gfx::Device* device, int32_t blendMode, float left,
+                                   float top, float right, float bottom, float x, float y, float width,
+                                   float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
+                                   float alpha) {
+    if (output == Output::Draw && device == nullptr) return kStatusFail;
     gfx::Texture* deviceTexture = DeviceTextureOf(texture);
     if (deviceTexture == nullptr) return kStatusFail;
-    VertexScreen vertices[4];
-    WriteQuadVertices(vertices, RectCorners(x, y, width, height), RectRule(texture, sourceRect, flipFlags),
-                      PackVertexColor(alpha, r, g, b), kSpriteZ);
-    return QueueVertices(blendMode, deviceTexture, vertices);
+    ScaleAdditive(blendMode, alpha, &r, &g, &b);
+    const QuadTexCoords coords{FractionU(texture, left), FractionV(texture, top), FractionU(texture, right),
+                               FractionV(texture, bottom)};
+    return Emit(output, device, blendMode, deviceTexture, RectCorners(x, y, width, height), coords,
+                PackVertexColor(alpha, r, g, b));
+}
+
+int32_t SpriteRenderer::NaturalSprite(Output output, gfx::Device* device, int32_t blendMode, float cx,
+                                      float cy, float size, float angle, const Source& source, uint8_t r,
+                                      uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+    float halfWidth = 0.0f;
+    float halfHeight = 0.0f;
+    source.NaturalHalfExtents(size, &halfWidth, &halfHeight);
+    return SpriteQuad(output, false, device, blendMode, cx, cy, halfWidth, halfHeight, angle, source.texture,
+                      source.SourceRect(), r, g, b, flipFlags, alpha);
+}
+
+int32_t SpriteRenderer::SizedSprite(Output output, bool clipped, gfx::Device* device, int32_t blendMode,
+                                    float cx, float cy, float width, float height, float angle,
+                                    const Source& source, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
+                                    float alpha) {
+    float halfWidth = 0.0f;
+    float halfHeight = 0.0f;
+    SizedHalfExtents(width, height, &halfWidth, &halfHeight);
+    return SpriteQuad(output, clipped, device, blendMode, cx, cy, halfWidth, halfHeight, angle,
+                      source.texture, source.SourceRect(), r, g, b, flipFlags, alpha);
+}
+
+int32_t SpriteRenderer::DrawRect(gfx::Device* device, int32_t blendMode, float x, float y, float width,
+                                 float height, Texture* texture, const gfx::Rect* sourceRect, uint8_t r,
+                                 uint8_t g, uint8_t b, float alpha, int32_t flipFlags) {
+    return RectQuad(Output::Draw, device, blendMode, x, y, width, height, texture, sourceRect, r, g, b, alpha,
+                    flipFlags);
+}
+
+int32_t SpriteRenderer::QueueRect(gfx::Device* device, int32_t blendMode, float x, float y, float width,
+                                  float height, Texture* texture, const gfx::Rect* sourceRect, uint8_t r,
+                                  uint8_t g, uint8_t b, float alpha, int32_t flipFlags) {
+    return RectQuad(Output::Queue, device, blendMode, x, y, width, height, texture, sourceRect, r, g, b,
+                    alpha, flipFlags);
 }
 
 int32_t SpriteRenderer::DrawSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                    float halfWidth, float halfHeight, float angle, Texture* texture,
                                    const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
                                    int32_t flipFlags, float alpha) {
-    if (device == nullptr) return kStatusFail;
-    gfx::Texture* deviceTexture = DeviceTextureOf(texture);
-    if (deviceTexture == nullptr) return kStatusFail;
-    VertexScreen vertices[4];
-    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags,
-                   alpha);
-    return DrawScreenQuad(device, blendMode, deviceTexture, vertices);
+    return SpriteQuad(Output::Draw, false, device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture,
+                      sourceRect, r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                     float halfWidth, float halfHeight, float angle, Texture* texture,
                                     const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
                                     int32_t flipFlags, float alpha) {
-    if (device == nullptr) return kStatusFail;
-    gfx::Texture* deviceTexture = DeviceTextureOf(texture);
-    if (deviceTexture == nullptr) return kStatusFail;
-    VertexScreen vertices[4];
-    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags,
-                   alpha);
-    return QueueVertices(blendMode, deviceTexture, vertices);
+    return SpriteQuad(Output::Queue, false, device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture,
+                      sourceRect, r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::DrawSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                           float halfWidth, float halfHeight, float angle, Texture* texture,
                                           const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
                                           int32_t flipFlags, float alpha) {
-    if (device == nullptr) return kStatusFail;
-    gfx::Texture* deviceTexture = DeviceTextureOf(texture);
-    if (deviceTexture == nullptr) return kStatusFail;
-    VertexScreen vertices[4];
-    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags,
-                   alpha);
-    ClipSpriteQuad(vertices, BackBufferWidth(), BackBufferHeight());
-    return DrawScreenQuad(device, blendMode, deviceTexture, vertices);
+    return SpriteQuad(Output::Draw, true, device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture,
+                      sourceRect, r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                            float halfWidth, float halfHeight, float angle, Texture* texture,
                                            const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b,
                                            int32_t flipFlags, float alpha) {
-    if (device == nullptr) return kStatusFail;
-    gfx::Texture* deviceTexture = DeviceTextureOf(texture);
-    if (deviceTexture == nullptr) return kStatusFail;
-    VertexScreen vertices[4];
-    SpriteVertices(vertices, texture, cx, cy, halfWidth, halfHeight, angle, sourceRect, r, g, b, flipFlags,
-                   alpha);
-    ClipSpriteQuad(vertices, BackBufferWidth(), BackBufferHeight());
-    return QueueVertices(blendMode, deviceTexture, vertices);
+    return SpriteQuad(Output::Queue, true, device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture,
+                      sourceRect, r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueSpriteSection(gfx::Device* device, int32_t blendMode, float cx, float cy,
@@ -300,67 +348,38 @@ int32_t SpriteRenderer::QueueSpriteSection(gfx::Device* device, int32_t blendMod
     SizedHalfExtents(width, height, &halfWidth, &halfHeight);
     QuadTexCoords coords{FractionU(texture, firstU), 0.0f, FractionU(texture, secondU),
                          texture->PixelToV(texture->GetHeight())};
-    VertexScreen vertices[4];
-    WriteQuadVertices(vertices, SpriteCorners(cx, cy, halfWidth, halfHeight, angle),
-                      ApplyFlip(coords, flipFlags), PackVertexColor(alpha, r, g, b), kSpriteZ);
-    return QueueVertices(blendMode, deviceTexture, vertices);
+    return Emit(Output::Queue, device, blendMode, deviceTexture,
+                SpriteCorners(cx, cy, halfWidth, halfHeight, angle), ApplyFlip(coords, flipFlags),
+                PackVertexColor(alpha, r, g, b));
 }
 
 int32_t SpriteRenderer::DrawImagePart(gfx::Device* device, int32_t blendMode, float left, float top,
                                       float right, float bottom, float x, float y, float width, float height,
                                       Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha) {
-    if (device == nullptr) return kStatusFail;
-    gfx::Texture* deviceTexture = DeviceTextureOf(texture);
-    if (deviceTexture == nullptr) return kStatusFail;
-    ScaleAdditive(blendMode, alpha, &r, &g, &b);
-    QuadTexCoords coords{FractionU(texture, left), FractionV(texture, top), FractionU(texture, right),
-                         FractionV(texture, bottom)};
-    VertexScreen vertices[4];
-    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b),
-                      kSpriteZ);
-    return DrawScreenQuad(device, blendMode, deviceTexture, vertices);
+    return RegionQuad(Output::Draw, device, blendMode, left, top, right, bottom, x, y, width, height, texture,
+                      r, g, b, alpha);
 }
 
-int32_t SpriteRenderer::QueueImageRegion(gfx::Device* /*device*/, int32_t blendMode, float left, float top,
+int32_t SpriteRenderer::QueueImageRegion(gfx::Device* device, int32_t blendMode, float left, float top,
                                          float right, float bottom, float x, float y, float width,
                                          float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
                                          float alpha) {
-    gfx::Texture* deviceTexture = DeviceTextureOf(texture);
-    if (deviceTexture == nullptr) return kStatusFail;
-    ScaleAdditive(blendMode, alpha, &r, &g, &b);
-    QuadTexCoords coords{FractionU(texture, left), FractionV(texture, top), FractionU(texture, right),
-                         FractionV(texture, bottom)};
-    VertexScreen vertices[4];
-    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b),
-                      kSpriteZ);
-    return QueueVertices(blendMode, deviceTexture, vertices);
+    return RegionQuad(Output::Queue, device, blendMode, left, top, right, bottom, x, y, width, height,
+                      texture, r, g, b, alpha);
 }
 
-int32_t SpriteRenderer::QueueImageColumns(gfx::Device* /*device*/, int32_t blendMode, float x, float y,
+int32_t SpriteRenderer::QueueImageColumns(gfx::Device* device, int32_t blendMode, float x, float y,
                                           float width, float height, float leftFraction, float rightFraction,
                                           Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha) {
-    gfx::Texture* deviceTexture = DeviceTextureOf(texture);
-    if (deviceTexture == nullptr) return kStatusFail;
-    ScaleAdditive(blendMode, alpha, &r, &g, &b);
-    QuadTexCoords coords{FractionU(texture, leftFraction), 0.0f, FractionU(texture, rightFraction),
-                         texture->PixelToV(texture->GetHeight())};
-    VertexScreen vertices[4];
-    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b),
-                      kSpriteZ);
-    return QueueVertices(blendMode, deviceTexture, vertices);
+    return RegionQuad(Output::Queue, device, blendMode, leftFraction, 0.0f, rightFraction, 1.0f, x, y, width,
+                      height, texture, r, g, b, alpha);
 }
 
-int32_t SpriteRenderer::QueueImagePart(gfx::Device* /*device*/, int32_t blendMode, float widthFraction,
+int32_t SpriteRenderer::QueueImagePart(gfx::Device* device, int32_t blendMode, float widthFraction,
                                        float heightFraction, float x, float y, float width, float height,
                                        Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha) {
-    gfx::Texture* deviceTexture = DeviceTextureOf(texture);
-    if (deviceTexture == nullptr) return kStatusFail;
-    ScaleAdditive(blendMode, alpha, &r, &g, &b);
-    QuadTexCoords coords{0.0f, 0.0f, FractionU(texture, widthFraction), FractionV(texture, heightFraction)};
-    VertexScreen vertices[4];
-    WriteQuadVertices(vertices, RectCorners(x, y, width, height), coords, PackVertexColor(alpha, r, g, b),
-                      kSpriteZ);
-    return QueueVertices(blendMode, deviceTexture, vertices);
+    return RegionQuad(Output::Queue, device, blendMode, 0.0f, 0.0f, widthFraction, heightFraction, x, y,
+                      width, height, texture, r, g, b, alpha);
 }
 
 int32_t SpriteRenderer::QueueTextureQuad(gfx::Device* /*device*/, int32_t blendMode, const Vector3* corners,
@@ -373,10 +392,8 @@ int32_t SpriteRenderer::QueueTextureQuad(gfx::Device* /*device*/, int32_t blendM
         quadCorners.x[i] = corners[i].x - 0.5f;
         quadCorners.y[i] = corners[i].y - 0.5f;
     }
-    VertexScreen vertices[4];
-    WriteQuadVertices(vertices, quadCorners, RectRule(texture, nullptr, 0), PackVertexColor(alpha, r, g, b),
-                      kSpriteZ);
-    return QueueVertices(blendMode, deviceTexture, vertices);
+    return Emit(Output::Queue, nullptr, blendMode, deviceTexture, quadCorners, RectRule(texture, nullptr, 0),
+                PackVertexColor(alpha, r, g, b));
 }
 
 int32_t SpriteRenderer::DrawScreenOverlay(gfx::Device* device, int32_t width, int32_t height) {
@@ -469,187 +486,137 @@ int32_t SpriteRenderer::DrawQuad3D(gfx::Device* device, const Matrix4* world, fl
 int32_t SpriteRenderer::DrawImage(gfx::Device* device, int32_t blendMode, float x, float y, float width,
                                   float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
                                   float alpha, int32_t flipFlags) {
-    return DrawRect(device, blendMode, x, y, width, height, texture, nullptr, r, g, b, alpha, flipFlags);
+    return RectQuad(Output::Draw, device, blendMode, x, y, width, height, texture, nullptr, r, g, b, alpha,
+                    flipFlags);
 }
 
 int32_t SpriteRenderer::QueueImage(gfx::Device* device, int32_t blendMode, float x, float y, float width,
                                    float height, Texture* texture, uint8_t r, uint8_t g, uint8_t b,
                                    float alpha, int32_t flipFlags) {
-    return QueueRect(device, blendMode, x, y, width, height, texture, nullptr, r, g, b, alpha, flipFlags);
+    return RectQuad(Output::Queue, device, blendMode, x, y, width, height, texture, nullptr, r, g, b, alpha,
+                    flipFlags);
 }
 
 int32_t SpriteRenderer::DrawAnimImage(gfx::Device* device, int32_t blendMode, float x, float y, float width,
                                       float height, int32_t animation, float t, uint8_t r, uint8_t g,
                                       uint8_t b, float alpha, int32_t flipFlags) {
-    gfx::Rect frame;
-    Texture* texture = FrameAt(animation, t, &frame);
-    return DrawRect(device, blendMode, x, y, width, height, texture, &frame, r, g, b, alpha, flipFlags);
+    const Source source = Source::AtTime(animation, t);
+    return RectQuad(Output::Draw, device, blendMode, x, y, width, height, source.texture, source.SourceRect(),
+                    r, g, b, alpha, flipFlags);
 }
 
 int32_t SpriteRenderer::QueueAnimImage(gfx::Device* device, int32_t blendMode, float x, float y, float width,
                                        float height, int32_t animation, float t, uint8_t r, uint8_t g,
                                        uint8_t b, float alpha, int32_t flipFlags) {
-    gfx::Rect frame;
-    Texture* texture = FrameAt(animation, t, &frame);
-    return QueueRect(device, blendMode, x, y, width, height, texture, &frame, r, g, b, alpha, flipFlags);
+    const Source source = Source::AtTime(animation, t);
+    return RectQuad(Output::Queue, device, blendMode, x, y, width, height, source.texture,
+                    source.SourceRect(), r, g, b, alpha, flipFlags);
 }
 
 int32_t SpriteRenderer::DrawTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                           float size, float angle, Texture* texture, uint8_t r, uint8_t g,
                                           uint8_t b, int32_t flipFlags, float alpha) {
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    TextureHalfExtents(texture, size, &halfWidth, &halfHeight);
-    return DrawSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b,
-                      flipFlags, alpha);
+    return NaturalSprite(Output::Draw, device, blendMode, cx, cy, size, angle, Source::OfTexture(texture), r,
+                         g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueTextureSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                            float size, float angle, Texture* texture, uint8_t r, uint8_t g,
                                            uint8_t b, int32_t flipFlags, float alpha) {
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    TextureHalfExtents(texture, size, &halfWidth, &halfHeight);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b,
-                       flipFlags, alpha);
+    return NaturalSprite(Output::Queue, device, blendMode, cx, cy, size, angle, Source::OfTexture(texture), r,
+                         g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::DrawAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy, float size,
                                        float angle, int32_t animation, float t, uint8_t r, uint8_t g,
                                        uint8_t b, int32_t flipFlags, float alpha) {
-    gfx::Rect frame;
-    Texture* texture = FrameAt(animation, t, &frame);
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    FrameHalfExtents(frame, size, &halfWidth, &halfHeight);
-    return DrawSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
-                      flipFlags, alpha);
+    return NaturalSprite(Output::Draw, device, blendMode, cx, cy, size, angle, Source::AtTime(animation, t),
+                         r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueAnimSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                         float size, float angle, int32_t animation, float t, uint8_t r,
                                         uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
-    gfx::Rect frame;
-    Texture* texture = FrameAt(animation, t, &frame);
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    FrameHalfExtents(frame, size, &halfWidth, &halfHeight);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
-                       flipFlags, alpha);
+    return NaturalSprite(Output::Queue, device, blendMode, cx, cy, size, angle, Source::AtTime(animation, t),
+                         r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::DrawAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                             float size, float angle, int32_t animation, int32_t frameIndex,
                                             uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
-    gfx::Rect frame;
-    Texture* texture = FrameByIndex(animation, frameIndex, &frame);
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    FrameHalfExtents(frame, size, &halfWidth, &halfHeight);
-    return DrawSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
-                      flipFlags, alpha);
+    return NaturalSprite(Output::Draw, device, blendMode, cx, cy, size, angle,
+                         Source::AtIndex(animation, frameIndex), r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueAnimFrameSprite(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                              float size, float angle, int32_t animation, int32_t frameIndex,
                                              uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
                                              float alpha) {
-    gfx::Rect frame;
-    Texture* texture = FrameByIndex(animation, frameIndex, &frame);
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    FrameHalfExtents(frame, size, &halfWidth, &halfHeight);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
-                       flipFlags, alpha);
+    return NaturalSprite(Output::Queue, device, blendMode, cx, cy, size, angle,
+                         Source::AtIndex(animation, frameIndex), r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueAnimSpriteHalfSize(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                                 float halfWidth, float halfHeight, float angle,
                                                 int32_t animation, float t, uint8_t r, uint8_t g, uint8_t b,
                                                 int32_t flipFlags, float alpha) {
-    gfx::Rect frame;
-    Texture* texture = FrameAt(animation, t, &frame);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
-                       flipFlags, alpha);
+    const Source source = Source::AtTime(animation, t);
+    return SpriteQuad(Output::Queue, false, device, blendMode, cx, cy, halfWidth, halfHeight, angle,
+                      source.texture, source.SourceRect(), r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueTextureSpriteSized(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                                 float width, float height, float angle, Texture* texture,
                                                 uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
                                                 float alpha) {
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g, b,
-                       flipFlags, alpha);
+    return SizedSprite(Output::Queue, false, device, blendMode, cx, cy, width, height, angle,
+                       Source::OfTexture(texture), r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueAnimSpriteSized(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                              float width, float height, float angle, int32_t animation,
                                              float t, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
                                              float alpha) {
-    gfx::Rect frame;
-    Texture* texture = FrameAt(animation, t, &frame);
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return QueueSprite(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g, b,
-                       flipFlags, alpha);
+    return SizedSprite(Output::Queue, false, device, blendMode, cx, cy, width, height, angle,
+                       Source::AtTime(animation, t), r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::DrawTextureSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                                  float width, float height, float angle, Texture* texture,
                                                  uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
                                                  float alpha) {
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return DrawSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g,
-                             b, flipFlags, alpha);
+    return SizedSprite(Output::Draw, true, device, blendMode, cx, cy, width, height, angle,
+                       Source::OfTexture(texture), r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueTextureSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                                   float width, float height, float angle, Texture* texture,
                                                   uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
                                                   float alpha) {
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return QueueSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, nullptr, r, g,
-                              b, flipFlags, alpha);
+    return SizedSprite(Output::Queue, true, device, blendMode, cx, cy, width, height, angle,
+                       Source::OfTexture(texture), r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::DrawAnimSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                               float width, float height, float angle, int32_t animation,
                                               float t, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
                                               float alpha) {
-    gfx::Rect frame;
-    Texture* texture = FrameAt(animation, t, &frame);
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return DrawSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g,
-                             b, flipFlags, alpha);
+    return SizedSprite(Output::Draw, true, device, blendMode, cx, cy, width, height, angle,
+                       Source::AtTime(animation, t), r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::QueueAnimSpriteClipped(gfx::Device* device, int32_t blendMode, float cx, float cy,
                                                float width, float height, float angle, int32_t animation,
                                                float t, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
                                                float alpha) {
-    gfx::Rect frame;
-    Texture* texture = FrameAt(animation, t, &frame);
-    float halfWidth = 0.0f;
-    float halfHeight = 0.0f;
-    SizedHalfExtents(width, height, &halfWidth, &halfHeight);
-    return QueueSpriteClipped(device, blendMode, cx, cy, halfWidth, halfHeight, angle, texture, &frame, r, g,
-                              b, flipFlags, alpha);
+    return SizedSprite(Output::Queue, true, device, blendMode, cx, cy, width, height, angle,
+                       Source::AtTime(animation, t), r, g, b, flipFlags, alpha);
 }
 
 int32_t SpriteRenderer::DrawAnimQuad3D(gfx::Device* device, const Matrix4* world, float alpha,
                                        int32_t animation, float t, uint32_t colour, int32_t flipFlags) {
-    gfx::Rect frame;
-    Texture* texture = FrameAt(animation, t, &frame);
-    return DrawQuad3D(device, world, alpha, texture, &frame, colour, flipFlags);
+    const Source source = Source::AtTime(animation, t);
+    return DrawQuad3D(device, world, alpha, source.texture, source.SourceRect(), colour, flipFlags);
 }
 
 int32_t SpriteRenderer::DrawTextureQuad3D(gfx::Device* device, const Matrix4* world, float alpha,

@@ -39,6 +39,7 @@ extern int32_t BlankTextureId;
 class SpriteRenderer {
   public:
     SpriteRenderer() = default;
+    virtual ~SpriteRenderer() = default;
     SpriteRenderer(const SpriteRenderer&) = delete;
     SpriteRenderer& operator=(const SpriteRenderer&) = delete;
 
@@ -160,7 +161,41 @@ class SpriteRenderer {
     int32_t DrawTextureQuad3D(gfx::Device* device, const Matrix4* world, float alpha, Texture* texture,
                               uint32_t colour, int32_t flipFlags);
 
+  protected:
+    // Run first by CreateLayers; a renderer with a clock of its own restarts it here.
+    virtual void OnCreateLayers() {}
+
   private:
+    // Whether a quad is drawn at once or queued for the 2D batch.
+    enum class Output : uint8_t { Draw, Queue };
+    struct Source;
+
+    // The cores behind the Draw and Queue pairs. Rectangles: texture (or sourceRect of it) on
+    // x, y, width, height; queued ones need no device. Sprites: turned about cx, cy, optionally
+    // clipped to the screen. Regions: left..right x top..bottom (fractions of the image) on a
+    // rectangle, additive colours scaled by alpha.
+    int32_t RectQuad(Output output, gfx::Device* device, int32_t blendMode, float x, float y, float width,
+                     float height, Texture* texture, const gfx::Rect* sourceRect, uint8_t r, uint8_t g,
+                     uint8_t b, float alpha, int32_t flipFlags);
+    int32_t SpriteQuad(Output output, bool clipped, gfx::Device* device, int32_t blendMode, float cx,
+                       float cy, float halfWidth, float halfHeight, float angle, Texture* texture,
+                       const gfx::Rect* sourceRect, uint8_t r, uint8_t g, uint8_t b, int32_t flipFlags,
+                       float alpha);
+    int32_t RegionQuad(Output output, gfx::Device* device, int32_t blendMode, float left, float top,
+                       float right, float bottom, float x, float y, float width, float height,
+                       Texture* texture, uint8_t r, uint8_t g, uint8_t b, float alpha);
+    // Sprites of a texture or an animation frame: natural aspect (size as in the forwarding
+    // operations) or sized (full width and height).
+    int32_t NaturalSprite(Output output, gfx::Device* device, int32_t blendMode, float cx, float cy,
+                          float size, float angle, const Source& source, uint8_t r, uint8_t g, uint8_t b,
+                          int32_t flipFlags, float alpha);
+    int32_t SizedSprite(Output output, bool clipped, gfx::Device* device, int32_t blendMode, float cx,
+                        float cy, float width, float height, float angle, const Source& source, uint8_t r,
+                        uint8_t g, uint8_t b, int32_t flipFlags, float alpha);
+    // Writes the quad's vertices (clipped to the screen when asked) and draws or queues them.
+    int32_t Emit(Output output, gfx::Device* device, int32_t blendMode, gfx::Texture* texture,
+                 const QuadCorners& corners, const QuadTexCoords& coords, uint32_t colour,
+                 bool clipped = false);
     // Writes the four vertices into the screen quad buffer. kStatusOk with *deviceBuffer null
     // when the buffer or its device buffer is missing; kStatusFail when the lock fails.
     int32_t WriteScreenQuad(const VertexScreen* vertices, gfx::VertexBuffer** deviceBuffer);

@@ -1,8 +1,5 @@
 #include "render/vertex_buffer.h"
 
-#include "core/application.h"
-#include "core/status.h"
-
 namespace {
 
 struct LayoutInfo {
@@ -31,61 +28,16 @@ int32_t VertexLayoutSize(int32_t layout) {
 
 VertexBuffer::VertexBuffer(int32_t vertexCount, int32_t layout, int32_t preloadFlag, int32_t releaseLevel,
                            FillCallback fillCallback)
-    : vertexCount(vertexCount),
-      layout(layout),
-      fillCallback(fillCallback),
-      releaseLevel(releaseLevel),
-      preloadFlag(preloadFlag) {}
+    : DeviceBackedBuffer(vertexCount, preloadFlag, releaseLevel, fillCallback), layout(layout) {}
 
-VertexBuffer::~VertexBuffer() {
-    VertexBuffer::Release();
+bool VertexBuffer::PrepareDeviceBuffer() {
+    return ValidLayout(layout);
 }
 
-int32_t VertexBuffer::Create() {
-    if (deviceBuffer) Release();
-    gfx::Device* device = g_Application != nullptr ? g_Application->GetDevice() : nullptr;
-    if (device == nullptr) return kStatusFail;
-    if (vertexCount < 1) return kStatusFail;
-    int32_t status = kStatusOk;
-    if (ValidLayout(layout)) {
-        const uint32_t length =
-            static_cast<uint32_t>(vertexCount) * static_cast<uint32_t>(kLayouts[layout].size);
-        const uint32_t fvf = kLayouts[layout].fvf;
-        status =
-            device->CreateVertexBuffer(length, gfx::kUsageWriteOnly, fvf, gfx::Pool::Managed, &deviceBuffer);
-        if (status < 0) {
-            status = device->CreateVertexBuffer(length, gfx::kUsageWriteOnly, fvf, gfx::Pool::Default,
-                                                &deviceBuffer);
-            if (status < 0) {
-                deviceBuffer.reset();
-                return kStatusFail;
-            }
-        }
-    }
-    if (fillCallback != nullptr) fillCallback(this);
-    return status;
-}
-
-int32_t VertexBuffer::Release() {
-    deviceBuffer.reset();
-    return kStatusOk;
-}
-
-int32_t VertexBuffer::Recreate() {
-    if (!deviceBuffer) return kStatusOk;
-    Release();
-    return Create();
-}
-
-gfx::VertexBuffer* VertexBuffer::GetBuffer() {
-    if (!deviceBuffer) Create();
-    return deviceBuffer.get();
-}
-
-void VertexBuffer::SetVertexCount(int32_t count) {
-    if (count == vertexCount || count < 0) return;
-    vertexCount = count;
-    Recreate();
+int32_t VertexBuffer::CreateDeviceBuffer(gfx::Device* device, gfx::Pool pool,
+                                         std::unique_ptr<gfx::VertexBuffer>* out) {
+    const uint32_t length = static_cast<uint32_t>(Count()) * static_cast<uint32_t>(kLayouts[layout].size);
+    return device->CreateVertexBuffer(length, gfx::kUsageWriteOnly, kLayouts[layout].fvf, pool, out);
 }
 
 void VertexBuffer::SetUsedCount(int32_t count) {
@@ -101,62 +53,7 @@ void VertexBuffer::SetLayout(int32_t newLayout) {
 
 // ---- VertexBufferManager -----------------------------------------------------------------------
 
-VertexBufferManager::VertexBufferManager() = default;
-
-VertexBufferManager::~VertexBufferManager() {
-    DeleteAll();
-}
-
-int32_t VertexBufferManager::CreateBuffer(int32_t vertexCount, int32_t layout, int32_t preloadFlag,
-                                          int32_t releaseLevel, VertexBuffer::FillCallback fillCallback) {
-    return buffers.Place(
-        std::make_unique<VertexBuffer>(vertexCount, layout, preloadFlag, releaseLevel, fillCallback));
-}
-
-int32_t VertexBufferManager::CreateSceneBuffer(int32_t vertexCount, int32_t layout, int32_t preloadFlag,
-                                               int32_t releaseLevel,
-                                               VertexBuffer::FillCallback fillCallback) {
-    auto buffer =
-        std::make_unique<VertexBuffer>(vertexCount, layout, preloadFlag, releaseLevel, fillCallback);
-    buffer->SetSceneOwned(1);
-    return buffers.Place(std::move(buffer));
-}
-
-VertexBuffer* VertexBufferManager::GetVertexBuffer(int32_t handle) const {
-    return buffers.Get(handle);
-}
-
-gfx::VertexBuffer* VertexBufferManager::GetDeviceBuffer(int32_t handle) {
-    VertexBuffer* buffer = GetVertexBuffer(handle);
-    return buffer != nullptr ? buffer->GetBuffer() : nullptr;
-}
-
 uint32_t VertexBufferManager::GetFvf(int32_t handle) const {
     VertexBuffer* buffer = GetVertexBuffer(handle);
     return buffer != nullptr ? buffer->GetFvf() : 0;
-}
-
-int32_t VertexBufferManager::InitDeviceObjects() {
-    buffers.InitDeviceObjects();
-    return kStatusOk;
-}
-
-int32_t VertexBufferManager::InvalidateDeviceObjects() {
-    buffers.InvalidateDeviceObjects();
-    return kStatusOk;
-}
-
-int32_t VertexBufferManager::RestoreDeviceObjects() {
-    buffers.RestoreDeviceObjects();
-    return kStatusOk;
-}
-
-int32_t VertexBufferManager::DeleteAll() {
-    buffers.DeleteAll();
-    return kStatusOk;
-}
-
-int32_t VertexBufferManager::DeleteSceneBuffers() {
-    buffers.DeleteSceneBuffers();
-    return kStatusOk;
 }

@@ -7,15 +7,14 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/game_flow.h"
-#include "flow/screen_manager.h"
 #include "gui/mouse_cursor.h"
 #include "leveldata/scene_object.h"
-#include "minigames/minigame.h"
+#include "leveldata/screen_queries.h"
 #include "platform/cp1251.h"
 #include "render/camera.h"
 #include "scene/game_world.h"
 #include "scene/level.h"
+#include "scene/level_minigame.h"
 #include "sound/sound_ids.h"
 #include "sound/sound_system.h"
 #include "sound/sound_voice.h"
@@ -48,7 +47,7 @@ Vector3 ProjectWorldPoint(const Vector3& point) {
     return screen;
 }
 bool IsScreenOpen(int32_t id) {
-    return g_ScreenManager != nullptr && g_ScreenManager->FindScreen(id) != nullptr;
+    return g_ScreenQueries != nullptr && g_ScreenQueries->HasScreen(id) != 0;
 }
 
 // Music of the chapter cards and the book's own gameplay music; -1 outside the books.
@@ -318,23 +317,23 @@ int32_t GearSound(int32_t index) {
 }
 
 template <typename Wishes>
-void WantMinigameSounds(const Minigame& minigame, bool replay, Wishes& wanted) {
+void WantMinigameSounds(const LevelMinigame& minigame, bool replay, Wishes& wanted) {
     if (g_GameWorld == nullptr || !g_GameWorld->balloons.empty()) return;
     if (minigame.State != 2 || minigame.Title.empty()) return;
     if (minigame.Title == std::string_view("Остров. Проложить курс"_cp1251)) {
-        const auto* course = dynamic_cast<const CourseMinigame*>(&minigame);
-        if (course != nullptr && (course->Phase == 1 || course->Phase == 3))
-            wanted.push_back({Id(kSoundCourseWind1), MousePosition()});
+        const int32_t phase = minigame.GetCoursePhase();
+        if (phase == 1 || phase == 3) wanted.push_back({Id(kSoundCourseWind1), MousePosition()});
         return;
     }
     if (minigame.Title != std::string_view("Айвенго. Шестеренки"_cp1251)) return;
     wanted.push_back({Id(kSoundMgGears0), replay ? Vector3() : MousePosition()});
-    const auto* gears = dynamic_cast<const GearsMinigame*>(&minigame);
-    if (gears == nullptr) return;
+    const std::vector<GearPeg>* pegs = minigame.GetGearPegs();
+    const std::vector<Gear>* gears = minigame.GetGears();
+    if (pegs == nullptr || gears == nullptr) return;
     const int32_t originX = (ScreenWidth() - 800) / 2;
     const int32_t originY = (ScreenHeight() - 600) / 2 + 77;
-    const auto pegCount = static_cast<int32_t>(gears->Pegs.size());
-    for (const Gear& gear : gears->Gears) {
+    const auto pegCount = static_cast<int32_t>(pegs->size());
+    for (const Gear& gear : *gears) {
         if (gear.Index < 0) continue;
         bool qualifies = false;
         if (replay) {
@@ -342,7 +341,7 @@ void WantMinigameSounds(const Minigame& minigame, bool replay, Wishes& wanted) {
         } else if (IsTurning(gear)) {
             qualifies = gear.FirstFlag != 0;
             if (!qualifies && gear.LinkedPeg >= 0) {
-                for (const Gear& other : gears->Gears) {
+                for (const Gear& other : *gears) {
                     if (other.OwnPeg == gear.LinkedPeg && IsTurning(other) &&
                         (other.FirstFlag != 0 || other.SecondFlag != 0)) {
                         qualifies = true;
@@ -352,7 +351,7 @@ void WantMinigameSounds(const Minigame& minigame, bool replay, Wishes& wanted) {
             }
         }
         if (!qualifies || gear.OwnPeg < 0 || gear.OwnPeg >= pegCount) continue;
-        const GearPeg& peg = gears->Pegs[static_cast<size_t>(gear.OwnPeg)];
+        const GearPeg& peg = (*pegs)[static_cast<size_t>(gear.OwnPeg)];
         wanted.push_back({GearSound(gear.Index), Vector3(peg.X + static_cast<float>(originX),
                                                          peg.Y + static_cast<float>(originY), 0)});
     }
@@ -543,7 +542,7 @@ void AmbientSoundManager::PlayCase(SoundSystem* system, float dt, std::vector<Wi
     }
     wanted.push_back({Id(kSoundAmbientLibrary),
                       Vector3(static_cast<float>(ScreenWidth()), static_cast<float>(ScreenHeight()), 0.0f)});
-    const Minigame* minigame = g_GameWorld != nullptr ? g_GameWorld->GetActiveMinigame() : nullptr;
+    const LevelMinigame* minigame = g_GameWorld != nullptr ? g_GameWorld->GetActiveMinigame() : nullptr;
     if (minigame != nullptr) {
         WantMinigameSounds(*minigame, false, wanted);
         return;
@@ -571,8 +570,7 @@ int32_t AmbientSoundManager::Update(float dt) {
     wanted.reserve(10);
     const int32_t mainTheme = Id(kSoundMainTheme);
     if (loading) {
-        const Screen* screen = g_ScreenManager->FindScreen(kScreenLoading);
-        const bool closing = screen->phase == 2;
+        const bool closing = g_ScreenQueries->GetScreenPhase(kScreenLoading) == 2;
         for (const auto& entry : music) {
             if (entry->SoundId != mainTheme || !closing) entry->FadingOut = 1;
         }
@@ -581,11 +579,8 @@ int32_t AmbientSoundManager::Update(float dt) {
         FadeOutMusicExcept(-1);
         wanted.push_back({Id(kSoundIntro), ScreenCentre()});
     } else if (mainMenu || comics || minigameList) {
-        const auto* comicsScreen =
-            comics ? dynamic_cast<const ComicsScreen*>(g_ScreenManager->FindScreen(kScreenComics)) : nullptr;
-        const int32_t track = comicsScreen != nullptr && comicsScreen->endingSequence != 0
-                                  ? Id(kSoundRomeoAndJuliet)
-                                  : mainTheme;
+        const int32_t track =
+            comics && g_ScreenQueries->IsComicsEndingSequence() != 0 ? Id(kSoundRomeoAndJuliet) : mainTheme;
         FadeOutMusicExcept(track);
         if (HasMusic(track) == 0) StartMusic(system, track);
         if (menuAmbience) wanted.push_back({Id(kSoundAmbientMenu), ScreenCentre()});
@@ -596,7 +591,7 @@ int32_t AmbientSoundManager::Update(float dt) {
         if (HasMusic(mainTheme) == 0) StartMusic(system, mainTheme);
         wanted.push_back({Id(kSoundAmbientLibrary), Vector3(static_cast<float>(ScreenWidth()),
                                                             static_cast<float>(ScreenHeight()), 0.0f)});
-        const Minigame* minigame = g_GameWorld->GetActiveMinigame();
+        const LevelMinigame* minigame = g_GameWorld->GetActiveMinigame();
         if (minigame != nullptr) WantMinigameSounds(*minigame, true, wanted);
     } else {
         PlayCase(system, dt, wanted);

@@ -6,7 +6,7 @@
 #include "core/matrix.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/well_known_assets.h"
+#include "leveldata/well_known_assets.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
 #include "render/scene_frame.h"

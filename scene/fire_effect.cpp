@@ -8,13 +8,14 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
 #include "render/material.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
+#include "render/sprite_renderer.h"
 #include "scene/billboard.h"
 #include "scene/game_world.h"
 #include "scene/level.h"
@@ -180,9 +181,10 @@ int32_t FireEffect::Draw(float alpha, gfx::Device* device) {
         Matrix4 facing = MakeIdentityMatrix();
         MatrixInverse(&facing, nullptr, &look);
         FlameMatrix = ComposeMatrices(ComposeMatrices(lift, scale), facing);
-        if (g_ScreenManager == nullptr) return kStatusOk;
+        SpriteRenderer* sprites = GetScreenRenderer();
+        if (sprites == nullptr) return kStatusOk;
         InverseAlphaBlend blend(device);
-        g_ScreenManager->DrawAnimQuad3D(device, &FlameMatrix, a, FlameAnimation, FlamePhase, 0xFFFFFF, 0);
+        sprites->DrawAnimQuad3D(device, &FlameMatrix, a, FlameAnimation, FlamePhase, 0xFFFFFF, 0);
         return kStatusOk;
     }
     Matrix4 lift;
@@ -256,9 +258,10 @@ int32_t SmokePuff::Draw(float alpha, gfx::Device* device) {
     Matrix4 scale;
     MatrixScaling(&scale, s, s, s);
     WorldMatrix = ComposeMatrices(ComposeMatrices(roll, scale), MakeFullBillboard(Position));
-    if (g_ScreenManager == nullptr) return kStatusOk;
+    SpriteRenderer* sprites = GetScreenRenderer();
+    if (sprites == nullptr) return kStatusOk;
     InverseAlphaBlend blend(device);
-    g_ScreenManager->DrawAnimQuad3D(device, &WorldMatrix, a, Animation, Progress, CurrentColor, 0);
+    sprites->DrawAnimQuad3D(device, &WorldMatrix, a, Animation, Progress, CurrentColor, 0);
     return kStatusOk;
 }
 

@@ -8,9 +8,10 @@
 #include "core/matrix.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
+#include "leveldata/screen_queries.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
+#include "render/sprite_renderer.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ int32_t FishEffect::Update(float dt) {
 int32_t FishEffect::Draw(float alpha, gfx::Device* device) {
     if (device == nullptr) return kStatusFail;
     const float a = GetDrawOpacity(alpha);
-    if (a <= 0.0f || g_Application == nullptr || g_ScreenManager == nullptr) return kStatusOk;
+    SpriteRenderer* sprites = GetScreenRenderer();
+    if (a <= 0.0f || g_Application == nullptr || sprites == nullptr) return kStatusOk;
     const Camera& camera = g_Application->GetCamera();
     const Vector3 up(0.0f, 0.0f, 1.0f);
     const Vector3 facing(std::cos(3.0f * kPi / 2.0f), std::sin(3.0f * kPi / 2.0f), 0.0f);
@@ -120,8 +122,8 @@ int32_t FishEffect::Draw(float alpha, gfx::Device* device) {
         uint32_t destBlend = 0;
         device->GetRenderState(gfx::RenderState::DestBlend, &destBlend);
         device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
-        g_ScreenManager->DrawAnimQuad3D(device, &world, a, animation, fish.Wiggle, colour,
-                                        fish.Direction < 0 ? 1 : 0);
+        sprites->DrawAnimQuad3D(device, &world, a, animation, fish.Wiggle, colour,
+                                fish.Direction < 0 ? 1 : 0);
         device->SetRenderState(gfx::RenderState::DestBlend, destBlend);
     }
     return kStatusOk;

@@ -8,13 +8,14 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
 #include "render/material.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
+#include "render/sprite_renderer.h"
 #include "scene/billboard.h"
 
 namespace {
@@ -242,9 +243,10 @@ void DrawFlame(gfx::Device* device, const Vector3& at, const Matrix4& upright, f
     const float radius = std::max(size, width);
     if (camera->IsSphereVisible(at.x, at.y, at.z, radius, 0) == 0) return;
     *flameMatrix = Multiply(Multiply(Translation(0.0f, lift, 0.0f), Scaling(width, size, size)), upright);
-    if (g_ScreenManager == nullptr) return;
+    SpriteRenderer* sprites = GetScreenRenderer();
+    if (sprites == nullptr) return;
     OrdinaryBlend blend(device);
-    g_ScreenManager->DrawAnimQuad3D(device, flameMatrix, opacity, animation, phase, 0xFFFFFF, 0);
+    sprites->DrawAnimQuad3D(device, flameMatrix, opacity, animation, phase, 0xFFFFFF, 0);
 }
 }  // namespace
 

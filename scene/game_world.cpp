@@ -3,28 +3,26 @@
 #include <cstring>
 
 #include "core/application.h"
+#include "core/random.h"
 #include "core/status.h"
 #include "leveldata/inventory.h"
 #include "leveldata/scene_object.h"
-#include "minigames/minigame.h"
+#include "leveldata/well_known_assets.h"
 #include "render/camera.h"
 #include "scene/level.h"
+#include "scene/level_minigame.h"
 #include "scene/scene_effect.h"
+#include "scene/sparkle_effect.h"
 
-uint32_t g_SceneAmbient = 0x22222222u;
-// A scene that has finished opening until a level writes them.
-float g_BookOpenProgress = 1.0f;
-float g_BookPagesProgress = 1.0f;
-float g_SceneUnfoldProgress = 1.0f;
-float g_BookGlowLevel = 0.0f;
-float g_BookGlowPhase = 0.0f;
-int32_t g_SceneLightCount = 1;
+int32_t g_CurrentBook = 0;
 
 GameWorld::GameWorld() {
     if (g_GameWorld == nullptr) g_GameWorld = this;
+    if (g_WorldServices == nullptr) g_WorldServices = this;
 }
 
 GameWorld::~GameWorld() {
+    if (g_WorldServices == this) g_WorldServices = nullptr;
     if (g_GameWorld == this) g_GameWorld = nullptr;
 }
 
@@ -56,7 +54,7 @@ void GameWorld::GetFixedCameraUp(Vector3* out) const {
     if (out != nullptr) *out = Vector3(0.0f, 0.0f, 1.0f);
 }
 
-Minigame* GameWorld::GetActiveMinigame() const {
+LevelMinigame* GameWorld::GetActiveMinigame() const {
     if (minigameReplay != 0) return replayMinigame.get();
     const Level* level = GetCurrentLevel();
     if (level == nullptr) return nullptr;
@@ -64,6 +62,11 @@ Minigame* GameWorld::GetActiveMinigame() const {
         if (minigame != nullptr && minigame->Visible != 0) return minigame.get();
     }
     return nullptr;
+}
+
+int32_t GameWorld::GetActiveMinigameVisible() const {
+    const LevelMinigame* minigame = GetActiveMinigame();
+    return minigame != nullptr ? minigame->Visible : -1;
 }
 
 Level* GameWorld::GetCurrentLevel() const {
@@ -134,10 +137,32 @@ int32_t GameWorld::CreateObjectElement(const char* elementName, SceneObject* obj
     return kStatusOk;
 }
 
+int32_t GameWorld::CreateObjectDecorations(SceneObject* object) {
+    Level* level = GetCurrentLevel();
+    if (level == nullptr) return kStatusFail;
+    return level->CreateObjectDecorations(object);
+}
+
+int32_t GameWorld::RecreateDecorations() {
+    Level* level = GetCurrentLevel();
+    if (level != nullptr) level->RecreateDecorations();
+    return kStatusOk;
+}
+
 int32_t GameWorld::AddEffect(std::unique_ptr<SceneEffect> effect) {
     if (effect == nullptr) return -1;
     effects.push_back(std::move(effect));
     return static_cast<int32_t>(effects.size()) - 1;
+}
+
+int32_t GameWorld::AddFlightSparkle(float x, float y, float z) {
+    auto sparkle = std::make_unique<SparkleEffect>(x, y, z, 10.0f, 1);
+    sparkle->Animation = g_SparkleAnimation;
+    sparkle->AlphaBlended = 0;
+    sparkle->LifeRate = 1.0f + RandomFloat(0.25f);
+    sparkle->SizeScaleRate = -sparkle->SizeScaleRate;
+    sparkle->SizeScale = 0.55f + RandomFloat(0.7f);
+    return AddEffect(std::move(sparkle));
 }
 
 void GameWorld::UpdateEffects(float dt) {

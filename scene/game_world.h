@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "core/vector3.h"
+#include "leveldata/scene_state.h"
+#include "leveldata/world_services.h"
 
 namespace gfx {
 class Device;
 }
-class Minigame;
+class LevelMinigame;
 class Level;
 class SceneObject;
 class SceneEffect;
@@ -29,7 +31,7 @@ struct TextBalloon {
     std::string text;
 };
 
-class GameWorld {
+class GameWorld : public WorldServices {
   public:
     GameWorld();
     virtual ~GameWorld();
@@ -49,7 +51,7 @@ class GameWorld {
     void GetFixedCameraUp(Vector3* out) const;
     // In replay mode the replayed mini-game; otherwise the current level's first visible one;
     // null when none.
-    Minigame* GetActiveMinigame() const;
+    LevelMinigame* GetActiveMinigame() const;
     Level* GetCurrentLevel() const;
     // Nonzero while a mini-game started from the mini-game list is played.
     int32_t IsMinigameReplay() const { return minigameReplay; }
@@ -64,21 +66,27 @@ class GameWorld {
     // Until the levels come events find nothing and balloons are only listed.
     // Fires the current level's event of that name with the source object; kStatusFail when
     // the level has no such event (or there is no level).
-    virtual int32_t FireEvent(const char* eventName, SceneObject* source);
+    int32_t FireEvent(const char* eventName, SceneObject* source) override;
     // Shows the hero's or an NPC's balloon; refused while a balloon with the same text is
     // shown, nothing for a null text. 0, or kStatusFail when refused or null.
-    virtual int32_t SetHeroText(const char* text);
-    virtual int32_t SetNpcText(int32_t portrait, const char* text);
+    int32_t SetHeroText(const char* text) override;
+    int32_t SetNpcText(int32_t portrait, const char* text) override;
     // Plays the catalogue sound at a screen point, or at a scene point projected to the screen.
-    virtual int32_t PlaySoundAtPoint(int32_t soundId, float x, float y, float z);
-    virtual int32_t PlaySoundAtPoint3D(int32_t soundId, float x, float y, float z);
+    int32_t PlaySoundAtPoint(int32_t soundId, float x, float y, float z) override;
+    int32_t PlaySoundAtPoint3D(int32_t soundId, float x, float y, float z) override;
     // The effect (3D object) or element (2D object) a state names on entering, made by name
     // and added to the current level when one is made; kStatusFail without a current level or
     // for a null name or object.
-    virtual int32_t CreateObjectEffect(const char* effectName, SceneObject* object);
-    virtual int32_t CreateObjectElement(const char* elementName, SceneObject* object);
+    int32_t CreateObjectEffect(const char* effectName, SceneObject* object) override;
+    int32_t CreateObjectElement(const char* elementName, SceneObject* object) override;
+    // The current level's decorations of one object (kStatusFail without a current level), or
+    // of the whole level made anew (0, nothing without a level).
+    int32_t CreateObjectDecorations(SceneObject* object);
+    int32_t RecreateDecorations();
 
     // ---- World effects (the sparkles of flights and mini-games) -------------------------------
+    // A shrinking, additive sparkle of the sparkle animation at the point, 10 pixels in size.
+    int32_t AddFlightSparkle(float x, float y, float z) override;
     // Takes the effect over; its index, -1 for null.
     int32_t AddEffect(std::unique_ptr<SceneEffect> effect);
     // Updates each effect in list order and deletes each one that is dead right after its update.
@@ -89,18 +97,23 @@ class GameWorld {
     void ClearEffects();
 
     // The inventory object definition at the index; null without an inventory or out of range.
-    InventoryObject* GetInventoryObject(int32_t index) const;
+    InventoryObject* GetInventoryObject(int32_t index) const override;
     // By name, or its index; null or -1 without an inventory.
     InventoryObject* FindInventoryObject(const char* name) const;
-    int32_t FindInventoryObjectIndex(const char* name) const;
+    int32_t FindInventoryObjectIndex(const char* name) const override;
     // The inventory's slot centre, or (-1000, -1000, 0) without an inventory.
     Vector3 GetInventorySlotPosition(int32_t slot) const;
     // Inventory::SetItemObject; nothing without an inventory.
-    int32_t SetInventoryItemObject(InventoryItem* item, const char* name);
+    int32_t SetInventoryItemObject(InventoryItem* item, const char* name) override;
     // Null: nothing is held; else the carried item of that name (none when not carried).
-    void SetHeldItem(const char* name);
+    void SetHeldItem(const char* name) override;
+    Inventory* GetInventory() const override { return inventory.get(); }
+    InventoryItem* GetHeldItem() const override { return heldItem; }
     // The current level's scene object of that name; null without a level.
-    SceneObject* FindObject(const char* name) const;
+    SceneObject* FindObject(const char* name) const override;
+    int32_t HasCurrentLevel() const override { return GetCurrentLevel() != nullptr ? 1 : 0; }
+    // The active mini-game's Visible flag; -1 when none.
+    int32_t GetActiveMinigameVisible() const override;
 
     // The levels of the loaded book and the index of the current one (-1 none). Until books
     // load these are filled by hand.
@@ -108,7 +121,7 @@ class GameWorld {
     int32_t currentLevel = -1;
     int32_t minigameReplay = 0;
     // The mini-game played in replay mode.
-    std::unique_ptr<Minigame> replayMinigame;
+    std::unique_ptr<LevelMinigame> replayMinigame;
 
     // The item on the mouse pointer (one of the inventory's), or none.
     InventoryItem* heldItem = nullptr;
@@ -134,21 +147,10 @@ class GameWorld {
 
   public:
     // The current level's placing of a newly activated find list; nothing without a level.
-    int32_t PlaceTargetObjectPanel(TargetObject* list);
+    int32_t PlaceTargetObjectPanel(TargetObject* list) override;
 };
 
 // The process's game world; null before it is built and after it is destroyed.
 extern GameWorld* g_GameWorld;
-// ARGB ambient colour of the 3D scene, set by the world's drawing before it draws.
-extern uint32_t g_SceneAmbient;
-
-// Written by the level while a scene opens (0..1 each): the book-opening animation (1 when the
-// book is open), the fading of the pages and the pop-up unfold of the scene objects; the glow
-// strength and pulse phase of the closed book.
-extern float g_BookOpenProgress;
-extern float g_BookPagesProgress;
-extern float g_SceneUnfoldProgress;
-extern float g_BookGlowLevel;
-extern float g_BookGlowPhase;
-// The next free light index after the decoration effects have taken theirs in the current pass.
-extern int32_t g_SceneLightCount;
+// The current book index, 0..6.
+extern int32_t g_CurrentBook;

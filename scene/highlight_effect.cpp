@@ -5,27 +5,27 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "leveldata/object_state.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
 #include "render/camera.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
+#include "render/sprite_renderer.h"
 #include "scene/game_world.h"
 
 namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
-// Particles of one wave at most: a box from a scene file may be of any size.
-constexpr int32_t kMaxParticlesPerWave = 1000;
-
-int32_t WaveSize(float volume, float perUnit, int32_t minimum) {
-    const float wanted = volume * perUnit;
-    if (!(wanted < static_cast<float>(kMaxParticlesPerWave))) return kMaxParticlesPerWave;
-    const auto count = static_cast<int32_t>(wanted);
-    return count < minimum ? minimum : count;
-}
 }  // namespace
+
+int32_t HighlightWaveSize(double volume, double perUnit, int32_t minimum, int32_t maximum) {
+    const double wanted = volume * perUnit;
+    if (!std::isfinite(wanted)) return minimum;
+    if (wanted >= static_cast<double>(maximum)) return maximum;
+    if (wanted <= static_cast<double>(minimum)) return minimum;
+    return static_cast<int32_t>(wanted);
+}
 
 HighlightParticle::HighlightParticle(float x, float y, float z)
     : ParticleSize(0.75f + RandomFloat(0.75f)), SizeRate(-(0.175f + RandomFloat(0.25f))), Point(x, y, z) {
@@ -90,16 +90,18 @@ int32_t HighlightEffect::Update(float dt) {
         if (Elapsed > Duration) Elapsed = Duration;
     }
     if (Elapsed < Duration && Dead == 0) {
-        const float volume = (Box.corners[1] - Box.corners[0]).Length() *
-                             (Box.corners[3] - Box.corners[0]).Length() *
-                             (Box.corners[4] - Box.corners[0]).Length();
+        const double volume = static_cast<double>((Box.corners[1] - Box.corners[0]).Length()) *
+                              static_cast<double>((Box.corners[3] - Box.corners[0]).Length()) *
+                              static_cast<double>((Box.corners[4] - Box.corners[0]).Length());
         if (burst) {
-            Spawn(WaveSize(volume, 60.0f * BurstDensity, 6), true);
+            Spawn(HighlightWaveSize(volume, 60.0 * BurstDensity, kHighlightBurstMin, kHighlightBurstMax),
+                  true);
         } else {
             SpawnAccumulator += dt * SpawnRate;
             if (SpawnAccumulator >= 1.0f) {
                 SpawnAccumulator -= 1.0f;
-                Spawn(WaveSize(volume, 15.0f * SpawnDensity, 4), false);
+                Spawn(HighlightWaveSize(volume, 15.0 * SpawnDensity, kHighlightWaveMin, kHighlightWaveMax),
+                      false);
             }
         }
     }
@@ -127,7 +129,8 @@ int32_t HighlightEffect::Update(float dt) {
 
 int32_t HighlightEffect::Draw(float alpha, gfx::Device* device) {
     if (device == nullptr) return kStatusFail;
-    if (g_Application == nullptr || g_ScreenManager == nullptr) return kStatusOk;
+    SpriteRenderer* sprites = GetScreenRenderer();
+    if (g_Application == nullptr || sprites == nullptr) return kStatusOk;
     const Camera& camera = g_Application->GetCamera();
     const int32_t width = g_Application->GetWidth();
     const int32_t height = g_Application->GetHeight();
@@ -136,9 +139,8 @@ int32_t HighlightEffect::Draw(float alpha, gfx::Device* device) {
         Vec3TransformCoord(&world, &particle->Point, &ObjectMatrix);
         Vector3 screen;
         camera.ProjectToScreen(&screen, world.x, world.y, world.z, width, height, 0);
-        g_ScreenManager->DrawAnimSprite(device, 3, screen.x, screen.y, 12.0f * particle->ParticleSize,
-                                        particle->Angle, g_SparkleAnimation, particle->Life, 255, 255, 255, 0,
-                                        alpha);
+        sprites->DrawAnimSprite(device, 3, screen.x, screen.y, 12.0f * particle->ParticleSize,
+                                particle->Angle, g_SparkleAnimation, particle->Life, 255, 255, 255, 0, alpha);
     }
     return kStatusOk;
 }

@@ -30,6 +30,16 @@ class HighlightParticle {
     float LifeRate = 0.0f;
 };
 
+// Particles of the first burst and of each later wave: the box of a scene file may be of any size.
+constexpr int32_t kHighlightBurstMin = 6;
+constexpr int32_t kHighlightBurstMax = 1000;
+constexpr int32_t kHighlightWaveMin = 4;
+constexpr int32_t kHighlightWaveMax = 250;
+
+// trunc(volume x perUnit) within [minimum, maximum], computed in double; a product that is not
+// a finite number gives the minimum.
+int32_t HighlightWaveSize(double volume, double perUnit, int32_t minimum, int32_t maximum);
+
 class HighlightEffect : public SceneEffect {
   public:
     // Born dead when the object, its current state or its scene cannot be found.

@@ -9,7 +9,7 @@
 #include "core/vector3.h"
 #include "leveldata/scene_object.h"
 #include "leveldata/target_object.h"
-#include "minigames/minigame.h"
+#include "scene/level_minigame.h"
 #include "scene/page_transition_effect.h"
 #include "scene/scene_effect.h"
 

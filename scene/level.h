@@ -10,7 +10,7 @@
 
 class SceneObject;
 class SceneEffect;
-class Minigame;
+class LevelMinigame;
 class TargetObject;
 class StartUpEffect;
 class StartPageEffect;
@@ -58,6 +58,14 @@ class Level {
 
     const std::vector<std::unique_ptr<SceneEffect>>& Effects() const { return effects; }
 
+    // Appends the decorations of the object: a see-through effect when its current model is
+    // [NM]-tagged, then the effects the decoration table gives the level's title in the current
+    // book for the anchors of that model. The list is not cleared first. Null does nothing; 0.
+    int32_t CreateObjectDecorations(SceneObject* object);
+    // Deletes every effect of the list (those scripts attached too) and creates the decorations
+    // of every object in list order; 0.
+    int32_t RecreateDecorations();
+
     // Each replaces the level's page-transition effect of that kind with a new one at the first
     // object whose current state has pop-up kind 6 and starts it; none without such an object.
     int32_t CreateStartUpEffect();
@@ -73,7 +81,7 @@ class Level {
     int32_t Status = 0;
     std::vector<std::unique_ptr<SceneObject>> Objects;
     std::vector<std::unique_ptr<TargetObject>> TargetObjects;
-    std::vector<std::unique_ptr<Minigame>> Minigames;
+    std::vector<std::unique_ptr<LevelMinigame>> Minigames;
     // The page transitions, driven by the level itself while it opens and closes.
     std::unique_ptr<StartUpEffect> startUpEffect;
     std::unique_ptr<StartPageEffect> startPageEffect;

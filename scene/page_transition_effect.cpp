@@ -3,16 +3,17 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "image/animation.h"
 #include "image/animation_manager.h"
 #include "image/texture_manager.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
 #include "render/camera.h"
 #include "render/material.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
+#include "render/sprite_renderer.h"
 #include "scene/billboard.h"
 #include "scene/game_world.h"
 
@@ -94,6 +95,7 @@ void TransitionEffect::DrawOverlayModel(int32_t scene, int32_t overlayAnimation,
 
 void TransitionEffect::DrawSprites(const std::vector<std::unique_ptr<TransitionSprite>>& sprites, bool glyphs,
                                    float alpha, gfx::Device* device) {
+    SpriteRenderer* renderer = GetScreenRenderer();
     for (const auto& sprite : sprites) {
         const float tau = (Progress - sprite->WindowStart) / (sprite->WindowEnd - sprite->WindowStart);
         // An empty window (tau not a number) shows nothing either.
@@ -125,16 +127,16 @@ void TransitionEffect::DrawSprites(const std::vector<std::unique_ptr<TransitionS
         Matrix4 billboard;
         MakeUprightBillboard(anchor, 0.25f, &tilt, &billboard);
         const Matrix4 world = ComposeMatrices(ComposeMatrices(ComposeMatrices(lift, scale), tilt), billboard);
-        if (g_ScreenManager == nullptr) continue;
+        if (renderer == nullptr) continue;
         if (glyphs) {
             Texture* texture = g_Application != nullptr
                                    ? g_Application->GetTextureManager().GetTexture(sprite->Image)
                                    : nullptr;
-            g_ScreenManager->DrawTextureQuad3D(device, &world, alpha * envelope * sprite->Opacity, texture,
-                                               0xFFFFFF, 0);
+            renderer->DrawTextureQuad3D(device, &world, alpha * envelope * sprite->Opacity, texture, 0xFFFFFF,
+                                        0);
         } else {
-            g_ScreenManager->DrawAnimQuad3D(device, &world, 0.4f * alpha * sprite->Opacity, sprite->Image,
-                                            tau, 0xFFFFFF, 0);
+            renderer->DrawAnimQuad3D(device, &world, 0.4f * alpha * sprite->Opacity, sprite->Image, tau,
+                                     0xFFFFFF, 0);
         }
     }
 }

@@ -5,7 +5,8 @@
 
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
+#include "leveldata/screen_queries.h"
+#include "render/sprite_renderer.h"
 
 namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
@@ -39,11 +40,12 @@ int32_t SparkleEffect::Update(float dt) {
 }
 
 int32_t SparkleEffect::Draw(float alpha, gfx::Device* device) {
-    if (Dead != 0 || device == nullptr || g_ScreenManager == nullptr) return kStatusFail;
+    SpriteRenderer* sprites = GetScreenRenderer();
+    if (Dead != 0 || device == nullptr || sprites == nullptr) return kStatusFail;
     const float t = RandomFrame != 0 && Advanced != 0 ? RandomFloat(1.0f) : Life;
     auto channel = [](float value) { return static_cast<uint8_t>(std::clamp(value * 255.0f, 0.0f, 255.0f)); };
-    g_ScreenManager->QueueAnimSprite(device, AlphaBlended != 0 ? 0 : 3, Position.x, Position.y,
-                                     SpriteSize * SizeScale, Angle, Animation, t, channel(Tint[0]),
-                                     channel(Tint[1]), channel(Tint[2]), 0, alpha * Opacity);
+    sprites->QueueAnimSprite(device, AlphaBlended != 0 ? 0 : 3, Position.x, Position.y,
+                             SpriteSize * SizeScale, Angle, Animation, t, channel(Tint[0]), channel(Tint[1]),
+                             channel(Tint[2]), 0, alpha * Opacity);
     return kStatusOk;
 }

@@ -7,7 +7,9 @@
 #include <new>
 
 #include "core/application.h"
+#include "core/file_reader.h"
 #include "core/status.h"
+#include "platform/little_endian.h"
 #include "platform/riff.h"
 #include "sound/ogg_decoder.h"
 
@@ -21,6 +23,15 @@ constexpr uint32_t kWave = riff::MakeFourCc('W', 'A', 'V', 'E');
 
 void DeletePackTempFiles() {
     if (g_Application) g_Application->DeletePackTempFiles();
+}
+
+// A reader over the data of the chunk `file` stands at (just descended into): the chunk's
+// bytes up to its size or the end of the file, read into `storage`. A failed read gives a
+// failed reader.
+FileReader ChunkReader(riff::File& file, const riff::ChunkInfo& chunk, std::vector<uint8_t>& storage) {
+    storage.resize(static_cast<size_t>(std::min<uint64_t>(chunk.size, file.BytesLeft())));
+    if (file.Read(storage.data(), storage.size()) != static_cast<int64_t>(storage.size())) storage.clear();
+    return FileReader(storage.data(), storage.size());
 }
 
 bool ContainsOggExtension(const std::string& name) {
@@ -117,28 +128,28 @@ int32_t SoundSample::LoadWave() {
     fmtChunk.id = kFmt;
     if (file.Descend(fmtChunk, &riffChunk, riff::kFindChunk) != riff::kOk || fmtChunk.size < 16)
         return fail();
+    // The format record, its extra-size count and extra bytes are read inside the chunk.
+    std::vector<uint8_t> fmtBytes;
+    FileReader fmt = ChunkReader(file, fmtChunk, fmtBytes);
     uint8_t pcm[16];
-    if (file.Read(pcm, 16) != 16) return fail();
-    auto le16 = [&pcm](int at) { return static_cast<uint16_t>(pcm[at] | (pcm[at + 1] << 8)); };
-    auto le32 = [&le16](int at) { return static_cast<uint32_t>(le16(at) | (le16(at + 2) << 16)); };
+    if (!fmt.ReadBytes(pcm, sizeof pcm)) return fail();
     audio::WaveFormat record;
-    record.formatTag = le16(0);
-    record.channels = le16(2);
-    record.samplesPerSecond = le32(4);
-    record.averageBytesPerSecond = le32(8);
-    record.blockAlign = le16(12);
-    record.bitsPerSample = le16(14);
+    record.formatTag = LoadU16Le(pcm);
+    record.channels = LoadU16Le(pcm + 2);
+    record.samplesPerSecond = LoadU32Le(pcm + 4);
+    record.averageBytesPerSecond = LoadU32Le(pcm + 8);
+    record.blockAlign = LoadU16Le(pcm + 12);
+    record.bitsPerSample = LoadU16Le(pcm + 14);
     record.extraSize = 0;
     if (record.formatTag == audio::kFormatPcm) {
         format = record;
     } else {
-        uint8_t countBytes[2];
-        if (file.Read(countBytes, 2) != 2) return fail();
-        const uint16_t count = static_cast<uint16_t>(countBytes[0] | (countBytes[1] << 8));
+        uint16_t count = 0;
+        if (!fmt.ReadU16(count)) return fail();
         record.extraSize = count;
         format = record;
         formatExtra.assign(count, 0);
-        if (count > file.BytesLeft() || file.Read(formatExtra.data(), count) != count) return fail();
+        if (!fmt.ReadBytes(formatExtra.data(), count)) return fail();
     }
     if (file.Ascend(fmtChunk) != riff::kOk) return fail();
     if (file.Seek(riffChunk.dataOffset + 4) != riff::kOk) return fail();

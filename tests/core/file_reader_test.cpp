@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -74,7 +75,8 @@ TEST(FileReaderChild, ShortParentGivesWhatRemainsAndFails) {
     const auto data = Bytes(6);
     for (bool useStream : {false, true}) {
         auto file = StreamOf(data);
-        FileReader parent = useStream ? FileReader(file.get(), data.size()) : FileReader(data.data(), data.size());
+        FileReader parent =
+            useStream ? FileReader(file.get(), data.size()) : FileReader(data.data(), data.size());
         uint16_t skip = 0;
         ASSERT_TRUE(parent.ReadU16(skip));
         FileReader child = parent.Child(100);
@@ -101,6 +103,56 @@ TEST(FileReaderChild, MovedChildKeepsItsBytes) {
     ASSERT_TRUE(children[1].ReadU32(b));
     EXPECT_EQ(a, 0x03020100u);
     EXPECT_EQ(b, 0x07060504u);
+}
+
+// A u32 count and its bytes, as the level and book records store a string.
+std::vector<uint8_t> CountedBytes(uint32_t count, const std::string& text) {
+    std::vector<uint8_t> out(4 + text.size());
+    for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(count >> (8 * i));
+    for (size_t i = 0; i < text.size(); ++i) out[4 + i] = static_cast<uint8_t>(text[i]);
+    return out;
+}
+
+TEST(FileReaderU32String, TextEndsAtItsFirstZeroAndACountPastTheLimitReadsNothing) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        std::string text;
+        uint64_t left;
+    };
+    const Case cases[] = {
+        {"plain", CountedBytes(3, "abcX"), true, "abc", 1},
+        {"empty", CountedBytes(0, "X"), true, "", 1},
+        {"zero inside", CountedBytes(4, std::string("ab\0c", 4)), true, "ab", 0},
+        {"count to the end", CountedBytes(2, "ab"), true, "ab", 0},
+        {"count one past the end", CountedBytes(3, "ab"), false, "", 2},
+        {"count with the top bit (not negative)", CountedBytes(0x80000000u, "ab"), false, "", 2},
+        {"count cut short", {1, 0}, false, "", 2},
+    };
+    for (const Case& c : cases) {
+        for (bool useStream : {false, true}) {
+            auto file = StreamOf(c.bytes);
+            FileReader reader = useStream ? FileReader(file.get(), c.bytes.size())
+                                          : FileReader(c.bytes.data(), c.bytes.size());
+            std::string text = "old";
+            EXPECT_EQ(reader.ReadU32CountedString(text), c.ok) << c.what << useStream;
+            EXPECT_EQ(text, c.text) << c.what << useStream;
+            EXPECT_EQ(reader.Ok(), c.ok) << c.what << useStream;
+            EXPECT_EQ(reader.Remaining(), c.left) << c.what << useStream;
+        }
+    }
+}
+
+TEST(FileReaderU32String, AStringCannotPassItsChildReader) {
+    std::vector<uint8_t> bytes = CountedBytes(4, "abcd");
+    FileReader parent(bytes.data(), bytes.size());
+    FileReader record = parent.Child(6);
+    std::string text;
+    EXPECT_FALSE(record.ReadU32CountedString(text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(parent.Ok());
+    EXPECT_EQ(parent.Remaining(), 2u);
 }
 
 }  // namespace

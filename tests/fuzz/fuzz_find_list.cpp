@@ -1,6 +1,6 @@
 // Reads find-list records from the fuzzer's bytes: nothing is read past the data, every list
 // read writes again, what it writes reads back to the same bytes, and the searches over its
-// entries end.
+// entries end. Read through a child reader, a list cannot pass the child's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +9,10 @@
 
 #include "core/file_reader.h"
 #include "core/status.h"
+#include "fuzz_child.h"
 #include "fuzz_written.h"
 #include "leveldata/target_object.h"
+#include "leveldata/world_services.h"
 
 namespace {
 
@@ -21,6 +23,9 @@ std::string Written(const TargetObject& list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The level data alone: the entries' sounds go nowhere.
+    WorldServices* savedWorld = g_WorldServices;
+    g_WorldServices = nullptr;
     FileReader reader(data, size);
     for (int lists = 0; lists < 8 && !reader.AtEnd(); ++lists) {
         const uint64_t before = reader.Remaining();
@@ -42,5 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Written(again) != first) __builtin_trap();
         if (!whole) break;
     }
+
+    LoadThroughHalfChild(data, size, [](FileReader& half) {
+        TargetObject list;
+        list.Load(half);
+    });
+    g_WorldServices = savedWorld;
     return 0;
 }

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "image/image.h"
 #include "image/image_stream.h"
+#include "platform/little_endian.h"
 
 namespace fuzz_image {
 
@@ -19,19 +21,23 @@ inline bool SmallEnough(uint64_t width, uint64_t height) {
 }
 
 inline uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
-inline uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
-inline uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
-// Decodes (the first byte chooses the frame of multi-frame formats) and encodes the result
-// again into a memory stream.
+// Decodes (the first byte chooses the frame of multi-frame formats, and with bit 2 a file
+// stream instead of a memory block) and encodes the result again into a memory stream.
 inline void DecodeAndEncode(const uint8_t* data, size_t size, int32_t format, int32_t encodeFormat) {
     if (size == 0) return;
     Image image(kImageFormatBmp);
     image.SetFrameToRead(data[0] % 4);
-    if (!image.DecodeMemory(data + 1, size - 1, format)) return;
+    bool decoded = false;
+    if (data[0] & 4) {
+        FILE* file = size > 1 ? fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "rb") : nullptr;
+        if (file == nullptr) return;
+        decoded = image.DecodeFile(file, format);
+        std::fclose(file);
+    } else {
+        decoded = image.DecodeMemory(data + 1, size - 1, format);
+    }
+    if (!decoded) return;
     for (int32_t y = 0; y < image.GetHeight(); y += 7) {
         for (int32_t x = 0; x < image.GetWidth(); x += 7) {
             (void)image.GetPixelColor(x, y);

@@ -20,7 +20,7 @@ bool FramesSmallEnough(const uint8_t* data, size_t size) {
             skipBlocks();
         } else if (introducer == 0x2C) {
             if (at + 9 > size) return true;
-            if (!SmallEnough(Le16(data + at + 4), Le16(data + at + 6))) return false;
+            if (!SmallEnough(LoadU16Le(data + at + 4), LoadU16Le(data + at + 6))) return false;
             const uint8_t packed = data[at + 8];
             at += 9;
             if (packed & 0x80) at += 3u * (2u << (packed & 7));

@@ -1,6 +1,7 @@
 // Reads inventory records from the fuzzer's bytes: nothing is read past the data, the counts stay
 // within what the data can hold, every item is bound to a definition or to none, the sorted
-// definitions are found by name, and what an inventory writes reads back whole.
+// definitions are found by name, and what an inventory writes reads back whole. Read through a
+// child reader, an inventory cannot pass the child's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,9 +10,10 @@
 
 #include "core/file_reader.h"
 #include "core/status.h"
+#include "fixtures/stand_ins.h"
+#include "fuzz_child.h"
 #include "fuzz_written.h"
 #include "leveldata/inventory.h"
-#include "scene/game_world.h"
 
 namespace {
 
@@ -23,9 +25,9 @@ std::string Written(const Inventory& inventory) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
-    GameWorld world;
-    GameWorld* saved = g_GameWorld;
-    g_GameWorld = &world;
+    StandInWorld world;
+    WorldServices* saved = g_WorldServices;
+    g_WorldServices = &world;
     world.inventory = std::make_unique<Inventory>();
     Inventory& inventory = *world.inventory;
     FileReader reader(data, size);
@@ -49,7 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FileReader copy(first.data(), first.size());
     if (again.Load(copy) != kStatusOk || !copy.AtEnd()) __builtin_trap();
     if (again.Objects.size() != inventory.Objects.size()) __builtin_trap();
+
+    LoadThroughHalfChild(data, size, [](FileReader& half) {
+        Inventory other;
+        other.Load(half);
+    });
     world.inventory.reset();
-    g_GameWorld = saved;
+    g_WorldServices = saved;
     return 0;
 }

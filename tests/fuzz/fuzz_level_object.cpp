@@ -1,6 +1,6 @@
 // Reads scene-object records and their second-pass entries from the fuzzer's bytes: nothing is
 // read past the data, every object read writes again, and what it writes reads back to the same
-// bytes.
+// bytes. Read through a child reader, an object cannot pass the child's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,9 +9,10 @@
 
 #include "core/file_reader.h"
 #include "core/status.h"
+#include "fuzz_child.h"
 #include "fuzz_written.h"
 #include "leveldata/scene_object.h"
-#include "scene/game_world.h"
+#include "leveldata/world_services.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ std::string Written(const SceneObject& object) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The level data alone: the states' events, texts and effects go nowhere.
+    WorldServices* savedWorld = g_WorldServices;
+    g_WorldServices = nullptr;
     FileReader reader(data, size);
     for (int objects = 0; objects < 16 && !reader.AtEnd(); ++objects) {
         const uint64_t before = reader.Remaining();
@@ -40,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Written(again) != first) __builtin_trap();
         if (!whole) break;
     }
-    // The balloons of the states' texts would otherwise pile up over the run.
-    if (g_GameWorld != nullptr) g_GameWorld->balloons.clear();
+
+    LoadThroughHalfChild(data, size, [](FileReader& half) {
+        SceneObject object;
+        if (object.Load(half) == kStatusOk) object.LoadScreenIndices(half);
+    });
+    g_WorldServices = savedWorld;
     return 0;
 }

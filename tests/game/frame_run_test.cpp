@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,38 @@ TEST_F(FrameTest, AResetInTheGameReloadsAndReturns) {
     EXPECT_EQ(application.GetState(), kStateGame);
     EXPECT_EQ(g_GameWorld->layoutCountdown, 3);
     g_GameWorld->layoutCountdown = 0;
+}
+
+TEST_F(FrameTest, TheFirstScreenUpdateAfterTheLayersAreMadeMeasuresNoTime) {
+    Application& application = Created();
+    struct Caller {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Caller callers[] = {
+        {"the screen manager's start", [] { g_ScreenManager->Init(); }},
+        {"the reload stage",
+         [] {
+             g_ReloadStep = 2;
+             RunReloadStage(nullptr);
+         }},
+        {"the restored device objects", [&application] { application.OnRestoreDeviceObjects(); }},
+    };
+    uint32_t time = 10000;
+    for (const Caller& caller : callers) {
+        g_ScreenManager->Update(time, nullptr);
+        time += 30;
+        g_ScreenManager->Update(time, nullptr);
+        ASSERT_FLOAT_EQ(g_ScreenManager->GetTimeFactor(), 0.03f) << caller.what;
+        caller.call();
+        time += 30;
+        g_ScreenManager->Update(time, nullptr);
+        EXPECT_FLOAT_EQ(g_ScreenManager->GetTimeFactor(), 0.0f) << caller.what;
+        time += 30;
+        g_ScreenManager->Update(time, nullptr);
+        EXPECT_FLOAT_EQ(g_ScreenManager->GetTimeFactor(), 0.03f) << caller.what;
+    }
+    g_ReloadStep = 0;
 }
 
 TEST_F(FrameTest, TheApplicationClockStandsStillWhilePaused) {

@@ -10,6 +10,7 @@
 #include "gui/progress_bar.h"
 #include "gui/scroll_bar.h"
 #include "gui/selector.h"
+#include "gui/text_label.h"
 #include "platform/clock.h"
 
 namespace {
@@ -431,6 +432,38 @@ TEST_F(GuiTest, CheckBoxTogglesOnLeftPressOnly) {
     Gui().OnMouseDown(5, 5, 0);
     EXPECT_EQ(box->GetChecked(), 0);
     EXPECT_EQ(log.events, (std::vector<std::string>{"tick:click", "tick:down0@5,5", "tick:click", "tick:down0@5,5"}));
+}
+
+TEST_F(GuiTest, ReleaseOverAControlThatIsNeverPressedHoversItAndCallsMouseUp) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<Control> (*make)(const ControlParams* params);
+    };
+    const Case cases[] = {
+        {"check", [](const ControlParams* p) -> std::unique_ptr<Control> { return std::make_unique<CheckBox>(p); }},
+        {"radio", [](const ControlParams* p) -> std::unique_ptr<Control> { return std::make_unique<RadioButton>(p); }},
+        {"menu", [](const ControlParams* p) -> std::unique_ptr<Control> { return std::make_unique<AnimatedButton>(p); }},
+        {"label", [](const ControlParams* p) -> std::unique_ptr<Control> { return std::make_unique<TextLabel>(p); }},
+        {"link", [](const ControlParams* p) -> std::unique_ptr<Control> { return std::make_unique<ClickableLabel>(p); }},
+    };
+    for (const Case& c : cases) {
+        ResetGui();
+        CallLog log;
+        ControlParams p(c.name);
+        p.Width = 40;
+        p.Height = 20;
+        LogCallbacks(&p, &log, c.name);
+        Control* control = Register(c.make(&p));
+        Ready();
+        EXPECT_EQ(Gui().OnMouseUp(5, 6, 1), control) << c.name;  // other buttons only hit
+        EXPECT_TRUE(log.events.empty()) << c.name;
+        EXPECT_EQ(Gui().OnMouseUp(5, 6, 0), control) << c.name;
+        EXPECT_EQ(log.events, std::vector<std::string>{std::string(c.name) + ":up0@5,6"}) << c.name;
+        EXPECT_EQ(control->GetState(), kStateHovered) << c.name;
+        EXPECT_EQ(Gui().GetHoveredId(), control->GetId()) << c.name;
+        EXPECT_EQ(Gui().GetPressedId(), -1) << c.name;
+        EXPECT_EQ(Gui().OnMouseUp(60, 6, 0), nullptr) << c.name;
+    }
 }
 
 TEST_F(GuiTest, AnimatedButtonFrameLayoutAndSparks) {

@@ -148,19 +148,7 @@ class GuiTest : public ::testing::Test {
     // A file font whose glyphs are all `advance` wide and `lineHeight` high, over a blank atlas
     // of the given size; returns its index in the font manager.
     int32_t AddFont(const std::string& name, int32_t advance, int32_t lineHeight) {
-        FontFileBuilder builder;
-        builder.atlasName = name + ".png";
-        builder.lineHeight = lineHeight;
-        for (int code = 32; code < 256; ++code) {
-            FontFileGlyph& glyph = builder.Glyph(code);
-            glyph.a = 0;
-            glyph.b = advance;
-            glyph.c = 0;
-            glyph.advance = advance;
-            const int index = code - 32;
-            glyph.atlasX = (index % 16) * advance;
-            glyph.atlasY = (index / 16) * lineHeight;
-        }
+        const FontFileBuilder builder = FontFileBuilder::Uniform(name + ".png", advance, lineHeight);
         folders->WriteExe("DATA/" + name + ".dat", builder.Build());
         // The atlas is read as its first level file.
         WritePicture(name + "_mm00.png", texfix::Picture(16 * advance, 14 * lineHeight, 0xFFFFFFFFu));

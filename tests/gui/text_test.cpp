@@ -4,6 +4,7 @@
 
 #include "gui/edit_box.h"
 #include "gui/text_label.h"
+#include "render/sprite_quad.h"
 
 namespace {
 
@@ -160,6 +161,46 @@ TEST_F(GuiTest, CaretBlinksOnlyWhileFocused) {
     box->SetFocus(0);
     RenderFrame(9000);
     EXPECT_EQ(box->IsCaretVisible(), 0);  // the phase it had stays
+}
+
+TEST_F(GuiTest, KeyBindBoxTextTakesItsColourOnlyWhenEnabledWithAKey) {
+    const int32_t font = AddFont("font10", 10, 12);
+    constexpr uint32_t kColour = 0x00FF00;  // both the same in either byte order
+    constexpr uint32_t kDisabled = 0x808080;
+    struct Case {
+        const char* what;
+        uint16_t key;
+        int32_t enabled;
+        bool capturing;
+        size_t glyphs;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"a key", 13, 1, false, 5, kColour},    // "enter"
+        {"no key", 0, 1, false, 4, kDisabled},  // "none"
+        {"disabled", 13, 0, false, 5, kDisabled},
+        {"capturing with a key", 13, 1, true, 1, kColour},  // "|"
+        {"capturing without a key", 0, 1, true, 1, kDisabled},
+    };
+    for (const Case& c : cases) {
+        ResetGui();
+        ControlParams p = LabelParams("bind", font, 200);
+        p.Focusable = 1;
+        p.KeyCode = c.key;
+        p.Color = kColour;
+        p.DisabledColor = kDisabled;
+        KeyBindBox* box = Register(std::make_unique<KeyBindBox>(&p));
+        Gui().CreateAll();
+        if (c.capturing) box->SetFocus(1);
+        box->SetEnabled(c.enabled);
+        ASSERT_EQ(box->IsFocused(), c.capturing) << c.what;
+        RenderFrame(100000);  // long after the last blink: the caret is in its visible phase
+        const auto& quads = g_Application->GetQueuedQuads();
+        ASSERT_EQ(quads.size(), c.glyphs) << c.what;
+        for (const auto& quad : quads) {
+            EXPECT_EQ(quad->vertices[0].diffuse & 0xFFFFFFu, c.colour) << c.what;
+        }
+    }
 }
 
 TEST_F(GuiTest, KeyBindBoxCapturesKeysAndButtons) {

@@ -170,15 +170,22 @@ SpriteSheetBuilder Bent(std::optional<int32_t> partCount, std::optional<int32_t>
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DamagedLayoutTest,
-    ::testing::Values(DamagedLayout{"part count past the file", Bent(1000, std::nullopt, std::nullopt), 17, 5},
-                      DamagedLayout{"negative part count", Bent(-1, std::nullopt, std::nullopt), 0, 0},
-                      DamagedLayout{"frame count past the file", Bent(std::nullopt, 1000, std::nullopt), 2, 5},
-                      // Part 1's count is then read from part 0's entries (9) and bounded to 5.
-                      DamagedLayout{"negative frame count", Bent(std::nullopt, -7, std::nullopt), 2, 5},
-                      DamagedLayout{"cut inside the second part", Bent(std::nullopt, std::nullopt, 74), 2, 4},
-                      DamagedLayout{"cut inside a frame entry", Bent(std::nullopt, std::nullopt, 34), 2, 1},
-                      DamagedLayout{"header only", Bent(std::nullopt, std::nullopt, 8), 0, 0},
-                      DamagedLayout{"empty file", Bent(std::nullopt, std::nullopt, 0), 0, 0}),
+    ::testing::Values(
+        // Counts up to 1024 are taken as they stand: what the file lacks reads as 0.
+        DamagedLayout{"part count past the file", Bent(1000, std::nullopt, std::nullopt), 1000, 5},
+        // A larger count is cut to the 4-byte counts the rest of the file (68 bytes) holds.
+        DamagedLayout{"part count above 1024", Bent(5000, std::nullopt, std::nullopt), 17, 5},
+        DamagedLayout{"negative part count", Bent(-1, std::nullopt, std::nullopt), 0, 0},
+        DamagedLayout{"frame count past the file", Bent(std::nullopt, 1000, std::nullopt), 2, 1000},
+        // Cut to the five 12-byte entries of the 64 bytes left; part 1's count is then read from
+        // the last entry's top (20).
+        DamagedLayout{"frame count above 1024", Bent(std::nullopt, 5000, std::nullopt), 2, 25},
+        // Part 1's count is then read from part 0's first ignored word (9).
+        DamagedLayout{"negative frame count", Bent(std::nullopt, -7, std::nullopt), 2, 9},
+        DamagedLayout{"cut inside the second part", Bent(std::nullopt, std::nullopt, 74), 2, 5},
+        DamagedLayout{"cut inside a frame entry", Bent(std::nullopt, std::nullopt, 34), 2, 3},
+        DamagedLayout{"header only", Bent(std::nullopt, std::nullopt, 8), 0, 0},
+        DamagedLayout{"empty file", Bent(std::nullopt, std::nullopt, 0), 0, 0}),
     [](const ::testing::TestParamInfo<DamagedLayout>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(AnimationTest, FrameCutShortReadsZeroForWhatIsMissing) {
@@ -186,9 +193,34 @@ TEST_F(AnimationTest, FrameCutShortReadsZeroForWhatIsMissing) {
     b.truncateTo = 80 - 4;  // the last frame's top is missing
     WriteData("cut.DAT", b.Build());
     SpriteSheetAnimation& a = Sheet("data\\cut.png");
-    // Only whole 12-byte entries fit the bound, so the last frame is not there at all.
-    EXPECT_EQ(a.GetFrameCount(), 4);
-    EXPECT_EQ(a.GetFrame(3)->left, 10);
+    ASSERT_EQ(a.GetFrameCount(), 5);
+    EXPECT_EQ(a.GetFrame(4)->left, 74);
+    EXPECT_EQ(a.GetFrame(4)->top, 0);
+    EXPECT_EQ(a.GetFrame(4)->bottom, 32);
+}
+
+TEST_F(AnimationTest, LayoutEndingAfterTheFirstFrameCountGivesFramesAtTheOrigin) {
+    // 16, 16, 2 parts, 2 frames, and nothing more.
+    SpriteSheetBuilder b;
+    b.frameWidth = 16;
+    b.frameHeight = 16;
+    b.partCount = 2;
+    b.parts = {SpriteSheetPart{{}, 2}};
+    const std::string bytes = b.Build();
+    ASSERT_EQ(bytes.size(), 16u);
+    WriteData("short.DAT", bytes);
+    SpriteSheetAnimation& a = Sheet("data\\short.png");
+    EXPECT_EQ(a.GetPartCount(), 2);
+    ASSERT_EQ(a.GetFrameCount(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const AnimationFrame* frame = a.GetFrame(i);
+        EXPECT_EQ(frame->part, 0) << i;
+        EXPECT_EQ(frame->left, 0) << i;
+        EXPECT_EQ(frame->top, 0) << i;
+        EXPECT_EQ(frame->right, 16) << i;
+        EXPECT_EQ(frame->bottom, 16) << i;
+    }
+    EXPECT_EQ(Textures().GetTexture(a.GetFirstTextureHandle() + 1)->GetName(), "DATA\\SHORT_PART01.PNG");
 }
 
 TEST_F(AnimationTest, SpriteSheetOpacityIsRelativeToTheFrame) {

@@ -8,6 +8,7 @@
 #include "fixtures/temp_dir.h"
 #include "image/codec_bmp.h"
 #include "image/image.h"
+#include "image/image_stream.h"
 #include "image_test_support.h"
 
 namespace {
@@ -63,6 +64,8 @@ TEST(BmpCodec, ErrorTexts) {
     for (const Case& c : {Case{"short", "BM12", "Not a BMP"},
                           Case{"no info header", Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0}), "Error reading BMP info"},
                           Case{"odd header size", Bytes({20, 0, 0, 0}) + std::string(40, '\0'), "Error reading BMP info"},
+                          Case{"header size 13", Bytes({13, 0, 0, 0}) + std::string(40, '\0'), "Error reading BMP info"},
+                          Case{"header size 39", Bytes({39, 0, 0, 0}) + std::string(40, '\0'), "Error reading BMP info"},
                           Case{"huge", Bmp(huge, 0, ""), "Can't allocate memory"},
                           Case{"8-bit compression 5", Bmp(rle5, 256, std::string(8, '\0')), "compression type not supported"},
                           Case{"24-bit run-length", Bmp(rle24, 0, std::string(16, '\0')), "unknown compression"},
@@ -110,6 +113,29 @@ TEST(BmpCodec, BareDibStartsWithTheInfoHeader) {
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.image.GetPixelIndex(1, 0), 2);
     EXPECT_EQ(d.image.GetPixelIndex(0, 1), 3);
+}
+
+// The data offset counts from where the stream stood, for file and memory streams alike.
+TEST(BmpCodec, OffsetsCountFromTheStreamPosition) {
+    BmpSpec s;
+    s.dataOffset = 14 + 40 + 256 * 4 + 6;
+    const std::string bytes = "junk!" + Bmp(s, 256, std::string(6, '\x55') + Bytes({1, 2, 0, 0, 3, 4, 0, 0}));
+    auto check = [](ImageStream& stream, const char* kind) {
+        ASSERT_EQ(stream.Seek(5, 0), 0) << kind;
+        ImageBmp bmp;
+        ASSERT_TRUE(bmp.Decode(&stream)) << kind;
+        EXPECT_EQ(bmp.GetPixelIndex(1, 0), 2) << kind;
+        EXPECT_EQ(bmp.GetPixelIndex(0, 1), 3) << kind;
+        EXPECT_EQ(bmp.GetPaletteColor(4), (RgbQuad{4, 8, 12, 0})) << kind;
+    };
+    ImageStream memory(bytes.data(), bytes.size());
+    check(memory, "memory");
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    ImageStream onDisk(file);
+    check(onDisk, "file");
+    std::fclose(file);
 }
 
 // More colours in the file than the bit count allows: the rest are skipped, not read as pixels.

@@ -89,6 +89,44 @@ TEST(GifCodec, BitCountFollowsTheColourTable) {
     }
 }
 
+// A local colour table replaces the table in use: later frames without one go on with it.
+TEST(GifCodec, LocalColourTableStaysInUseForLaterFrames) {
+    const std::vector<uint8_t> global = GreyTable(4);
+    const std::vector<uint8_t> local = {200, 10, 20, 201, 11, 21};  // 2 entries: a 1-bit frame
+    const std::vector<uint8_t> other = {90, 80, 70, 91, 81, 71, 92, 82, 72};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> tables;  // local table of each frame, empty for none
+        int32_t frame;
+        std::vector<uint8_t> expected;             // the table the frame is shown with
+    };
+    const Case cases[] = {
+        {"first frame, global", {{}, {}}, 0, global},
+        {"local, then none", {local, {}}, 1, local},
+        {"local, none, none", {local, {}, {}}, 2, local},
+        {"none, then local", {{}, local}, 1, local},
+        {"local, other local, none", {local, other, {}}, 2, other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GifFrameSpec> frames;
+        for (const auto& table : c.tables) {
+            GifFrameSpec frame = Frame(2, 1, {0, 1});
+            frame.localTable = table;
+            frames.push_back(frame);
+        }
+        Decoded d;
+        DecodeBytes(d, WriteGif(2, 1, global, frames), kImageFormatGif, c.frame);
+        ASSERT_TRUE(d.ok);
+        const size_t entries = c.expected.size() / 3;
+        EXPECT_EQ(d.image.GetBpp(), entries <= 2 ? 1 : 4);
+        for (uint8_t i = 0; i < 2; ++i) {
+            const RgbQuad colour = d.image.GetPixelColor(i, 0);
+            EXPECT_EQ(colour, (RgbQuad{c.expected[3 * i + 2], c.expected[3 * i + 1], c.expected[3 * i], 0})) << int{i};
+        }
+    }
+}
+
 TEST(GifCodec, TransparentFramesGetWhiteBeyondTheirTable) {
     Decoded d;
     DecodeBytes(d, WriteGif(2, 1, GreyTable(32), {Frame(2, 1, {0, 1}, false, 1)}), kImageFormatGif);

@@ -303,6 +303,8 @@ std::vector<Case> BuildCases() {
     Add(cases, "bmp_4bit", kImageFormatBmp, Checked(ByMagick(sixteen, {"-type", "Palette"}, "bmp3:a.bmp"), {{28, 4, 2}}), ExactRgb(), -1, {}, Bpp(4));
     Add(cases, "bmp_8bit", kImageFormatBmp, Checked(ByMagick(many, {"-type", "Palette"}, "bmp3:a.bmp"), {{28, 8, 2}}), ExactRgb(), -1, {}, Bpp(8));
     Add(cases, "bmp_24bit", kImageFormatBmp, Checked(ByMagick(photo, {"-type", "TrueColor"}, "bmp3:a.bmp"), {{28, 24, 2}}), ExactRgb(), -1, {}, Bpp(24));
+    // A 124-byte info header: the palette follows the whole header.
+    Add(cases, "bmp_8bit_v5_header", kImageFormatBmp, Checked(ByMagick(many, {"-type", "Palette"}, "bmp:a.bmp"), {{14, 124, 4}, {28, 8, 2}}), ExactRgb(), -1, {}, Bpp(8));
     Add(cases, "bmp_32bit_bitfields", kImageFormatBmp, Checked(ByMagick(alphaPhoto, {"-type", "TrueColorAlpha"}, "bmp:a.bmp"), {{28, 32, 2}, {30, 3, 4}}), ExactRgb());
     Add(cases, "bmp_16bit_555", kImageFormatBmp, Checked(ByMagick(photo, {"-type", "TrueColor", "-define", "bmp:subtype=RGB555"}, "bmp:a.bmp"), {{28, 16, 2}, {30, 3, 4}}), FiveBit(false, false));
     Add(cases, "bmp_16bit_565_bitfields", kImageFormatBmp, Checked(ByMagick(photo, {"-type", "TrueColor", "-define", "bmp:subtype=RGB565"}, "bmp:a.bmp"), {{28, 16, 2}, {30, 3, 4}}), FiveBit(true, false));
@@ -425,6 +427,23 @@ std::vector<Case> BuildCases() {
                 [](const Image& image, const MagickPixels&) { EXPECT_EQ(image.GetFrameCount(), 3); },
                 CompareGif);
         }
+        // A frame drawn over the picture without a transparent index: every pixel of it lands
+        // at its offset, index 255 included, and nothing left of or below it changes.
+        const IndexedPicture g0 = MakeIndexedPicture(kW, kH, 24, 256);
+        IndexedPicture g1 = MakeIndexedPicture(13, 9, 25, 256);
+        for (size_t i = 0; i < g1.indexes.size(); i += 3) g1.indexes[i] = 255;
+        auto opaque = [=](const fs::path& dir) {
+            std::vector<GifFrameSpec> frames(2);
+            frames[0] = {0, 0, kW, kH, false, g0.indexes, {}, -1, 1};
+            frames[1] = {11, 6, 13, 9, false, g1.indexes, {}, -1, 1};
+            WriteAll(dir / "c.gif", WriteGif(kW, kH, g0.palette, frames));
+            return dir / "c.gif";
+        };
+        Add(cases, "gif_opaque_frame_drawn_over", kImageFormatGif, opaque, ExactRgb(), 1, {"-coalesce", "-delete", "0"},
+            [](const Image& image, const MagickPixels&) {
+                EXPECT_EQ(image.GetTransparentIndex(), -1);
+                EXPECT_EQ(image.GetPixelIndex(11, kH - 1 - 6), 255);
+            });
         // Frames that replace each other (no disposal): each decodes to its own picture.
         auto replace = [=](const fs::path& dir) {
             const fs::path a = WritePam(dir, "f0", MakePicture(kW, kH, 20, 30));

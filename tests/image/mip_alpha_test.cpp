@@ -65,6 +65,18 @@ TEST_F(MipAlphaTest, ChainEndsAtTheFirstMissingLevel) {
     EXPECT_EQ(t.GetLevelCount(), 4);
 }
 
+TEST_F(MipAlphaTest, LevelWhoseLockIsRefusedIsNotCounted) {
+    WriteBmp("TREE_mm00.bmp", Picture(64, 64, 0xFF0000AAu));
+    WriteBmp("TREE_mm01.bmp", Picture(32, 32, 0xFF0000BBu));
+    device->FailCalls("Texture::LockRect", 1, gfx::kErrInvalidCall);  // the lock of level 0
+    MipFileTexture& t = AddMip("data\\tree.bmp", 2);
+    ASSERT_NE(t.GetDeviceTexture(), nullptr);
+    EXPECT_EQ(t.GetLevelCount(), 1);
+    EXPECT_EQ(DeviceTexel(t, 0, 0, 1), 0xFF0000BBu);
+    uint32_t texel = 0;
+    EXPECT_FALSE(t.ReadCpuTexel(0, 0, &texel));  // level 0 alone is kept on the CPU
+}
+
 TEST_F(MipAlphaTest, SingleLevelDropsThePowerOfTwoRule) {
     WriteBmp("ONE_mm00.bmp", Picture(50, 30, 0xFF102030u));
     MipFileTexture& t = AddMip("data\\one.bmp", 3);

@@ -289,6 +289,18 @@ TEST_F(TextureTest, CreationHookGivesTheResult) {
     EXPECT_EQ(g_hookCalls, 1);
 }
 
+TEST_F(TextureTest, RefusedLockGivesItsResultAndNoCpuCopy) {
+    WriteBmp("img.bmp", Gradient(8, 8));
+    g_hookCalls = 0;
+    Texture t("data\\img.bmp", 0, -1, nullptr, 1, 0, 0, CountingHook, 0, 0, 0, 0);
+    device->FailCalls("Texture::LockRect", 1, gfx::kErrInvalidCall);
+    EXPECT_EQ(t.CreateDeviceTexture(), gfx::kErrInvalidCall);
+    EXPECT_EQ(g_hookCalls, 0);
+    EXPECT_NE(t.GetDeviceTexture(), nullptr);
+    uint32_t texel = 0;
+    EXPECT_FALSE(t.ReadCpuTexel(0, 0, &texel));
+}
+
 TEST_F(TextureTest, DeviceRefusalLeavesNoTextureAndReturnsItsResult) {
     WriteBmp("img.bmp", Gradient(8, 8));
     Texture& t = AddImage(Textures(), "data\\img.bmp");

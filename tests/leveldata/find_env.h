@@ -3,45 +3,38 @@
 // names them), the panel textures as small BMP files of known sizes, and a log of the textures
 // bound for each immediate draw.
 
-#include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fixtures/font_file_builder.h"
 #include "fixtures/scene3d_writer.h"
 #include "fixtures/sprite_sheet_builder.h"
+#include "image/font_manager.h"
 #include "image/texture.h"
 #include "level_env.h"
 #include "leveldata/object_to_find.h"
 #include "leveldata/target_object.h"
-#include "scene/level.h"
 #include "sound/sound_ids.h"
 
 class FindListTest : public LevelTest {
   protected:
     void SetUp() override {
         LevelTest::SetUp();
-        savedSounds = g_SoundIds;
-        for (int32_t i = 0; i < kSoundIdCount; ++i) g_SoundIds[static_cast<size_t>(i)] = i;
+        soundIds = std::make_unique<DistinctSoundIds>();
         g_Application->FreeQuadBatch();
     }
     void TearDown() override {
         g_Application->FreeQuadBatch();
-        world.currentLevel = -1;
-        world.levels.clear();
-        g_SoundIds = savedSounds;
+        world.hasLevel = false;
+        world.levelObjects.clear();
+        soundIds.reset();
         LevelTest::TearDown();
     }
 
     // The catalogue names of the sounds played so far, in order.
-    std::vector<std::string> Sounds() const {
-        std::vector<std::string> out;
-        for (const std::string& line : world.log) {
-            if (line.rfind("sound2d:", 0) != 0) continue;
-            out.emplace_back(kWellKnownSoundNames[static_cast<size_t>(std::stoi(line.substr(8)))]);
-        }
-        return out;
-    }
+    std::vector<std::string> Sounds() const { return DistinctSoundIds::Names(world.log); }
 
     // A plain texture of the size, registered under its own name; remembered by label.
     int32_t AddTexture(const std::string& label, int32_t width, int32_t height) {
@@ -64,6 +57,16 @@ class FindListTest : public LevelTest {
         g_FindCellJointTexture = AddTexture("joint", 10, 74);
         for (int32_t i = 0; i < 10; ++i)
             g_FindCounterDigitTextures[i] = AddTexture("digit" + std::to_string(i), 12, 16);
+    }
+
+    // Font 1 with glyphs 48 pixels wide and 24 high.
+    void UseWideLabelFont() {
+        FontManager& fonts = g_Application->GetFontManager();
+        fonts.DeleteAll();
+        WriteData("label.dat", FontFileBuilder::Uniform("label.png", 48, 24).Build());
+        WritePng("label_mm00.png", texfix::Picture(16 * 48, 14 * 24, 0xFFFFFFFFu));
+        ASSERT_EQ(fonts.AddFontFile("first", "label.dat"), 0);
+        ASSERT_EQ(fonts.AddFontFile("label", "label.dat"), 1);
     }
 
     // A sprite-sheet animation of one size x size frame per part, registered with the find
@@ -139,5 +142,5 @@ class FindListTest : public LevelTest {
     std::map<int32_t, std::string> labels;
 
   private:
-    std::array<int32_t, kSoundIdCount> savedSounds{};
+    std::unique_ptr<DistinctSoundIds> soundIds;
 };

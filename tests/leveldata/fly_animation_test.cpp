@@ -6,7 +6,6 @@
 #include "fixtures/sprite_sheet_builder.h"
 #include "level_env.h"
 #include "render/scene_frame.h"
-#include "scene/sparkle_effect.h"
 
 namespace {
 
@@ -113,7 +112,7 @@ TEST_F(FlyAnimationTest, AFlightOntoItsOwnPointPulsesSparklesFlashesAndEnds) {
         EXPECT_FLOAT_EQ(flight.Current.y, 200.0f);
         if (before <= 1.0f && flight.Progress > 1.0f) {
             crossedOne = updates;
-            sparklesAtRest = world.Effects().size();
+            sparklesAtRest = world.sparkles.size();
         }
     }
     EXPECT_FLOAT_EQ(peak, 1.0f);
@@ -124,13 +123,50 @@ TEST_F(FlyAnimationTest, AFlightOntoItsOwnPointPulsesSparklesFlashesAndEnds) {
     // About 25 waves of one to three sparkles during the travel, none at rest.
     EXPECT_GE(sparklesAtRest, 20u);
     EXPECT_LE(sparklesAtRest, 80u);
-    EXPECT_EQ(world.Effects().size(), sparklesAtRest);
+    EXPECT_EQ(world.sparkles.size(), sparklesAtRest);
+}
+
+TEST_F(FlyAnimationTest, TheUpdateThatEndsThePulseAlreadyFlies) {
+    // Steps of 1/8 s are exact: the pulse rises 0.375 an update, peaks in the third and is back
+    // at 0 in the sixth, which also moves the item by one step.
+    FlyAnimation flight(-1, -1, 0.0f, 0.0f, 0.0f, 160.0f, 80.0f, 0.0f);
+    constexpr float kStep = 0.125f;
+    for (int32_t update = 1; update <= 5; ++update) {
+        flight.Update(kStep, 160.0f, 80.0f, 0.0f);
+        ASSERT_EQ(flight.PulseCount, 1) << update;
+        EXPECT_FLOAT_EQ(flight.Progress, 0.0f) << update;
+        EXPECT_FLOAT_EQ(flight.Current.x, 0.0f) << update;
+    }
+    flight.Update(kStep, 160.0f, 80.0f, 0.0f);
+    EXPECT_EQ(flight.PulseCount, 0);
+    EXPECT_FLOAT_EQ(flight.Pulse, 0.0f);
+    EXPECT_FLOAT_EQ(flight.Progress, 0.125f);
+    EXPECT_GT(VectorLength(flight.Current), 0.0f);
+    // Seven more steps reach the cell (update 13), eight more end the rest (update 21).
+    int32_t landed = 0;
+    int32_t done = 0;
+    for (int32_t update = 7; update <= 30 && done == 0; ++update) {
+        const float before = flight.Progress;
+        flight.Update(kStep, 160.0f, 80.0f, 0.0f);
+        if (landed == 0 && before < 1.0f && flight.Progress >= 1.0f) {
+            landed = update;
+            EXPECT_FLOAT_EQ(flight.Current.x, 160.0f);
+            EXPECT_FLOAT_EQ(flight.Current.y, 80.0f);
+        }
+        if (flight.Done != 0) done = update;
+    }
+    EXPECT_EQ(landed, 13);
+    EXPECT_EQ(done, 21);
+    EXPECT_FLOAT_EQ(flight.Progress, 2.0f);
+    EXPECT_FLOAT_EQ(flight.Current.x, 160.0f);
+    EXPECT_FLOAT_EQ(flight.Current.y, 80.0f);
 }
 
 TEST_F(FlyAnimationTest, TheFlightFollowsAMovingTarget) {
     FlyAnimation flight(-1, -1, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f, 0.0f);
     FinishTakeOff(flight, 100.0f, 0.0f);
-    EXPECT_FLOAT_EQ(flight.Current.x, 0.0f);
+    EXPECT_FLOAT_EQ(flight.Progress, 0.01f);
+    EXPECT_LT(flight.Current.x, 1.0f);
     float target = 100.0f;
     while (flight.Progress <= 1.0f) {
         target += 1.0f;
@@ -163,32 +199,25 @@ TEST_F(FlyAnimationTest, NarrowScreensSparkleAtAReducedRate) {
     }
 }
 
-TEST_F(FlyAnimationTest, SparklesShrinkAroundTheItemAndBelongToTheWorld) {
-    g_SparkleAnimation = 5;
+TEST_F(FlyAnimationTest, SparklesAreGivenToTheWorldAroundTheItem) {
     FlyAnimation flight(-1, -1, 0.0f, 0.0f, 0.0f, 200.0f, 100.0f, 0.0f);
     flight.PulseCount = 0;
     flight.SparkleAccumulator = 0.999f;
     flight.Update(0.01f, 200.0f, 100.0f, 0.0f);
-    ASSERT_GE(world.Effects().size(), 1u);
-    ASSERT_LE(world.Effects().size(), 3u);
+    ASSERT_GE(world.sparkles.size(), 1u);
+    ASSERT_LE(world.sparkles.size(), 3u);
     EXPECT_LT(flight.SparkleAccumulator, 1.0f);
-    for (const auto& effect : world.Effects()) {
-        const auto* sparkle = dynamic_cast<const SparkleEffect*>(effect.get());
-        ASSERT_NE(sparkle, nullptr);
-        EXPECT_EQ(sparkle->Dead, 0);
-        EXPECT_EQ(sparkle->Animation, 5);
-        EXPECT_EQ(sparkle->AlphaBlended, 0);
-        EXPECT_FLOAT_EQ(sparkle->SpriteSize, 10.0f);
-        EXPECT_LT(sparkle->SizeScaleRate, 0.0f);
-        EXPECT_GE(sparkle->SizeScale, 0.55f);
-        EXPECT_LE(sparkle->SizeScale, 1.25f);
-        EXPECT_GE(sparkle->LifeRate, 1.0f);
-        EXPECT_LE(sparkle->LifeRate, 1.25f);
-        EXPECT_NEAR(VectorLength(sparkle->Position - flight.Current), 10.0f, 1e-3f);
+    for (const Vector3& point : world.sparkles) {
+        EXPECT_NEAR(VectorLength(point - flight.Current), 10.0f, 1e-3f);
     }
-    // The world updates them and deletes each one its life ends.
-    for (int i = 0; i < 200; ++i) world.UpdateEffects(0.01f);
-    EXPECT_TRUE(world.Effects().empty());
+    // Without a world the flight sheds none and goes on.
+    const size_t shed = world.sparkles.size();
+    g_WorldServices = nullptr;
+    flight.SparkleAccumulator = 0.999f;
+    flight.Update(0.01f, 200.0f, 100.0f, 0.0f);
+    g_WorldServices = &world;
+    EXPECT_EQ(world.sparkles.size(), shed);
+    EXPECT_LT(flight.SparkleAccumulator, 1.0f);
 }
 
 TEST_F(FlyAnimationTest, ACloneContinuesExactlyWhereTheFlightWas) {

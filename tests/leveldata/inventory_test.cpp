@@ -7,7 +7,6 @@
 
 #include "find_env.h"
 #include "fixtures/inventory_records.h"
-#include "minigames/minigame.h"
 #include "platform/cp1251.h"
 
 namespace {
@@ -73,18 +72,15 @@ class InventoryTest : public FindListTest {
             "data\\Interface_Test_1\\09.png", 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 0, 0);
         ASSERT_GE(g_InventoryBackgroundTexture, 0);
     }
-    // A level holding one plain scene object of that name.
+    // A current level holding one plain scene object of that name.
     SceneObject* UseLevelWith(const std::string& objectName) {
-        auto level = std::make_unique<Level>();
         levelfix::ObjectDesc desc;
         desc.name = objectName;
         desc.states.push_back(NamedState("Idle"));
         desc.stateName = "Idle";
-        level->Objects.push_back(ObjectFrom(desc));
-        SceneObject* object = level->Objects.back().get();
-        world.levels.push_back(std::move(level));
-        world.currentLevel = static_cast<int32_t>(world.levels.size()) - 1;
-        return object;
+        world.levelObjects.push_back(ObjectFrom(desc));
+        world.hasLevel = true;
+        return world.levelObjects.back().get();
     }
 
     void TearDownBackground() { g_InventoryBackgroundTexture = -1; }
@@ -531,6 +527,9 @@ TEST_F(InventoryTest, UsableItemMakesTheTabPulseThreeTimesEveryEightSeconds) {
     Inv().SetItemValue("Key", 1);
     EXPECT_EQ(Inv().SetItemValue("Rope", 1), kStatusFail);
     EXPECT_EQ(Inv().HasUsableItem(), 1);
+    screens.Open(kScreenMainMenu);
+    EXPECT_EQ(Inv().HasUsableItem(), 0) << "a screen is shown";
+    screens.stack.clear();
 
     // Pulse starts counted in 0.1 s frames over 16 s: a burst at once, then every 8 s.
     std::vector<int> pulseStarts;
@@ -547,10 +546,7 @@ TEST_F(InventoryTest, UsableItemMakesTheTabPulseThreeTimesEveryEightSeconds) {
     EXPECT_NEAR(pulseStarts[1] - pulseStarts[0], 10, 1);
 
     // A mini-game stops it: the pulse under way runs to its end.
-    auto minigame = std::make_unique<Minigame>();
-    minigame->Visible = 1;
-    Level* level = world.GetCurrentLevel();
-    level->Minigames.push_back(std::move(minigame));
+    world.minigameVisible = 1;
     for (int frame = 0; frame < 20; ++frame) Inv().Update(0.1f);
     EXPECT_EQ(Inv().UsableFlag, 0);
     EXPECT_FLOAT_EQ(Inv().PulsePhase, 0.0f);

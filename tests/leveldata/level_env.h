@@ -1,10 +1,12 @@
 #pragma once
 // Shared set-up of the level data tests: game folders of their own, a recording device on the
-// application at 800 x 600 in the game state, empty managers, a default camera, a world that
-// records what the scene objects ask of it, and the scene-opening globals of an open scene.
+// application at 800 x 600 in the game state, empty managers, a default camera, a screen renderer
+// and an empty screen stack, a world that records what the level data asks of it, and the
+// scene-opening globals of an open scene.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -19,23 +21,30 @@
 #include "fixtures/game_folders.h"
 #include "fixtures/level_records.h"
 #include "fixtures/render_managers.h"
+#include "fixtures/stand_ins.h"
 #include "fixtures/texture_files.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "image/animation_manager.h"
 #include "image/texture_manager.h"
+#include "leveldata/inventory.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/scene_state.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/well_known_assets.h"
+#include "leveldata/world_services.h"
 #include "platform/gfx_device.h"
 #include "platform/recording_device.h"
 #include "render/camera.h"
 #include "render/index_buffer.h"
 #include "render/material.h"
 #include "render/scene_loader.h"
+#include "render/sprite_renderer.h"
 #include "render/vertex_buffer.h"
-#include "scene/game_world.h"
+#include "sound/sound_ids.h"
 
-// A world that notes every call the scene objects make and lets a test react to events.
-class RecordingWorld : public GameWorld {
+// A world that notes every event, sound and effect the scene objects ask of it and lets a test
+// react to events; over the stand-in world here, over the game world in the scene tests.
+template <typename World>
+class Recording : public World {
   public:
     int32_t FireEvent(const char* eventName, SceneObject* source) override {
         log.push_back(std::string("event:") + eventName);
@@ -68,7 +77,36 @@ class RecordingWorld : public GameWorld {
     std::function<void(const char*, SceneObject*)> onEvent;
 };
 
-class LevelTest : public ::testing::Test {
+using RecordingWorld = Recording<StandInWorld>;
+
+// The well-known sound ids set to their own indices while it lives, so that a world's log names
+// the sounds.
+class DistinctSoundIds {
+  public:
+    DistinctSoundIds() {
+        for (int32_t i = 0; i < kSoundIdCount; ++i) g_SoundIds[static_cast<size_t>(i)] = i;
+    }
+    ~DistinctSoundIds() { g_SoundIds = saved; }
+    DistinctSoundIds(const DistinctSoundIds&) = delete;
+    DistinctSoundIds& operator=(const DistinctSoundIds&) = delete;
+
+    // The names of the 2D sounds in a world's log, in order.
+    static std::vector<std::string> Names(const std::vector<std::string>& log) {
+        std::vector<std::string> out;
+        for (const std::string& line : log) {
+            if (line.rfind("sound2d:", 0) != 0) continue;
+            out.emplace_back(kWellKnownSoundNames[static_cast<size_t>(std::stoi(line.substr(8)))]);
+        }
+        return out;
+    }
+
+  private:
+    std::array<int32_t, kSoundIdCount> saved = g_SoundIds;
+};
+
+// The level-data environment over a world of type World (a WorldServices).
+template <typename World>
+class LevelTestWith : public ::testing::Test {
   protected:
     void SetUp() override {
         folders = std::make_unique<GameFolders>();
@@ -80,13 +118,16 @@ class LevelTest : public ::testing::Test {
         g_Application->SetDevice(device.get());
         g_Application->SetColorKey(0xFF00FF);
         ResetRenderManagers();
-        // A screen manager of the test's own, whose quad buffers live in the emptied manager.
-        savedScreens = g_ScreenManager;
-        g_ScreenManager = nullptr;
-        screens = std::make_unique<ScreenManager>();
-        screens->CreateLayers();
-        savedWorld = g_GameWorld;
-        g_GameWorld = &world;
+        // A screen renderer of the test's own, whose quad buffers live in the emptied manager,
+        // and an empty screen stack.
+        savedRenderer = g_Application->GetScreenRenderer();
+        renderer = std::make_unique<SpriteRenderer>();
+        renderer->CreateLayers();
+        g_Application->SetScreenRenderer(renderer.get());
+        savedScreens = g_ScreenQueries;
+        g_ScreenQueries = &screens;
+        savedWorld = g_WorldServices;
+        g_WorldServices = &world;
         g_BookOpenProgress = 1.0f;
         g_BookPagesProgress = 1.0f;
         g_SceneUnfoldProgress = 1.0f;
@@ -105,10 +146,10 @@ class LevelTest : public ::testing::Test {
         device->ClearCallLog();
     }
     void TearDown() override {
-        g_GameWorld = savedWorld;
-        world.ClearEffects();
-        screens.reset();
-        g_ScreenManager = savedScreens;
+        g_WorldServices = savedWorld;
+        g_ScreenQueries = savedScreens;
+        g_Application->SetScreenRenderer(savedRenderer);
+        renderer.reset();
         ResetRenderManagers();
         g_Application->SetDevice(nullptr);
         device.reset();
@@ -184,16 +225,20 @@ class LevelTest : public ::testing::Test {
 
     std::unique_ptr<GameFolders> folders;
     std::unique_ptr<gfx::Device> device;
-    RecordingWorld world;
+    World world;
+    StandInScreens screens;
 
   private:
-    std::unique_ptr<ScreenManager> screens;
-    ScreenManager* savedScreens = nullptr;
-    GameWorld* savedWorld = nullptr;
+    std::unique_ptr<SpriteRenderer> renderer;
+    SpriteRenderer* savedRenderer = nullptr;
+    ScreenQueries* savedScreens = nullptr;
+    WorldServices* savedWorld = nullptr;
     int32_t savedWidth = 0;
     int32_t savedHeight = 0;
     int32_t savedState = 0;
 };
+
+using LevelTest = LevelTestWith<RecordingWorld>;
 
 // A state description with a name and the defaults otherwise.
 inline levelfix::StateDesc NamedState(const std::string& name) {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "find_env.h"
+#include "fixtures/font_file_builder.h"
+#include "image/font_manager.h"
 #include "render/scene_frame.h"
 
 namespace {
@@ -438,7 +440,7 @@ TEST_F(ObjectToFindTest, TheLabelIsABalloonKeptOnTheScreen) {
         entry->CellCentre = Vector3(c.centreX, 39.0f, 0.0f);
         entry->PanelAlpha = 1.0f;
         entry->LabelAlpha = 0.5f;
-        ASSERT_EQ(entry->DrawLabel(1.0f, g_ScreenManager), kStatusOk);
+        ASSERT_EQ(entry->DrawLabel(1.0f, GetScreenRenderer()), kStatusOk);
         const auto& quads = g_Application->GetQueuedQuads();
         ASSERT_EQ(quads.size(), 3u) << c.centreX;
         float left = 1e9f;
@@ -461,10 +463,49 @@ TEST_F(ObjectToFindTest, TheLabelIsABalloonKeptOnTheScreen) {
     auto entry = EntryFrom(Entry("Key"));
     entry->PanelAlpha = 1.0f;
     entry->LabelAlpha = 1.0f;
-    EXPECT_EQ(entry->DrawLabel(1.0f, g_ScreenManager), kStatusOk);
+    EXPECT_EQ(entry->DrawLabel(1.0f, GetScreenRenderer()), kStatusOk);
     entry->LabelText = "Key";
-    EXPECT_EQ(entry->DrawLabel(0.0f, g_ScreenManager), kStatusOk);
+    EXPECT_EQ(entry->DrawLabel(0.0f, GetScreenRenderer()), kStatusOk);
     EXPECT_TRUE(g_Application->GetQueuedQuads().empty());
+}
+
+TEST_F(ObjectToFindTest, ALabelWiderThanTheScreenStartsAtTheLeftEdgeWithItsText) {
+    AddPanelTextures();
+    // Twenty 48-pixel glyphs: 960 pixels of text between the 20-pixel ends make a 1000-pixel
+    // label on the 800-pixel screen.
+    UseWideLabelFont();
+    FontManager& fonts = g_Application->GetFontManager();
+    ASSERT_EQ(g_Application->GetWidth(), 800);
+    // The cell in the middle, near the left edge and near the right edge.
+    for (const float centreX : {400.0f, 10.0f, 790.0f}) {
+        g_Application->FreeQuadBatch();
+        auto entry = EntryFrom(Entry("Key"));
+        entry->LabelText = std::string(20, 'W');
+        entry->CellCentre = Vector3(centreX, 39.0f, 0.0f);
+        entry->PanelAlpha = 1.0f;
+        entry->LabelAlpha = 1.0f;
+        ASSERT_EQ(entry->DrawLabel(1.0f, GetScreenRenderer()), kStatusOk);
+        const auto& quads = g_Application->GetQueuedQuads();
+        ASSERT_EQ(quads.size(), 3u + 20u) << centreX;  // left end, middle, right end, the glyphs
+        const auto extent = [&quads](size_t first, size_t last) {
+            float left = 1e9f;
+            float right = -1e9f;
+            for (size_t i = first; i < last; ++i) {
+                for (const VertexScreen& v : quads[i]->vertices) {
+                    left = std::min(left, v.x);
+                    right = std::max(right, v.x);
+                }
+            }
+            return std::pair<float, float>(left + 0.5f, right + 0.5f);
+        };
+        const auto [balloonLeft, balloonRight] = extent(0, 3);
+        EXPECT_NEAR(balloonLeft, 0.0f, 0.51f) << centreX;
+        EXPECT_NEAR(balloonRight, 1000.0f, 0.51f) << centreX;
+        const auto [textLeft, textRight] = extent(3, quads.size());
+        EXPECT_NEAR(textLeft, 20.0f, 0.51f) << centreX;
+        EXPECT_NEAR(textRight, 980.0f, 0.51f) << centreX;
+    }
+    fonts.DeleteAll();
 }
 
 }  // namespace

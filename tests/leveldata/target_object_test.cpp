@@ -23,33 +23,23 @@ class TargetObjectTest : public FindListTest {
         desc.active = active;
         return desc;
     }
-    // A scene object of the level in the named state (it also has "ToFind01" and "ToFind02").
+    // A scene object of the world's level in the named state (it also has "ToFind01" and
+    // "ToFind02").
     SceneObject* AddObject(const std::string& name, const std::string& state, int32_t is2D = 0) {
         levelfix::ObjectDesc desc;
         desc.name = name;
         desc.is2D = is2D;
         desc.stateName = state;
         for (const char* s : {"Found", "Idle", "ToFind01", "ToFind02"}) desc.states.push_back(NamedState(s));
-        level.Objects.push_back(ObjectFrom(desc));
-        return level.Objects.back().get();
+        world.levelObjects.push_back(ObjectFrom(desc));
+        return world.levelObjects.back().get();
     }
     static std::string StateOf(const SceneObject* object) {
         const ObjectState* state = object->GetCurrentState();
         return state != nullptr ? state->Name : "";
     }
-    // Makes the test's level the world's current level (the world takes it over).
-    void UseLevel() {
-        if (ownedLevel != nullptr) world.levels.push_back(std::move(ownedLevel));
-        world.currentLevel = static_cast<int32_t>(world.levels.size()) - 1;
-    }
-    // Adds the list to the level and returns it.
-    TargetObject* AddList(const levelfix::FindListDesc& desc) {
-        level.TargetObjects.push_back(ListFrom(desc));
-        return level.TargetObjects.back().get();
-    }
-
-    std::unique_ptr<Level> ownedLevel = std::make_unique<Level>();
-    Level& level = *ownedLevel;
+    // Gives the world a current level (its objects are the ones added).
+    void UseLevel() { world.hasLevel = true; }
 };
 
 TEST_F(TargetObjectTest, PanelLengthAndCellCentres) {
@@ -203,7 +193,7 @@ TEST_F(TargetObjectTest, AnInactiveListIsNeitherShownNorUpdated) {
     device->ClearCallLog();
     EXPECT_EQ(list->DrawPanel(1.0f, device.get()), kStatusOk);
     EXPECT_EQ(list->DrawFlyAnimations(1.0f, device.get()), kStatusOk);
-    EXPECT_EQ(list->DrawLabels(1.0f, g_ScreenManager), kStatusOk);
+    EXPECT_EQ(list->DrawLabels(1.0f, GetScreenRenderer()), kStatusOk);
     EXPECT_TRUE(DrawnTextures().empty());
     EXPECT_TRUE(g_Application->GetQueuedQuads().empty());
     EXPECT_EQ(list->DrawPanel(1.0f, nullptr), kStatusFail);
@@ -223,43 +213,38 @@ TEST_F(TargetObjectTest, ThePanelDrawsItsCellsJoinedLeftToRight) {
                                                          "joint", "veil", "badge", "digit2"}));
 }
 
-TEST_F(TargetObjectTest, ActivatingPlacesThePanelAboveTheScreenAndItArrivesWithASound) {
-    UseLevel();
-    TargetObject* first = AddList(ListOf("First", {Entry("A"), Entry("B")}, 0));
-    first->Activate();
-    EXPECT_EQ(first->Active, 1);
-    EXPECT_EQ(first->Slot, 0);
-    // One panel of 155 centred on 800.
-    EXPECT_FLOAT_EQ(first->Position.x, 323.0f);
-    EXPECT_FLOAT_EQ(first->Position.y, -50.0f);
-    EXPECT_FLOAT_EQ(first->Target.y, 39.0f);
+TEST_F(TargetObjectTest, ActivatingAsksTheWorldForAPlaceAndThePanelArrivesWithASound) {
+    auto list = ListFrom(ListOf("First", {Entry("A"), Entry("B")}, 0));
+    list->Activate();
+    EXPECT_EQ(list->Active, 1);
+    EXPECT_EQ(world.placedLists, std::vector<TargetObject*>{list.get()});
+    // Where the level puts a new panel: above the screen, sliding down to its row.
+    list->Position = Vector3(323.0f, -50.0f, 0.0f);
+    list->Target = Vector3(323.0f, 39.0f, 0.0f);
     EXPECT_TRUE(Sounds().empty());
-    first->UpdatePanel(0.1f, first->Target, 0);
+    list->UpdatePanel(0.1f, list->Target, 0);
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"panel_down"}));
     ASSERT_EQ(world.soundPoints.size(), 1u);
     EXPECT_FLOAT_EQ(world.soundPoints[0].x, 323.0f + 77.5f);
-    for (int i = 0; i < 10; ++i) first->UpdatePanel(0.1f, first->Target, 0);
+    for (int i = 0; i < 10; ++i) list->UpdatePanel(0.1f, list->Target, 0);
     EXPECT_EQ(Sounds().size(), 1u);
-    EXPECT_FLOAT_EQ(first->Alpha, 1.0f);
-    EXPECT_FLOAT_EQ(first->Fade, 1.0f);
+    EXPECT_FLOAT_EQ(list->Position.y, 39.0f);
+    EXPECT_FLOAT_EQ(list->Alpha, 1.0f);
+    EXPECT_FLOAT_EQ(list->Fade, 1.0f);
 
-    // A second list takes the next slot, at the end of the centred row.
-    TargetObject* second = AddList(ListOf("Second", {Entry("C")}, 0));
-    second->Activate();
-    EXPECT_EQ(second->Slot, 1);
-    EXPECT_FLOAT_EQ(second->Position.x, RoundToNearest((800.0f - 235.0f) / 2.0f + 155.0f));
-    // Activating an active list again moves it to the end and slides it in again.
+    // Activating it again sounds again once it moves down.
     world.log.clear();
-    first->Activate();
-    EXPECT_EQ(first->Slot, 2);
-    EXPECT_FLOAT_EQ(first->Position.y, -50.0f);
-    first->UpdatePanel(0.1f, first->Target, 0);
+    list->Activate();
+    EXPECT_EQ(world.placedLists.size(), 2u);
+    list->Position.y = -50.0f;
+    list->UpdatePanel(0.1f, list->Target, 0);
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"panel_down"}));
 
-    // Without a level the list still comes into play.
-    world.currentLevel = -1;
+    // Without a world the list still comes into play.
+    g_WorldServices = nullptr;
     TargetObject loose;
     loose.Activate();
+    g_WorldServices = &world;
     EXPECT_EQ(loose.Active, 1);
     EXPECT_EQ(loose.Slot, -1);
 }
@@ -420,8 +405,8 @@ TEST_F(TargetObjectTest, TheNextSearchableObjectWalksForwardWithoutWrapping) {
                   c.next3D == nullptr ? std::string("null") : std::string(c.next3D))
             << (c.after != nullptr ? c.after : "null");
     }
-    EXPECT_EQ(list->FindNextSearchable("Key"), level.FindObject("Coin02"));
-    EXPECT_EQ(list->FindNextSearchable3D("Key"), level.FindObject("Coin03"));
+    EXPECT_EQ(list->FindNextSearchable("Key"), world.FindObject("Coin02"));
+    EXPECT_EQ(list->FindNextSearchable3D("Key"), world.FindObject("Coin03"));
 }
 
 TEST_F(TargetObjectTest, GraphicsAndLayoutReachEveryEntry) {

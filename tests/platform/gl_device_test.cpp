@@ -437,6 +437,42 @@ TEST_F(GlDeviceTest, RenderToTextureKeepsTheTopRowAtVZero) {
     EXPECT_EQ(image.At(128 - 10, 128 + 10) & 0xFFFFFF, 0xFF0000u);
 }
 
+TEST_F(GlDeviceTest, RenderTargetRectanglesCopiedIntoATexturesCpuCopyLandAtTheirPoints) {
+    std::unique_ptr<Surface> target;
+    ASSERT_EQ(device->CreateRenderTarget(16, 16, Format::X8R8G8B8, 0, false, &target), kOk);
+    std::unique_ptr<Texture> texture;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, Format::X8R8G8B8, Pool::Managed, &texture), kOk);
+    Surface* back = nullptr;
+    device->GetRenderTarget(&back);
+    ASSERT_EQ(device->SetRenderTarget(target.get(), nullptr), kOk);
+    device->Clear(0, nullptr, kClearTarget, 0xFF0000FF, 1.0f, 0);
+    device->BeginScene();
+    Set2DStates();
+    DrawQuad(-0.5f, -0.5f, 15.5f, 1.5f, 0xFFFFFF00);  // the top two rows yellow
+    device->EndScene();
+    ASSERT_EQ(device->SetRenderTarget(back, nullptr), kOk);
+    Surface* level = nullptr;
+    texture->GetSurfaceLevel(0, &level);
+    // Rows 1..3 of columns 3..6 to (1, 2), and one texel of row 0 to (7, 7).
+    const Rect rects[2] = {{3, 1, 7, 4}, {0, 0, 1, 1}};
+    const Point points[2] = {{1, 2}, {7, 7}};
+    ASSERT_EQ(device->CopyRects(target.get(), rects, 2, level, points), kOk);
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+    auto texel = [&](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) + y * locked.pitch)[x];
+    };
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            uint32_t expected = 0;
+            if (x >= 1 && x < 5 && y >= 2 && y < 5) expected = y == 2 ? 0xFFFF00u : 0x0000FFu;
+            if (x == 7 && y == 7) expected = 0xFFFF00u;
+            EXPECT_EQ(texel(x, y) & 0xFFFFFF, expected) << x << "," << y;
+        }
+    }
+    texture->UnlockRect(0);
+}
+
 TEST_F(GlDeviceTest, RenderTargetSurfaceCopiedIntoTextureKeepsOrientation) {
     // The magnifier's way: draw into a render-target surface, copy it into a render-target
     // texture, draw the texture.
@@ -474,25 +510,34 @@ TEST_F(GlDeviceTest, IndexedDrawLeavesOutPrimitivesWithIndicesPastTheVertices) {
                                {29.5f, 9.5f, 0, 1, 0xFFFFFFFF, 0, 0},
                                {29.5f, 29.5f, 0, 1, 0xFFFFFFFF, 0, 0}};
     VertexBuffer* vb = MakeBuffer(v, sizeof v, kFvfScreen);
-    // The first triangle is fine; the second names vertex 9 of 4.
-    const uint16_t indices[6] = {0, 1, 2, 2, 1, 9};
     std::unique_ptr<IndexBuffer> ib;
-    ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, kUsageWriteOnly, Format::Index16, Pool::Managed, &ib), kOk);
-    uint8_t* p = nullptr;
-    ib->Lock(0, 0, &p, 0);
-    std::memcpy(p, indices, sizeof indices);
-    ib->Unlock();
-    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
-    device->BeginScene();
-    Set2DStates();
-    device->SetVertexShader(kFvfScreen);
-    device->SetStreamSource(0, vb, sizeof(ScreenVertex));
-    device->SetIndices(ib.get(), 0);
-    ASSERT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), kOk);
-    device->EndScene();
-    const Image image = ReadBack(*device);
-    EXPECT_EQ(image.At(12, 12) & 0xFFFFFF, 0xFFFFFFu);  // first triangle
-    EXPECT_EQ(image.At(27, 27) & 0xFFFFFF, 0x000000u);  // second left out
+    ASSERT_EQ(device->CreateIndexBuffer(6 * sizeof(uint16_t), kUsageWriteOnly, Format::Index16, Pool::Managed, &ib),
+              kOk);
+    auto drawWithLastIndex = [&](uint16_t last) {
+        // The first triangle is always fine; the second ends at `last`.
+        const uint16_t indices[6] = {0, 1, 2, 2, 1, last};
+        uint8_t* p = nullptr;
+        EXPECT_EQ(ib->Lock(0, 0, &p, 0), kOk);
+        std::memcpy(p, indices, sizeof indices);
+        EXPECT_EQ(ib->Unlock(), kOk);
+        device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        Set2DStates();
+        device->SetVertexShader(kFvfScreen);
+        device->SetStreamSource(0, vb, sizeof(ScreenVertex));
+        device->SetIndices(ib.get(), 0);
+        EXPECT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4, 0, 2), kOk);
+        device->EndScene();
+        return ReadBack(*device);
+    };
+    // Both in range, then the same buffer rewritten to name vertex 9 of 4: each unlock makes the
+    // device look at the indices again.
+    const Image both = drawWithLastIndex(3);
+    EXPECT_EQ(both.At(12, 12) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(both.At(27, 27) & 0xFFFFFF, 0xFFFFFFu);
+    const Image first = drawWithLastIndex(9);
+    EXPECT_EQ(first.At(12, 12) & 0xFFFFFF, 0xFFFFFFu);  // first triangle
+    EXPECT_EQ(first.At(27, 27) & 0xFFFFFF, 0x000000u);  // second left out
 }
 
 TEST_F(GlDeviceTest, IndexedSceneDrawWith32BitIndicesAndBaseVertex) {

@@ -66,6 +66,53 @@ TEST(RecordingDevice, LogsEveryCallWithItsArgumentsInOrder) {
     EXPECT_EQ(Texts(*device), expected);
 }
 
+TEST(RecordingDevice, LogsLightsMaterialsRectanglesAndBufferLocks) {
+    auto device = MakeDevice();
+    std::unique_ptr<VertexBuffer> vb;
+    ASSERT_EQ(device->CreateVertexBuffer(56, 0, kFvfScreen, Pool::Managed, &vb), kOk);
+    std::unique_ptr<IndexBuffer> ib;
+    ASSERT_EQ(device->CreateIndexBuffer(12, 0, Format::Index16, Pool::Managed, &ib), kOk);
+    std::unique_ptr<Texture> texture;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, Format::A8R8G8B8, Pool::Managed, &texture), kOk);
+    device->EnableCallLog(true);
+    device->ClearCallLog();
+
+    Light light;
+    light.type = LightType::Spot;
+    light.diffuse = ColorValue{1, 0.5f, 0, 1};
+    light.position = Vec3{1, 2, 3};
+    light.direction = Vec3{0, 0, -1};
+    light.range = 10;
+    light.attenuation0 = 1;
+    light.attenuation2 = 0.25f;
+    device->SetLight(2, light);
+    Material material;
+    material.diffuse = ColorValue{1, 1, 1, 1};
+    material.power = 5;
+    device->SetMaterial(material);
+    uint8_t* data = nullptr;
+    vb->Lock(28, 28, &data, 0);
+    vb->Unlock();
+    ib->Lock(0, 0, &data, 0);
+    ib->Unlock();
+    LockedRect locked;
+    const Rect part{1, 2, 3, 4};
+    texture->LockRect(0, &locked, &part, 0);
+
+    const std::string v = "vb" + std::to_string(vb->Id());
+    const std::string i = "ib" + std::to_string(ib->Id());
+    const std::vector<std::string> expected = {
+        "SetLight(2, Spot diffuse(1,0.5,0,1) position(1,2,3) direction(0,0,-1) range 10 attenuation(1,0,0.25))",
+        "SetMaterial(diffuse(1,1,1,1) ambient(0,0,0,0) specular(0,0,0,0) emissive(0,0,0,0) power 5)",
+        "VertexBuffer::Lock(" + v + ", 28, 28, 0)",
+        "VertexBuffer::Unlock(" + v + ")",
+        "IndexBuffer::Lock(" + i + ", 0, 0, 0)",
+        "IndexBuffer::Unlock(" + i + ")",
+        "Texture::LockRect(tex" + std::to_string(texture->Id()) + ", 0, (1,2,3,4), 0)",
+    };
+    EXPECT_EQ(Texts(*device), expected);
+}
+
 TEST(RecordingDevice, StartsWithThePlatformDefaultsAndGettersReturnWhatWasSet) {
     auto device = MakeDevice();
     struct Case {
@@ -503,6 +550,8 @@ TEST(RecordingDevice, ResourcesOutliveTheirDevice) {
     uint8_t* data = nullptr;
     EXPECT_EQ(vb->Lock(0, 0, &data, 0), kOk);
     EXPECT_EQ(vb->Unlock(), kOk);
+    EXPECT_EQ(vb->Unlock(), kErrInvalidCall);
+    EXPECT_EQ(vb->Lock(28, 1, &data, 0), kErrInvalidCall);
     auto next = MakeDevice();
     EXPECT_EQ(next->SetTexture(0, texture.get()), kErrInvalidCall);
 }

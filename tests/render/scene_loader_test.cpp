@@ -405,6 +405,47 @@ TEST_F(SceneLoaderTest, CountsBeyondTheFileFailTheChunk) {
     }
 }
 
+// Each chunk is read inside its own size: extra payload is passed over with the chunk, and a
+// reader that needs more than its chunk holds fails there instead of reading the next chunk.
+TEST_F(SceneLoaderTest, ChunkReadersStayInsideTheirChunk) {
+    const std::string payload = WriteNode(MeshNode("first", QuadMesh(0, 0, 1, 1, 0))).substr(8);
+    // A chunk with the given payload and a size that differs from it by `sizeChange` bytes.
+    auto sized = [](uint32_t type, const std::string& bytes, int32_t sizeChange) {
+        return U32(type) + U32(static_cast<uint32_t>(4 + static_cast<int32_t>(bytes.size()) + sizeChange)) + bytes;
+    };
+    MeshDesc listPastItsChunk = QuadMesh(0, 0, 1, 1, 0);
+    // Four positions announced, three inside the chunk; the next chunk's bytes would be the fourth.
+    listPastItsChunk.replaced[0] = Chunk(20, U32(4) + std::string(36, '\0'));
+    struct Case {
+        const char* what;
+        std::string firstNode;
+        bool firstHasMesh;
+        bool secondRead;
+    };
+    const Case cases[] = {
+        {"exact", sized(kMesh, payload, 0), true, true},
+        {"extra payload", sized(kMesh, payload + std::string(10, 'x'), 0), true, true},
+        {"size short of the child count", sized(kMesh, payload, -4), true, false},
+        {"list count past its chunk", WriteNode(MeshNode("first", listPastItsChunk)), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetRenderManagers();
+        NodeDesc first;
+        first.raw = c.firstNode;
+        GroupDesc group = OneNodeGroup(first);
+        group.nodes.push_back(MeshNode("second", QuadMesh(0, 0, 1, 1, 0)));
+        SceneDesc desc;
+        desc.groups.push_back(group);
+        SceneFrame* root = Loader().GetScene(LoadBytes(WriteScene(desc)));
+        ASSERT_NE(root, nullptr);
+        SceneFrame* node = root->FindByName("first");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Meshes().GetCount() == 1, c.firstHasMesh);
+        EXPECT_EQ(root->FindByName("second") != nullptr, c.secondRead);
+    }
+}
+
 TEST_F(SceneLoaderTest, NestingDeeperThanTheLimitFails) {
     for (int depth : {64, 65}) {
         ResetRenderManagers();

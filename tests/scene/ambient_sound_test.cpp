@@ -3,18 +3,40 @@
 
 #include "core/random.h"
 #include "fixtures/wav_writer.h"
-#include "flow/game_flow.h"
 #include "gui/mouse_cursor.h"
-#include "minigames/minigame.h"
 #include "platform/audio.h"
 #include "platform/cp1251.h"
 #include "scene/ambient_sound_manager.h"
+#include "scene/level_minigame.h"
 #include "scene_env.h"
 #include "sound/sound_ids.h"
 #include "sound/sound_system.h"
 #include "sound/sound_voice.h"
 
 namespace {
+
+// A mini-game of the test's own: a course phase, or a gears board.
+class StandInMinigame : public LevelMinigame {
+  public:
+    int32_t GetCoursePhase() const override { return coursePhase; }
+    const std::vector<GearPeg>* GetGearPegs() const override { return gearsBoard ? &pegs : nullptr; }
+    const std::vector<Gear>* GetGears() const override { return gearsBoard ? &gears : nullptr; }
+
+    int32_t coursePhase = -1;
+    bool gearsBoard = false;
+    std::vector<GearPeg> pegs;
+    std::vector<Gear> gears;
+};
+
+// The gears mini-game ("Айвенго. Шестеренки"), running and shown.
+std::unique_ptr<StandInMinigame> GearsGame() {
+    auto game = std::make_unique<StandInMinigame>();
+    game->Title = "Айвенго. Шестеренки"_cp1251;
+    game->State = 2;
+    game->Visible = 1;
+    game->gearsBoard = true;
+    return game;
+}
 
 // A catalogue of looping ambient sounds and music tracks on a hand-driven audio device, and a
 // manager of the test's own.
@@ -63,19 +85,12 @@ class AmbientTest : public SceneTest {
         g_Application->LoadSoundCatalogue();
         system->Shutdown();
         audio::SetManualDevices(false);
-        while (g_ScreenManager->GetScreenCount() > 0) g_ScreenManager->RemoveScreen(TopScreen());
         SceneTest::TearDown();
     }
 
-    Screen* TopScreen() {
-        for (int32_t id : {1, 3, 4, 6, 11, 29}) {
-            if (Screen* screen = g_ScreenManager->FindScreen(id)) return screen;
-        }
-        return nullptr;
-    }
-    Screen* Open(int32_t id) {
-        if (id == kScreenComics) return g_ScreenManager->AddScreen(std::make_unique<ComicsScreen>());
-        return g_ScreenManager->AddScreen(std::make_unique<Screen>(id));
+    StandInScreens::Screen* Open(int32_t id) { return screens.Open(id); }
+    void Close(const StandInScreens::Screen* screen) {
+        std::erase_if(screens.stack, [screen](const auto& own) { return own.get() == screen; });
     }
 
     // A running frame: the manager's update, then the sound system's.
@@ -142,9 +157,9 @@ TEST_F(AmbientTest, MainMenuPlaysTheThemeAtOnceAndFadesTheMenuAmbienceIn) {
 }
 
 TEST_F(AmbientTest, LeavingTheMenuForAScenePlaysGameplayMusicTwoFramesLaterWhileTheThemeFades) {
-    Screen* menu = Open(kScreenMainMenu);
+    StandInScreens::Screen* menu = Open(kScreenMainMenu);
     Frame();
-    g_ScreenManager->RemoveScreen(menu);
+    Close(menu);
     OpenScene(2, "Остров Сокровищ. Таверна"_cp1251);
     Frame();
     EXPECT_EQ(Music("main_theme")->FadingOut, 1);
@@ -315,7 +330,7 @@ TEST_F(AmbientTest, SceneSoundsFollowBookSceneNameStatusAndObjectConditions) {
 }
 
 TEST_F(AmbientTest, ComicsEndingPlaysTheLoveThemeAndTheCourseWindBlowsInItsPhases) {
-    auto* comics = static_cast<ComicsScreen*>(Open(kScreenComics));
+    StandInScreens::Screen* comics = Open(kScreenComics);
     Frame();
     EXPECT_NE(Music("main_theme"), nullptr);
     EXPECT_TRUE(manager->SoundEntries().empty());  // no menu ambience over the comics
@@ -323,24 +338,24 @@ TEST_F(AmbientTest, ComicsEndingPlaysTheLoveThemeAndTheCourseWindBlowsInItsPhase
     Frame();
     EXPECT_EQ(Music("main_theme")->FadingOut, 1);
     EXPECT_NE(Music("romeo_and_juliet"), nullptr);
-    g_ScreenManager->RemoveScreen(comics);
+    Close(comics);
 
-    auto course = std::make_unique<CourseMinigame>();
+    auto course = std::make_unique<StandInMinigame>();
     course->Title = "Остров. Проложить курс"_cp1251;
     course->State = 2;
     course->Visible = 1;
-    CourseMinigame* game = course.get();
+    StandInMinigame* game = course.get();
     CurrentLevel().Minigames.push_back(std::move(course));
     OpenScene(2, "Остров Сокровищ. Таверна"_cp1251);
     for (int32_t phase : {0, 1, 2, 3}) {
         manager->StopAll();
-        game->Phase = phase;
+        game->coursePhase = phase;
         Frame();
         EXPECT_EQ(Sound("course_wind1") != nullptr, phase == 1 || phase == 3) << phase;
     }
     game->State = 1;  // not running
     manager->StopAll();
-    game->Phase = 1;
+    game->coursePhase = 1;
     Frame();
     EXPECT_EQ(Sound("course_wind1"), nullptr);
 }
@@ -373,11 +388,8 @@ TEST_F(AmbientTest, HoverSoundStartsAtFullVolumeFollowsTheMouseAndStopsAtOnce) {
 }
 
 TEST_F(AmbientTest, TurningGearsEachGetTheirSoundAtTheirPeg) {
-    auto gears = std::make_unique<GearsMinigame>();
-    gears->Title = "Айвенго. Шестеренки"_cp1251;
-    gears->State = 2;
-    gears->Visible = 1;
-    gears->Pegs = {{10.0f, 20.0f}, {30.0f, 40.0f}, {50.0f, 60.0f}};
+    auto gears = GearsGame();
+    gears->pegs = {{10.0f, 20.0f}, {30.0f, 40.0f}, {50.0f, 60.0f}};
     Gear turning;
     turning.Index = 0;
     turning.State = 2;
@@ -394,7 +406,7 @@ TEST_F(AmbientTest, TurningGearsEachGetTheirSoundAtTheirPeg) {
     offBoard.OwnPeg = -1;
     Gear badPeg = turning;
     badPeg.OwnPeg = 9;
-    gears->Gears = {turning, driven, still, offBoard, badPeg};
+    gears->gears = {turning, driven, still, offBoard, badPeg};
     CurrentLevel().Minigames.push_back(std::move(gears));
     OpenScene(4, "Айвенго. Лес"_cp1251);
     g_Application->GetMouseCursor().SetPosition(5, 6);
@@ -417,15 +429,14 @@ TEST_F(AmbientTest, TurningGearsEachGetTheirSoundAtTheirPeg) {
 }
 
 TEST_F(AmbientTest, ReplayOfTheGearsPlaysTheThemeAndPutsTheBoardSoundAtTheOrigin) {
-    auto gears = std::make_unique<GearsMinigame>();
-    gears->Title = "Айвенго. Шестеренки"_cp1251;
-    gears->State = 2;
-    gears->Pegs = {{10.0f, 20.0f}};
+    auto gears = GearsGame();
+    gears->Visible = 0;
+    gears->pegs = {{10.0f, 20.0f}};
     Gear gear;
     gear.Index = 7;
     gear.OwnPeg = 0;
     gear.LastFlag = 1;
-    gears->Gears = {gear};
+    gears->gears = {gear};
     world.replayMinigame = std::move(gears);
     world.minigameReplay = 1;
     Frame();
@@ -498,7 +509,7 @@ TEST_F(AmbientTest, ChapterCardsStartTheBooksMusicOnlyWhenNothingPlays) {
 TEST_F(AmbientTest, LoadingKeepsTheThemeOnlyOnceItCloses) {
     Open(kScreenMainMenu);
     Frame();
-    Screen* loading = Open(kScreenLoading);
+    StandInScreens::Screen* loading = Open(kScreenLoading);
     Frame();
     EXPECT_EQ(Music("main_theme")->FadingOut, 1);
     Frame(0.05f, 20);

@@ -1,9 +1,9 @@
 #include <cmath>
 
 #include "core/random.h"
-#include "flow/well_known_assets.h"
 #include "leveldata/object_state.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/well_known_assets.h"
 #include "scene/caustic_effect.h"
 #include "scene_env.h"
 

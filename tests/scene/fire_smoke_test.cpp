@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "flow/well_known_assets.h"
 #include "leveldata/object_state.h"
+#include "leveldata/well_known_assets.h"
 #include "scene/fire_effect.h"
 #include "scene/game_world.h"
 #include "scene/level.h"

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
-#include "flow/well_known_assets.h"
 #include "leveldata/object_state.h"
+#include "leveldata/well_known_assets.h"
 #include "render/material.h"
 #include "render/mesh.h"
 #include "render/mesh_sequence.h"
+#include "scene/fire_effect.h"
 #include "scene_env.h"
 
 namespace {
@@ -199,6 +201,59 @@ TEST_F(FlameTest, LightSlotsRunOutAndADarkLampLeavesItsSlotToTheNext) {
     limited->GetLightEnable(2, &enabled);
     EXPECT_EQ(enabled, 0);
     g_Application->SetDevice(device.get());
+}
+
+TEST_F(FlameTest, LightSlotsBelowTheDeviceLimitOnlyWithLimitsOneAndEight) {
+    // Nine light givers in list order, a dark fireplace among them.
+    struct Case {
+        int32_t limit;
+        int32_t nextIndex;
+        int32_t lit;
+    } cases[] = {{1, 1, 0}, {8, 8, 7}};
+    for (const Case& c : cases) {
+        gfx::Caps caps = gfx::DisplaySystem::StandardCaps(gfx::DeviceType::Hal);
+        caps.maxActiveLights = static_cast<uint32_t>(c.limit);
+        auto limited = gfx::CreateRecordingDevice(gfx::PresentParameters{}, caps);
+        g_Application->SetDevice(limited.get());
+        ASSERT_EQ(g_Application->GetMaxActiveLights(), c.limit);
+
+        std::vector<std::unique_ptr<SceneEffect>> effects;
+        effects.push_back(Burning<CandleFlameEffect>());
+        effects.push_back(Burning<TorchEffect>());
+        auto fireplace = Burning<LampGlowEffect>();
+        fireplace->LightOn = 0;
+        effects.push_back(std::move(fireplace));
+        effects.push_back(Burning<LampGlowEffect>());
+        effects.push_back(Burning<LampHaloEffect>());
+        auto fire = std::make_unique<FireEffect>("Fire", object, frame);
+        fire->Fade = 1.0f;
+        effects.push_back(std::move(fire));
+        for (int i = 0; i < 3; ++i) effects.push_back(Burning<CandleFlameEffect>());
+
+        int32_t index = 1;
+        for (const auto& effect : effects) index = effect->EnableLight(index, 1.0f, limited.get());
+        EXPECT_EQ(index, c.nextIndex) << c.limit;
+        int32_t lit = 0;
+        for (uint32_t slot = 0; slot < 16; ++slot) {
+            int32_t enabled = 0;
+            limited->GetLightEnable(slot, &enabled);
+            lit += enabled;
+            if (enabled != 0) {
+                EXPECT_GE(slot, 1u) << "slot 0 is the scene's main light";
+                EXPECT_LT(slot, static_cast<uint32_t>(c.limit));
+            }
+        }
+        EXPECT_EQ(lit, c.lit) << c.limit;
+        index = 1;
+        for (const auto& effect : effects) index = effect->DisableLight(index, limited.get());
+        EXPECT_EQ(index, c.nextIndex) << c.limit;
+        for (uint32_t slot = 0; slot < 16; ++slot) {
+            int32_t enabled = 0;
+            limited->GetLightEnable(slot, &enabled);
+            EXPECT_EQ(enabled, 0) << c.limit << " slot " << slot;
+        }
+        g_Application->SetDevice(device.get());
+    }
 }
 
 TEST_F(FlameTest, AnglesAndPhasesWrapAndTheFlickerSpeedIsDrawnAnewAtEachWrap) {

@@ -1,9 +1,10 @@
 #include <cmath>
+#include <limits>
 
 #include "core/random.h"
 #include "fixtures/sprite_sheet_builder.h"
-#include "flow/well_known_assets.h"
 #include "image/animation_manager.h"
+#include "leveldata/well_known_assets.h"
 #include "scene/highlight_effect.h"
 #include "scene/sparkle_effect.h"
 #include "scene_env.h"
@@ -92,6 +93,7 @@ TEST_F(HighlightBox, BurstFillsTheBoxAndWavesFollowTenTimesASecond) {
         {"unit box", 1.0f, 60, 15},
         {"tiny box", 0.01f, 6, 4},
         {"empty box", 0.0f, 6, 4},
+        {"box of a million cubic units", 100.0f, 1000, 250},
     };
     for (const Case& c : cases) {
         const int32_t index = Object(c.what, c.size);
@@ -183,6 +185,29 @@ TEST_F(HighlightBox, DrawsEveryParticleAtOnceAsAFlare) {
     EXPECT_EQ(effect.Draw(1.0f, device.get()), kStatusOk);
     EXPECT_EQ(CountCalls("DrawPrimitive") + CountCalls("DrawIndexedPrimitive"), 60u);
     g_SparkleAnimation = -1;
+}
+
+TEST(HighlightWaveSize, CountsAreTruncatedInDoubleCappedAndNotANumberGivesTheMinimum) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double volume;
+        double density;
+        int32_t burst;
+        int32_t wave;
+    } cases[] = {
+        {1.0, 1.0, 60, 15},    {16.6, 1.0, 996, 249},   {16.6f, 1.0, 996, 249}, {2.0, 0.5, 60, 15},
+        {1e6, 1.0, 1000, 250}, {1e300, 1.0, 1000, 250}, {1e300, 1e300, 6, 4},   {0.0, 1.0, 6, 4},
+        {-5.0, 1.0, 6, 4},     {nan, 1.0, 6, 4},        {inf, 1.0, 6, 4},       {-inf, 1.0, 6, 4},
+        {inf, 0.0, 6, 4},      {1.0, nan, 6, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HighlightWaveSize(c.volume, 60.0 * c.density, kHighlightBurstMin, kHighlightBurstMax),
+                  c.burst)
+            << c.volume << " x " << c.density;
+        EXPECT_EQ(HighlightWaveSize(c.volume, 15.0 * c.density, kHighlightWaveMin, kHighlightWaveMax), c.wave)
+            << c.volume << " x " << c.density;
+    }
 }
 
 TEST_F(HighlightBox, HugeBoxFromSceneDataMakesABoundedWave) {

@@ -1,7 +1,8 @@
 #pragma once
 // Shared set-up of the scene tests: the level-data environment (recording device, 800 x 600,
-// empty managers, a world of the test's own) with a current level, 3D objects built from box
-// scenes, and a camera placed by hand.
+// empty managers, an empty screen stack) over a game world of the test's own that records what
+// the scene objects ask of it, with a current level, 3D objects built from box scenes, and a
+// camera placed by hand.
 
 #include <memory>
 #include <string>
@@ -9,19 +10,26 @@
 #include "fixtures/scene3d_writer.h"
 #include "leveldata/level_env.h"
 #include "render/scene_frame.h"
+#include "scene/game_world.h"
 #include "scene/level.h"
 
-class SceneTest : public LevelTest {
+using RecordingGameWorld = Recording<GameWorld>;
+
+class SceneTest : public LevelTestWith<RecordingGameWorld> {
   protected:
     void SetUp() override {
-        LevelTest::SetUp();
+        LevelTestWith<RecordingGameWorld>::SetUp();
+        savedGameWorld = g_GameWorld;
+        g_GameWorld = &world;
         world.levels.push_back(std::make_unique<Level>());
         world.currentLevel = 0;
     }
     void TearDown() override {
+        world.ClearEffects();
         world.levels.clear();
         world.currentLevel = -1;
-        LevelTest::TearDown();
+        g_GameWorld = savedGameWorld;
+        LevelTestWith<RecordingGameWorld>::TearDown();
     }
 
     Level& CurrentLevel() { return *world.levels[0]; }
@@ -78,4 +86,7 @@ class SceneTest : public LevelTest {
         SceneFrame* frame = root != nullptr ? root->FindByName(name) : nullptr;
         return frame != nullptr ? frame->GetId() : -1;
     }
+
+  private:
+    GameWorld* savedGameWorld = nullptr;
 };

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "flow/well_known_assets.h"
 #include "leveldata/object_state.h"
+#include "leveldata/well_known_assets.h"
 #include "scene_env.h"
 
 namespace {

@@ -4,14 +4,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <optional>
-#include <thread>
 
+#include "fixtures/disk_audio.h"
 #include "fixtures/wav_analysis.h"
 #include "fixtures/wav_writer.h"
 #include "sound/sound_ids.h"
@@ -19,32 +15,10 @@
 
 namespace {
 
-class EnvironmentVariable {
-  public:
-    EnvironmentVariable(const char* name, const std::string& value) : name(name) {
-        if (const char* old = std::getenv(name)) saved = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentVariable() {
-        if (saved)
-            setenv(name, saved->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-  private:
-    const char* name;
-    std::optional<std::string> saved;
-};
-
 TEST(SoundEndToEnd, DiskDriverCapturesTheToneAndTheMusic) {
     ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     GameFolders folders;
-    TempDir capture;
-    const std::string outPath = (capture.Path() / "mixed.raw").string();
-    EnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
-    EnvironmentVariable file("SDL_DISKAUDIOFILE", outPath);
-    EnvironmentVariable delay("SDL_DISKAUDIODELAY", "12");  // about twice real time
+    DiskAudioCapture capture;
     audio::SetManualDevices(false);
 
     const auto tone = fixtures::SineTone(440.0, 22050, 22050, 2, 0.5);
@@ -67,23 +41,14 @@ TEST(SoundEndToEnd, DiskDriverCapturesTheToneAndTheMusic) {
     ASSERT_GE(app->PlayMusic(g_SoundIds[kSoundMainTheme], Vector3()), 0);
 
     const uint64_t wanted = 22050ull * 4 * 5;  // five seconds of output
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::error_code ec;
-    while (std::chrono::steady_clock::now() < deadline) {
-        system->Update();
-        const auto size = std::filesystem::file_size(outPath, ec);
-        if (!ec && size >= wanted) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    capture.WaitForBytes(wanted, [system] { system->Update(); });
     system->Shutdown();
     std::remove((folders.ExeFolder() / "DATA" / "sound" / "sounds.csv").c_str());
     app->LoadSoundCatalogue();
     ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
-    const std::string bytes = ReadFileBytes(outPath);
-    ASSERT_GE(bytes.size(), wanted);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    const std::vector<int16_t> samples = capture.Samples();
+    ASSERT_GE(samples.size() * 2, wanted);
     const auto left = fixtures::Channel(samples, 2, 0);
     size_t start = 0;
     while (start < left.size() && std::fabs(left[start]) < 1000.0) ++start;

@@ -47,6 +47,15 @@ TEST_F(SampleTest, WaveFilesTable) {
         {"non-PCM keeps its extra bytes",
          RiffWave(RiffChunk("fmt ", FmtPayload(2, 1, 22050, 4, true, "EXTRA")) + RiffChunk("data", pcm16)),
          true, 2, 1, 4, "EXTRA", 400, true},
+        // The extra-size count and the extra bytes are read inside the "fmt " chunk, never from
+        // the chunk after it.
+        {"non-PCM without its extra-size count",
+         RiffWave(RiffChunk("fmt ", FmtPayload(3, 1, 22050, 32)) + RiffChunk("data", pcm16)), false, 0, 0, 0, "",
+         0, false},
+        {"non-PCM extra bytes past the chunk",
+         RiffWave(RiffChunk("fmt ", FmtPayload(2, 1, 22050, 4) + std::string("\x09\x00", 2) + "EXTRA") +
+                  RiffChunk("data", pcm16)),
+         true, 2, 1, 4, std::string(9, '\0'), 0, false},
         {"data size 0", RiffWave(fmt16 + RiffChunk("data", "")), true, 1, 2, 16, "", 0, false},
         {"data size negative", RiffWave(fmt16 + RiffChunk("data", pcm16, 0x80000000u)), true, 1, 2, 16, "",
          static_cast<int32_t>(0x80000000u), false},

@@ -1,4 +1,4 @@
-#include "flow/well_known_assets.h"
+#include "leveldata/well_known_assets.h"
 
 int32_t g_BookCoverScene = -1;
 int32_t g_BookPagesScene = -1;
@@ -43,3 +43,6 @@ int32_t g_LampGlowAnimationA = -1;
 int32_t g_LampGlowAnimationB = -1;
 int32_t g_FountainWaterScene = -1;
 int32_t g_InventoryBackgroundTexture = -1;
+int32_t g_InventoryTabTexture = -1;
+int32_t g_InventorySlotTexture = -1;
+int32_t g_HeldItemBackgroundTexture = -1;

@@ -1,29 +1,27 @@
-#include "leveldata/inventory.h"
-
+// The inventory itself: its record, the sorted definitions and the carried items, the panel
+// docked at the right edge of the screen, the script operations, the clicks and the tab pulse.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
-#include "flow/well_known_assets.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
-#include "leveldata/graphics_handles.h"
+#include "leveldata/inventory.h"
 #include "leveldata/object_to_find.h"
 #include "leveldata/record_io.h"
-#include "leveldata/scene_object.h"
+#include "leveldata/screen_queries.h"
 #include "leveldata/target_object.h"
-#include "minigames/minigame.h"
+#include "leveldata/well_known_assets.h"
+#include "leveldata/world_services.h"
 #include "platform/cp1251.h"
-#include "scene/game_world.h"
 #include "sound/sound_ids.h"
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
 // Panel geometry in screen units.
 constexpr int32_t kStripWidth = 76;
 constexpr int32_t kPanelWidth = 229;
@@ -39,22 +37,26 @@ constexpr int32_t kPulsesPerBurst = 3;
 // The tutorial target code of the submarine's helm in a slot.
 constexpr int32_t kHelmTutorialTarget = 6;
 
-void PlaySound(WellKnownSound sound, float x, float y) {
-    if (g_GameWorld != nullptr) g_GameWorld->PlaySoundAtPoint(g_SoundIds[sound], x, y, 0.0f);
-}
-
-float WrapAngle(float angle) {
-    angle = std::fmod(angle, kTwoPi);
-    if (angle < 0.0f) angle += kTwoPi;
-    return angle;
-}
-
 bool Empty(const char* name) {
     return name == nullptr || name[0] == '\0';
 }
 
-const Inventory* WorldInventory() {
-    return g_GameWorld != nullptr ? g_GameWorld->inventory.get() : nullptr;
+// The game world's held item; null without a world.
+InventoryItem* HeldItem() {
+    return g_WorldServices != nullptr ? g_WorldServices->GetHeldItem() : nullptr;
+}
+
+void ReleaseHeld() {
+    if (g_WorldServices != nullptr) g_WorldServices->SetHeldItem(nullptr);
+}
+
+// The inventory record, in file order: the definition count and the definitions, the item count
+// and the items; a negative count ends it.
+template <typename Io, typename Definitions, typename Items>
+bool RecordFields(Io& io, int32_t& definitionCount, Definitions definitions, int32_t& itemCount,
+                  Items items) {
+    return io(definitionCount) && definitionCount >= 0 && definitions() && io(itemCount) && itemCount >= 0 &&
+           items();
 }
 
 // A pulse under way runs on to 1 and stops at 0.
@@ -67,306 +69,6 @@ void FinishPulse(float& phase, float dt) {
 
 }  // namespace
 
-// ---- Definitions ----------------------------------------------------------------------------------
-
-std::unique_ptr<InventoryObject> InventoryObject::Clone() const {
-    auto copy = std::make_unique<InventoryObject>();
-    copy->FirstObjectName = FirstObjectName;
-    copy->SecondObjectName = SecondObjectName;
-    copy->Name = Name;
-    copy->DisplayText = DisplayText;
-    copy->PictureName = PictureName;
-    copy->Picture = Picture;
-    copy->ModelName = ModelName;
-    copy->Model = Model;
-    copy->GlowLevel = GlowLevel;
-    copy->CursorPictureName = CursorPictureName;
-    copy->CursorPicture = CursorPicture;
-    copy->CursorModelName = CursorModelName;
-    copy->CursorModel = CursorModel;
-    copy->AnimationSpeed = AnimationSpeed;
-    copy->BaseAngleX = BaseAngleX;
-    copy->BaseAngleY = BaseAngleY;
-    copy->BaseAngleZ = BaseAngleZ;
-    copy->SpinSpeedX = SpinSpeedX;
-    copy->SpinSpeedY = SpinSpeedY;
-    copy->SpinSpeedZ = SpinSpeedZ;
-    return copy;
-}
-
-void InventoryObject::Clear() {
-    FirstObjectName.clear();
-    SecondObjectName.clear();
-    Name.clear();
-    DisplayText.clear();
-    PictureName.clear();
-    Picture = -1;
-    ModelName.clear();
-    Model = -1;
-    GlowLevel = 0.0f;
-    CursorPictureName.clear();
-    CursorPicture = -1;
-    CursorModelName.clear();
-    CursorModel = -1;
-    AnimationSpeed = 0.0f;
-    BaseAngleX = BaseAngleY = BaseAngleZ = 0.0f;
-    SpinSpeedX = SpinSpeedY = SpinSpeedZ = 0.0f;
-}
-
-int32_t InventoryObject::Save(FILE* file) const {
-    if (file == nullptr) return kStatusFail;
-    const bool ok = WriteRecordF32(file, GlowLevel) && WriteRecordString(file, SecondObjectName) &&
-                    WriteRecordString(file, FirstObjectName) && WriteRecordString(file, Name) &&
-                    WriteRecordString(file, DisplayText) && WriteRecordString(file, PictureName) &&
-                    WriteRecordString(file, ModelName) && WriteRecordString(file, CursorPictureName) &&
-                    WriteRecordString(file, CursorModelName) && WriteRecordF32(file, AnimationSpeed) &&
-                    WriteRecordF32(file, BaseAngleX) && WriteRecordF32(file, BaseAngleY) &&
-                    WriteRecordF32(file, BaseAngleZ) && WriteRecordF32(file, SpinSpeedX) &&
-                    WriteRecordF32(file, SpinSpeedY) && WriteRecordF32(file, SpinSpeedZ);
-    return ok ? kStatusOk : kStatusFail;
-}
-
-int32_t InventoryObject::Load(FILE* file) {
-    if (file == nullptr) return kStatusFail;
-    FileReader reader(file);
-    return Load(reader);
-}
-
-int32_t InventoryObject::Load(FileReader& reader) {
-    Clear();
-    const bool ok = reader.ReadF32(GlowLevel) && ReadRecordString(reader, SecondObjectName) &&
-                    ReadRecordString(reader, FirstObjectName) && ReadRecordString(reader, Name) &&
-                    ReadRecordString(reader, DisplayText) && ReadRecordString(reader, PictureName) &&
-                    ReadRecordString(reader, ModelName) && ReadRecordString(reader, CursorPictureName) &&
-                    ReadRecordString(reader, CursorModelName) && reader.ReadF32(AnimationSpeed) &&
-                    reader.ReadF32(BaseAngleX) && reader.ReadF32(BaseAngleY) && reader.ReadF32(BaseAngleZ) &&
-                    reader.ReadF32(SpinSpeedX) && reader.ReadF32(SpinSpeedY) && reader.ReadF32(SpinSpeedZ);
-    return ok ? kStatusOk : kStatusFail;
-}
-
-int32_t InventoryObject::LoadGraphics() {
-    if (g_Application == nullptr) return kStatusOk;
-    Picture = ResolveAnimationHandle(PictureName);
-    CursorPicture = ResolveAnimationHandle(CursorPictureName);
-    Model = ResolveSceneHandle(ModelName);
-    CursorModel = ResolveSceneHandle(CursorModelName);
-    return kStatusOk;
-}
-
-int32_t InventoryObject::ReleaseGraphics() {
-    ReleaseAnimationHandle(Picture);
-    ReleaseAnimationHandle(CursorPicture);
-    ReleaseSceneHandle(Model);
-    ReleaseSceneHandle(CursorModel);
-    return kStatusOk;
-}
-
-int32_t InventoryObject::ReloadGraphics() {
-    ReleaseGraphics();
-    return LoadGraphics();
-}
-
-std::unique_ptr<InventoryItem> InventoryObject::CreateItem() const {
-    const int32_t index = g_GameWorld != nullptr ? g_GameWorld->FindInventoryObjectIndex(Name.c_str()) : -1;
-    return std::make_unique<InventoryItem>(index);
-}
-
-int32_t InventoryObject::ApplyToItem(InventoryItem* item) const {
-    if (item == nullptr) return kStatusFail;
-    item->SetDefinition(g_GameWorld != nullptr ? g_GameWorld->FindInventoryObjectIndex(Name.c_str()) : -1);
-    return kStatusOk;
-}
-
-// ---- Items ----------------------------------------------------------------------------------------
-
-InventoryItem::InventoryItem(int32_t definitionIndex) : DefinitionIndex(definitionIndex) {
-    Flights.reserve(5);
-}
-
-std::unique_ptr<InventoryItem> InventoryItem::Clone() const {
-    auto copy = std::make_unique<InventoryItem>(DefinitionIndex);
-    copy->BlinkTimer = BlinkTimer;
-    copy->LabelAlpha = LabelAlpha;
-    copy->HoverHold = HoverHold;
-    copy->Hovered = Hovered;
-    copy->Slot = Slot;
-    copy->SlotCentre = SlotCentre;
-    copy->HintFlag = HintFlag;
-    copy->NameOverride = NameOverride;
-    copy->AnimationTime = AnimationTime;
-    copy->SpinAngleX = SpinAngleX;
-    copy->SpinAngleY = SpinAngleY;
-    copy->SpinAngleZ = SpinAngleZ;
-    copy->NewAlpha = NewAlpha;
-    copy->OwnAlpha = OwnAlpha;
-    return copy;
-}
-
-void InventoryItem::Clear() {
-    Flights.clear();
-    HoveredBefore = 0;
-    BlinkTimer = 0.0f;
-    LabelAlpha = 0.0f;
-    HoverHold = 0.0f;
-    Hovered = 0;
-    DefinitionIndex = -1;
-    Slot = -1;
-    SlotCentre = Vector3();
-    HintFlag = 0;
-    NameOverride.clear();
-    AnimationTime = 0.0f;
-    SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
-    NewAlpha = 0.0f;
-    OwnAlpha = 1.0f;
-}
-
-void InventoryItem::SetDefinition(int32_t index) {
-    DefinitionIndex = index;
-    AnimationTime = 0.0f;
-    SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
-}
-
-InventoryObject* InventoryItem::GetDefinition() const {
-    return g_GameWorld != nullptr ? g_GameWorld->GetInventoryObject(DefinitionIndex) : nullptr;
-}
-
-const char* InventoryItem::GetName() const {
-    if (!NameOverride.empty()) return NameOverride.c_str();
-    const InventoryObject* definition = GetDefinition();
-    return definition != nullptr ? definition->Name.c_str() : nullptr;
-}
-
-int32_t InventoryItem::Save(FILE* file) const {
-    if (file == nullptr) return kStatusFail;
-    const InventoryObject* definition = GetDefinition();
-    if (definition == nullptr) return kStatusFail;
-    const bool ok = WriteRecordString(file, NameOverride) && WriteRecordString(file, definition->Name) &&
-                    WriteRecordI32(file, Slot) && WriteRecordI32(file, HintFlag);
-    return ok ? kStatusOk : kStatusFail;
-}
-
-int32_t InventoryItem::Load(FILE* file) {
-    if (file == nullptr) return kStatusFail;
-    FileReader reader(file);
-    return Load(reader);
-}
-
-int32_t InventoryItem::Load(FileReader& reader, const Inventory* owner) {
-    Clear();
-    if (owner == nullptr) owner = WorldInventory();
-    std::string definitionName;
-    const bool names = ReadRecordString(reader, NameOverride) && ReadRecordString(reader, definitionName);
-    if (names && owner != nullptr) DefinitionIndex = owner->FindObjectIndex(definitionName.c_str());
-    const bool ok = names && reader.ReadI32(Slot) && reader.ReadI32(HintFlag);
-    SlotCentre = owner != nullptr ? owner->GetSlotPosition(Slot) : Vector3(-1000.0f, -1000.0f, 0.0f);
-    return ok ? kStatusOk : kStatusFail;
-}
-
-int32_t InventoryItem::Update(float dt, const Vector3& slotCentre) {
-    SlotCentre = slotCentre;
-    const InventoryObject* definition = GetDefinition();
-    if (definition == nullptr) return kStatusOk;
-    BlinkTimer = std::max(BlinkTimer - dt, 0.0f);
-    const bool active = Hovered != 0 || BlinkTimer > 0.0f;
-
-    if (active && !InTransform()) {
-        if (Hovered != 0 && g_GameWorld != nullptr && g_GameWorld->heldItem == nullptr && HintFlag != 0) {
-            if (SceneObject* object = g_GameWorld->FindObject(definition->FirstObjectName.c_str())) {
-                object->HighlightRequest = 1;
-            }
-        }
-        AnimationTime += dt * definition->AnimationSpeed;
-        AnimationTime -= std::floor(AnimationTime);
-        SpinAngleX = WrapAngle(SpinAngleX + dt * definition->SpinSpeedX);
-        SpinAngleY = WrapAngle(SpinAngleY + dt * definition->SpinSpeedY);
-        SpinAngleZ = WrapAngle(SpinAngleZ + dt * definition->SpinSpeedZ);
-        if (Hovered != 0) {
-            HoverHold += 5.0f * dt;
-            if (HoverHold >= 1.0f) {
-                HoverHold = 1.0f;
-                LabelAlpha = std::min(LabelAlpha + 2.0f * dt, 1.0f);
-            } else {
-                LabelAlpha = std::max(LabelAlpha - 4.0f * dt, 0.0f);
-            }
-        } else {
-            HoverHold = 0.0f;
-            LabelAlpha = std::max(LabelAlpha - 4.0f * dt, 0.0f);
-        }
-    } else {
-        AnimationTime = 0.0f;
-        SpinAngleX = SpinAngleY = SpinAngleZ = 0.0f;
-        HoverHold = 0.0f;
-        LabelAlpha = std::max(LabelAlpha - 4.0f * dt, 0.0f);
-    }
-
-    const bool travellingBefore = std::any_of(Flights.begin(), Flights.end(),
-                                              [](const auto& flight) { return flight->Progress < 1.0f; });
-    for (size_t i = 0; i < Flights.size();) {
-        Flights[i]->Update(dt, SlotCentre.x, SlotCentre.y, SlotCentre.z);
-        if (Flights[i]->Done != 0) {
-            Flights.erase(Flights.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
-    }
-    const bool travellingAfter = std::any_of(Flights.begin(), Flights.end(),
-                                             [](const auto& flight) { return flight->Progress < 1.0f; });
-    if (travellingBefore && !travellingAfter) PlaySound(kSoundInventoryDrop, SlotCentre.x, SlotCentre.y);
-
-    if (Flights.empty()) {
-        OwnAlpha = 1.0f;
-        NewAlpha = 0.0f;
-    } else {
-        float least = Flights.front()->Progress;
-        for (const auto& flight : Flights) least = std::min(least, flight->Progress);
-        if (NameOverride.empty()) {
-            OwnAlpha = std::min(least, 1.0f);
-        } else {
-            OwnAlpha = std::max(1.0f - least, 0.0f);
-            NewAlpha = std::max(least - 1.0f, 0.0f);
-        }
-    }
-
-    if (Flights.empty() && !NameOverride.empty()) {
-        const std::string newName = NameOverride;
-        if (g_GameWorld != nullptr) g_GameWorld->SetInventoryItemObject(this, newName.c_str());
-        NameOverride.clear();
-        OwnAlpha = 1.0f;
-        NewAlpha = 0.0f;
-    }
-    return kStatusOk;
-}
-
-int32_t InventoryItem::StartFly(int32_t picture, int32_t model, const Vector3& start, float angleX,
-                                float angleY, float angleZ, float flashAlpha) {
-    const InventoryObject* definition = GetDefinition();
-    if (picture < 0 && model < 0 && definition != nullptr) {
-        picture = definition->Picture;
-        model = definition->Model;
-    }
-    auto flight = std::make_unique<FlyAnimation>(picture, model, start.x, start.y, start.z, SlotCentre.x,
-                                                 SlotCentre.y, SlotCentre.z);
-    flight->FlashAlpha = flashAlpha;
-    flight->AngleX = angleX;
-    flight->AngleY = angleY;
-    flight->AngleZ = angleZ;
-    if (definition != nullptr) {
-        if (picture >= 0 && picture == definition->Picture) {
-            flight->AngleZ = definition->BaseAngleZ;
-        } else if (model == definition->Model) {
-            flight->AngleX = definition->BaseAngleX;
-            flight->AngleY = definition->BaseAngleY;
-            flight->AngleZ = definition->BaseAngleZ;
-            flight->GlowLevel = definition->GlowLevel;
-        }
-    }
-    flight->UpdateTargetTransform();
-    Flights.push_back(std::move(flight));
-    return kStatusOk;
-}
-
-// ---- The inventory --------------------------------------------------------------------------------
-
 Inventory::Inventory() {
     Items.reserve(10);
     Objects.reserve(100);
@@ -378,10 +80,8 @@ Inventory::~Inventory() {
 }
 
 void Inventory::ReleaseHeldIfOurs() {
-    if (g_GameWorld != nullptr && g_GameWorld->heldItem != nullptr &&
-        ContainsItem(g_GameWorld->heldItem) != 0) {
-        g_GameWorld->SetHeldItem(nullptr);
-    }
+    InventoryItem* held = HeldItem();
+    if (held != nullptr && ContainsItem(held) != 0) ReleaseHeld();
 }
 
 void Inventory::UpdatePosition() {
@@ -424,6 +124,7 @@ int32_t Inventory::RefreshLayout() {
     Openness = 0.0f;
     UpdatePosition();
     Openness = openness;
+    for (const auto& item : Items) item->RefreshLayout();
     return kStatusOk;
 }
 
@@ -446,19 +147,27 @@ int32_t Inventory::ReloadGraphics() {
 
 int32_t Inventory::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
-    if (!WriteRecordI32(file, static_cast<int32_t>(Objects.size()))) return kStatusFail;
-    for (const auto& definition : Objects) {
-        if (definition->Save(file) != kStatusOk) return kStatusFail;
-    }
+    RecordWriter writer(file);
+    int32_t definitionCount = static_cast<int32_t>(Objects.size());
     // Items without a definition write nothing; the count names the records that follow.
-    int32_t written = 0;
-    for (const auto& item : Items) written += item->GetDefinition() != nullptr ? 1 : 0;
-    if (!WriteRecordI32(file, written)) return kStatusFail;
-    for (const auto& item : Items) {
-        if (item->GetDefinition() == nullptr) continue;
-        if (item->Save(file) != kStatusOk) return kStatusFail;
-    }
-    return kStatusOk;
+    int32_t itemCount = 0;
+    for (const auto& item : Items) itemCount += item->GetDefinition() != nullptr ? 1 : 0;
+    const bool ok = RecordFields(
+        writer, definitionCount,
+        [&] {
+            for (const auto& definition : Objects) {
+                if (definition->Save(file) != kStatusOk) return false;
+            }
+            return true;
+        },
+        itemCount,
+        [&] {
+            for (const auto& item : Items) {
+                if (item->GetDefinition() != nullptr && item->Save(file) != kStatusOk) return false;
+            }
+            return true;
+        });
+    return ok ? kStatusOk : kStatusFail;
 }
 
 int32_t Inventory::Load(FILE* file) {
@@ -469,22 +178,32 @@ int32_t Inventory::Load(FILE* file) {
 
 int32_t Inventory::Load(FileReader& reader) {
     Clear();
+    RecordReader fields(reader);
     // Counts are not trusted: each record is read until the data ends.
-    int32_t count = 0;
-    bool ok = reader.ReadI32(count) && count >= 0;
-    for (int32_t i = 0; ok && i < count; ++i) {
-        auto definition = std::make_unique<InventoryObject>();
-        ok = definition->Load(reader) == kStatusOk;
-        if (ok) Objects.push_back(std::move(definition));
-    }
-    // Sorted before the items look their definitions up, so a file in any order binds them all.
-    Relink();
-    ok = ok && reader.ReadI32(count) && count >= 0;
-    for (int32_t i = 0; ok && i < count; ++i) {
-        auto item = std::make_unique<InventoryItem>(-1);
-        ok = item->Load(reader, this) == kStatusOk;
-        if (ok) Items.push_back(std::move(item));
-    }
+    int32_t definitionCount = 0;
+    int32_t itemCount = 0;
+    const bool ok = RecordFields(
+        fields, definitionCount,
+        [&] {
+            for (int32_t i = 0; i < definitionCount; ++i) {
+                auto definition = std::make_unique<InventoryObject>();
+                if (definition->Load(reader) != kStatusOk) return false;
+                Objects.push_back(std::move(definition));
+            }
+            // Sorted before the items look their definitions up, so a file in any order binds
+            // them all.
+            Relink();
+            return true;
+        },
+        itemCount,
+        [&] {
+            for (int32_t i = 0; i < itemCount; ++i) {
+                auto item = std::make_unique<InventoryItem>(-1);
+                if (item->Load(reader, this) != kStatusOk) return false;
+                Items.push_back(std::move(item));
+            }
+            return true;
+        });
     Relink();
     return ok ? kStatusOk : kStatusFail;
 }
@@ -626,6 +345,7 @@ InventoryItem* Inventory::AddOrFind(const char* name) {
         auto item = std::make_unique<InventoryItem>(FindObjectIndex(name));
         item->Slot = FindFreeSlot();
         item->SlotCentre = GetSlotPosition(item->Slot);
+        item->UpdateLayout();
         Items.push_back(std::move(item));
     }
     return FindItem(name);
@@ -638,7 +358,7 @@ int32_t Inventory::AddItemWithoutFly(const char* name) {
 int32_t Inventory::AddItem(const char* name, int32_t picture, int32_t model, const Vector3& start) {
     InventoryItem* item = AddOrFind(name);
     if (item == nullptr) return 0;
-    PlaySound(kSoundItemFlash, start.x, start.y);
+    PlayWorldSound(kSoundItemFlash, start.x, start.y, 0.0f);
     item->StartFly(picture, model, start, 0.0f, 0.0f, 0.0f, 1.0f);
     return 1;
 }
@@ -667,7 +387,7 @@ int32_t Inventory::AddItemFromFindList(const char* name, TargetObject* list) {
         for (const auto& entry : list->Entries) mean = mean + entry->CellCentre;
         mean = mean * (1.0f / static_cast<float>(list->Entries.size()));
     }
-    PlaySound(kSoundItemFlash, mean.x, mean.y);
+    PlayWorldSound(kSoundItemFlash, mean.x, mean.y, 0.0f);
     return 1;
 }
 
@@ -676,8 +396,7 @@ int32_t Inventory::RemoveItem(const char* name) {
     for (size_t i = 0; i < Items.size(); ++i) {
         const InventoryObject* definition = GetObject(Items[i]->DefinitionIndex);
         if (definition == nullptr || definition->Name != name) continue;
-        if (g_GameWorld != nullptr && g_GameWorld->heldItem == Items[i].get())
-            g_GameWorld->SetHeldItem(nullptr);
+        if (HeldItem() == Items[i].get()) ReleaseHeld();
         Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
         return kStatusOk;
     }
@@ -735,7 +454,7 @@ int32_t Inventory::OnMouseMove(float x, float y) {
         for (const auto& item : Items) {
             if (item->Slot != slot) continue;
             item->Hovered = 1;
-            if (item->HoveredBefore == 0) PlaySound(kSoundMenuToggleMisc, x, y);
+            if (item->HoveredBefore == 0) PlayWorldSound(kSoundMenuToggleMisc, x, y, 0.0f);
             break;
         }
     }
@@ -758,7 +477,7 @@ int32_t Inventory::OnMouseDown(float x, float y, int32_t button) {
     if (slot < 0) return answer;
 
     InventoryItem* held = nullptr;
-    if (g_GameWorld != nullptr && ContainsItem(g_GameWorld->heldItem) != 0) held = g_GameWorld->heldItem;
+    if (ContainsItem(HeldItem()) != 0) held = HeldItem();
     InventoryItem* clicked = nullptr;
     for (const auto& item : Items) {
         if (item->Slot == slot) clicked = item.get();
@@ -766,18 +485,18 @@ int32_t Inventory::OnMouseDown(float x, float y, int32_t button) {
     if (clicked != nullptr) clicked->Hovered = 1;
 
     if (clicked == nullptr) {
-        if (g_GameWorld != nullptr) g_GameWorld->SetHeldItem(nullptr);
+        ReleaseHeld();
         if (held != nullptr) {
-            PlaySound(kSoundInventoryCancel, x, y);
+            PlayWorldSound(kSoundInventoryCancel, x, y, 0.0f);
             held->Slot = slot;
             held->SlotCentre = GetSlotPosition(slot);
         }
     } else if (clicked != held) {
-        if (g_GameWorld != nullptr) g_GameWorld->SetHeldItem(clicked->GetName());
-        PlaySound(kSoundInventoryPickup, x, y);
+        if (g_WorldServices != nullptr) g_WorldServices->SetHeldItem(clicked->GetName());
+        PlayWorldSound(kSoundInventoryPickup, x, y, 0.0f);
     } else {
-        PlaySound(kSoundInventoryCancel, x, y);
-        if (g_GameWorld != nullptr) g_GameWorld->SetHeldItem(nullptr);
+        PlayWorldSound(kSoundInventoryCancel, x, y, 0.0f);
+        ReleaseHeld();
     }
     return 1;
 }
@@ -797,13 +516,13 @@ int32_t Inventory::GetTutorialTargetAt(float x, float y, int32_t flag) const {
 }
 
 int32_t Inventory::HasUsableItem() const {
-    if (g_ScreenManager != nullptr && g_ScreenManager->GetScreenCount() > 0) return 0;
-    if (g_GameWorld == nullptr) return 0;
+    if (g_ScreenQueries != nullptr && g_ScreenQueries->GetScreenCount() > 0) return 0;
+    if (g_WorldServices == nullptr) return 0;
     for (const auto& item : Items) {
         if (item->HintFlag == 0) continue;
         const InventoryObject* definition = GetObject(item->DefinitionIndex);
         if (definition != nullptr &&
-            g_GameWorld->FindObject(definition->FirstObjectName.c_str()) != nullptr) {
+            g_WorldServices->FindObject(definition->FirstObjectName.c_str()) != nullptr) {
             return 1;
         }
     }
@@ -813,9 +532,10 @@ int32_t Inventory::HasUsableItem() const {
 // ---- Frame ----------------------------------------------------------------------------------------
 
 int32_t Inventory::Update(float dt) {
-    const Minigame* minigame = g_GameWorld != nullptr ? g_GameWorld->GetActiveMinigame() : nullptr;
+    // The active mini-game's Visible flag, -1 without one.
+    const int32_t minigame = g_WorldServices != nullptr ? g_WorldServices->GetActiveMinigameVisible() : -1;
     const int32_t wasUsable = UsableFlag;
-    UsableFlag = minigame != nullptr ? 0 : HasUsableItem();
+    UsableFlag = minigame >= 0 ? 0 : HasUsableItem();
     if (UsableFlag != 0 && wasUsable == 0) HintTimer = kHintPause;
     if (UsableFlag != 0) {
         HintTimer += dt;
@@ -843,14 +563,14 @@ int32_t Inventory::Update(float dt) {
     const bool busy = std::any_of(Items.begin(), Items.end(), [](const auto& item) {
         return !item->Flights.empty() || item->BlinkTimer > 1.0f;
     });
-    const bool minigameShown = minigame != nullptr && minigame->Visible != 0;
+    const bool minigameShown = minigame > 0;
     const float before = Openness;
     if ((OverPanel == 0 && !busy) || minigameShown) {
         Openness = std::max(Openness - 1.5f * dt, 0.0f);
-        if (before >= 1.0f && Openness < 1.0f) PlaySound(kSoundInventoryIn, 400.0f, 300.0f);
+        if (before >= 1.0f && Openness < 1.0f) PlayWorldSound(kSoundInventoryIn, 400.0f, 300.0f, 0.0f);
     } else {
         Openness = std::min(Openness + 3.0f * dt, 1.0f);
-        if (before <= 0.0f && Openness > 0.0f) PlaySound(kSoundInventoryOut, 400.0f, 300.0f);
+        if (before <= 0.0f && Openness > 0.0f) PlayWorldSound(kSoundInventoryOut, 400.0f, 300.0f, 0.0f);
     }
 
     UpdatePosition();
@@ -873,7 +593,7 @@ void Inventory::DeleteAll() {
 int32_t Inventory::RemoveItemByPointer(InventoryItem* item) {
     for (size_t i = 0; i < Items.size(); ++i) {
         if (Items[i].get() != item) continue;
-        if (g_GameWorld != nullptr && g_GameWorld->heldItem == item) g_GameWorld->SetHeldItem(nullptr);
+        if (HeldItem() == item) ReleaseHeld();
         Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
         return kStatusOk;
     }
@@ -895,8 +615,7 @@ int32_t Inventory::RemoveObject(InventoryObject* definition) {
     const int32_t removed = static_cast<int32_t>(index);
     for (size_t i = 0; i < Items.size();) {
         if (Items[i]->DefinitionIndex == removed) {
-            if (g_GameWorld != nullptr && g_GameWorld->heldItem == Items[i].get())
-                g_GameWorld->SetHeldItem(nullptr);
+            if (HeldItem() == Items[i].get()) ReleaseHeld();
             Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             if (Items[i]->DefinitionIndex > removed) --Items[i]->DefinitionIndex;

@@ -79,3 +79,9 @@ extern int32_t g_FountainWaterScene;
 // Inventory panel, TextureManager handle: the background "data\Interface_Test_1\09.png", whose
 // opaque pixels make the tab area of the panel.
 extern int32_t g_InventoryBackgroundTexture;
+// The inventory's tab "data\Interface_Test_1\inv_but01.png", the slot frame
+// "data\Interface_Test_1\13.png" (the hover glow and the veil of a slot) and the held item's
+// backing at the pointer "data\mouse_inv.png".
+extern int32_t g_InventoryTabTexture;
+extern int32_t g_InventorySlotTexture;
+extern int32_t g_HeldItemBackgroundTexture;

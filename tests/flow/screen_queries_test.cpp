@@ -1,0 +1,51 @@
+// The screen manager's answers to the game code below the screens.
+#include "flow/screen_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(ScreenQueriesTest, TheTopmostScreenOfAnIdGivesThePhaseAndTheComicsTheirEnding) {
+    ScreenManager screens;
+    const ScreenQueries& queries = screens;
+    EXPECT_EQ(queries.GetScreenCount(), 0);
+    EXPECT_EQ(queries.HasScreen(kScreenLoading), 0);
+    EXPECT_EQ(queries.GetScreenPhase(kScreenLoading), -1);
+    EXPECT_EQ(queries.IsComicsEndingSequence(), 0);
+
+    Screen* lower = screens.AddScreen(std::make_unique<LoadingScreen>());
+    lower->phase = 1;
+    Screen* upper = screens.AddScreen(std::make_unique<LoadingScreen>());
+    upper->phase = 2;
+    EXPECT_EQ(queries.GetScreenCount(), 2);
+    EXPECT_EQ(queries.HasScreen(kScreenLoading), 1);
+    EXPECT_EQ(queries.HasScreen(kScreenMainMenu), 0);
+    EXPECT_EQ(queries.GetScreenPhase(kScreenLoading), 2);
+
+    // A plain screen under the comics id is no comics screen.
+    screens.AddScreen(std::make_unique<Screen>(kScreenComics));
+    EXPECT_EQ(queries.IsComicsEndingSequence(), 0);
+    auto comics = std::make_unique<ComicsScreen>();
+    comics->endingSequence = 1;
+    Screen* shown = screens.AddScreen(std::move(comics));
+    EXPECT_EQ(queries.IsComicsEndingSequence(), 1);
+    screens.RemoveScreen(shown);
+    EXPECT_EQ(queries.IsComicsEndingSequence(), 0);
+}
+
+TEST(ScreenQueriesTest, TheFirstScreenManagerRegistersItsQueriesUntilItGoes) {
+    ScreenQueries* saved = g_ScreenQueries;
+    g_ScreenQueries = nullptr;
+    {
+        ScreenManager screens;
+        EXPECT_EQ(g_ScreenQueries, &screens);
+        ScreenManager second;
+        EXPECT_EQ(g_ScreenQueries, &screens);
+    }
+    EXPECT_EQ(g_ScreenQueries, nullptr);
+    g_ScreenQueries = saved;
+}
+
+}  // namespace
