@@ -28,8 +28,7 @@ function(vellumora_folder_library folder)
 endfunction()
 
 # vellumora_linked_folders(<folder> <out>)
-# The folders a binary of <folder> links: its own and those below it, and (TEMPORARY) the whole
-# upper group when <folder> is in it.
+# The folders a binary of <folder> links: its own and those below it.
 function(vellumora_linked_folders folder out)
   set(_linked "")
   foreach(f IN LISTS VELLUMORA_FOLDERS)
@@ -38,10 +37,6 @@ function(vellumora_linked_folders folder out)
       break()
     endif()
   endforeach()
-  if(folder IN_LIST VELLUMORA_UPPER_GROUP)  # TEMPORARY
-    list(APPEND _linked ${VELLUMORA_UPPER_GROUP})
-    list(REMOVE_DUPLICATES _linked)
-  endif()
   set(${out} ${_linked} PARENT_SCOPE)
 endfunction()
 
@@ -82,11 +77,7 @@ endfunction()
 # fixtures of that layer, and, below the top folder, the process objects and the bare
 # Application members of tests/standin built for the folders it links.
 function(vellumora_link_folder target folder)
-  if(folder IN_LIST VELLUMORA_UPPER_GROUP)
-    target_link_libraries(${target} PRIVATE vm_upper_group)  # TEMPORARY
-  else()
-    target_link_libraries(${target} PRIVATE vm_${folder})
-  endif()
+  target_link_libraries(${target} PRIVATE vm_${folder})
   vellumora_linked_folders(${folder} _linked)
   list(GET _linked -1 _highest)
   if(VELLUMORA_FIXTURES_${_highest})
