@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite:
+#   0. the layer check: no folder includes a folder above it (tools/check-layers.py),
 #   1. the normal build (g++) and its tests,
 #   2. the sanitizer build (clang, address + undefined) with the libFuzzer targets,
 #      each fuzzed for FUZZ_SECONDS, then the tests again under the sanitizers.
@@ -11,6 +12,9 @@ export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 JOBS=$(nproc)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+
+echo "== layers"
+python3 tools/check-layers.py
 
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
