@@ -2,6 +2,7 @@
 // them: the batch's buffers, the font atlases, the drawing layers and the reload panel.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "core/application.h"
@@ -13,6 +14,9 @@
 #include "gui/gui_manager.h"
 #include "gui/panel.h"
 #include "gui/progress_bar.h"
+#include "gui/scroll_bar.h"
+#include "flow/player_profile.h"
+#include "sound/sound_system.h"
 #include "image/font_manager.h"
 
 int32_t g_StartupStage = 0;
@@ -22,6 +26,7 @@ int32_t g_LoadingTipId = -1;
 int32_t g_CachedTextureIds[2] = {-1, -1};
 int32_t g_CorridorSceneIds[2] = {-1, -1};
 int32_t g_MagnifierTextureId = -1;
+int32_t g_BookReloadFlag = 0;
 
 namespace {
 
@@ -125,4 +130,35 @@ int32_t IsLowDetailOption() {
 
 int32_t IsCustomCursorOption() {
     return g_GameOptions.customCursor;
+}
+
+int32_t RunLoadingStep(int32_t /*step*/) {
+    return kStatusOk;
+}
+
+namespace {
+
+// The current profile; null when there is none.
+PlayerProfile* CurrentProfile() {
+    return g_Application != nullptr ? g_Application->GetProfile(g_Application->GetCurrentProfileIndex()) : nullptr;
+}
+
+}  // namespace
+
+void OnSoundSliderChanged(ScrollBar* bar) {
+    if (bar == nullptr || g_Application == nullptr) return;
+    const float volume = static_cast<float>(bar->GetValue()) / 100.0f;
+    if (SoundSystem* sounds = g_Application->GetSoundSystem())
+        sounds->SetSoundVolume(static_cast<int32_t>(std::lround(volume * 1000.0f)));
+    g_GameOptions.soundVolume = volume;
+    if (PlayerProfile* profile = CurrentProfile()) profile->SoundVolume = volume;
+}
+
+void OnMusicSliderChanged(ScrollBar* bar) {
+    if (bar == nullptr || g_Application == nullptr) return;
+    const float volume = static_cast<float>(bar->GetValue()) / 100.0f;
+    if (SoundSystem* sounds = g_Application->GetSoundSystem())
+        sounds->SetMusicVolume(static_cast<int32_t>(std::lround(volume * static_cast<float>(g_MusicMaxVolume))));
+    g_GameOptions.musicVolume = volume;
+    if (PlayerProfile* profile = CurrentProfile()) profile->MusicVolume = volume;
 }
