@@ -21,6 +21,8 @@ extern int32_t g_LoadingTipId;
 extern int32_t g_CachedTextureIds[2];
 // Scene handles of the two loading corridor scenes (-1 none).
 extern int32_t g_CorridorSceneIds[2];
+// TextureManager handles of the loading corridor's seven textures (-1 none).
+extern int32_t g_CorridorTextureIds[7];
 // TextureManager handle of the 256 x 256 render target of the magnifier (-1 none).
 extern int32_t g_MagnifierTextureId;
 
