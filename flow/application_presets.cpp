@@ -13,7 +13,8 @@ constexpr uint32_t kSceneAmbientColour = 0x22222222u;
 }  // namespace
 
 int32_t Application::CreateRenderPresets(float red, float green, float blue) {
-    const auto grey = static_cast<uint32_t>(static_cast<int32_t>((red + green + blue) * 127.5f / 3.0f)) & 0xFFu;
+    const auto grey =
+        static_cast<uint32_t>(static_cast<int32_t>((red + green + blue) * 127.5f / 3.0f)) & 0xFFu;
     StatePresetSettings settings;
     settings.setMultisample = false;
     settings.ambient2D = grey * 0x01010101u;

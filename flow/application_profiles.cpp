@@ -112,7 +112,8 @@ void Application::RetireScoreName(const char* name) {
 }
 
 void Application::EnsureLevelBestRecords() {
-    while (bestRecords.size() < kLevelBestRecordCount) bestRecords.push_back(std::make_unique<LevelBestRecord>());
+    while (bestRecords.size() < kLevelBestRecordCount)
+        bestRecords.push_back(std::make_unique<LevelBestRecord>());
 }
 
 LevelBestRecord* Application::GetLevelBestRecord(int32_t index) const {
@@ -125,8 +126,8 @@ ScoreRecord* Application::GetScoreRecord(int32_t index) const {
     return scoreRecords[static_cast<size_t>(index)].get();
 }
 
-LevelBestRecord* Application::UpdateLevelBestRecord(int32_t index, const char* name, int32_t valueB, int32_t valueC,
-                                                    int32_t valueA) {
+LevelBestRecord* Application::UpdateLevelBestRecord(int32_t index, const char* name, int32_t valueB,
+                                                    int32_t valueC, int32_t valueA) {
     LevelBestRecord* record = GetLevelBestRecord(index);
     if (record == nullptr) return nullptr;
     // Pair A is value1/name1, B value2/name2, C value3/name3.

@@ -7,13 +7,13 @@
 #include "core/application.h"
 #include "core/status.h"
 #include "flow/game_flow.h"
+#include "flow/loading_screen.h"
 #include "gui/control_params.h"
 #include "gui/gui_manager.h"
-#include "flow/loading_screen.h"
 #include "gui/panel.h"
 #include "gui/text_label.h"
-#include "image/texture.h"
 #include "image/font_manager.h"
+#include "image/texture.h"
 #include "image/texture_manager.h"
 #include "render/scene_loader.h"
 
@@ -42,8 +42,8 @@ struct MipFile {
 };
 
 constexpr MipFile kCorridorTextures[7] = {
-    {"data\\coridor\\Door_01.jpg", 3},  {"data\\coridor\\Flare.jpg", 2},    {"data\\coridor\\Floor_01.jpg", 2},
-    {"data\\coridor\\Hall_01.jpg", 3},  {"data\\coridor\\Shelf_01.jpg", 3}, {"data\\coridor\\Shelf_02.jpg", 3},
+    {"data\\coridor\\Door_01.jpg", 3}, {"data\\coridor\\Flare.jpg", 2},    {"data\\coridor\\Floor_01.jpg", 2},
+    {"data\\coridor\\Hall_01.jpg", 3}, {"data\\coridor\\Shelf_01.jpg", 3}, {"data\\coridor\\Shelf_02.jpg", 3},
     {"data\\coridor\\Wall_01.jpg", 4},
 };
 constexpr int32_t kPercentFormatText = 28;
@@ -146,7 +146,8 @@ int32_t Application::InitResources() {
         const MipFile& file = kCorridorTextures[i];
         g_CorridorTextureIds[i] = textures.FindByName(file.name);
         if (g_CorridorTextureIds[i] < 0)
-            g_CorridorTextureIds[i] = textures.AddMipFileTexture(file.name, file.levels, 0, -1, nullptr, 0, 0, nullptr, 0);
+            g_CorridorTextureIds[i] =
+                textures.AddMipFileTexture(file.name, file.levels, 0, -1, nullptr, 0, 0, nullptr, 0);
     }
     for (int32_t id : g_CorridorTextureIds) {
         if (Texture* texture = textures.GetTexture(id)) texture->EnsureLoaded();

@@ -200,8 +200,9 @@ void LoadingScreen::RunStep() {
 
 void LoadingScreen::OpenNextScreen(bool shown) {
     if (g_ScreenManager == nullptr) return;
-    const PlayerProfile* profile =
-        g_Application != nullptr ? g_Application->GetProfile(g_Application->GetCurrentProfileIndex()) : nullptr;
+    const PlayerProfile* profile = g_Application != nullptr
+                                       ? g_Application->GetProfile(g_Application->GetCurrentProfileIndex())
+                                       : nullptr;
     const int32_t comicPending = profile != nullptr ? profile->ComicPending : 0;
     int32_t tutorialPending = 0;
     if (profile != nullptr && g_CurrentBook == 0) {
@@ -284,7 +285,8 @@ int32_t LoadingScreen::Update(float dt, gfx::Device* device) {
     UpdateSparks(dt, device);
     if (g_Application != nullptr) {
         for (int32_t index : panels) {
-            if (Control* panel = g_Application->GetGuiManager().GetControl(index)) panel->SetAlpha(panelAlpha);
+            if (Control* panel = g_Application->GetGuiManager().GetControl(index))
+                panel->SetAlpha(panelAlpha);
         }
     }
     return kStatusOk;
@@ -296,7 +298,8 @@ void LoadingScreen::DrawPicture(gfx::Device* device, float pictureAlpha, bool im
     const auto width = static_cast<float>(g_Application->GetWidth());
     const auto height = static_cast<float>(g_Application->GetHeight());
     TextureManager& textures = g_Application->GetTextureManager();
-    if (Texture* background = textures.GetTexture(backgroundTexture); background != nullptr && pictureAlpha > 0.0f) {
+    if (Texture* background = textures.GetTexture(backgroundTexture);
+        background != nullptr && pictureAlpha > 0.0f) {
         if (immediate) {
             renderer->DrawImage(device, 0, 0.0f, 0.0f, width, height, background, 255, 255, 255, 1.0f, 0);
         } else {
@@ -306,12 +309,15 @@ void LoadingScreen::DrawPicture(gfx::Device* device, float pictureAlpha, bool im
     }
 
     const MenuFrame frame = CurrentMenuFrame();
-    const float p = std::clamp(static_cast<float>(step) / static_cast<float>(std::max(lastStep, 1)), 0.0f, 1.0f);
+    const float p =
+        std::clamp(static_cast<float>(step) / static_cast<float>(std::max(lastStep, 1)), 0.0f, 1.0f);
     const float shown = immediate ? 1.0f : p;
     if (Texture* bar = textures.FindTexture(kBarImage); bar != nullptr && shown > 0.0f) {
-        const float x = Nearest(std::floor(512.0f * frame.sx + frame.offset - std::ceil(189.0f * frame.sx) / 2.0f));
+        const float x =
+            Nearest(std::floor(512.0f * frame.sx + frame.offset - std::ceil(189.0f * frame.sx) / 2.0f));
         const float y = Nearest(std::floor(647.0f * frame.sy));
-        renderer->QueueImageColumns(device, 0, x, y, std::ceil(static_cast<float>(bar->GetWidth()) * frame.sx * shown),
+        renderer->QueueImageColumns(device, 0, x, y,
+                                    std::ceil(static_cast<float>(bar->GetWidth()) * frame.sx * shown),
                                     std::ceil(27.0f * frame.sy), 0.0f, shown, bar, 255, 255, 255, 1.0f);
     }
 
@@ -326,10 +332,12 @@ void LoadingScreen::DrawPicture(gfx::Device* device, float pictureAlpha, bool im
             const int32_t font = labelControl->GetFontIndex();
             const float scale =
                 FitScale(fonts, font, reference.c_str(), 1.0f, 187.0f * frame.sx, 25.0f * frame.sy);
-            const float x = Nearest(512.0f * frame.sx + frame.offset -
-                                    static_cast<float>(fonts.GetTextWidth(font, reference.c_str())) * scale / 2.0f);
+            const float x =
+                Nearest(512.0f * frame.sx + frame.offset -
+                        static_cast<float>(fonts.GetTextWidth(font, reference.c_str())) * scale / 2.0f);
             const float y =
-                Nearest(659.0f * frame.sy - static_cast<float>(fonts.GetTextHeight(font, reference.c_str())) * scale / 2.0f);
+                Nearest(659.0f * frame.sy -
+                        static_cast<float>(fonts.GetTextHeight(font, reference.c_str())) * scale / 2.0f);
             if (immediate) {
                 fonts.DrawTextSmoothImmediate(font, 0, x, y, label.c_str(), 0xFFFFFF, 1.0f, 0, 0, scale);
             } else {
@@ -342,10 +350,11 @@ void LoadingScreen::DrawPicture(gfx::Device* device, float pictureAlpha, bool im
     if (textAlpha > 0.0f && tip != nullptr) {
         const float scale = FitScale(fonts, kTipFont, tip, 0.6f, 900.0f * frame.sx, 40.0f * frame.sy);
         if (immediate) {
-            fonts.DrawTextSmoothImmediate(kTipFont, 0, width / 2.0f, 740.0f * frame.sy, tip, 0x808080, 1.0f, 1, 1,
-                                          scale);
+            fonts.DrawTextSmoothImmediate(kTipFont, 0, width / 2.0f, 740.0f * frame.sy, tip, 0x808080, 1.0f,
+                                          1, 1, scale);
         } else {
-            fonts.DrawTextSmooth(kTipFont, 0, width / 2.0f, 740.0f * frame.sy, tip, 0x808080, textAlpha, 1, 1, scale);
+            fonts.DrawTextSmooth(kTipFont, 0, width / 2.0f, 740.0f * frame.sy, tip, 0x808080, textAlpha, 1, 1,
+                                 scale);
         }
     }
 }

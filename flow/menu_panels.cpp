@@ -51,6 +51,19 @@ bool IsFullscreenDisplay() {
 
 }  // namespace
 
+float FitCaptionScale(const std::vector<std::string>& lines, float labelWidth, float labelHeight,
+                      const TextMeasure& measure) {
+    if (lines.empty()) return 1.0f;
+    const float room = labelHeight / static_cast<float>(lines.size());
+    const float h = measure.height("W");
+    float scale = h <= room ? 1.0f : room / h;
+    for (const std::string& line : lines) {
+        const float w = measure.width(line.c_str()) * scale;
+        if (labelWidth < w) scale = labelWidth / w * scale;
+    }
+    return scale;
+}
+
 const MenuPanelInfo* FindMenuPanelInfo(int32_t id) {
     for (const MenuPanelInfo& info : kPanels) {
         if (info.id == id) return &info;
@@ -136,18 +149,14 @@ void MenuPanel::DrawCaption(Control* panel, float alpha) const {
     if (label == nullptr || lines == nullptr || lines->empty()) return;
     FontManager& fonts = g_Application->GetFontManager();
     const int32_t font = label->GetFontIndex();
-    const float labelWidth = static_cast<float>(label->GetWidth());
+    const TextMeasure measure = FontMeasure(font);
     const float labelHeight = static_cast<float>(label->GetHeight());
-    const float room = labelHeight / static_cast<float>(lines->size());
-    const float h = static_cast<float>(fonts.GetTextHeight(font, "W"));
-    float scale = h <= room ? 1.0f : room / h;
-    for (const std::string& line : *lines) {
-        const float w = static_cast<float>(fonts.GetTextWidth(font, line.c_str())) * scale;
-        if (labelWidth < w) scale = labelWidth / w * scale;
-    }
+    const float scale = FitCaptionScale(*lines, static_cast<float>(label->GetWidth()), labelHeight, measure);
+    const float h = measure.height("W");
     const float step = h * scale;
     const float block = static_cast<float>(lines->size()) * step;
-    float y = std::floor((labelHeight - block) / 2.0f + static_cast<float>(panel->GetY() + label->GetY()) + 0.5f);
+    float y =
+        std::floor((labelHeight - block) / 2.0f + static_cast<float>(panel->GetY() + label->GetY()) + 0.5f);
     for (const std::string& line : *lines) {
         fonts.DrawTextSmooth(font, 0, centre.x, y, line.c_str(), 0xFFFFFF, alpha, 1, 0, scale);
         y = std::floor(y + step + 0.5f);
@@ -217,8 +226,9 @@ int32_t DeletePlayerMenu::CreatePanels() {
     Control* label = FindControl("Label01");
     if (label == nullptr) return kStatusOk;
     const char* name = "";
-    auto* select = g_ScreenManager != nullptr ? dynamic_cast<MenuPanel*>(g_ScreenManager->FindScreen(kSelectPlayerId))
-                                              : nullptr;
+    auto* select = g_ScreenManager != nullptr
+                       ? dynamic_cast<MenuPanel*>(g_ScreenManager->FindScreen(kSelectPlayerId))
+                       : nullptr;
     if (select != nullptr) {
         if (auto* list = dynamic_cast<ListBox*>(select->FindControl("ListBox01"))) {
             const int32_t row = list->GetSelectedIndex();

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "flow/screen.h"
+#include "flow/text_fitting.h"
 
 class Control;
 
@@ -19,6 +22,10 @@ struct MenuPanelInfo {
     int32_t captionText;
     const char* escapeControl;
 };
+
+// The caption's scale: one line height per line of the label, lowered for the widest line.
+float FitCaptionScale(const std::vector<std::string>& lines, float labelWidth, float labelHeight,
+                      const TextMeasure& measure);
 
 // The description of the panel with that screen id; null for any other id.
 const MenuPanelInfo* FindMenuPanelInfo(int32_t id);

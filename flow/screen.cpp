@@ -85,10 +85,10 @@ int32_t SparkParticle::Update(float step, gfx::Device* /*device*/) {
 int32_t SparkParticle::Draw(gfx::Device* device) {
     if (finished != 0 || device == nullptr || g_ScreenManager == nullptr) return kStatusFail;
     const float t = flicker != 0 && moving != 0 ? RandomFloat(1.0f) : life;
-    return g_ScreenManager->QueueAnimSprite(device, blendFlag != 0 ? 0 : 3, position.x, position.y, size * scale,
-                                            angle, animation, t, static_cast<uint8_t>(red * 255.0f),
-                                            static_cast<uint8_t>(green * 255.0f),
-                                            static_cast<uint8_t>(blue * 255.0f), 0, alpha * alphaFactor);
+    return g_ScreenManager->QueueAnimSprite(
+        device, blendFlag != 0 ? 0 : 3, position.x, position.y, size * scale, angle, animation, t,
+        static_cast<uint8_t>(red * 255.0f), static_cast<uint8_t>(green * 255.0f),
+        static_cast<uint8_t>(blue * 255.0f), 0, alpha * alphaFactor);
 }
 
 // ---- Screen -------------------------------------------------------------------------------------
@@ -150,7 +150,8 @@ int32_t Screen::Activate() {
 
 int32_t Screen::SetBackground(int32_t texture) {
     backgroundTexture = texture;
-    Texture* image = g_Application != nullptr ? g_Application->GetTextureManager().GetTexture(texture) : nullptr;
+    Texture* image =
+        g_Application != nullptr ? g_Application->GetTextureManager().GetTexture(texture) : nullptr;
     if (image == nullptr) {
         backgroundTexture = -1;
         return kStatusOk;
@@ -225,7 +226,8 @@ int32_t Screen::DrawBackdrop(gfx::Device* device) {
     if (opaque != 0) {
         if (Texture* background = g_Application->GetTextureManager().GetTexture(backgroundTexture)) {
             renderer->QueueImage(device, 0, p.x - backgroundWidth / 2.0f, p.y - backgroundHeight / 2.0f,
-                                 backgroundWidth, backgroundHeight, background, 255, 255, 255, backdropAlpha, 0);
+                                 backgroundWidth, backgroundHeight, background, 255, 255, 255, backdropAlpha,
+                                 0);
         }
         return kStatusOk;
     }
@@ -276,16 +278,16 @@ int32_t Screen::DrawBackdrop(gfx::Device* device) {
     const float endHalf = static_cast<float>(left->GetWidth() + right->GetWidth()) / 2.0f;
     const float visible = (fullWidth - endHalf) * unroll + endHalf;
     const float h = visible / fullWidth / 2.0f;
-    renderer->QueueSpriteSection(device, 0, p.x, p.y, visible * size, static_cast<float>(middle->GetHeight()) * size,
-                                 0.5f - h, 0.5f + h, angle, middle, grey, grey, grey, 0, roll * roll);
+    renderer->QueueSpriteSection(device, 0, p.x, p.y, visible * size,
+                                 static_cast<float>(middle->GetHeight()) * size, 0.5f - h, 0.5f + h, angle,
+                                 middle, grey, grey, grey, 0, roll * roll);
     const Vector3 d = Vector3(std::cos(angle), std::sin(angle), 0.0f) * (visible / 2.0f * size);
-    renderer->QueueTextureSpriteSized(device, 0, p.x - d.x, p.y - d.y, static_cast<float>(left->GetWidth()) * size,
-                                      static_cast<float>(left->GetHeight()) * size, angle, left, grey, grey, grey, 1,
-                                      roll);
-    renderer->QueueTextureSpriteSized(device, 0, p.x + d.x, p.y + d.y,
-                                      static_cast<float>(right->GetWidth()) * size,
-                                      static_cast<float>(right->GetHeight()) * size, angle, right, grey, grey, grey,
-                                      1, roll);
+    renderer->QueueTextureSpriteSized(
+        device, 0, p.x - d.x, p.y - d.y, static_cast<float>(left->GetWidth()) * size,
+        static_cast<float>(left->GetHeight()) * size, angle, left, grey, grey, grey, 1, roll);
+    renderer->QueueTextureSpriteSized(
+        device, 0, p.x + d.x, p.y + d.y, static_cast<float>(right->GetWidth()) * size,
+        static_cast<float>(right->GetHeight()) * size, angle, right, grey, grey, grey, 1, roll);
     return kStatusOk;
 }
 

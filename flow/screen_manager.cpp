@@ -96,6 +96,8 @@ ScreenManager::ScreenManager() {
     if (g_ScreenQueries == nullptr) g_ScreenQueries = this;
     if (g_Application != nullptr && g_Application->GetScreenRenderer() == nullptr) {
         g_Application->SetScreenRenderer(this);
+        // The GUI's hover sparks land on the top screen.
+        g_Application->SetSparkThrower([this](float x, float y, float alpha) { SpawnSpark(x, y, alpha); });
     }
 }
 
@@ -103,6 +105,7 @@ ScreenManager::~ScreenManager() {
     Reset();
     if (g_Application != nullptr && g_Application->GetScreenRenderer() == this) {
         g_Application->SetScreenRenderer(nullptr);
+        g_Application->SetSparkThrower(nullptr);
     }
     if (g_ScreenQueries == this) g_ScreenQueries = nullptr;
     if (g_ScreenManager == this) g_ScreenManager = nullptr;
@@ -185,8 +188,9 @@ int32_t ScreenManager::Update(uint32_t now, gfx::Device* device) {
             HandleGameEvent(screen->gameEvent, screen);
             // Event handling only adds screens on top or inserts below the index of a screen
             // that it found; look the closing one up again before removing it.
-            auto it = std::find_if(screens.begin(), screens.end(),
-                                   [screen](const std::unique_ptr<Screen>& entry) { return entry.get() == screen; });
+            auto it = std::find_if(
+                screens.begin(), screens.end(),
+                [screen](const std::unique_ptr<Screen>& entry) { return entry.get() == screen; });
             if (it == screens.end()) continue;
             const size_t index = static_cast<size_t>(it - screens.begin());
             screens.erase(it);
@@ -300,7 +304,8 @@ int32_t ScreenManager::OnKeyUp(uint16_t key) {
 
 int32_t ScreenManager::OnChar(uint8_t character) {
     if (Screen* panel = LowDetailPanel()) return panel->OnChar(character);
-    if (Tutorial* process = TopProcess(); process != nullptr && process->OnChar(character) < 0) return kStatusOk;
+    if (Tutorial* process = TopProcess(); process != nullptr && process->OnChar(character) < 0)
+        return kStatusOk;
     if (Screen* top = TopScreen()) return top->OnChar(character);
     if (!WorldBlocked()) world->OnChar(character);
     return kStatusOk;
@@ -475,7 +480,8 @@ int32_t ScreenManager::HandleGameEvent(int32_t event, Screen* closing) {
         }
         case kEventLeaveChapter: {
             Screen* pushed = nullptr;
-            PlayerProfile* profile = app != nullptr ? app->GetProfile(app->GetCurrentProfileIndex()) : nullptr;
+            PlayerProfile* profile =
+                app != nullptr ? app->GetProfile(app->GetCurrentProfileIndex()) : nullptr;
             if (world->AreAll2DLevelsDone() != 0) {
                 world->ClearProgressLoaded();
                 if (profile != nullptr) {

@@ -110,7 +110,9 @@ class ScreenManager : public SpriteRenderer, public ScreenQueries {
     virtual std::unique_ptr<Screen> CreateScreen(int32_t id, Screen* owner);
     // Creates, activates and puts the screen on top; null when the id yields none.
     Screen* PushScreen(int32_t id, Screen* owner);
-    Screen* PushScreen(int32_t id, int32_t /*owner*/) { return PushScreen(id, static_cast<Screen*>(nullptr)); }
+    Screen* PushScreen(int32_t id, int32_t /*owner*/) {
+        return PushScreen(id, static_cast<Screen*>(nullptr));
+    }
     // As PushScreen, inserted below the screen at the index when 0 <= index < count.
     Screen* InsertScreen(int32_t index, int32_t id, Screen* owner);
     // Puts a screen made elsewhere on top, not activated; null for null.

@@ -9,15 +9,15 @@
 #include "core/game_options.h"
 #include "core/status.h"
 #include "flow/game_flow.h"
+#include "flow/player_profile.h"
 #include "flow/screen_manager.h"
 #include "gui/control_params.h"
 #include "gui/gui_manager.h"
 #include "gui/panel.h"
 #include "gui/progress_bar.h"
 #include "gui/scroll_bar.h"
-#include "flow/player_profile.h"
-#include "sound/sound_system.h"
 #include "image/font_manager.h"
+#include "sound/sound_system.h"
 
 int32_t g_StartupStage = 0;
 int32_t g_LogoCount = 0;
@@ -141,7 +141,8 @@ namespace {
 
 // The current profile; null when there is none.
 PlayerProfile* CurrentProfile() {
-    return g_Application != nullptr ? g_Application->GetProfile(g_Application->GetCurrentProfileIndex()) : nullptr;
+    return g_Application != nullptr ? g_Application->GetProfile(g_Application->GetCurrentProfileIndex())
+                                    : nullptr;
 }
 
 }  // namespace
@@ -159,7 +160,8 @@ void OnMusicSliderChanged(ScrollBar* bar) {
     if (bar == nullptr || g_Application == nullptr) return;
     const float volume = static_cast<float>(bar->GetValue()) / 100.0f;
     if (SoundSystem* sounds = g_Application->GetSoundSystem())
-        sounds->SetMusicVolume(static_cast<int32_t>(std::lround(volume * static_cast<float>(g_MusicMaxVolume))));
+        sounds->SetMusicVolume(
+            static_cast<int32_t>(std::lround(volume * static_cast<float>(g_MusicMaxVolume))));
     g_GameOptions.musicVolume = volume;
     if (PlayerProfile* profile = CurrentProfile()) profile->MusicVolume = volume;
 }

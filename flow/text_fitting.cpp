@@ -91,17 +91,25 @@ void FitTextLines(const char* text, std::vector<std::string>* lines, float* scal
     *scale = fitted;
 }
 
-int32_t ScreenManager::FitTextToBox(const char* text, std::vector<std::string>* lines, float* scale, int32_t font,
-                                    float width, float height, float maxScale) {
+TextMeasure FontMeasure(int32_t font) {
+    TextMeasure measure;
     if (g_Application == nullptr) {
-        if (scale != nullptr) *scale = maxScale;
-        if (lines != nullptr) lines->clear();
-        return kStatusOk;
+        measure.width = [](const char*) { return 0.0f; };
+        measure.height = measure.width;
+        return measure;
     }
     const FontManager& fonts = g_Application->GetFontManager();
-    TextMeasure measure;
-    measure.width = [&fonts, font](const char* part) { return static_cast<float>(fonts.GetTextWidth(font, part)); };
-    measure.height = [&fonts, font](const char* part) { return static_cast<float>(fonts.GetTextHeight(font, part)); };
-    FitTextLines(text, lines, scale, measure, width, height, maxScale);
+    measure.width = [&fonts, font](const char* text) {
+        return static_cast<float>(fonts.GetTextWidth(font, text));
+    };
+    measure.height = [&fonts, font](const char* text) {
+        return static_cast<float>(fonts.GetTextHeight(font, text));
+    };
+    return measure;
+}
+
+int32_t ScreenManager::FitTextToBox(const char* text, std::vector<std::string>* lines, float* scale,
+                                    int32_t font, float width, float height, float maxScale) {
+    FitTextLines(text, lines, scale, FontMeasure(font), width, height, maxScale);
     return kStatusOk;
 }

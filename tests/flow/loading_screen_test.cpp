@@ -41,7 +41,9 @@ class LoadingTest : public ScreenTest {
         entry->text = text;
         app->TextTable().push_back(std::move(entry));
     }
-    LoadingScreen* Open() { return static_cast<LoadingScreen*>(screens->PushScreen(kScreenLoading, nullptr)); }
+    LoadingScreen* Open() {
+        return static_cast<LoadingScreen*>(screens->PushScreen(kScreenLoading, nullptr));
+    }
 
     RecordingWork work{&log};
 };
@@ -53,9 +55,12 @@ TEST(FormatPercentTest, ReplacesTheFirstStringAndTheDoublePercent) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Loading %s", 37, "Loading 37%"},  {"%s done, 100%%", 5, "5% done, 100%"},
-        {"%n and %d", 10, "%n and %d"},     {"%s%s", 100, "100%%s"},
-        {nullptr, 10, ""},                  {"50%", 0, "50%"},
+        {"Loading %s", 37, "Loading 37%"},
+        {"%s done, 100%%", 5, "5% done, 100%"},
+        {"%n and %d", 10, "%n and %d"},
+        {"%s%s", 100, "100%%s"},
+        {nullptr, 10, ""},
+        {"50%", 0, "50%"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatPercent(c.format, c.percent), c.expected) << (c.format ? c.format : "null");
@@ -100,12 +105,14 @@ TEST_F(LoadingTest, TheStepsRunInOrderOnePerFrameAndTheBarFillsInFives) {
         time += 40;
         screens->Update(time, nullptr);
     }
-    const Log expected = {"save settings", "sleep 150", "sleep 150", "step 0", "sleep 150", "step 1", "sleep 150",
-                          "sleep 150", "step 2", "step 3", "sleep 150", "sleep 150", "step 4", "sleep 150",
-                          "step 5", "step 6", "step 7", "sleep 150", "step 8", "step 9", "sleep 150", "sleep 200"};
+    const Log expected = {"save settings", "sleep 150", "sleep 150", "step 0",   "sleep 150", "step 1",
+                          "sleep 150",     "sleep 150", "step 2",    "step 3",   "sleep 150", "sleep 150",
+                          "step 4",        "sleep 150", "step 5",    "step 6",   "step 7",    "sleep 150",
+                          "step 8",        "step 9",    "sleep 150", "sleep 200"};
     Log work;
     for (const std::string& line : log) {
-        if (line.rfind("sleep", 0) == 0 || line.rfind("step", 0) == 0 || line == "save settings") work.push_back(line);
+        if (line.rfind("sleep", 0) == 0 || line.rfind("step", 0) == 0 || line == "save settings")
+            work.push_back(line);
     }
     EXPECT_EQ(work, expected);
     ASSERT_EQ(percents.size(), 20u);

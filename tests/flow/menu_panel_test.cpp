@@ -170,9 +170,9 @@ TEST_F(MenuPanelTest, CreatePlayerEnablesConfirmOnlyWithAName) {
 }
 
 TEST_F(MenuPanelTest, TheOptionsPanelShowsOneOfEachPair) {
-    Control* panel = AddPanel("OptionsPanel01", {"Button01", "Button06", "Button07", "Button18", "Button19",
-                                                 "Button08", "Button09", "GammaFactorScrollBar01",
-                                                 "GammaFactorScrollBar01Fake"});
+    Control* panel =
+        AddPanel("OptionsPanel01", {"Button01", "Button06", "Button07", "Button18", "Button19", "Button08",
+                                    "Button09", "GammaFactorScrollBar01", "GammaFactorScrollBar01Fake"});
     struct Case {
         int32_t customCursor;
         int32_t lowDetail;
@@ -180,9 +180,13 @@ TEST_F(MenuPanelTest, TheOptionsPanelShowsOneOfEachPair) {
         std::vector<const char*> hidden;
     };
     const Case cases[] = {
-        {0, 1, {"Button06", "Button19", "Button09", "GammaFactorScrollBar01"},
+        {0,
+         1,
+         {"Button06", "Button19", "Button09", "GammaFactorScrollBar01"},
          {"Button07", "Button18", "Button08", "GammaFactorScrollBar01Fake"}},
-        {1, 0, {"Button07", "Button18", "Button09", "GammaFactorScrollBar01"},
+        {1,
+         0,
+         {"Button07", "Button18", "Button09", "GammaFactorScrollBar01"},
          {"Button06", "Button19", "Button08", "GammaFactorScrollBar01Fake"}},
     };
     ASSERT_EQ(app->IsFullscreen(), 1) << "a new application starts in full screen";
@@ -235,6 +239,26 @@ TEST_F(MenuPanelTest, SelectAndDeletePlayerFillTheirControlsFromTheProfiles) {
     EXPECT_EQ(select->FindChild("Button03")->IsEnabled(), 1);
     screens->PushScreen(23, nullptr);
     EXPECT_STREQ(deletePanel->FindChild("Label01")->GetText(), "Bob");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuPanelTest, TheGuiThrowsItsSparksOntoTheTopScreen) {
+    ScreenManager* saved = g_ScreenManager;
+    g_ScreenManager = nullptr;
+    app->SetScreenRenderer(nullptr);
+    {
+        ScreenManager manager;
+        AddPanel("PauseMenuPanel01", {"Button01"});
+        Screen* top = manager.PushScreen(7, nullptr);
+        app->SpawnSpark(5.0f, 6.0f, 1.0f);
+        ASSERT_EQ(top->Sparks().size(), 1u);
+        EXPECT_FLOAT_EQ(top->Sparks()[0]->position.x, 5.0f);
+    }
+    app->SpawnSpark(5.0f, 6.0f, 1.0f);  // nothing is left to throw to
+    g_ScreenManager = saved;
 }
 
 }  // namespace

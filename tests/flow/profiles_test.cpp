@@ -92,9 +92,9 @@ TEST_F(ProfileTest, DeletingAProfileDropsItsProgressAndRetiresItsScores) {
         app->DeleteProfile(c.deleted);
         EXPECT_EQ(Names(*app), c.left);
         EXPECT_EQ(app->GetCurrentProfileIndex(), c.current) << "the panel selects again";
-        const Log progress = {"delete nemo.tsf " + name,       "delete romeo.tsf " + name,
-                              "delete treasure.tsf " + name,   "delete hamlet.tsf " + name,
-                              "delete ivanhoe.tsf " + name,    "delete musketeers.tsf " + name,
+        const Log progress = {"delete nemo.tsf " + name,     "delete romeo.tsf " + name,
+                              "delete treasure.tsf " + name, "delete hamlet.tsf " + name,
+                              "delete ivanhoe.tsf " + name,  "delete musketeers.tsf " + name,
                               "delete holmes.tsf " + name};
         EXPECT_EQ(log, progress);
         EXPECT_EQ(Scores(*app), (std::vector<std::pair<std::string, int32_t>>{
@@ -180,7 +180,8 @@ TEST_F(ProfileTest, ScoresAreInsertedInDescendingOrder) {
     };
     for (const Case& c : cases) {
         SetScores(*app, start);
-        EXPECT_EQ(app->InsertScore(c.name, c.value, c.force), c.result) << (c.name ? c.name : "null") << c.value;
+        EXPECT_EQ(app->InsertScore(c.name, c.value, c.force), c.result)
+            << (c.name ? c.name : "null") << c.value;
         EXPECT_EQ(Scores(*app), c.after) << (c.name ? c.name : "null") << c.value;
     }
     EXPECT_EQ(app->GetScoreRecord(3), nullptr);

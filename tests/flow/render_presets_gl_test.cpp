@@ -28,7 +28,8 @@ class RenderPresetTest : public ::testing::Test {
     void SetUp() override {
         window = std::make_unique<gfxtest::TestWindow>(static_cast<int>(kWidth), static_cast<int>(kHeight));
         ASSERT_NE(window->get(), nullptr);
-        ASSERT_EQ(gfxtest::CreateGl(window->get(), gfxtest::WindowedParams(kWidth, kHeight), &device), gfx::kOk);
+        ASSERT_EQ(gfxtest::CreateGl(window->get(), gfxtest::WindowedParams(kWidth, kHeight), &device),
+                  gfx::kOk);
         g_Application->SetDevice(device.get());
         g_Application->SetFrameForTesting(static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight), -1);
     }
@@ -91,9 +92,11 @@ TEST_F(RenderPresetTest, PresetThreeAddsAndPresetZeroBlends) {
     StateBlockPool& pool = g_Application->GetStateBlockPool();
     // Blend mode 1 keeps the blending of the preset in force.
     ASSERT_EQ(pool.Apply(kPreset2DAlpha), kStatusOk);
-    ASSERT_EQ(renderer.DrawImage(device.get(), 1, 8, 8, 32, 32, texture.get(), 255, 255, 255, 0.5f, 0), kStatusOk);
+    ASSERT_EQ(renderer.DrawImage(device.get(), 1, 8, 8, 32, 32, texture.get(), 255, 255, 255, 0.5f, 0),
+              kStatusOk);
     ASSERT_EQ(pool.Apply(3), kStatusOk);
-    ASSERT_EQ(renderer.DrawImage(device.get(), 1, 64, 8, 32, 32, texture.get(), 255, 255, 255, 0.5f, 0), kStatusOk);
+    ASSERT_EQ(renderer.DrawImage(device.get(), 1, 64, 8, 32, 32, texture.get(), 255, 255, 255, 0.5f, 0),
+              kStatusOk);
     device->EndScene();
     const gfxtest::Image image = gfxtest::ReadBack(*device);
     ASSERT_EQ(image.width, kWidth);

@@ -48,7 +48,8 @@ TEST_F(ResourcesTest, TheLoadingPanelHoldsItsPartsUnderTheBlackCover) {
         ASSERT_NE(texture, nullptr) << i;
         EXPECT_EQ(texture->GetRequestedLevels(), levels[i]) << texture->GetName();
     }
-    EXPECT_EQ(textures.GetTexture(g_CorridorTextureIds[0])->GetName(), "DATA\\CORIDOR\\DOOR_01.JPG") << "names are kept in capitals";
+    EXPECT_EQ(textures.GetTexture(g_CorridorTextureIds[0])->GetName(), "DATA\\CORIDOR\\DOOR_01.JPG")
+        << "names are kept in capitals";
     EXPECT_NE(dynamic_cast<AlphaTexture*>(textures.FindTexture("title01.png")), nullptr);
     EXPECT_NE(dynamic_cast<AlphaTexture*>(textures.FindTexture("data\\menu\\loading.png")), nullptr);
 }

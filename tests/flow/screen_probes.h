@@ -39,8 +39,8 @@ class ProbeWorld : public ScreenWorld {
     }
     int32_t OnMouseUp(int32_t, int32_t, int32_t) override { return Add("world up"); }
     int32_t OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
-        return Add("world move " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(dx) + "," +
-                   std::to_string(dy));
+        return Add("world move " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(dx) +
+                   "," + std::to_string(dy));
     }
     int32_t RefreshLayout() override { return Add("world layout"); }
     int32_t IsTransitionRunning() const override { return transitionRunning; }
@@ -112,8 +112,8 @@ class ProbeScreen : public Screen {
         return result;
     }
     int32_t OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
-        log->push_back(name + " move " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(dx) +
-                       "," + std::to_string(dy));
+        log->push_back(name + " move " + std::to_string(x) + "," + std::to_string(y) + " " +
+                       std::to_string(dx) + "," + std::to_string(dy));
         return result;
     }
     std::string name;

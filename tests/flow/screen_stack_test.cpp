@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "flow/player_profile.h"
 #include "flow/game_flow.h"
+#include "flow/player_profile.h"
 #include "screen_probes.h"
 
 namespace {
@@ -98,7 +98,8 @@ TEST_F(ScreenTest, GameEventsPushTheirScreens) {
         profile->ComicPending = c.comicPending;
         world.levelsDone = c.levelsDone;
         screens->HandleGameEvent(c.event, nullptr);
-        const Screen* top = screens->GetScreenCount() > 0 ? screens->GetScreen(screens->GetScreenCount() - 1) : nullptr;
+        const Screen* top =
+            screens->GetScreenCount() > 0 ? screens->GetScreen(screens->GetScreenCount() - 1) : nullptr;
         EXPECT_EQ(top != nullptr ? top->GetId() : -1, c.top) << c.what;
         if (c.event == 4 && c.levelsDone != 0) {
             EXPECT_EQ(profile->ChapterComplete, 0) << c.what << ": the chapter moved on";
@@ -159,7 +160,8 @@ TEST_F(ScreenTest, AnOpaqueScreenHidesTheWorldAndTheScreensBelowOnlyOnceFullySho
     screens->RenderWorldPrePass(0, nullptr);
     screens->RenderFirstPass(0, nullptr);
     screens->RenderSecondPass(0, nullptr);
-    EXPECT_EQ(log, (Log{"panel update 0.040", "full update 0.040", "world hud", "full first", "full second"}));
+    EXPECT_EQ(log,
+              (Log{"panel update 0.040", "full update 0.040", "world hud", "full first", "full second"}));
 
     full->phase = kPhaseFadingOut;
     log.clear();
@@ -195,10 +197,21 @@ TEST_F(ScreenTest, InputGoesToTheTopProcessThenTheTopScreenOrTheWorld) {
     const Case cases[] = {
         {false, 0, false, 0, {"world key 65"}, {"world down 3,4"}, {"world move 5,5 2,1"}},
         {false, 0, false, 1, {}, {}, {"world move 5,5 2,1"}},
-        {true, 0, false, 1, {"tut key 65", "world key 65"}, {"tut down", "world down 3,4"},
+        {true,
+         0,
+         false,
+         1,
+         {"tut key 65", "world key 65"},
+         {"tut down", "world down 3,4"},
          {"tut move 5,5", "world move 5,5 2,1"}},
         {true, kStatusFail, false, 0, {"tut key 65"}, {"tut down"}, {"tut move 5,5", "world move 5,5 2,1"}},
-        {true, 0, true, 0, {"tut key 65", "top key 65"}, {"tut down", "top down"}, {"tut move 5,5", "top move 5,5 2,1"}},
+        {true,
+         0,
+         true,
+         0,
+         {"tut key 65", "top key 65"},
+         {"tut down", "top down"},
+         {"tut move 5,5", "top move 5,5 2,1"}},
         {true, kStatusFail, true, 0, {"tut key 65"}, {"tut down"}, {"tut move 5,5", "top move 5,5 2,1"}},
         {false, 0, true, 1, {"top key 65"}, {"top down"}, {"top move 5,5 2,1"}},
     };
@@ -233,8 +246,8 @@ TEST_F(ScreenTest, AProcessThatFinishesInItsUpdateIsFinishedAndNotDrawn) {
     log.clear();
     screens->Update(1000, nullptr);
     screens->RenderFirstPass(0, nullptr);
-    EXPECT_EQ(log, (Log{"one update 0.000", "two update 0.000", "two finish", "one move -1,-1", "world update 0.000",
-                        "world hud", "world render", "one first"}));
+    EXPECT_EQ(log, (Log{"one update 0.000", "two update 0.000", "two finish", "one move -1,-1",
+                        "world update 0.000", "world hud", "world render", "one first"}));
     EXPECT_EQ(screens->GetProcessCount(), 1);
 }
 

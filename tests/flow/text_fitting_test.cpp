@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "flow/menu_panels.h"
 #include "flow/screen_manager.h"
 
 namespace {
@@ -37,8 +38,20 @@ TEST(TextFittingTest, LinesAndScaleFillTheBox) {
         {"a b", nan, 100, 2.0f, {}, 2.0f, "a width that is not a number"},
         {"abcdefghij", 50, 100, 5.0f, {"abcdefghij"}, 0.5f, "one long word shrinks to the width"},
         {"ab  cd", 1000, 20, 1.0f, {"ab cd"}, 1.0f, "two spaces give two words"},
-        {"aaaa bbbb cccc dddd", 100, 80, 1.0f, {"aaaa ", "bbbb ", "cccc dddd"}, 1.0f, "three lines: sqrt(190 x 80 / (20 x 100)) rounds to 3"},
-        {"aaaa bbbb cccc dddd", 100, 80, 0.5f, {"aaaa ", "bbbb ", "cccc dddd"}, 0.5f, "a lower maximum scale"},
+        {"aaaa bbbb cccc dddd",
+         100,
+         80,
+         1.0f,
+         {"aaaa ", "bbbb ", "cccc dddd"},
+         1.0f,
+         "three lines: sqrt(190 x 80 / (20 x 100)) rounds to 3"},
+        {"aaaa bbbb cccc dddd",
+         100,
+         80,
+         0.5f,
+         {"aaaa ", "bbbb ", "cccc dddd"},
+         0.5f,
+         "a lower maximum scale"},
     };
     for (const Case& c : cases) {
         Lines lines = {"stale"};
@@ -67,7 +80,8 @@ TEST(TextFittingTest, AWordWiderThanTwiceTheTargetOnAnEmptyLineGivesNoLine) {
     ASSERT_FALSE(lines.empty());
     EXPECT_LT(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("aaaa", 0), 0u) << "the long word goes to the next line";
-    for (const std::string& line : lines) EXPECT_LE(10.0f * static_cast<float>(line.size()) * scale, 90.0f + 1e-3f);
+    for (const std::string& line : lines)
+        EXPECT_LE(10.0f * static_cast<float>(line.size()) * scale, 90.0f + 1e-3f);
 }
 
 TEST(TextFittingTest, NullArgumentsReturnAtOnce) {
@@ -88,6 +102,29 @@ TEST(TextFittingTest, TheManagerMeasuresWithTheFontManager) {
     EXPECT_EQ(manager.FitTextToBox("a b", &lines, &scale, 99, 100, 100, 3.0f), 0);
     EXPECT_EQ(lines, (Lines{"a b"}));
     EXPECT_FLOAT_EQ(scale, 3.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CaptionScaleTest, LinesShareTheLabelHeightAndTheWidestLineFitsItsWidth) {
+    TextMeasure measure;
+    measure.width = [](const char* text) { return 10.0f * static_cast<float>(std::strlen(text)); };
+    measure.height = [](const char*) { return 24.0f; };
+    struct Case {
+        std::vector<std::string> lines;
+        float width;
+        float height;
+        float scale;
+    };
+    const Case cases[] = {
+        {{"ab", "cd", "ef"}, 200, 60, 20.0f / 24.0f},
+        {{"ab", "abcdefghijklmnopqrstuvwxyz", "ef"}, 200, 60, 200.0f / 260.0f},
+        {{"ab"}, 200, 60, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(FitCaptionScale(c.lines, c.width, c.height, measure), c.scale, 1e-5);
 }
 
 }  // namespace
