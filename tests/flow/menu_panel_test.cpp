@@ -13,6 +13,12 @@
 #include "gui/gui_manager.h"
 #include "gui/list_box.h"
 #include "gui/panel.h"
+#include "image/texture.h"
+#include "image/texture_manager.h"
+#include "platform/gfx_display.h"
+#include "platform/recording_device.h"
+#include "render/sprite_quad.h"
+#include "render/vertex_buffer.h"
 #include "screen_probes.h"
 
 namespace {
@@ -259,6 +265,46 @@ TEST_F(MenuPanelTest, TheGuiThrowsItsSparksOntoTheTopScreen) {
     }
     app->SpawnSpark(5.0f, 6.0f, 1.0f);  // nothing is left to throw to
     g_ScreenManager = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// A modal panel early in its fade: the veil at 0.55 of the backdrop alpha, then the rolled
+// scroll, small and dark; no scroll images, so nothing else.
+TEST_F(MenuPanelTest, EarlyInTheFadeAPanelDrawsTheVeilAndTheRolledScroll) {
+    gfx::PresentParameters params;
+    params.backBufferWidth = 1024;
+    params.backBufferHeight = 768;
+    std::unique_ptr<gfx::Device> device =
+        gfx::CreateRecordingDevice(params, gfx::DisplaySystem::StandardCaps(gfx::DeviceType::Hal));
+    app->SetDevice(device.get());
+    app->SetFrameForTesting(1024, 768, -1);
+    TextureManager& textures = app->GetTextureManager();
+    for (const char* name : {"black01.bmp", "data\\menu_win\\roll.png"}) {
+        const int32_t id = textures.AddTexture(name, 0, -1, nullptr, 0, 64, 32, nullptr, 0, 0, 0, 0);
+        ASSERT_EQ(textures.GetTexture(id)->CreateDeviceTexture(), 0);
+    }
+    app->ReserveQuadBuffers(10);
+    Screen* panel = screens->PushScreen(7, nullptr);
+    panel->opacity = 0.1f;
+    panel->Update(0.0f, device.get());
+    ASSERT_EQ(panel->RenderSecondPass(device.get()), kStatusOk);
+    const auto& queue = app->GetQueuedQuads();
+    ASSERT_EQ(queue.size(), 2u);
+    const auto alphaOf = [](const SpriteQuad& quad) {
+        return static_cast<int>(quad.vertices[0].diffuse >> 24);
+    };
+    EXPECT_NEAR(alphaOf(*queue[0]), 0.275 * 255, 1.0) << "the veil";
+    EXPECT_EQ(queue[0]->vertices[3].x - queue[0]->vertices[0].x, 1024.0f);
+    EXPECT_NEAR(alphaOf(*queue[1]), 0.5 * 255, 1.0) << "the rolled scroll at the backdrop alpha";
+    EXPECT_EQ(queue[1]->vertices[0].diffuse & 0xFF, 127u) << "at half brightness";
+    app->FreeQuadBatch();
+    screens->Reset();
+    app->GetVertexBufferManager().DeleteAll();
+    textures.DeleteAll();
+    app->SetDevice(nullptr);
 }
 
 }  // namespace

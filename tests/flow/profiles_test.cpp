@@ -8,6 +8,10 @@
 #include "core/game_options.h"
 #include "flow/game_flow.h"
 #include "flow/player_profile.h"
+#include "gui/control_params.h"
+#include "gui/gui_manager.h"
+#include "gui/panel.h"
+#include "gui/scroll_bar.h"
 #include "screen_probes.h"
 
 namespace {
@@ -186,6 +190,38 @@ TEST_F(ProfileTest, ScoresAreInsertedInDescendingOrder) {
     }
     EXPECT_EQ(app->GetScoreRecord(3), nullptr);
     ASSERT_NE(app->GetScoreRecord(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProfileTest, SelectingMovesTheOptionsSlidersQuietly) {
+    ControlParams params("OptionsPanel01");
+    params.Width = 300;
+    params.Height = 200;
+    auto panel = std::make_unique<Panel>(&params);
+    for (const char* name : {"SoundScrollBar01", "MusicScrollBar01"}) {
+        params.Reset(name);
+        params.Width = 100;
+        params.Height = 10;
+        params.Vertical = 0;
+        params.MaxValue = 100;
+        panel->AddChild(std::make_unique<ScrollBar>(&params));
+    }
+    Control* options = app->GetGuiManager().GetControl(app->GetGuiManager().AddControl(std::move(panel)));
+    auto* sound = dynamic_cast<ScrollBar*>(options->FindChild("SoundScrollBar01"));
+    auto* music = dynamic_cast<ScrollBar*>(options->FindChild("MusicScrollBar01"));
+    sound->SetSoundId(4);
+    app->AddProfile("Ann");
+    app->GetProfile(0)->SoundVolume = 0.254f;
+    app->GetProfile(0)->MusicVolume = 0.6f;
+    app->SelectProfile(0);
+    EXPECT_EQ(sound->GetValue(), 25);
+    EXPECT_EQ(music->GetValue(), 60);
+    EXPECT_EQ(sound->GetSoundId(), 4) << "the change sound comes back";
+    EXPECT_FLOAT_EQ(g_GameOptions.soundVolume, 0.25f) << "applied from the slider";
+    EXPECT_FLOAT_EQ(app->GetProfile(0)->SoundVolume, 0.25f);
 }
 
 }  // namespace
