@@ -316,9 +316,15 @@ void LoadingScreen::DrawPicture(gfx::Device* device, float pictureAlpha, bool im
         const float x =
             Nearest(std::floor(512.0f * frame.sx + frame.offset - std::ceil(189.0f * frame.sx) / 2.0f));
         const float y = Nearest(std::floor(647.0f * frame.sy));
-        renderer->QueueImageColumns(device, 0, x, y,
-                                    std::ceil(static_cast<float>(bar->GetWidth()) * frame.sx * shown),
-                                    std::ceil(27.0f * frame.sy), 0.0f, shown, bar, 255, 255, 255, 1.0f);
+        const float barWidth = std::ceil(static_cast<float>(bar->GetWidth()) * frame.sx * shown);
+        const float barHeight = std::ceil(27.0f * frame.sy);
+        if (immediate) {
+            renderer->DrawImagePart(device, 0, 0.0f, 0.0f, 1.0f, 1.0f, x, y, barWidth, barHeight, bar, 255,
+                                    255, 255, 1.0f);
+        } else {
+            renderer->QueueImageColumns(device, 0, x, y, barWidth, barHeight, 0.0f, shown, bar, 255, 255, 255,
+                                        1.0f);
+        }
     }
 
     FontManager& fonts = g_Application->GetFontManager();
