@@ -145,8 +145,36 @@ class Application {
     int32_t SaveSettings();
     // Appends the five default score records (10000, 5000, 1000, 300, 10).
     void AddDefaultScoreRecords();
-    // Stand-in until the game world keeps progress copies: does nothing.
+    // ---- Player profiles (flow/application_profiles.cpp) ---------------------------------
+    // Appends a profile with a copy of the name; returns its index. The current one stays.
+    int32_t AddProfile(const char* name);
+    // Makes the profile current (an index outside the list leaves none), takes its book and
+    // its volumes into the options and the options panel's sliders.
+    void SelectProfile(int32_t index);
+    // 1 when a profile has exactly that name.
+    int32_t ProfileNameExists(const char* name) const;
+    // The progress copies of a named profile, through the game world; nothing otherwise.
     void SaveProfileProgress(int32_t index);
+    void DeleteProfileProgress(int32_t index);
+    // Deletes the progress copies, retires the name in the score table and removes the
+    // profile; the current index is not adjusted.
+    void DeleteProfile(int32_t index);
+    // Every score record of exactly that name is renamed 0x7F name 0x7F.
+    void RetireScoreName(const char* name);
+    // Appends level-best records until there are 50.
+    void EnsureLevelBestRecords();
+    LevelBestRecord* GetLevelBestRecord(int32_t index) const;
+    ScoreRecord* GetScoreRecord(int32_t index) const;
+    // Pairs B and C keep the smaller value, pair A the larger; a replaced pair takes the name.
+    LevelBestRecord* UpdateLevelBestRecord(int32_t index, const char* name, int32_t valueB, int32_t valueC,
+                                           int32_t valueA);
+    // Places the score in the descending table; the position, or -1 when nothing changed.
+    int32_t InsertScore(const char* name, int32_t value, int32_t force);
+
+    // ---- Render-state presets (flow/application_presets.cpp) ------------------------------
+    // Records the five state blocks (2D blended, 2D point-filtered, 2D opaque, 2D additive, 3D)
+    // with the 2D ambient grey of the brightness; leaves the device in the 3D state. 0.
+    int32_t CreateRenderPresets(float red, float green, float blue);
     int32_t GetProfileCount() const { return static_cast<int32_t>(profiles.size()); }
     int32_t GetCurrentProfileIndex() const { return currentProfile; }
     PlayerProfile* GetProfile(int32_t index) const;

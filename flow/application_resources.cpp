@@ -7,10 +7,13 @@
 #include "core/application.h"
 #include "core/status.h"
 #include "flow/game_flow.h"
+#include "flow/loading_screen.h"
 #include "gui/control_params.h"
 #include "gui/gui_manager.h"
 #include "gui/panel.h"
+#include "gui/text_label.h"
 #include "image/font_manager.h"
+#include "image/texture.h"
 #include "image/texture_manager.h"
 #include "render/scene_loader.h"
 
@@ -33,10 +36,82 @@ constexpr FontFile kGameFonts[] = {
 
 constexpr const char* kCorridorScenes[] = {"data\\coridor\\coridor01.3D", "data\\coridor\\coridor02.3D"};
 
+struct MipFile {
+    const char* name;
+    int32_t levels;
+};
+
+constexpr MipFile kCorridorTextures[7] = {
+    {"data\\coridor\\Door_01.jpg", 3}, {"data\\coridor\\Flare.jpg", 2},    {"data\\coridor\\Floor_01.jpg", 2},
+    {"data\\coridor\\Hall_01.jpg", 3}, {"data\\coridor\\Shelf_01.jpg", 3}, {"data\\coridor\\Shelf_02.jpg", 3},
+    {"data\\coridor\\Wall_01.jpg", 4},
+};
+constexpr int32_t kPercentFormatText = 28;
+
 int32_t RegisterLogo(TextureManager& textures, const std::string& name) {
     const int32_t found = textures.FindByName(name.c_str());
     if (found >= 0) return found;
     return textures.AddTexture(name.c_str(), 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 1, 0);
+}
+
+// A child of the loading panel, drawn with the opaque preset.
+void AddLoadingChild(Control& parent, std::unique_ptr<Control> child, float alpha = 1.0f) {
+    child->SetOpaque(1);
+    child->SetAlpha(alpha);
+    parent.AddChild(std::move(child));
+}
+
+void AddLoadingPanelChildren(Application& app, Control& panel) {
+    ControlParams params("Loading01");
+    params.Movable = 0;
+    params.ImageName = "data\\menu\\loading.png";
+    AddLoadingChild(panel, std::make_unique<Panel>(&params));
+    params.Reset("Loading02");
+    params.Movable = 0;
+    params.ImageName = "black01.bmp";
+    AddLoadingChild(panel, std::make_unique<Panel>(&params));
+    const std::string label = FormatPercent(app.GetText(kPercentFormatText), 0);
+    params.Reset("LLabel");
+    params.Width = 10;
+    params.Height = 10;
+    params.Font = 4;
+    params.Text = label.c_str();
+    params.AlignH = 0;
+    params.AlignV = 0;
+    params.Color = params.PressedColor = params.DisabledColor = 0xFFFFFF;
+    AddLoadingChild(panel, std::make_unique<TextLabel>(&params));
+    params.Reset("TitlePanel01");
+    params.Movable = 0;
+    params.ImageName = "title01.png";
+    AddLoadingChild(panel, std::make_unique<Panel>(&params));
+    params.Reset("TipLabel");
+    params.Width = 10;
+    params.Height = 10;
+    params.Font = 4;
+    params.Text = "";
+    params.AlignH = 1;
+    params.AlignV = 1;
+    params.Color = params.PressedColor = params.DisabledColor = 0x808080;
+    AddLoadingChild(panel, std::make_unique<TextLabel>(&params));
+}
+
+// "LoadingPanel01": the loading picture's parts, then the black cover drawn over them.
+int32_t AddLoadingPanel(Application& app) {
+    ControlParams params("LoadingPanel01");
+    params.Width = app.GetWidth();
+    params.Height = app.GetHeight();
+    params.Movable = 0;
+    params.ImageName = "blank.bmp";
+    params.TexturePreload = 0;
+    auto panel = std::make_unique<Panel>(&params);
+    AddLoadingPanelChildren(app, *panel);
+    params.Reset("BlackPanel01");
+    params.Width = app.GetWidth();
+    params.Height = app.GetHeight();
+    params.Movable = 0;
+    params.TexturePreload = 0;
+    panel->AddChild(std::make_unique<Panel>(&params));
+    return app.GetGuiManager().AddControl(std::move(panel));
 }
 
 // A top-level panel of the back buffer's size with one child of the same size.
@@ -64,6 +139,20 @@ int32_t Application::InitResources() {
     FontManager& fonts = GetFontManager();
     for (const FontFile& font : kGameFonts) fonts.AddFontFile(font.name, font.description);
 
+    TextureManager& textures = GetTextureManager();
+    if (textures.FindByName("title01.png") < 0)
+        textures.AddAlphaTexture("title01.png", 1, 0, -1, nullptr, 0, 0, nullptr, 0);
+    for (int32_t i = 0; i < 7; ++i) {
+        const MipFile& file = kCorridorTextures[i];
+        g_CorridorTextureIds[i] = textures.FindByName(file.name);
+        if (g_CorridorTextureIds[i] < 0)
+            g_CorridorTextureIds[i] =
+                textures.AddMipFileTexture(file.name, file.levels, 0, -1, nullptr, 0, 0, nullptr, 0);
+    }
+    for (int32_t id : g_CorridorTextureIds) {
+        if (Texture* texture = textures.GetTexture(id)) texture->EnsureLoaded();
+    }
+
     for (int32_t i = 0; i < 2; ++i) {
         const char* path = kCorridorScenes[i];
         g_CorridorSceneIds[i] = FileExists(path) ? GetSceneLoader().Load(path) : -1;
@@ -71,7 +160,6 @@ int32_t Application::InitResources() {
 
     // The first two logos always count (their default images stand in for missing ones); the
     // sequence ends at the first further logo that is missing.
-    TextureManager& textures = GetTextureManager();
     int32_t count = 0;
     for (;; ++count) {
         if (count >= 2 && !FileExists(LogoImageName(count).c_str())) break;
@@ -81,9 +169,13 @@ int32_t Application::InitResources() {
 
     const std::string firstLogo = LogoImageName(0);
     AddStateControl(kStateLogos, AddScreenPanel(*this, "LogoPanel01", "LogoPanel", firstLogo.c_str()));
-    AddStateControl(kStateLoading, AddScreenPanel(*this, "LoadingPanel01", "BlackPanel01", nullptr));
-    g_LoadingTipId = -1;
-
     ReserveQuadBuffers(200);
+    if (textures.FindByName("data\\menu\\loading.png") < 0)
+        textures.AddAlphaTexture("data\\menu\\loading.png", 1, 1, -1, nullptr, 0, 0, nullptr, 0);
+
+    const int32_t loadingPanel = AddLoadingPanel(*this);
+    AddStateControl(kStateLoading, loadingPanel);
+    g_LoadingTipId = -1;
+    LoadingScreen::lastTip = -1;
     return kStatusOk;
 }

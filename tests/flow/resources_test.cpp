@@ -1,0 +1,57 @@
+// The one-time resources: the loading panel's parts, the corridor textures, the title and
+// loading pictures, and the reset of the last tip.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/status.h"
+#include "fixtures/app_fixture.h"
+#include "flow/game_flow.h"
+#include "flow/loading_screen.h"
+#include "gui/control.h"
+#include "gui/gui_manager.h"
+#include "image/texture.h"
+#include "image/texture_manager.h"
+
+namespace {
+
+using ResourcesTest = AppTest;
+
+TEST_F(ResourcesTest, TheLoadingPanelHoldsItsPartsUnderTheBlackCover) {
+    Application& application = MakeApp();
+    auto entry = std::make_unique<TextListEntry>();
+    entry->number = 28;
+    entry->hasText = true;
+    entry->text = "Loading %s";
+    application.TextTable().push_back(std::move(entry));
+    LoadingScreen::lastTip = 120;
+    ASSERT_EQ(application.InitResources(), kStatusOk);
+    EXPECT_EQ(LoadingScreen::lastTip, -1);
+
+    Control* panel = application.GetGuiManager().FindControl("LoadingPanel01");
+    ASSERT_NE(panel, nullptr);
+    std::vector<std::string> names;
+    for (int32_t i = 0; panel->GetChild(i) != nullptr; ++i) names.push_back(panel->GetChild(i)->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Loading01", "Loading02", "LLabel", "TitlePanel01", "TipLabel",
+                                               "BlackPanel01"}));
+    EXPECT_STREQ(panel->FindChild("LLabel")->GetText(), "Loading 0%");
+    EXPECT_EQ(panel->FindChild("LLabel")->GetFontIndex(), 4);
+    EXPECT_EQ(panel->FindChild("TipLabel")->IsOpaque(), 1);
+
+    TextureManager& textures = application.GetTextureManager();
+    const int32_t levels[7] = {3, 2, 2, 3, 3, 3, 4};
+    for (int32_t i = 0; i < 7; ++i) {
+        auto* texture = dynamic_cast<MipFileTexture*>(textures.GetTexture(g_CorridorTextureIds[i]));
+        ASSERT_NE(texture, nullptr) << i;
+        EXPECT_EQ(texture->GetRequestedLevels(), levels[i]) << texture->GetName();
+    }
+    EXPECT_EQ(textures.GetTexture(g_CorridorTextureIds[0])->GetName(), "DATA\\CORIDOR\\DOOR_01.JPG")
+        << "names are kept in capitals";
+    EXPECT_NE(dynamic_cast<AlphaTexture*>(textures.FindTexture("title01.png")), nullptr);
+    EXPECT_NE(dynamic_cast<AlphaTexture*>(textures.FindTexture("data\\menu\\loading.png")), nullptr);
+}
+
+}  // namespace
