@@ -8,6 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 
+# Compiler cache entries keyed on paths inside the checkout, so another clone reuses them.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 JOBS=$(nproc)
