@@ -15,6 +15,7 @@
 #include "image/font_manager.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
+#include "leveldata/text_manager.h"
 #include "render/scene_loader.h"
 
 namespace {
@@ -135,6 +136,8 @@ int32_t AddScreenPanel(Application& app, const char* name, const char* childName
 
 int32_t Application::InitResources() {
     LoadTextList();
+    // "localization.xml" replaces texts of both tables.
+    if (g_TextManager != nullptr) g_TextManager->LoadLocalization();
 
     FontManager& fonts = GetFontManager();
     for (const FontFile& font : kGameFonts) fonts.AddFontFile(font.name, font.description);

@@ -9,12 +9,15 @@
 
 #include "core/status.h"
 #include "fixtures/app_fixture.h"
+#include "fixtures/text_list_builder.h"
+#include "fixtures/xml_texts.h"
 #include "flow/game_flow.h"
 #include "flow/loading_screen.h"
 #include "gui/control.h"
 #include "gui/gui_manager.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
+#include "leveldata/text_manager.h"
 
 namespace {
 
@@ -52,6 +55,26 @@ TEST_F(ResourcesTest, TheLoadingPanelHoldsItsPartsUnderTheBlackCover) {
         << "names are kept in capitals";
     EXPECT_NE(dynamic_cast<AlphaTexture*>(textures.FindTexture("title01.png")), nullptr);
     EXPECT_NE(dynamic_cast<AlphaTexture*>(textures.FindTexture("data\\menu\\loading.png")), nullptr);
+}
+
+// "localization.xml" replaces the texts read from "text_list.dat" as soon as they are read.
+TEST_F(ResourcesTest, TheLocalizationReplacesTheTextsRightAfterTheTextList) {
+    TextListBuilder list(2);
+    list.Add({std::nullopt, std::string("Loading %s"), {}, 28, 0});
+    list.Add({std::nullopt, std::nullopt, {"tip"}, 95, 1});
+    folders.WriteExe("DATA/text_list.dat", list.Data());
+    folders.WriteExe("DATA/localization.xml",
+                     xmlfix::Document(xmlfix::Element("GameTextsList", xmlfix::GameText(28, 0, "Wait %s") +
+                                                                           xmlfix::GameText(95, 1, "a|b"))));
+    TextManager texts;
+    Application& application = MakeApp();
+    ASSERT_EQ(application.InitResources(), kStatusOk);
+    EXPECT_STREQ(application.GetText(28), "Wait %s");
+    ASSERT_NE(application.GetTextLines(95), nullptr);
+    EXPECT_EQ(*application.GetTextLines(95), (std::vector<std::string>{"a", "b"}));
+    Control* panel = application.GetGuiManager().FindControl("LoadingPanel01");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_STREQ(panel->FindChild("LLabel")->GetText(), "Wait 0%") << "the panels see the replaced text";
 }
 
 }  // namespace
