@@ -6,6 +6,7 @@
 
 #include "core/application.h"
 #include "core/status.h"
+#include "core/vector3.h"
 #include "flow/game_flow.h"
 #include "flow/loading_screen.h"
 #include "gui/control_params.h"
@@ -116,19 +117,26 @@ int32_t AddLoadingPanel(Application& app) {
 }
 
 // A top-level panel of the back buffer's size with one child of the same size.
-int32_t AddScreenPanel(Application& app, const char* name, const char* childName, const char* childImage) {
-    ControlParams params(name);
-    params.Width = app.GetWidth();
-    params.Height = app.GetHeight();
+// "LogoPanel01": an 800 x 600 black panel centred on the back buffer, holding the logo panel
+// "LogoPanel" of the same size, transparent until the logo state fades it in.
+int32_t AddLogoPanel(Application& app, const char* logoImage) {
+    ControlParams params("LogoPanel01");
+    params.X = static_cast<int32_t>(RoundToNearest(static_cast<float>(app.GetWidth() - 800) / 2.0f));
+    params.Y = static_cast<int32_t>(RoundToNearest(static_cast<float>(app.GetHeight() - 600) / 2.0f));
+    params.Width = 800;
+    params.Height = 600;
     params.Movable = 0;
+    params.ImageName = "black01.bmp";
     auto panel = std::make_unique<Panel>(&params);
-    params.Reset(childName);
-    params.Width = app.GetWidth();
-    params.Height = app.GetHeight();
+    params.Reset("LogoPanel");
+    params.Width = 800;
+    params.Height = 600;
     params.Movable = 0;
-    params.ImageName = childImage;
+    params.ImageName = logoImage;
     params.TexturePreload = 0;
-    panel->AddChild(std::make_unique<Panel>(&params));
+    auto logo = std::make_unique<Panel>(&params);
+    logo->SetAlpha(0.0f);
+    panel->AddChild(std::move(logo));
     return app.GetGuiManager().AddControl(std::move(panel));
 }
 
@@ -169,9 +177,10 @@ int32_t Application::InitResources() {
         RegisterLogo(textures, LogoImageName(count));
     }
     g_LogoCount = count;
+    RegisterLogo(textures, "black01.bmp");
 
-    const std::string firstLogo = LogoImageName(0);
-    AddStateControl(kStateLogos, AddScreenPanel(*this, "LogoPanel01", "LogoPanel", firstLogo.c_str()));
+    const std::string firstLogo = g_LogoCount < 1 ? std::string("black01.bmp") : LogoImageName(0);
+    AddStateControl(kStateLogos, AddLogoPanel(*this, firstLogo.c_str()));
     ReserveQuadBuffers(200);
     if (textures.FindByName("data\\menu\\loading.png") < 0)
         textures.AddAlphaTexture("data\\menu\\loading.png", 1, 1, -1, nullptr, 0, 0, nullptr, 0);

@@ -77,4 +77,28 @@ TEST_F(ResourcesTest, TheLocalizationReplacesTheTextsRightAfterTheTextList) {
     EXPECT_STREQ(panel->FindChild("LLabel")->GetText(), "Wait 0%") << "the panels see the replaced text";
 }
 
+// The logo panel is 800 x 600, centred on the back buffer, over "black01.bmp"; the logo in it is
+// transparent until the logo state fades it in.
+TEST_F(ResourcesTest, TheLogoPanelIsCentredAtEightHundredBySixHundred) {
+    Application& application = MakeApp();
+    ASSERT_EQ(application.GetWidth(), 1024);
+    ASSERT_EQ(application.GetHeight(), 768);
+    ASSERT_EQ(application.InitResources(), kStatusOk);
+    Control* panel = application.GetGuiManager().FindControl("LogoPanel01");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetX(), 112);
+    EXPECT_EQ(panel->GetY(), 84);
+    EXPECT_EQ(panel->GetWidth(), 800);
+    EXPECT_EQ(panel->GetHeight(), 600);
+    EXPECT_EQ(panel->GetImageName(), "black01.bmp");
+    Control* logo = panel->FindChild("LogoPanel");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->GetX(), 0);
+    EXPECT_EQ(logo->GetWidth(), 800);
+    EXPECT_EQ(logo->GetHeight(), 600);
+    EXPECT_EQ(logo->GetImageName(), "default_logo01.jpg") << "no logo file: the default one";
+    EXPECT_FLOAT_EQ(logo->GetAlpha(), 0.0f);
+    EXPECT_GE(application.GetTextureManager().FindByName("black01.bmp"), 0);
+}
+
 }  // namespace
