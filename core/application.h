@@ -51,6 +51,7 @@ struct Vector3;
 using SoundEntryPtr = OpaquePtr<SoundEntry>;
 class SpriteRenderer;
 class StateBlockPool;
+struct StatePresetSettings;
 class Texture;
 struct SpriteQuad;
 using SpriteQuadPtr = OpaquePtr<SpriteQuad>;
@@ -175,6 +176,9 @@ class Application {
     // Records the five state blocks (2D blended, 2D point-filtered, 2D opaque, 2D additive, 3D)
     // with the 2D ambient grey of the brightness; leaves the device in the 3D state. 0.
     int32_t CreateRenderPresets(float red, float green, float blue);
+    // The device's side of the presets (lights, texture caps, aspect, field of view, material,
+    // and the camera that sets projection and view), for both recordings (render/).
+    void FillPresetSettings(StatePresetSettings& settings);
     int32_t GetProfileCount() const { return static_cast<int32_t>(profiles.size()); }
     int32_t GetCurrentProfileIndex() const { return currentProfile; }
     PlayerProfile* GetProfile(int32_t index) const;

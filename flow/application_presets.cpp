@@ -19,16 +19,7 @@ int32_t Application::CreateRenderPresets(float red, float green, float blue) {
     settings.setMultisample = false;
     settings.ambient2D = grey * 0x01010101u;
     settings.sceneAmbient = kSceneAmbientColour;
-    settings.maxActiveLights = static_cast<uint32_t>(GetMaxActiveLights());
-    settings.textureCaps = deviceCaps.textureCaps;
-    settings.aspect = static_cast<float>(width) / static_cast<float>(height);
-    settings.sceneFieldOfView = GetFieldOfView();
-    settings.material = defaultMaterial;
-    settings.setCamera = [this](float fieldOfView, float aspect, float zNear, float zFar) {
-        camera->SetProjection(fieldOfView, aspect, zNear, zFar, device);
-        camera->SelectRecordById(-1);
-        camera->Apply(platform::TickCount(), device);
-    };
+    FillPresetSettings(settings);
     RecordStatePresets(*stateBlockPool, settings);
     camera->Apply(platform::TickCount(), device);
     return kStatusOk;

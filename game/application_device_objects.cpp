@@ -10,7 +10,6 @@
 #include "gui/mouse_cursor.h"
 #include "image/font_manager.h"
 #include "image/texture_manager.h"
-#include "platform/clock.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
 #include "render/index_buffer.h"
@@ -53,16 +52,7 @@ gfx::Light WhiteDirectionalLight(const Vector3& eye, const Vector3& lookAt) {
 int32_t Application::InitRenderStates() {
     StatePresetSettings settings;
     settings.sceneAmbient = g_SceneAmbient;
-    settings.maxActiveLights = static_cast<uint32_t>(GetMaxActiveLights());
-    settings.textureCaps = deviceCaps.textureCaps;
-    settings.aspect = static_cast<float>(width) / static_cast<float>(height);
-    settings.sceneFieldOfView = GetFieldOfView();
-    settings.material = defaultMaterial;
-    settings.setCamera = [this](float fieldOfView, float aspect, float zNear, float zFar) {
-        camera->SetProjection(fieldOfView, aspect, zNear, zFar, device);
-        camera->SelectRecordById(-1);
-        camera->Apply(platform::TickCount(), device);
-    };
+    FillPresetSettings(settings);
     const int32_t result = RecordStatePresets(*stateBlockPool, settings);
     if (Failed(result)) return result;
     return OnInitRenderStates();

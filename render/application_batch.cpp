@@ -9,6 +9,7 @@
 #include "core/application.h"
 #include "core/status.h"
 #include "image/texture.h"
+#include "platform/clock.h"
 #include "platform/gfx_device.h"
 #include "render/camera.h"
 #include "render/index_buffer.h"
@@ -286,4 +287,17 @@ void Application::CreateRenderManagers() {
     camera = std::make_unique<Camera>();
     stateBlockPool = std::make_unique<StateBlockPool>();
     glyphRenderer = std::make_unique<BatchGlyphRenderer>(*this);
+}
+
+void Application::FillPresetSettings(StatePresetSettings& settings) {
+    settings.maxActiveLights = static_cast<uint32_t>(GetMaxActiveLights());
+    settings.textureCaps = deviceCaps.textureCaps;
+    settings.aspect = static_cast<float>(width) / static_cast<float>(height);
+    settings.sceneFieldOfView = GetFieldOfView();
+    settings.material = defaultMaterial;
+    settings.setCamera = [this](float fieldOfView, float aspect, float zNear, float zFar) {
+        camera->SetProjection(fieldOfView, aspect, zNear, zFar, device);
+        camera->SelectRecordById(-1);
+        camera->Apply(platform::TickCount(), device);
+    };
 }
