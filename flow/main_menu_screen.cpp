@@ -10,6 +10,7 @@
 #include "flow/game_flow.h"
 #include "flow/loading_screen.h"
 #include "flow/menu_frame.h"
+#include "flow/minigame_list_screen.h"
 #include "flow/player_profile.h"
 #include "flow/screen_manager.h"
 #include "gui/mouse_cursor.h"
@@ -101,37 +102,21 @@ MainMenuScreen::~MainMenuScreen() = default;
 
 // ---- Assets ----------------------------------------------------------------------------------------
 
-const char* MainMenuScreen::MenuText(int32_t number) const {
-    return g_Application != nullptr ? g_Application->GetText(number) : nullptr;
-}
+const char* MainMenuScreen::MenuText(int32_t number) const { return ::MenuText(number); }
 
 void MainMenuScreen::MeasureText(const char* text, float* width, float* height) const {
-    *width = 0.0f;
-    *height = 0.0f;
-    if (g_Application == nullptr) return;
-    const FontManager& fonts = g_Application->GetFontManager();
-    *width = static_cast<float>(fonts.GetTextWidth(kFontPlain, text));
-    *height = static_cast<float>(fonts.GetTextHeight(kFontPlain, text));
+    MeasureMenuText(text, width, height);
 }
 
 bool MainMenuScreen::PictureSize(int32_t item, int32_t* width, int32_t* height) const {
-    if (item < 1 || item > 4 || g_Application == nullptr) return false;
-    const Texture* picture = g_Application->GetTextureManager().FindTexture(kItemPictures[item - 1]);
-    if (picture == nullptr) return false;
-    *width = picture->GetWidth();
-    *height = picture->GetHeight();
-    return true;
+    return item >= 1 && item <= 4 && MenuPictureSize(kItemPictures[item - 1], width, height);
 }
 
 bool MainMenuScreen::IsPictureOpaque(int32_t item, int32_t x, int32_t y) const {
-    if (item < 1 || item > 4 || g_Application == nullptr) return false;
-    Texture* picture = g_Application->GetTextureManager().FindTexture(kItemPictures[item - 1]);
-    return picture != nullptr && picture->IsPixelOpaque(x, y);
+    return item >= 1 && item <= 4 && IsMenuPictureOpaque(kItemPictures[item - 1], x, y);
 }
 
-void MainMenuScreen::PlayItemSound(int32_t wellKnownSound, const Vector3& at) {
-    if (g_Application != nullptr) g_Application->PlaySound(g_SoundIds[wellKnownSound], at);
-}
+void MainMenuScreen::PlayItemSound(int32_t wellKnownSound, const Vector3& at) { PlayMenuSoundAt(wellKnownSound, at); }
 
 int32_t MainMenuScreen::TextureId(const char* name) const {
     return g_Application != nullptr ? g_Application->GetTextureManager().FindByName(name) : -1;
@@ -181,7 +166,9 @@ Screen* MainMenuScreen::Push(int32_t id) {
     return g_ScreenManager != nullptr ? g_ScreenManager->PushScreen(id, this) : nullptr;
 }
 
-void MainMenuScreen::OpenMinigameList() { Push(kScreenMinigameList); }
+void MainMenuScreen::OpenMinigameList() {
+    if (auto* list = dynamic_cast<MiniGameListScreen*>(Push(kScreenMinigameList))) list->closeMainMenuWhenShown = 1;
+}
 
 void MainMenuScreen::ClearHover() { OnMouseMove(-100, -100, 0, 0); }
 
@@ -226,9 +213,10 @@ int32_t MainMenuScreen::Update(float step, gfx::Device* device) {
                 opacity = 1.0f;
                 phase = kPhaseActive;
                 backdropAlpha = 1.0f;
-                if (g_Application != nullptr) {
-                    OnMouseMove(g_Application->GetMouseCursor().GetX(), g_Application->GetMouseCursor().GetY(), 0, 0);
-                }
+                int32_t mx = 0;
+                int32_t my = 0;
+                MenuCursor(&mx, &my);
+                OnMouseMove(mx, my, 0, 0);
                 ReleaseDeviceBuffers();
             }
             break;
@@ -256,14 +244,12 @@ int32_t MainMenuScreen::Update(float step, gfx::Device* device) {
 
     const float before = backdropAlpha;
     backdropAlpha = opacity;
-    if (backdropAlpha >= 0.5f && g_Application != nullptr) {
-        const int32_t mx = g_Application->GetMouseCursor().GetX();
-        const int32_t my = g_Application->GetMouseCursor().GetY();
-        if (!AloneOnStack()) {
-            OnMouseMove(mx, my, 0, 0);
-        } else if (before < 0.5f) {
-            OnMouseMove(mx, my, 0, 0);
-        }
+    // Alone, the hover is taken once when the backdrop crosses half; under a panel every frame.
+    if (backdropAlpha >= 0.5f && (!AloneOnStack() || before < 0.5f)) {
+        int32_t mx = 0;
+        int32_t my = 0;
+        MenuCursor(&mx, &my);
+        OnMouseMove(mx, my, 0, 0);
     }
 
     // The sparks take 0.6 + 0.4 glow; panels (the menu has none) would take the glow.

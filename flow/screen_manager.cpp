@@ -11,6 +11,7 @@
 #include "core/status.h"
 #include "flow/game_flow.h"
 #include "flow/main_menu_screen.h"
+#include "flow/minigame_list_screen.h"
 #include "flow/menu_panels.h"
 #include "flow/player_profile.h"
 #include "gui/mouse_cursor.h"
@@ -365,6 +366,9 @@ std::unique_ptr<Screen> ScreenManager::CreateScreen(int32_t id, Screen* /*owner*
     switch (id) {
         case kScreenMainMenu:
             screen = std::make_unique<MainMenuScreen>();
+            break;
+        case kScreenMinigameList:
+            screen = std::make_unique<MiniGameListScreen>();
             break;
         case kScreenLoading:
             screen = std::make_unique<LoadingScreen>();
