@@ -118,7 +118,7 @@ bool MainMenuScreen::IsPictureOpaque(int32_t item, int32_t x, int32_t y) const {
 
 void MainMenuScreen::PlayItemSound(int32_t wellKnownSound, const Vector3& at) { PlayMenuSoundAt(wellKnownSound, at); }
 
-int32_t MainMenuScreen::TextureId(const char* name) const {
+int32_t MainMenuScreen::TextureId(const char* name) {
     return g_Application != nullptr ? g_Application->GetTextureManager().FindByName(name) : -1;
 }
 

@@ -64,7 +64,6 @@ class MainMenuScreen : public Screen {
     virtual bool PictureSize(int32_t item, int32_t* width, int32_t* height) const;
     virtual bool IsPictureOpaque(int32_t item, int32_t x, int32_t y) const;
     virtual void PlayItemSound(int32_t wellKnownSound, const Vector3& at);
-    virtual int32_t TextureId(const char* name) const;
 
   private:
     struct LabelBox {
@@ -76,6 +75,7 @@ class MainMenuScreen : public Screen {
     };
     // The player label's drawn box; false when text 48 is missing.
     bool PlayerLabelBox(LabelBox* box) const;
+    static int32_t TextureId(const char* name);
     void SelectPictures();
     void PickPictureB();
     // Hover tracking: on while play was not chosen and the menu is shown or half faded in.
