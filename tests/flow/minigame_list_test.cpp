@@ -195,6 +195,19 @@ TEST_F(MinigameListTest, TheOpeningFollowsTheBurnAndAnEarlyClickOnlyCompletesIt)
     EXPECT_EQ(list->closed, 1) << "a click while burning away removes the list";
 }
 
+TEST_F(MinigameListTest, AClickPastHalfOfTheOpeningCompletesItAndActs) {
+    TestList* list = AddList(0);
+    list->Update(0.8f, nullptr);
+    ASSERT_GE(list->backdropAlpha, 0.5f);
+    ASSERT_EQ(list->phase, kPhaseFadingIn);
+    int32_t x = 0, y = 0;
+    EntryPoint(4, &x, &y);
+    EXPECT_EQ(list->OnMouseDown(x, y, 2), 0);
+    ASSERT_EQ(listWorld.started.size(), 1u);
+    EXPECT_EQ(listWorld.started[0], kReplayMinigameTitles[4]);
+    EXPECT_EQ(list->phase, kPhaseFadingOut);
+}
+
 TEST_F(MinigameListTest, AKeyCompletesTheOpeningAndEscapeThenLeavesOverANewMenu) {
     TestList* list = AddList(0);
     list->Update(0.1f, nullptr);
