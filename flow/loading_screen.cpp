@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "core/status.h"
 #include "flow/game_flow.h"
+#include "flow/menu_frame.h"
 #include "flow/player_profile.h"
 #include "flow/screen_manager.h"
 #include "gui/control.h"
@@ -16,8 +17,6 @@
 #include "image/font_manager.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
-#include "render/index_buffer.h"
-#include "render/vertex_buffer.h"
 
 int32_t LoadingScreen::lastTip = -1;
 
@@ -41,34 +40,6 @@ const char* Text(int32_t number) {
 
 bool IsTipCandidate(int32_t number, bool excludeLast) {
     return Text(number) != nullptr && !(excludeLast && number == LoadingScreen::lastTip);
-}
-
-void ReleaseDeviceBuffers() {
-    if (g_Application == nullptr) return;
-    g_Application->GetVertexBufferManager().InvalidateDeviceObjects();
-    g_Application->GetIndexBufferPool().InvalidateDeviceObjects();
-}
-
-// The menu layout's scale and horizontal offset for the back buffer.
-struct MenuFrame {
-    float sx = 1.0f;
-    float sy = 1.0f;
-    float offset = 0.0f;
-};
-
-MenuFrame CurrentMenuFrame() {
-    MenuFrame frame;
-    if (g_Application == nullptr) return frame;
-    const auto width = static_cast<float>(g_Application->GetWidth());
-    const auto height = static_cast<float>(g_Application->GetHeight());
-    frame.sx = width / 1024.0f;
-    frame.sy = frame.sx;
-    if (g_Application->IsWideScreen() != 0) {
-        frame.sx = width / 1280.0f * 0.9375f;
-        frame.offset = width * 320.0f / 2560.0f;
-        frame.sy = height / 720.0f * 0.9375f;
-    }
-    return frame;
 }
 
 // Lowers the scale so that the text fits the width and the height.

@@ -10,6 +10,8 @@
 #include "core/random.h"
 #include "core/status.h"
 #include "flow/game_flow.h"
+#include "flow/main_menu_screen.h"
+#include "flow/minigame_list_screen.h"
 #include "flow/menu_panels.h"
 #include "flow/player_profile.h"
 #include "gui/mouse_cursor.h"
@@ -362,6 +364,12 @@ int32_t ScreenManager::OnMouseMove(int32_t x, int32_t y) {
 std::unique_ptr<Screen> ScreenManager::CreateScreen(int32_t id, Screen* /*owner*/) {
     std::unique_ptr<Screen> screen;
     switch (id) {
+        case kScreenMainMenu:
+            screen = std::make_unique<MainMenuScreen>();
+            break;
+        case kScreenMinigameList:
+            screen = std::make_unique<MiniGameListScreen>();
+            break;
         case kScreenLoading:
             screen = std::make_unique<LoadingScreen>();
             break;
@@ -478,7 +486,7 @@ int32_t ScreenManager::HandleGameEvent(int32_t event, Screen* closing) {
             g_CurrentBook = 0;
             g_BookReloadFlag = 1;
             world->ClearProgressLoaded();
-            // The main menu starts the play itself once it is built.
+            if (auto* mainMenu = dynamic_cast<MainMenuScreen*>(menu)) mainMenu->OnPlay();
             break;
         }
         case kEventLeaveChapter: {
@@ -503,8 +511,10 @@ int32_t ScreenManager::HandleGameEvent(int32_t event, Screen* closing) {
         }
         case kEventMainMenu:
         case kEventIntroEnded:
-            // The main menu takes its return-flash and ask-create-player flags once it is built.
-            PushScreen(kScreenMainMenu, closing);
+            if (auto* mainMenu = dynamic_cast<MainMenuScreen*>(PushScreen(kScreenMainMenu, closing))) {
+                mainMenu->askCreatePlayer = app == nullptr || app->GetProfileCount() < 1 ? 1 : 0;
+                if (event == kEventIntroEnded) mainMenu->returnFlash = 1;
+            }
             break;
         default:
             break;

@@ -30,8 +30,9 @@ class ComicsScreen : public Screen {
     float cursorAlpha = 0.0f;
     // Set when the screen builds the final comic sequence.
     int32_t endingSequence = 0;
-    // Set by the screen that pushes it: close the loading or chapter screen once shown.
+    // Set by the screen that pushes it: close the loading screen or the main menu once shown.
     int32_t closeLoading = 0;
+    int32_t closeMainMenu = 0;
     int32_t tutorialPending = 0;
 };
 
@@ -41,6 +42,7 @@ class ChapterScreen : public Screen {
     ChapterScreen() : Screen(kScreenChapter) { opaque = 1; }
 
     int32_t closeLoading = 0;
+    int32_t closeMainMenu = 0;
     int32_t tutorialPending = 0;
 };
 

@@ -2,7 +2,9 @@
 
 #include "core/application.h"
 #include "scene/ambient_sound_manager.h"
+#include "core/status.h"
 #include "scene/game_world.h"
+#include "scene/level_minigame.h"
 #include "sound/sound_system.h"
 
 // The world keeps running beneath the screens through these; what the world does not offer
@@ -111,4 +113,35 @@ void ScreenWorld::StopAllSounds() {
         sounds->StopAllSounds();
         sounds->StopAllMusic();
     }
+}
+
+int32_t ScreenWorld::IsMinigameReplay() const {
+    return g_GameWorld != nullptr ? g_GameWorld->IsMinigameReplay() : 0;
+}
+
+void ScreenWorld::SetMinigameReplay(int32_t flag) {
+    if (g_GameWorld != nullptr) g_GameWorld->minigameReplay = flag;
+}
+
+const char* ScreenWorld::GetActiveMinigameTitle() const {
+    const LevelMinigame* minigame = g_GameWorld != nullptr ? g_GameWorld->GetActiveMinigame() : nullptr;
+    return minigame != nullptr ? minigame->Title.c_str() : nullptr;
+}
+
+int32_t ScreenWorld::StartMinigameReplay(const char* /*title*/) {
+    return kStatusFail;
+}
+
+void ScreenWorld::ClearHintTimers() {
+    if (g_GameWorld == nullptr) return;
+    g_GameWorld->hintRechargeRemaining = 0.0f;
+    if (LevelMinigame* minigame = g_GameWorld->GetActiveMinigame()) minigame->HintCooldown = 0.0f;
+}
+
+void ScreenWorld::ResetHintReminders() {
+    if (g_GameWorld != nullptr) g_GameWorld->ResetIdleReminder();
+}
+
+void ScreenWorld::ClearTextBalloons() {
+    if (g_GameWorld != nullptr) g_GameWorld->balloons.clear();
 }

@@ -53,4 +53,17 @@ class ScreenWorld {
     virtual int32_t AreAll2DLevelsDone();
     // Stops every ambient stream, sound and music before a book loads.
     virtual void StopAllSounds();
+
+    // Mini-game replay from the mini-game list.
+    virtual int32_t IsMinigameReplay() const;
+    virtual void SetMinigameReplay(int32_t flag);
+    // The title of the active mini-game; null when there is none.
+    virtual const char* GetActiveMinigameTitle() const;
+    // Starts the mini-game of that title as a replay; kStatusFail when none could be made.
+    virtual int32_t StartMinigameReplay(const char* title);
+    // The hint recharge timer and the active mini-game's hint cooldown go to 0.
+    virtual void ClearHintTimers();
+    // The idle reminder and the other-scene hint start over.
+    virtual void ResetHintReminders();
+    virtual void ClearTextBalloons();
 };

@@ -4,6 +4,7 @@
 #include "core/application.h"
 #include "core/game_options.h"
 #include "core/logger.h"
+#include "flow/path_finder.h"
 #include "flow/screen_manager.h"
 #include "leveldata/text_manager.h"
 #include "scene/ambient_sound_manager.h"
@@ -12,6 +13,7 @@
 Logger* g_Logger = nullptr;
 Application* g_Application = nullptr;
 ScreenManager* g_ScreenManager = nullptr;
+PathFinder* g_PathFinder = nullptr;
 AmbientSoundManager* g_AmbientSoundManager = nullptr;
 GameWorld* g_GameWorld = nullptr;
 
@@ -24,6 +26,7 @@ GameOptions g_GameOptions;
 
 namespace {
 ScreenManager g_ScreenManagerInstance;
+PathFinder g_PathFinderInstance;
 TextManager g_TextManagerInstance;
 AmbientSoundManager g_AmbientSoundManagerInstance;
 GameWorld g_GameWorldInstance;

@@ -15,6 +15,7 @@
 #endif
 #ifdef VELLUMORA_LINKS_FLOW
 #include "fixtures/flow_globals.h"
+#include "flow/path_finder.h"
 #include "flow/screen_manager.h"
 #endif
 
@@ -28,6 +29,7 @@ Logger* g_Logger = nullptr;
 Application* g_Application = nullptr;
 #ifdef VELLUMORA_LINKS_FLOW
 ScreenManager* g_ScreenManager = nullptr;
+PathFinder* g_PathFinder = nullptr;
 #endif
 #ifdef VELLUMORA_LINKS_SCENE
 AmbientSoundManager* g_AmbientSoundManager = nullptr;
@@ -44,6 +46,7 @@ GameOptions g_GameOptions;
 namespace {
 #ifdef VELLUMORA_LINKS_FLOW
 ScreenManager g_ScreenManagerInstance;
+PathFinder g_PathFinderInstance;
 #endif
 #ifdef VELLUMORA_LINKS_SCENE
 AmbientSoundManager g_AmbientSoundManagerInstance;
