@@ -80,7 +80,7 @@ Level* GameWorld::GetCurrentLevel() const {
 
 SceneObject* GameWorld::GetObjectByIndex(int32_t index) const {
     const Level* level = GetCurrentLevel();
-    return level != nullptr ? level->GetObjectByIndex(index) : nullptr;
+    return level != nullptr ? level->GetObject(index) : nullptr;
 }
 
 int32_t GameWorld::DrawClickPenalty(float /*alpha*/, gfx::Device* /*device*/) {
