@@ -223,26 +223,7 @@ void GameWorld::SetHeldItem(const char* name) {
 
 SceneObject* GameWorld::FindObject(const char* name) const {
     const Level* level = GetCurrentLevel();
-    if (level == nullptr || name == nullptr) return nullptr;
-    const std::string_view text = name;
-    for (const bool only3D : {true, false}) {
-        const std::string_view marker = only3D ? "NEXT_TARGET_OBJECT_3D|" : "NEXT_TARGET_OBJECT|";
-        const size_t at = text.find(marker);
-        if (at == std::string_view::npos) continue;
-        const std::string_view rest = text.substr(at + marker.size());
-        const size_t bar = rest.find('|');
-        const std::string listName(rest.substr(0, bar));
-        const std::string after(bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1));
-        const TargetObject* list = level->FindTargetObject(listName.c_str());
-        if (list == nullptr) return nullptr;
-        const char* from = after.empty() ? nullptr : after.c_str();
-        return only3D ? list->FindNextSearchable3D(from) : list->FindNextSearchable(from);
-    }
-    if (text == "MMOVE_OBJ") return hoverObject;
-    if (text == "MMOVE_OBJ_HL") return hoverHighlightObject;
-    if (text == "MDOWN_OBJ") return clickedObject;
-    if (text == "MDOWN_OBJ_HL") return clickedHighlightObject;
-    return level->FindObject(name);
+    return level != nullptr ? level->FindObject(name) : nullptr;
 }
 
 int32_t GameWorld::PlaceTargetObjectPanel(TargetObject* list) {

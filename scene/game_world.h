@@ -174,12 +174,6 @@ class GameWorld : public WorldServices {
     void ClearHintPointers() override { hintPointers[0] = hintPointers[1] = hintPointers[2] = 0; }
     void GetHintRecharge(float* remaining, float* period) const override;
 
-    // The object under the pointer and the one hit by the last button-down, for a state with
-    // HoverTarget and for one with HighlightTarget.
-    SceneObject* hoverObject = nullptr;
-    SceneObject* hoverHighlightObject = nullptr;
-    SceneObject* clickedObject = nullptr;
-    SceneObject* clickedHighlightObject = nullptr;
     std::string hintType;
     std::string hintArgument;
     int32_t missClicks = 0;
