@@ -15,6 +15,7 @@
 #include "render/camera.h"
 #include "scene/level.h"
 #include "scene/level_minigame.h"
+#include "scene/level_screen.h"
 #include "scene/scene_effect.h"
 #include "scene/sparkle_effect.h"
 
@@ -291,8 +292,18 @@ int32_t GameWorld::ChangeLevel(const char* name) {
     return kStatusOk;
 }
 
-int32_t GameWorld::GetLevelScreenAngles(int32_t /*index*/, float* /*pitch*/, float* /*yaw*/) const {
-    return kStatusFail;
+int32_t GameWorld::GetLevelScreenCount() const {
+    const Level* level = GetCurrentLevel();
+    return level != nullptr ? static_cast<int32_t>(level->Screens.size()) : 0;
+}
+
+int32_t GameWorld::GetLevelScreenAngles(int32_t index, float* pitch, float* yaw) const {
+    const Level* level = GetCurrentLevel();
+    if (level == nullptr || index < 0 || static_cast<size_t>(index) >= level->Screens.size()) return kStatusFail;
+    const LevelScreen& screen = *level->Screens[static_cast<size_t>(index)];
+    if (pitch != nullptr) *pitch = screen.Pitch;
+    if (yaw != nullptr) *yaw = screen.Yaw;
+    return kStatusOk;
 }
 
 int32_t GameWorld::RotateCameraTo(float /*pitch*/, float /*yaw*/) {

@@ -160,7 +160,7 @@ class GameWorld : public WorldServices {
     // Fires the current level's hint start trigger.
     int32_t RefreshHintType() override;
     int32_t ChangeLevel(const char* name) override;
-    int32_t GetLevelScreenCount() const override { return 0; }
+    int32_t GetLevelScreenCount() const override;
     int32_t GetLevelScreenAngles(int32_t index, float* pitch, float* yaw) const override;
     int32_t RotateCameraTo(float pitch, float yaw) override;
     int32_t SetCurrentLevelDone() override;

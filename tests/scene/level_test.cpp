@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "fixtures/stand_ins.h"
+#include "fixtures/texture_files.h"
+#include "image/texture_manager.h"
 #include "scene/level_screen.h"
 #include "scene/scene_effect.h"
 #include "scene_env.h"
@@ -231,6 +233,44 @@ TEST_F(LevelModelTest, InsertingEffectsClampsTheIndex) {
     EXPECT_EQ(level.InsertEffect(std::make_unique<SceneEffect>(), -3), 0);
     EXPECT_EQ(level.InsertEffect(std::make_unique<SceneEffect>(), 1), 1);
     EXPECT_EQ(level.Effects().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelModelTest, TheWorldAnswersTheCurrentLevelsViews) {
+    auto screen = std::make_unique<LevelScreen>();
+    screen->Pitch = 0.5f;
+    screen->Yaw = 1.5f;
+    CurrentLevel().Screens.push_back(std::move(screen));
+    float pitch = 0.0f;
+    float yaw = 0.0f;
+    EXPECT_EQ(world.GetLevelScreenCount(), 1);
+    EXPECT_EQ(world.GetLevelScreenAngles(0, &pitch, &yaw), kStatusOk);
+    EXPECT_FLOAT_EQ(pitch, 0.5f);
+    EXPECT_FLOAT_EQ(yaw, 1.5f);
+    EXPECT_EQ(world.GetLevelScreenAngles(1, &pitch, &yaw), kStatusFail);
+    EXPECT_EQ(world.GetLevelScreenAngles(-1, &pitch, &yaw), kStatusFail);
+    CurrentLevel().Screens.clear();
+}
+
+TEST_F(LevelModelTest, ViewsSharingAPictureShareItsTexture) {
+    WritePng("views/hall.png", texfix::Picture(8, 8, 0xFF336699u));
+    Level level;
+    for (int i = 0; i < 2; ++i) {
+        level.Screens.push_back(std::make_unique<LevelScreen>());
+        level.Screens.back()->Picture = "views/hall.png";
+    }
+    level.Screens.push_back(std::make_unique<LevelScreen>());
+    level.LoadGraphics();
+    EXPECT_GE(level.Screens[0]->Texture, 0);
+    EXPECT_EQ(level.Screens[1]->Texture, level.Screens[0]->Texture);
+    EXPECT_EQ(level.Screens[2]->Texture, -1) << "no picture";
+    EXPECT_EQ(g_Application->GetTextureManager().FindByName("views/hall.png"), level.Screens[0]->Texture);
+    level.ReleaseGraphics();
+    EXPECT_EQ(level.Screens[0]->Texture, -1);
+    EXPECT_GE(g_Application->GetTextureManager().FindByName("views/hall.png"), 0) << "stays registered";
 }
 
 }  // namespace
