@@ -1,6 +1,7 @@
 // Reads whole ".lvl" level files from the fuzzer's bytes (the first byte picks the profile copy's
 // or the shipped file's status rule): nothing crashes or reads past the data, the hierarchy has
-// no cycle, every level read writes again, and what it writes reads back to the same bytes.
+// no cycle, and every level read writes again. A written file is read as a profile copy, whose
+// status rule may change the status once; from then on writing and reading give the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,12 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Level level("fuzz");
         if (level.LoadFrom(data + 1, size - 1, fromCopy) != kStatusOk) __builtin_trap();
         CheckNoCycle(level);
-        const std::string first = Written(level);
-        Level again("fuzz");
-        if (again.LoadFrom(reinterpret_cast<const uint8_t*>(first.data()), first.size(), true) != kStatusOk) {
-            __builtin_trap();
+        std::string written = Written(level);
+        std::string previous;
+        for (int round = 0; round < 2; ++round) {
+            Level again("fuzz");
+            if (again.LoadFrom(reinterpret_cast<const uint8_t*>(written.data()), written.size(), true) != kStatusOk) {
+                __builtin_trap();
+            }
+            CheckNoCycle(again);
+            previous = written;
+            written = Written(again);
         }
-        if (Written(again) != first) __builtin_trap();
+        if (written != previous) __builtin_trap();
     }
     g_WorldServices = savedWorld;
     return 0;
