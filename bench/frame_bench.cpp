@@ -10,6 +10,7 @@
 #include "core/application.h"
 #include "core/game_options.h"
 #include "fixtures/game_folders.h"
+#include "game/frame.h"
 #include "platform/clock.h"
 #include "platform/gfx_device.h"
 #include "platform/gfx_display.h"

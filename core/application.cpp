@@ -1,57 +1,23 @@
-// The Application object: construction and destruction, the create step and the shut-down.
+// The Application object: construction and destruction, the window size and the display
+// system of the create step, the state control lists, the logo names, the start-up panel ids,
+// and the glyph operations, which draw through the glyph renderer of the render managers.
 
 #include "core/application.h"
 
 #include <cstdio>
-#include <string>
 
+#include "core/display_modes.h"
 #include "core/game_options.h"
 #include "core/random.h"
-#include "flow/game_flow.h"
-#include "flow/player_profile.h"
-#include "flow/screen_manager.h"
-#include "gui/gui_manager.h"
-#include "gui/mouse_cursor.h"
-#include "image/animation_manager.h"
-#include "image/font_manager.h"
-#include "image/texture_manager.h"
 #include "platform/clock.h"
-#include "platform/gfx_device.h"
 #include "platform/gfx_display.h"
 #include "platform/window.h"
-#include "render/camera.h"
-#include "render/index_buffer.h"
-#include "render/material.h"
-#include "render/scene_loader.h"
-#include "render/sprite_quad.h"
-#include "render/state_block_pool.h"
-#include "render/vertex_buffer.h"
-#include "scene/ambient_sound_manager.h"
-#include "scene/game_world.h"
-#include "sound/sound_catalogue.h"
-#include "sound/sound_system.h"
 
 int32_t g_SaveSettingsOnShutdown = 0;
 
 namespace {
 
-constexpr uint32_t kWindowedStyle = 0x90CA0000u;
 constexpr int32_t kStateListCount = 8;
-
-// The message boxes of a failed start.
-void ShowStartupError(const char* text) {
-    platform::ShowMessageBox(nullptr, text, "Vellumora", platform::MessageBoxIcon::Error);
-}
-
-// A start that fails without a message box of its own says why in one line on stderr.
-void ReportStartupFailure(const std::string& why) {
-    std::fprintf(stderr, "Vellumora: %s\n", why.c_str());
-    std::fflush(stderr);
-}
-
-bool IsWideRatio(int32_t w, int32_t h) {
-    return h > 0 && static_cast<float>(w) / static_cast<float>(h) > 1.5f;
-}
 
 }  // namespace
 
@@ -96,20 +62,7 @@ Application::Application() {
     }
 
     if (g_Application == nullptr) g_Application = this;
-    if (g_ScreenManager != nullptr) screenRenderer = g_ScreenManager;
-
-    textureManager = std::make_unique<TextureManager>();
-    fontManager = std::make_unique<FontManager>();
-    animationManager = std::make_unique<AnimationManager>();
-    mouseCursor = std::make_unique<MouseCursor>();
-    guiManager = std::make_unique<GuiManager>();
-    sceneLoader = std::make_unique<SceneLoader>();
-    vertexBufferManager = std::make_unique<VertexBufferManager>();
-    indexBufferPool = std::make_unique<IndexBufferPool>();
-    materialManager = std::make_unique<MaterialManager>();
-    camera = std::make_unique<Camera>();
-    stateBlockPool = std::make_unique<StateBlockPool>();
-    soundSystem.reset(new SoundSystem());
+    CreateManagers();
 }
 
 Application::~Application() {
@@ -136,6 +89,7 @@ Application::~Application() {
     animationManager.reset();
     fontManager.reset();
     textureManager.reset();
+    glyphRenderer.reset();
     if (g_Application == this) g_Application = nullptr;
 }
 
@@ -188,142 +142,6 @@ int32_t Application::CreateDisplaySystem() {
     return kStatusOk;
 }
 
-int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, const char* /*commandLine*/,
-                            int32_t /*showCommand*/) {
-    quitRequest = 0;
-    if (Failed(CreateDisplaySystem())) {
-        Shutdown(0);
-        // The message box where a display can show it; without one there is no window to open.
-        if (platform::HasVisibleDisplay()) {
-            ShowStartupError("Wrong DirectX version...");
-        } else {
-            ReportStartupFailure("no display to open the window on (" + platform::VideoUnavailableReason() +
-                                 ")");
-        }
-        return kStatusFail;
-    }
-    if (Failed(Enumerate())) {
-        Shutdown(0);
-        ShowStartupError("Can't enumerate any device...");
-        return kStatusFail;
-    }
-    windowStyle = kWindowedStyle;
-    OpenPack("data.grp");
-
-    LoadSettings();
-    // From here on a normal shut-down writes "settings.dat" back.
-    g_SaveSettingsOnShutdown = 1;
-    if (PlayerProfile* profile = GetProfile(currentProfile)) g_CurrentBook = profile->Chapter;
-    if (g_GameWorld != nullptr) g_GameWorld->bookLoaded = 0;
-    if (scoreRecords.empty()) AddDefaultScoreRecords();
-
-    ChooseWindowSize();
-    DisplayChoice choice;
-    if (ChooseDisplayMode(&choice) != 0) {
-        adapterIndex = choice.adapter;
-        deviceIndex = choice.device;
-        modeIndex = choice.mode;
-        fullScreen = choice.fullScreen;
-        if (CanRunWindowed(adapterIndex, deviceIndex) == 0 && fullScreen == 0) fullScreen = 1;
-    }
-    if (const ModeRecord* mode = CurrentMode()) {
-        width = static_cast<int32_t>(mode->width);
-        height = static_cast<int32_t>(mode->height);
-    }
-    wideScreen = IsWideRatio(width, height) ? 1 : 0;
-
-    platform::WindowOptions options;
-    options.fullscreen = false;
-    options.visible = true;
-    window = platform::CreateWindow(windowTitle.c_str(), width, height, options);
-    if (window == nullptr) {
-        const std::string reason = platform::LastWindowSystemError();
-        Shutdown(0);
-        ReportStartupFailure("cannot create the window (" + reason + ")");
-        return kStatusFail;
-    }
-    window->SetProcedure([](const platform::Message& message) -> platform::MessageResult {
-        if (g_Application == nullptr) return platform::DefaultWindowProcedure(message);
-        return g_Application->HandleMessage(message.window, message.kind, message.wParam, message.lParam);
-    });
-
-    frameCount = 0;
-    frameTimeTotal = 0;
-    frameTicks.clear();
-    mouseInWindow = 0;
-    ReadClientRect();
-
-    // Without sound the game runs silent.
-    soundSystem->Initialize(window->NativeHandle(), 2, 2, 22050, 16);
-
-    if (const int32_t result = CreateDevice(); Failed(result)) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%08X", static_cast<uint32_t>(result));
-        Shutdown(0);
-        ReportStartupFailure(std::string("cannot create the graphics device (") + code + ")");
-        return kStatusFail;
-    }
-    // The options hold the display the start obtained (a refused full-screen request gives a
-    // window), so the next start asks for what works.
-    g_GameOptions.CaptureDisplaySettings();
-    if (Failed(InitScene())) {
-        Shutdown(0);
-        ReportStartupFailure("cannot load the game's start-up resources");
-        return kStatusFail;
-    }
-    if (Failed(InitRenderStates())) {
-        Shutdown(0);
-        ReportStartupFailure("cannot set up the graphics device");
-        return kStatusFail;
-    }
-    SwitchState(g_LogoCount < 0 ? kStateLoading : kStateLogos);
-    ShowLoadingPanel(0.0f);
-    return kStatusOk;
-}
-
-int32_t Application::Shutdown(int32_t windowDestroyed) {
-    FreeQuadBatch();
-    FreeEnumeration();
-    InvalidateDeviceObjects();
-    ReleaseDevice();
-    DestroyManagers();
-    if (windowDestroyed == 0 && g_SaveSettingsOnShutdown != 0) SaveSettings();
-    if (windowDestroyed == 0 && window != nullptr) {
-        // The window tells us with a destroy message, which runs the flag-1 shut-down.
-        platform::Window* closing = window;
-        platform::DestroyWindow(closing);
-        window = nullptr;
-    }
-    displaySystem.reset();
-    return kStatusOk;
-}
-
-int32_t Application::DestroyManagers() {
-    OnDestroyManagers();
-    if (g_AmbientSoundManager != nullptr) g_AmbientSoundManager->StopAll();
-    soundSystem->Shutdown();
-    guiManager->Clear();
-    mouseCursor->ReleaseDeviceObjects();
-    animationManager->DeleteAll();
-    fontManager->DeleteAll();
-    textureManager->DeleteAll();
-    vertexBufferManager->DeleteAll();
-    indexBufferPool->DeleteAll();
-    materialManager->Clear();
-    sceneLoader->Clear();
-    stateBlockPool->DeleteAll();
-    // Handles into the emptied managers are gone with them.
-    batchSpareBuffer = -1;
-    for (auto& list : stateControls) list->controls.clear();
-    panelIds.clear();
-    return kStatusOk;
-}
-
-int32_t Application::OnDestroyManagers() {
-    if (g_ScreenManager != nullptr) g_ScreenManager->Reset();
-    return kStatusOk;
-}
-
 int32_t Application::InitScene() {
     return InitResources();
 }
@@ -337,6 +155,15 @@ void Application::AddStateControl(int32_t stateNumber, int32_t controlIndex) {
     }
 }
 
+std::string Application::LogoImageName(int32_t logoIndex) {
+    char name[64];
+    std::snprintf(name, sizeof name, "logo%02i.jpg", logoIndex + 1);
+    if ((logoIndex == 0 || logoIndex == 1) && !FileExists(name)) {
+        std::snprintf(name, sizeof name, "default_logo%02i.jpg", logoIndex + 1);
+    }
+    return name;
+}
+
 int32_t Application::AddPanelId(int32_t id) {
     panelIds.push_back(id);
     return kStatusOk;
@@ -345,4 +172,32 @@ int32_t Application::AddPanelId(int32_t id) {
 int32_t Application::GetPanelId(int32_t index) const {
     if (index < 0 || index >= GetPanelCount()) return -1;
     return panelIds[static_cast<size_t>(index)];
+}
+
+int32_t Application::DrawGlyph(int32_t blendMode, float x, float y, float width, float height,
+                               Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha) {
+    if (glyphRenderer == nullptr) return kStatusFail;
+    return glyphRenderer->DrawGlyph(blendMode, x, y, width, height, texture, rect, colour, alpha);
+}
+
+int32_t Application::DrawGlyphScaled(int32_t blendMode, float x, float y, float width, float height,
+                                     Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha,
+                                     float angle) {
+    if (glyphRenderer == nullptr) return kStatusFail;
+    return glyphRenderer->DrawGlyphScaled(blendMode, x, y, width, height, texture, rect, colour, alpha,
+                                          angle);
+}
+
+int32_t Application::QueueGlyphScaled(int32_t blendMode, float x, float y, float width, float height,
+                                      Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha,
+                                      float angle) {
+    if (glyphRenderer == nullptr) return kStatusFail;
+    return glyphRenderer->QueueGlyphScaled(blendMode, x, y, width, height, texture, rect, colour, alpha,
+                                           angle);
+}
+
+int32_t Application::QueueGlyph(int32_t statePreset, float x, float y, float width, float height,
+                                Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha) {
+    if (glyphRenderer == nullptr) return kStatusFail;
+    return glyphRenderer->QueueGlyph(statePreset, x, y, width, height, texture, rect, colour, alpha);
 }

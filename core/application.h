@@ -2,12 +2,18 @@
 // The one object that holds the program together: the window, the display system and the
 // graphics device with the list of adapters, devices and modes, the resource managers, the
 // pack archives, the player records of "settings.dat", the application state and clocks, and
-// the 2D quad batch of the frame. One static instance exists (core/globals.cpp); every other
+// the 2D quad batch of the frame. One static instance exists (game/globals.cpp); every other
 // part reaches it through g_Application.
 //
-// Several subsystems define members in their own folder: the image-file operations (image/),
-// the 2D batch (render/application_batch.cpp), the sound catalogue (sound/), the one-time
-// resources and "settings.dat" (flow/).
+// core/ defines the object itself, the file layer, the display modes, the device and the
+// clock, and passes the glyph operations on to render/'s GlyphRenderer. The other members are
+// defined beside what they use, each file including only its folder and those below: the
+// image-file operations and the image managers (image/), the 2D batch, the render managers and
+// the glyph drawing (render/), the sound system and catalogue (sound/), the GUI managers (gui/),
+// "settings.dat" and the one-time resources (flow/), and what needs every folder (game/): the
+// create step and the shut-down, the frame, the states, the message handler and the
+// device-object broadcasts. The managers and records of the folders above core are held through
+// OpaquePtr, so core frees them without knowing their types.
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +25,7 @@
 
 #include "core/display_modes.h"
 #include "core/matrix.h"
+#include "core/opaque_ptr.h"
 #include "core/pack_archive.h"
 #include "core/status.h"
 #include "core/text_list.h"
@@ -41,22 +48,13 @@ class Camera;
 class SoundSystem;
 class SoundEntry;
 struct Vector3;
-struct CameraRecord;
-struct SoundSystemDeleter {
-    void operator()(SoundSystem* system) const;
-};
-struct SoundEntryDeleter {
-    void operator()(SoundEntry* entry) const;
-};
-using SoundEntryPtr = std::unique_ptr<SoundEntry, SoundEntryDeleter>;
+using SoundEntryPtr = OpaquePtr<SoundEntry>;
 class SpriteRenderer;
 class StateBlockPool;
+struct StatePresetSettings;
 class Texture;
 struct SpriteQuad;
-struct SpriteQuadDeleter {
-    void operator()(SpriteQuad* quad) const;
-};
-using SpriteQuadPtr = std::unique_ptr<SpriteQuad, SpriteQuadDeleter>;
+using SpriteQuadPtr = OpaquePtr<SpriteQuad>;
 class Image;
 struct BitmapPixels;
 class TextureManager;
@@ -77,6 +75,24 @@ enum AppState : int32_t {
     kStateGame = 6,
 };
 
+// How the Application's glyph operations draw: through the 2D batch and the screen renderer of
+// render/, which installs it with its managers (Application::CreateRenderManagers). Each has the
+// arguments and result of the Application operation of the same name.
+class GlyphRenderer {
+  public:
+    virtual ~GlyphRenderer() = default;
+    virtual int32_t DrawGlyph(int32_t blendMode, float x, float y, float width, float height,
+                              Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha) = 0;
+    virtual int32_t DrawGlyphScaled(int32_t blendMode, float x, float y, float width, float height,
+                                    Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha,
+                                    float angle) = 0;
+    virtual int32_t QueueGlyphScaled(int32_t blendMode, float x, float y, float width, float height,
+                                     Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha,
+                                     float angle) = 0;
+    virtual int32_t QueueGlyph(int32_t statePreset, float x, float y, float width, float height,
+                               Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha) = 0;
+};
+
 // The GUI controls (indices into the GuiManager's top-level list) that belong to one state.
 struct StateControlList {
     int32_t state = -1;
@@ -85,18 +101,22 @@ struct StateControlList {
 
 class Application {
   public:
-    Application();
-    virtual ~Application();
-    Application(const Application&) = delete;
-    Application& operator=(const Application&) = delete;
-
     // ---- Start-up and shut-down -------------------------------------------------------
     // Display system, enumeration, "data.grp", "settings.dat", window and display size,
     // window, sound, device, one-time resources, render states, logo state. 0, or kStatusFail
     // after shutting down again (with a message box when there is no display system or no
     // usable adapter and mode).
+    // Declared first, Create is the class's key function: the table of virtual operations is
+    // emitted where it is defined, in the top folder (game/application_create.cpp), from where
+    // it names the members of every folder below (a test binary below the top folder defines
+    // it in tests/standin).
     virtual int32_t Create(void* instance = nullptr, void* previousInstance = nullptr,
                            const char* commandLine = nullptr, int32_t showCommand = 0);
+    Application();
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
     // Releases everything; flag 0 also saves "settings.dat" (when the create step got that far)
     // and destroys the window, flag 1 is the window telling that it is being destroyed. Every
     // step tolerates having run before. Returns 0.
@@ -126,14 +146,45 @@ class Application {
     int32_t SaveSettings();
     // Appends the five default score records (10000, 5000, 1000, 300, 10).
     void AddDefaultScoreRecords();
-    // Stand-in until the game world keeps progress copies: does nothing.
+    // ---- Player profiles (flow/application_profiles.cpp) ---------------------------------
+    // Appends a profile with a copy of the name; returns its index. The current one stays.
+    int32_t AddProfile(const char* name);
+    // Makes the profile current (an index outside the list leaves none), takes its book and
+    // its volumes into the options and the options panel's sliders.
+    void SelectProfile(int32_t index);
+    // 1 when a profile has exactly that name.
+    int32_t ProfileNameExists(const char* name) const;
+    // The progress copies of a named profile, through the game world; nothing otherwise.
     void SaveProfileProgress(int32_t index);
+    void DeleteProfileProgress(int32_t index);
+    // Deletes the progress copies, retires the name in the score table and removes the
+    // profile; the current index is not adjusted.
+    void DeleteProfile(int32_t index);
+    // Every score record of exactly that name is renamed 0x7F name 0x7F.
+    void RetireScoreName(const char* name);
+    // Appends level-best records until there are 50.
+    void EnsureLevelBestRecords();
+    LevelBestRecord* GetLevelBestRecord(int32_t index) const;
+    ScoreRecord* GetScoreRecord(int32_t index) const;
+    // Pairs B and C keep the smaller value, pair A the larger; a replaced pair takes the name.
+    LevelBestRecord* UpdateLevelBestRecord(int32_t index, const char* name, int32_t valueB, int32_t valueC,
+                                           int32_t valueA);
+    // Places the score in the descending table; the position, or -1 when nothing changed.
+    int32_t InsertScore(const char* name, int32_t value, int32_t force);
+
+    // ---- Render-state presets (flow/application_presets.cpp) ------------------------------
+    // Records the five state blocks (2D blended, 2D point-filtered, 2D opaque, 2D additive, 3D)
+    // with the 2D ambient grey of the brightness; leaves the device in the 3D state. 0.
+    int32_t CreateRenderPresets(float red, float green, float blue);
+    // The device's side of the presets (lights, texture caps, aspect, field of view, material,
+    // and the camera that sets projection and view), for both recordings (render/).
+    void FillPresetSettings(StatePresetSettings& settings);
     int32_t GetProfileCount() const { return static_cast<int32_t>(profiles.size()); }
     int32_t GetCurrentProfileIndex() const { return currentProfile; }
     PlayerProfile* GetProfile(int32_t index) const;
-    std::vector<std::unique_ptr<PlayerProfile>>& Profiles() { return profiles; }
-    std::vector<std::unique_ptr<LevelBestRecord>>& BestRecords() { return bestRecords; }
-    std::vector<std::unique_ptr<ScoreRecord>>& ScoreRecords() { return scoreRecords; }
+    std::vector<OpaquePtr<PlayerProfile>>& Profiles() { return profiles; }
+    std::vector<OpaquePtr<LevelBestRecord>>& BestRecords() { return bestRecords; }
+    std::vector<OpaquePtr<ScoreRecord>>& ScoreRecords() { return scoreRecords; }
 
     // ---- Run loop and frame -------------------------------------------------------------
     // Pumps messages and runs frames until the quit message; returns its exit code.
@@ -330,8 +381,9 @@ class Application {
     // buffer manager deletes the buffers).
     void FreeQuadBatch();
     // Glyphs of the fonts: a texel rectangle of the texture, colour 0x00BBGGRR, alpha 0..1.
-    // kStatusFail without a device, a rectangle or a texture. The Draw forms and the scaled
-    // queue form go through the screen renderer (the ScreenManager).
+    // kStatusFail without a device, a rectangle or a texture, and without the render managers'
+    // glyph renderer. The Draw forms and the scaled queue form go through the screen renderer
+    // (the ScreenManager).
     int32_t DrawGlyph(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
                       const gfx::Rect* rect, uint32_t colour, float alpha);
     int32_t DrawGlyphScaled(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
@@ -357,8 +409,24 @@ class Application {
     uint8_t GetColorKeyBlue() const { return colorKeyBlue; }
 
     // ---- Managers -------------------------------------------------------------------------
-    // Owned by the application, built in this order in the constructor and destroyed in
-    // reverse order by the destructor.
+    // Owned by the application, built by its constructor in this order and destroyed by its
+    // destructor in reverse order: TextureManager, FontManager, AnimationManager, MouseCursor,
+    // GuiManager, SceneLoader, VertexBufferManager, IndexBufferPool, MaterialManager, Camera,
+    // StateBlockPool, SoundSystem.
+    // The constructor calls CreateManagers, which the top folder defines (game/): the screen
+    // manager as screen renderer when it exists, then each folder's managers in table order. A
+    // test binary below the top folder builds only those of the folders it links (tests/standin);
+    // the others are absent (GetSoundSystem gives null).
+    void CreateManagers();
+    // Each folder builds its own. image/: TextureManager, FontManager, AnimationManager.
+    void CreateImageManagers();
+    // gui/: MouseCursor, GuiManager.
+    void CreateGuiManagers();
+    // render/: SceneLoader, VertexBufferManager, IndexBufferPool, MaterialManager, Camera,
+    // StateBlockPool, and the glyph renderer.
+    void CreateRenderManagers();
+    // sound/: the SoundSystem, which becomes the camera's sound listener when the camera exists.
+    void CreateSoundSystem();
     TextureManager& GetTextureManager() { return *textureManager; }
     FontManager& GetFontManager() { return *fontManager; }
     AnimationManager& GetAnimationManager() { return *animationManager; }
@@ -457,9 +525,9 @@ class Application {
     int32_t mouseInWindow = 0;
     int32_t active = 1;
     float frameFactor = 0.0f;
-    std::vector<std::unique_ptr<LevelBestRecord>> bestRecords;
-    std::vector<std::unique_ptr<ScoreRecord>> scoreRecords;
-    std::vector<std::unique_ptr<PlayerProfile>> profiles;
+    std::vector<OpaquePtr<LevelBestRecord>> bestRecords;
+    std::vector<OpaquePtr<ScoreRecord>> scoreRecords;
+    std::vector<OpaquePtr<PlayerProfile>> profiles;
     std::vector<std::unique_ptr<TextListEntry>> textTable;
     std::vector<std::unique_ptr<TextListEntry>> lineTable;
     std::vector<std::unique_ptr<StateControlList>> stateControls;
@@ -520,20 +588,21 @@ class Application {
     SpriteRenderer* screenRenderer = nullptr;
     std::vector<uint32_t> unsupportedFormats;
     std::function<void(float, float, float)> sparkThrower;
+    std::unique_ptr<GlyphRenderer> glyphRenderer;
 
-    // Managers, constructed in this order in the constructor.
-    std::unique_ptr<TextureManager> textureManager;
-    std::unique_ptr<FontManager> fontManager;
-    std::unique_ptr<AnimationManager> animationManager;
-    std::unique_ptr<MouseCursor> mouseCursor;
-    std::unique_ptr<GuiManager> guiManager;
-    std::unique_ptr<SceneLoader> sceneLoader;
-    std::unique_ptr<VertexBufferManager> vertexBufferManager;
-    std::unique_ptr<IndexBufferPool> indexBufferPool;
-    std::unique_ptr<MaterialManager> materialManager;
-    std::unique_ptr<Camera> camera;
-    std::unique_ptr<StateBlockPool> stateBlockPool;
-    std::unique_ptr<SoundSystem, SoundSystemDeleter> soundSystem;
+    // Managers, in the order of the table.
+    OpaquePtr<TextureManager> textureManager = EmptyOpaquePtr<TextureManager>();
+    OpaquePtr<FontManager> fontManager = EmptyOpaquePtr<FontManager>();
+    OpaquePtr<AnimationManager> animationManager = EmptyOpaquePtr<AnimationManager>();
+    OpaquePtr<MouseCursor> mouseCursor = EmptyOpaquePtr<MouseCursor>();
+    OpaquePtr<GuiManager> guiManager = EmptyOpaquePtr<GuiManager>();
+    OpaquePtr<SceneLoader> sceneLoader = EmptyOpaquePtr<SceneLoader>();
+    OpaquePtr<VertexBufferManager> vertexBufferManager = EmptyOpaquePtr<VertexBufferManager>();
+    OpaquePtr<IndexBufferPool> indexBufferPool = EmptyOpaquePtr<IndexBufferPool>();
+    OpaquePtr<MaterialManager> materialManager = EmptyOpaquePtr<MaterialManager>();
+    OpaquePtr<Camera> camera = EmptyOpaquePtr<Camera>();
+    OpaquePtr<StateBlockPool> stateBlockPool = EmptyOpaquePtr<StateBlockPool>();
+    OpaquePtr<SoundSystem> soundSystem = EmptyOpaquePtr<SoundSystem>();
 };
 
 // The global application pointer: set by the first Application constructed, cleared by its
@@ -543,17 +612,6 @@ extern Application* g_Application;
 // Set by Application::Create once it has read "settings.dat" (whatever the outcome); a normal
 // shut-down writes the file only while it is set. The destructor clears it.
 extern int32_t g_SaveSettingsOnShutdown;
-
-// The frame's globals: the logo sequence, the low-frame-rate prompt and the measured clock.
-extern int32_t g_LogoIndex;
-extern float g_LogoTimer;
-extern float g_LogoDelay;
-extern int32_t g_LowFpsPromptArmed;
-extern int32_t g_CpuClockMhz;
-
-// The view callbacks of the two passes (the main scene and the world's magnifier).
-int32_t SetSceneCameraAndLight(uint32_t time, CameraRecord* record);
-int32_t SetWorldCameraAndLight(uint32_t time, CameraRecord* record);
 
 // The gamma ramp entry i (0..255) for a brightness (0 in window mode).
 uint16_t GammaRampValue(int32_t index, float brightness);

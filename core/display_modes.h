@@ -36,6 +36,11 @@ struct AdapterRecord {
     std::vector<std::unique_ptr<DeviceRecord>> devices;
 };
 
+// A size wider than 3:2: width / height as a 32-bit float above 1.5 (exactly 1.5 is not wide).
+inline bool IsWideRatio(int32_t width, int32_t height) {
+    return height > 0 && static_cast<float>(width) / static_cast<float>(height) > 1.5f;
+}
+
 struct DisplayChoice {
     int32_t adapter = 0;
     int32_t device = 0;

@@ -6,12 +6,17 @@
 
 #include "core/application.h"
 #include "core/status.h"
+#include "core/vector3.h"
 #include "flow/game_flow.h"
+#include "flow/loading_screen.h"
 #include "gui/control_params.h"
 #include "gui/gui_manager.h"
 #include "gui/panel.h"
+#include "gui/text_label.h"
 #include "image/font_manager.h"
+#include "image/texture.h"
 #include "image/texture_manager.h"
+#include "leveldata/text_manager.h"
 #include "render/scene_loader.h"
 
 namespace {
@@ -33,26 +38,105 @@ constexpr FontFile kGameFonts[] = {
 
 constexpr const char* kCorridorScenes[] = {"data\\coridor\\coridor01.3D", "data\\coridor\\coridor02.3D"};
 
+struct MipFile {
+    const char* name;
+    int32_t levels;
+};
+
+constexpr MipFile kCorridorTextures[7] = {
+    {"data\\coridor\\Door_01.jpg", 3}, {"data\\coridor\\Flare.jpg", 2},    {"data\\coridor\\Floor_01.jpg", 2},
+    {"data\\coridor\\Hall_01.jpg", 3}, {"data\\coridor\\Shelf_01.jpg", 3}, {"data\\coridor\\Shelf_02.jpg", 3},
+    {"data\\coridor\\Wall_01.jpg", 4},
+};
+constexpr int32_t kPercentFormatText = 28;
+
 int32_t RegisterLogo(TextureManager& textures, const std::string& name) {
     const int32_t found = textures.FindByName(name.c_str());
     if (found >= 0) return found;
     return textures.AddTexture(name.c_str(), 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 1, 0);
 }
 
-// A top-level panel of the back buffer's size with one child of the same size.
-int32_t AddScreenPanel(Application& app, const char* name, const char* childName, const char* childImage) {
-    ControlParams params(name);
+// A child of the loading panel, drawn with the opaque preset.
+void AddLoadingChild(Control& parent, std::unique_ptr<Control> child, float alpha = 1.0f) {
+    child->SetOpaque(1);
+    child->SetAlpha(alpha);
+    parent.AddChild(std::move(child));
+}
+
+void AddLoadingPanelChildren(Application& app, Control& panel) {
+    ControlParams params("Loading01");
+    params.Movable = 0;
+    params.ImageName = "data\\menu\\loading.png";
+    AddLoadingChild(panel, std::make_unique<Panel>(&params));
+    params.Reset("Loading02");
+    params.Movable = 0;
+    params.ImageName = "black01.bmp";
+    AddLoadingChild(panel, std::make_unique<Panel>(&params));
+    const std::string label = FormatPercent(app.GetText(kPercentFormatText), 0);
+    params.Reset("LLabel");
+    params.Width = 10;
+    params.Height = 10;
+    params.Font = 4;
+    params.Text = label.c_str();
+    params.AlignH = 0;
+    params.AlignV = 0;
+    params.Color = params.PressedColor = params.DisabledColor = 0xFFFFFF;
+    AddLoadingChild(panel, std::make_unique<TextLabel>(&params));
+    params.Reset("TitlePanel01");
+    params.Movable = 0;
+    params.ImageName = "title01.png";
+    AddLoadingChild(panel, std::make_unique<Panel>(&params));
+    params.Reset("TipLabel");
+    params.Width = 10;
+    params.Height = 10;
+    params.Font = 4;
+    params.Text = "";
+    params.AlignH = 1;
+    params.AlignV = 1;
+    params.Color = params.PressedColor = params.DisabledColor = 0x808080;
+    AddLoadingChild(panel, std::make_unique<TextLabel>(&params));
+}
+
+// "LoadingPanel01": the loading picture's parts, then the black cover drawn over them.
+int32_t AddLoadingPanel(Application& app) {
+    ControlParams params("LoadingPanel01");
     params.Width = app.GetWidth();
     params.Height = app.GetHeight();
     params.Movable = 0;
+    params.ImageName = "blank.bmp";
+    params.TexturePreload = 0;
     auto panel = std::make_unique<Panel>(&params);
-    params.Reset(childName);
+    AddLoadingPanelChildren(app, *panel);
+    params.Reset("BlackPanel01");
     params.Width = app.GetWidth();
     params.Height = app.GetHeight();
     params.Movable = 0;
-    params.ImageName = childImage;
     params.TexturePreload = 0;
     panel->AddChild(std::make_unique<Panel>(&params));
+    return app.GetGuiManager().AddControl(std::move(panel));
+}
+
+// A top-level panel of the back buffer's size with one child of the same size.
+// "LogoPanel01": an 800 x 600 black panel centred on the back buffer, holding the logo panel
+// "LogoPanel" of the same size, transparent until the logo state fades it in.
+int32_t AddLogoPanel(Application& app, const char* logoImage) {
+    ControlParams params("LogoPanel01");
+    params.X = static_cast<int32_t>(RoundToNearest(static_cast<float>(app.GetWidth() - 800) / 2.0f));
+    params.Y = static_cast<int32_t>(RoundToNearest(static_cast<float>(app.GetHeight() - 600) / 2.0f));
+    params.Width = 800;
+    params.Height = 600;
+    params.Movable = 0;
+    params.ImageName = "black01.bmp";
+    auto panel = std::make_unique<Panel>(&params);
+    params.Reset("LogoPanel");
+    params.Width = 800;
+    params.Height = 600;
+    params.Movable = 0;
+    params.ImageName = logoImage;
+    params.TexturePreload = 0;
+    auto logo = std::make_unique<Panel>(&params);
+    logo->SetAlpha(0.0f);
+    panel->AddChild(std::move(logo));
     return app.GetGuiManager().AddControl(std::move(panel));
 }
 
@@ -60,9 +144,25 @@ int32_t AddScreenPanel(Application& app, const char* name, const char* childName
 
 int32_t Application::InitResources() {
     LoadTextList();
+    // "localization.xml" replaces texts of both tables.
+    if (g_TextManager != nullptr) g_TextManager->LoadLocalization();
 
     FontManager& fonts = GetFontManager();
     for (const FontFile& font : kGameFonts) fonts.AddFontFile(font.name, font.description);
+
+    TextureManager& textures = GetTextureManager();
+    if (textures.FindByName("title01.png") < 0)
+        textures.AddAlphaTexture("title01.png", 1, 0, -1, nullptr, 0, 0, nullptr, 0);
+    for (int32_t i = 0; i < 7; ++i) {
+        const MipFile& file = kCorridorTextures[i];
+        g_CorridorTextureIds[i] = textures.FindByName(file.name);
+        if (g_CorridorTextureIds[i] < 0)
+            g_CorridorTextureIds[i] =
+                textures.AddMipFileTexture(file.name, file.levels, 0, -1, nullptr, 0, 0, nullptr, 0);
+    }
+    for (int32_t id : g_CorridorTextureIds) {
+        if (Texture* texture = textures.GetTexture(id)) texture->EnsureLoaded();
+    }
 
     for (int32_t i = 0; i < 2; ++i) {
         const char* path = kCorridorScenes[i];
@@ -71,19 +171,23 @@ int32_t Application::InitResources() {
 
     // The first two logos always count (their default images stand in for missing ones); the
     // sequence ends at the first further logo that is missing.
-    TextureManager& textures = GetTextureManager();
     int32_t count = 0;
     for (;; ++count) {
         if (count >= 2 && !FileExists(LogoImageName(count).c_str())) break;
         RegisterLogo(textures, LogoImageName(count));
     }
     g_LogoCount = count;
+    RegisterLogo(textures, "black01.bmp");
 
-    const std::string firstLogo = LogoImageName(0);
-    AddStateControl(kStateLogos, AddScreenPanel(*this, "LogoPanel01", "LogoPanel", firstLogo.c_str()));
-    AddStateControl(kStateLoading, AddScreenPanel(*this, "LoadingPanel01", "BlackPanel01", nullptr));
-    g_LoadingTipId = -1;
-
+    const std::string firstLogo = g_LogoCount < 1 ? std::string("black01.bmp") : LogoImageName(0);
+    AddStateControl(kStateLogos, AddLogoPanel(*this, firstLogo.c_str()));
     ReserveQuadBuffers(200);
+    if (textures.FindByName("data\\menu\\loading.png") < 0)
+        textures.AddAlphaTexture("data\\menu\\loading.png", 1, 1, -1, nullptr, 0, 0, nullptr, 0);
+
+    const int32_t loadingPanel = AddLoadingPanel(*this);
+    AddStateControl(kStateLoading, loadingPanel);
+    g_LoadingTipId = -1;
+    LoadingScreen::lastTip = -1;
     return kStatusOk;
 }

@@ -77,8 +77,6 @@ PlayerProfile* Application::GetProfile(int32_t index) const {
     return profiles[static_cast<size_t>(index)].get();
 }
 
-void Application::SaveProfileProgress(int32_t /*index*/) {}
-
 int32_t Application::LoadSettings() {
     currentProfile = -1;
     uint64_t recordBytes = 0;

@@ -21,8 +21,24 @@ extern int32_t g_LoadingTipId;
 extern int32_t g_CachedTextureIds[2];
 // Scene handles of the two loading corridor scenes (-1 none).
 extern int32_t g_CorridorSceneIds[2];
+// TextureManager handles of the loading corridor's seven textures (-1 none).
+extern int32_t g_CorridorTextureIds[7];
 // TextureManager handle of the 256 x 256 render target of the magnifier (-1 none).
 extern int32_t g_MagnifierTextureId;
+
+// Set when the current book must be loaded again before play.
+extern int32_t g_BookReloadFlag;
+
+// The music volume at full slider on the sound system's 0..1000 scale ("Music max
+// volume(0-1000)" of "options.ini").
+extern int32_t g_MusicMaxVolume;
+
+// One step (0..9) of preparing the current book for the loading screen.
+int32_t RunLoadingStep(int32_t step);
+// The options panel's slider actions: volume = value / 100, applied and kept in the profile.
+class ScrollBar;
+void OnSoundSliderChanged(ScrollBar* bar);
+void OnMusicSliderChanged(ScrollBar* bar);
 
 // One stage of the staged start-up loader per call; negative when every stage is done.
 int32_t RunStartupStage(int32_t reserved);

@@ -100,9 +100,9 @@ int32_t ScoreRecord::Write(FILE* stream) const {
     return WriteString(stream, name) && WriteI32(stream, value) ? kStatusOk : kStatusFail;
 }
 
-bool ReadSettingsRecords(FileReader& reader, std::vector<std::unique_ptr<PlayerProfile>>& profiles,
-                         int32_t* currentProfile, std::vector<std::unique_ptr<LevelBestRecord>>& bestRecords,
-                         std::vector<std::unique_ptr<ScoreRecord>>& scoreRecords) {
+bool ReadSettingsRecords(FileReader& reader, std::vector<OpaquePtr<PlayerProfile>>& profiles,
+                         int32_t* currentProfile, std::vector<OpaquePtr<LevelBestRecord>>& bestRecords,
+                         std::vector<OpaquePtr<ScoreRecord>>& scoreRecords) {
     // Records are appended one at a time as they complete, so a count cannot make the reader
     // allocate more than the data holds.
     uint32_t count = 0;

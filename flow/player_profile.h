@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/opaque_ptr.h"
+
 class FileReader;
 
 // The number of books; a profile's chapter is 0..kBookCount-1.
@@ -76,6 +78,6 @@ class ScoreRecord {
 // records. Reading stops at the first count or record that runs past the reader's data and
 // keeps the complete records; the index keeps its value unless it was read. True when
 // everything up to the options was read.
-bool ReadSettingsRecords(FileReader& reader, std::vector<std::unique_ptr<PlayerProfile>>& profiles,
-                         int32_t* currentProfile, std::vector<std::unique_ptr<LevelBestRecord>>& bestRecords,
-                         std::vector<std::unique_ptr<ScoreRecord>>& scoreRecords);
+bool ReadSettingsRecords(FileReader& reader, std::vector<OpaquePtr<PlayerProfile>>& profiles,
+                         int32_t* currentProfile, std::vector<OpaquePtr<LevelBestRecord>>& bestRecords,
+                         std::vector<OpaquePtr<ScoreRecord>>& scoreRecords);

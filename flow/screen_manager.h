@@ -1,14 +1,19 @@
 #pragma once
-// The one static screen manager: the stack of numbered screens over the game world, the
-// screen clock, and every 2D drawing operation of the game through its SpriteRenderer base.
-// This is the part the application frame calls; the screens come with the game flow.
+// The one static screen manager: the stack of numbered screens and the running tutorial
+// processes over the game world, the screen clock, the game events of closing screens, and
+// every 2D drawing operation of the game through its SpriteRenderer base.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/vector3.h"
+#include "flow/loading_screen.h"
+#include "flow/screen.h"
+#include "flow/screen_world.h"
+#include "flow/tutorial.h"
 #include "leveldata/screen_queries.h"
 #include "render/sprite_renderer.h"
 
@@ -16,51 +21,33 @@ namespace gfx {
 class Device;
 }
 
-class Screen {
-  public:
-    explicit Screen(int32_t screenId) : id(screenId) {}
-    virtual ~Screen() = default;
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-
-    int32_t GetId() const { return id; }
-
-    // 0 invisible, 1 fully shown (from the fade).
-    float opacity = 0.0f;
-    // 0 fading in, 1 shown, 2 fading out.
-    int32_t phase = 0;
-
-  private:
-    int32_t id = 0;
-};
-
-class LoadingScreen : public Screen {
-  public:
-    LoadingScreen() : Screen(kScreenLoading) {}
-    // 1 while the screen is active, within its steps and not done.
-    int32_t IsLoading() const { return active != 0 && step < stepCount && done == 0 ? 1 : 0; }
-
-    int32_t active = 0;
-    int32_t step = 0;
-    int32_t stepCount = 0;
-    int32_t done = 0;
-    // Set to 0 when the loading ends, then raised to 1 over the shown phase.
-    float cursorAlpha = 0.0f;
-};
-
+// The comics screen until it is built: what the frame reads of it.
 class ComicsScreen : public Screen {
   public:
-    ComicsScreen() : Screen(kScreenComics) {}
+    ComicsScreen() : Screen(kScreenComics) { opaque = 1; }
 
     int32_t cursorShown = 0;
     float cursorAlpha = 0.0f;
     // Set when the screen builds the final comic sequence.
     int32_t endingSequence = 0;
+    // Set by the screen that pushes it: close the loading or chapter screen once shown.
+    int32_t closeLoading = 0;
+    int32_t tutorialPending = 0;
 };
 
+// The chapter-card screen until it is built: the flags the screens that push it set.
+class ChapterScreen : public Screen {
+  public:
+    ChapterScreen() : Screen(kScreenChapter) { opaque = 1; }
+
+    int32_t closeLoading = 0;
+    int32_t tutorialPending = 0;
+};
+
+// The after-loading intro until it is built: what the frame's camera reads of it.
 class AfterLoadingScreen : public Screen {
   public:
-    AfterLoadingScreen() : Screen(kScreenAfterLoading) {}
+    AfterLoadingScreen() : Screen(kScreenAfterLoading) { opaque = 1; }
 
     void GetEyePoint(Vector3* out) const;
     // The stored point plus (0, 1, 0).
@@ -77,29 +64,41 @@ class AfterLoadingScreen : public Screen {
     float fade = 0.0f;
 };
 
+// What the loading screen runs: the pauses of its steps, the book-loading steps and the
+// settings file. The default blocks the thread and calls the staged loader.
+class LoadingWork {
+  public:
+    LoadingWork() = default;
+    virtual ~LoadingWork() = default;
+    LoadingWork(const LoadingWork&) = delete;
+    LoadingWork& operator=(const LoadingWork&) = delete;
+
+    virtual void Sleep(uint32_t milliseconds);
+    virtual int32_t RunLoadingStep(int32_t step);
+    virtual int32_t SaveSettings();
+};
+
 class ScreenManager : public SpriteRenderer, public ScreenQueries {
   public:
     ScreenManager();
     ~ScreenManager() override;
 
-    // Reads the options, resets the screens and creates the drawing layers; called when the
-    // staged loading ends.
+    // Reads the options, resets, pushes the after-loading intro and creates the drawing layers;
+    // called when the staged loading ends.
     int32_t Init();
-    // The "options.ini" keys of Init: "Sound pan factor(0-100)" / 100 into g_SoundPanFactor (0
-    // when absent), the ambient sound manager's music delays, and "Text type index" into
-    // g_NumberPresentation when not empty.
+    // The "options.ini" keys of Init, without the reset, the intro and the layers.
     int32_t ReloadOptions();
     int32_t IsInitialized() const { return initialized; }
-    // Deletes every screen, clears the manager's state and releases the drawing layers.
+    // Deletes every process and screen, clears the manager's state and releases the layers.
     int32_t Reset();
     int32_t Update(uint32_t time, gfx::Device* device);
     int32_t LateUpdate(uint32_t time, gfx::Device* device);
+    int32_t RenderWorldPrePass(uint32_t time, gfx::Device* device);
     int32_t RenderFirstPass(uint32_t time, gfx::Device* device);
     int32_t RenderSecondPass(uint32_t time, gfx::Device* device);
-    int32_t RenderWorldPrePass(uint32_t time, gfx::Device* device);
 
-    // Input of the game state: to the low-detail panel, the tutorial, the topmost screen or the
-    // world; each returns a status.
+    // Input of the game state: to the low-detail panel alone when open, else the top process,
+    // then the top screen, or the world with an empty stack.
     virtual int32_t OnMouseMove(int32_t x, int32_t y);
     virtual int32_t OnMouseDown(int32_t x, int32_t y, int32_t button);
     virtual int32_t OnMouseUp(int32_t x, int32_t y, int32_t button);
@@ -107,60 +106,112 @@ class ScreenManager : public SpriteRenderer, public ScreenQueries {
     virtual int32_t OnKeyUp(uint16_t key);
     virtual int32_t OnChar(uint8_t character);
 
-    // The topmost screen with the id; null when none.
-    Screen* FindScreen(int32_t id) const;
-    // Creates, activates and pushes the screen; null when there is no such screen.
-    Screen* PushScreen(int32_t id, int32_t parameter);
-    // Puts a screen made elsewhere on top (until the screens are made here); null for null.
+    // A new, not yet activated screen of the id; null for an id without a screen.
+    virtual std::unique_ptr<Screen> CreateScreen(int32_t id, Screen* owner);
+    // Creates, activates and puts the screen on top; null when the id yields none.
+    Screen* PushScreen(int32_t id, Screen* owner);
+    Screen* PushScreen(int32_t id, int32_t /*owner*/) {
+        return PushScreen(id, static_cast<Screen*>(nullptr));
+    }
+    // As PushScreen, inserted below the screen at the index when 0 <= index < count.
+    Screen* InsertScreen(int32_t index, int32_t id, Screen* owner);
+    // Puts a screen made elsewhere on top, not activated; null for null.
     Screen* AddScreen(std::unique_ptr<Screen> screen);
     // Deletes that screen; nothing when it is not on the stack.
     void RemoveScreen(const Screen* screen);
+    // The topmost screen with the id; null when none.
+    Screen* FindScreen(int32_t id) const;
+    Screen* GetScreen(int32_t index) const;
     int32_t GetScreenCount() const override { return static_cast<int32_t>(screens.size()); }
+    int32_t GetProcessCount() const { return static_cast<int32_t>(processes.size()); }
+    Tutorial* GetProcess(int32_t index) const;
     int32_t HasScreen(int32_t id) const override { return FindScreen(id) != nullptr ? 1 : 0; }
     int32_t GetScreenPhase(int32_t id) const override;
     int32_t IsComicsEndingSequence() const override;
-    // Tutorial processes: until the tutorial comes each is only a name with a done flag.
-    int32_t HasTutorial(const char* name) const override;
-    int32_t IsTutorialDone(const char* name) const override;
-    int32_t IsTutorialActive(const char* name) const override { return HasTutorial(name); }
-    int32_t OpenTutorial(const char* name) override;
-    int32_t CloseTutorial(const char* name) override;
-    void SetBlockOnClick(int32_t flag) override { blockOnClick = flag; }
-    int32_t IsBlockOnClick() const { return blockOnClick; }
-    // Elapsed seconds of the current update, at most 0.05.
-    float GetTimeFactor() const { return timeFactor; }
+    // Reacts to the game event a closing screen leaves; always 0.
+    int32_t HandleGameEvent(int32_t event, Screen* closing);
+    // After a device reset: every screen's and process's layout, then the world's.
+    int32_t Relayout();
+    // Sets the closed flag of every screen whose id is not 33.
+    int32_t CloseAllScreens();
 
     // The screen clock: counted pauses; the first stores the time, the last adds the pause.
-    int32_t GetPauseCount() const { return pauseCount; }
     int32_t PauseClock();
     int32_t ResumeClock();
+    int32_t GetPauseCount() const { return pauseCount; }
     uint32_t GetPausedTotal() const { return pausedTotal; }
+    // The last time step in seconds (elapsed time, at most 0.05).
+    float GetTimeFactor() const { return timeStep; }
+    void SetGameStateEntered() { gameStateEntered = 1; }
+    void ClearGameStateEntered() { gameStateEntered = 0; }
+    void SetEnteredGame(int32_t flag) { gameStateEntered = flag; }
+    int32_t HasEnteredGame() const { return gameStateEntered; }
+    void SetBlockOnClick(int32_t flag) override { blockOnClick = flag; }
+    int32_t IsBlockOnClick() const { return blockOnClick; }
 
-    void SetEnteredGame(int32_t flag) { enteredGame = flag; }
-    int32_t HasEnteredGame() const { return enteredGame; }
+    // Processes (tutorial steps).
+    int32_t OpenTutorial(const char* name) override;
+    int32_t OpenTutorialByNumber(int32_t number);
+    int32_t CloseTutorial(const char* name) override;
+    int32_t HasTutorial(const char* name) const override;
+    int32_t IsTutorialActive(const char* name) const override;
+    int32_t IsTutorialDone(const char* name) const override;
+
+    // A shrinking additive flare on the top screen; nothing without screens.
+    void SpawnSpark(float x, float y, float alpha);
+    // Breaks the text into lines and chooses one scale so that it fits the box; always 0.
+    int32_t FitTextToBox(const char* text, std::vector<std::string>* lines, float* scale, int32_t font,
+                         float width, float height, float maxScale);
+    // The digits grouped by three from the right as g_NumberPresentation says.
+    static std::string FormatNumber(const char* digits);
+
+    // What the screens act on; the manager's own default forwards to g_GameWorld. Not owned.
+    ScreenWorld& World() { return *world; }
+    void SetWorld(ScreenWorld* newWorld) { world = newWorld != nullptr ? newWorld : &defaultWorld; }
+    void SetTutorialFactory(TutorialFactory* factory) { tutorialFactory = factory; }
+    LoadingWork& Loading() { return *loadingWork; }
+    void SetLoadingWork(LoadingWork* work) { loadingWork = work != nullptr ? work : &defaultLoadingWork; }
 
   protected:
     // Made layers restart the screen clock: the next update measures no elapsed time.
-    void OnCreateLayers() override { previousUpdateTime = 0; }
+    void OnCreateLayers() override { lastUpdateTime = 0; }
 
   private:
-    struct TutorialProcess {
-        std::string name;
-        int32_t done = 0;
-    };
-    // The first listed process of that name; null for a null or empty name or none.
-    const TutorialProcess* FindTutorial(const char* name) const;
+    // The low-detail panel when it is on the stack.
+    Screen* LowDetailPanel() const { return FindScreen(kScreenLowDetail); }
+    Tutorial* TopProcess() const { return processes.empty() ? nullptr : processes.back().get(); }
+    Screen* TopScreen() const { return screens.empty() ? nullptr : screens.back().get(); }
+    // With block-on-click set and no process, keys and clicks reach nothing.
+    bool WorldBlocked() const { return blockOnClick != 0 && processes.empty(); }
+    // The first unfinished process with that non-empty name.
+    Tutorial* FindProcess(const char* name) const;
+    int32_t AddProcess(std::unique_ptr<Tutorial> process);
+    // Refreshes the hover state after the entry at `index` was removed.
+    void RefreshHoverAfterProcess(size_t index);
+    void RefreshHoverAfterScreen(size_t index);
+    // The index of the topmost opaque-shown screen, -1 when none.
+    int32_t TopOpaqueShown() const;
+    template <typename ScreenPass, typename ProcessPass>
+    void RenderScreens(gfx::Device* device, ScreenPass screenPass, ProcessPass processPass);
 
-    std::vector<std::unique_ptr<Screen>> screens;
-    std::vector<TutorialProcess> tutorials;
+    std::vector<std::unique_ptr<Tutorial>> processes;
     int32_t blockOnClick = 0;
-    int32_t initialized = 0;
-    int32_t enteredGame = 0;
-    uint32_t previousUpdateTime = 0;
-    float timeFactor = 0.0f;
+    std::vector<std::unique_ptr<Screen>> screens;
+    float timeStep = 0.0f;
+    int32_t gameStateEntered = 0;
     int32_t pauseCount = 0;
     uint32_t pauseStart = 0;
     uint32_t pausedTotal = 0;
+    int32_t initialized = 0;
+    int32_t lastMouseX = 0;
+    int32_t lastMouseY = 0;
+    uint32_t lastUpdateTime = 0;
+
+    ScreenWorld defaultWorld;
+    ScreenWorld* world = &defaultWorld;
+    TutorialFactory* tutorialFactory = nullptr;
+    LoadingWork defaultLoadingWork;
+    LoadingWork* loadingWork = &defaultLoadingWork;
 };
 
 extern ScreenManager* g_ScreenManager;

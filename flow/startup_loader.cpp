@@ -2,18 +2,22 @@
 // them: the batch's buffers, the font atlases, the drawing layers and the reload panel.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "core/application.h"
 #include "core/game_options.h"
 #include "core/status.h"
 #include "flow/game_flow.h"
+#include "flow/player_profile.h"
 #include "flow/screen_manager.h"
 #include "gui/control_params.h"
 #include "gui/gui_manager.h"
 #include "gui/panel.h"
 #include "gui/progress_bar.h"
+#include "gui/scroll_bar.h"
 #include "image/font_manager.h"
+#include "sound/sound_system.h"
 
 int32_t g_StartupStage = 0;
 int32_t g_LogoCount = 0;
@@ -21,7 +25,9 @@ int32_t g_ReloadStep = 0;
 int32_t g_LoadingTipId = -1;
 int32_t g_CachedTextureIds[2] = {-1, -1};
 int32_t g_CorridorSceneIds[2] = {-1, -1};
+int32_t g_CorridorTextureIds[7] = {-1, -1, -1, -1, -1, -1, -1};
 int32_t g_MagnifierTextureId = -1;
+int32_t g_BookReloadFlag = 0;
 
 namespace {
 
@@ -125,4 +131,37 @@ int32_t IsLowDetailOption() {
 
 int32_t IsCustomCursorOption() {
     return g_GameOptions.customCursor;
+}
+
+int32_t RunLoadingStep(int32_t /*step*/) {
+    return kStatusOk;
+}
+
+namespace {
+
+// The current profile; null when there is none.
+PlayerProfile* CurrentProfile() {
+    return g_Application != nullptr ? g_Application->GetProfile(g_Application->GetCurrentProfileIndex())
+                                    : nullptr;
+}
+
+}  // namespace
+
+void OnSoundSliderChanged(ScrollBar* bar) {
+    if (bar == nullptr || g_Application == nullptr) return;
+    const float volume = static_cast<float>(bar->GetValue()) / 100.0f;
+    if (SoundSystem* sounds = g_Application->GetSoundSystem())
+        sounds->SetSoundVolume(static_cast<int32_t>(std::lround(volume * 1000.0f)));
+    g_GameOptions.soundVolume = volume;
+    if (PlayerProfile* profile = CurrentProfile()) profile->SoundVolume = volume;
+}
+
+void OnMusicSliderChanged(ScrollBar* bar) {
+    if (bar == nullptr || g_Application == nullptr) return;
+    const float volume = static_cast<float>(bar->GetValue()) / 100.0f;
+    if (SoundSystem* sounds = g_Application->GetSoundSystem())
+        sounds->SetMusicVolume(
+            static_cast<int32_t>(std::lround(volume * static_cast<float>(g_MusicMaxVolume))));
+    g_GameOptions.musicVolume = volume;
+    if (PlayerProfile* profile = CurrentProfile()) profile->MusicVolume = volume;
 }

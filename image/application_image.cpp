@@ -1,5 +1,5 @@
 // The application's image-file operations: every picture of the game is read through
-// LoadImageFile, and surface copies are saved through SaveBitmapFile.
+// LoadImageFile, and surface copies are saved through SaveBitmapFile. And the image managers.
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "core/application.h"
+#include "image/animation_manager.h"
+#include "image/font_manager.h"
 #include "image/image.h"
+#include "image/texture_manager.h"
 
 namespace {
 
@@ -45,6 +48,12 @@ int32_t FormatOfName(const std::string& name, ImageUse use) {
 }
 
 }  // namespace
+
+void Application::CreateImageManagers() {
+    textureManager = std::make_unique<TextureManager>();
+    fontManager = std::make_unique<FontManager>();
+    animationManager = std::make_unique<AnimationManager>();
+}
 
 std::unique_ptr<Image> Application::LoadImageFile(const char* fileName) {
     if (fileName == nullptr || std::strlen(fileName) > kMaxNameLength) return nullptr;

@@ -1,13 +1,20 @@
-// The application's 2D quad batch and the glyph operations of the fonts.
+// The application's 2D quad batch, the glyph operations of the fonts that draw through it and
+// through the screen renderer, and the render managers.
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/application.h"
 #include "core/status.h"
 #include "image/texture.h"
+#include "platform/clock.h"
 #include "platform/gfx_device.h"
+#include "render/camera.h"
+#include "render/index_buffer.h"
+#include "render/material.h"
+#include "render/scene_loader.h"
 #include "render/sprite_quad.h"
 #include "render/sprite_renderer.h"
 #include "render/state_block_pool.h"
@@ -175,37 +182,61 @@ void GlyphHalfExtents(float width, float height, float* halfWidth, float* halfHe
     }
 }
 
+// The glyph operations of the Application: drawn at once through the screen renderer, or
+// queued into the batch.
+class BatchGlyphRenderer final : public GlyphRenderer {
+  public:
+    explicit BatchGlyphRenderer(Application& application) : app(application) {}
+    int32_t DrawGlyph(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
+                      const gfx::Rect* rect, uint32_t colour, float alpha) override;
+    int32_t DrawGlyphScaled(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
+                            const gfx::Rect* rect, uint32_t colour, float alpha, float angle) override;
+    int32_t QueueGlyphScaled(int32_t blendMode, float x, float y, float width, float height, Texture* texture,
+                             const gfx::Rect* rect, uint32_t colour, float alpha, float angle) override;
+    int32_t QueueGlyph(int32_t statePreset, float x, float y, float width, float height, Texture* texture,
+                       const gfx::Rect* rect, uint32_t colour, float alpha) override;
+
+  private:
+    Application& app;
+};
+
 }  // namespace
 
-int32_t Application::DrawGlyph(int32_t blendMode, float x, float y, float width, float height,
-                               Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha) {
+int32_t BatchGlyphRenderer::DrawGlyph(int32_t blendMode, float x, float y, float width, float height,
+                                      Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha) {
+    gfx::Device* device = app.GetDevice();
     if (!PrepareGlyph(device, texture, rect)) return kStatusFail;
+    SpriteRenderer* screenRenderer = app.GetScreenRenderer();
     SpriteRenderer unregistered;
     SpriteRenderer* renderer = screenRenderer != nullptr ? screenRenderer : &unregistered;
     return renderer->DrawRect(device, blendMode, x, y, width, height, texture, rect, Red(colour),
                               Green(colour), Blue(colour), alpha, 0);
 }
 
-int32_t Application::DrawGlyphScaled(int32_t blendMode, float x, float y, float width, float height,
-                                     Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha,
-                                     float angle) {
+int32_t BatchGlyphRenderer::DrawGlyphScaled(int32_t blendMode, float x, float y, float width, float height,
+                                            Texture* texture, const gfx::Rect* rect, uint32_t colour,
+                                            float alpha, float angle) {
+    gfx::Device* device = app.GetDevice();
     if (!PrepareGlyph(device, texture, rect)) return kStatusFail;
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     GlyphHalfExtents(width, height, &halfWidth, &halfHeight);
+    SpriteRenderer* screenRenderer = app.GetScreenRenderer();
     SpriteRenderer unregistered;
     SpriteRenderer* renderer = screenRenderer != nullptr ? screenRenderer : &unregistered;
     return renderer->DrawSprite(device, blendMode, x + width / 2.0f, y + height / 2.0f, halfWidth, halfHeight,
                                 angle, texture, rect, Red(colour), Green(colour), Blue(colour), 0, alpha);
 }
 
-int32_t Application::QueueGlyphScaled(int32_t blendMode, float x, float y, float width, float height,
-                                      Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha,
-                                      float angle) {
+int32_t BatchGlyphRenderer::QueueGlyphScaled(int32_t blendMode, float x, float y, float width, float height,
+                                             Texture* texture, const gfx::Rect* rect, uint32_t colour,
+                                             float alpha, float angle) {
+    gfx::Device* device = app.GetDevice();
     if (!PrepareGlyph(device, texture, rect)) return kStatusFail;
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     GlyphHalfExtents(width, height, &halfWidth, &halfHeight);
+    SpriteRenderer* screenRenderer = app.GetScreenRenderer();
     SpriteRenderer unregistered;
     SpriteRenderer* renderer = screenRenderer != nullptr ? screenRenderer : &unregistered;
     return renderer->QueueSprite(device, blendMode, x + width / 2.0f, y + height / 2.0f, halfWidth,
@@ -213,8 +244,10 @@ int32_t Application::QueueGlyphScaled(int32_t blendMode, float x, float y, float
                                  0, alpha);
 }
 
-int32_t Application::QueueGlyph(int32_t statePreset, float x, float y, float width, float height,
-                                Texture* texture, const gfx::Rect* rect, uint32_t colour, float alpha) {
+int32_t BatchGlyphRenderer::QueueGlyph(int32_t statePreset, float x, float y, float width, float height,
+                                       Texture* texture, const gfx::Rect* rect, uint32_t colour,
+                                       float alpha) {
+    gfx::Device* device = app.GetDevice();
     if (!PrepareGlyph(device, texture, rect)) return kStatusFail;
     gfx::Texture* deviceTexture = texture->GetDeviceTexture();
     if (deviceTexture == nullptr) return kStatusFail;
@@ -240,6 +273,31 @@ int32_t Application::QueueGlyph(int32_t statePreset, float x, float y, float wid
     corners.y = {y, y + height, y, y + height};
     WriteQuadVertices(quad->vertices.data(), corners, coords,
                       PackVertexColor(alpha, Red(colour), Green(colour), Blue(colour)), 10.0f);
-    QueueQuad(std::move(quad));
+    app.QueueQuad(std::move(quad));
     return kStatusOk;
+}
+
+// ---- Render managers ------------------------------------------------------------------------
+
+void Application::CreateRenderManagers() {
+    sceneLoader = std::make_unique<SceneLoader>();
+    vertexBufferManager = std::make_unique<VertexBufferManager>();
+    indexBufferPool = std::make_unique<IndexBufferPool>();
+    materialManager = std::make_unique<MaterialManager>();
+    camera = std::make_unique<Camera>();
+    stateBlockPool = std::make_unique<StateBlockPool>();
+    glyphRenderer = std::make_unique<BatchGlyphRenderer>(*this);
+}
+
+void Application::FillPresetSettings(StatePresetSettings& settings) {
+    settings.maxActiveLights = static_cast<uint32_t>(GetMaxActiveLights());
+    settings.textureCaps = deviceCaps.textureCaps;
+    settings.aspect = static_cast<float>(width) / static_cast<float>(height);
+    settings.sceneFieldOfView = GetFieldOfView();
+    settings.material = defaultMaterial;
+    settings.setCamera = [this](float fieldOfView, float aspect, float zNear, float zFar) {
+        camera->SetProjection(fieldOfView, aspect, zNear, zFar, device);
+        camera->SelectRecordById(-1);
+        camera->Apply(platform::TickCount(), device);
+    };
 }

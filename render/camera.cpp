@@ -6,7 +6,6 @@
 #include "core/application.h"
 #include "core/status.h"
 #include "platform/gfx_device.h"
-#include "sound/sound_system.h"
 
 namespace {
 
@@ -132,14 +131,11 @@ int32_t Camera::Apply(uint32_t time, gfx::Device* device) {
         }
     }
 
-    if (movesListener != 0 && g_Application != nullptr) {
-        SoundSystem* sound = g_Application->GetSoundSystem();
-        if (sound != nullptr) {
-            sound->SetListenerPosition(eye.x, eye.y, eye.z);
-            const Vector3 front = NormalizeVector(lookAt - eye);
-            const Vector3 top = NormalizeVector(up);
-            sound->SetListenerOrientation(front.x, front.y, front.z, top.x, top.y, top.z);
-        }
+    if (movesListener != 0 && soundListener != nullptr) {
+        soundListener->SetListenerPosition(eye.x, eye.y, eye.z);
+        const Vector3 front = NormalizeVector(lookAt - eye);
+        const Vector3 top = NormalizeVector(up);
+        soundListener->SetListenerOrientation(front.x, front.y, front.z, top.x, top.y, top.z);
     }
 
     MatrixLookAtRH(&viewMatrix, &eye, &lookAt, &up);

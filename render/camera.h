@@ -17,6 +17,16 @@ namespace gfx {
 class Device;
 }
 
+// The listener of the 3D sound, which the camera moves to its eye on every Apply: the sound
+// system (sound/ registers it with Camera::SetSoundListener).
+class SoundListener {
+  public:
+    virtual ~SoundListener() = default;
+    virtual void SetListenerPosition(float x, float y, float z) = 0;
+    virtual int32_t SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                                           float topZ) = 0;
+};
+
 struct CameraRecord {
     int32_t recordId = -1;
     Vector3 lookAt;
@@ -59,6 +69,9 @@ public:
     virtual int32_t SetProjection(float fieldOfView, float aspect, float nearPlane, float farPlane,
                                   gfx::Device* device);
     void SetViewCallback(ViewFunction callback) { viewCallback = std::move(callback); }
+    // The listener Apply moves (not owned); null moves none.
+    void SetSoundListener(SoundListener* listener) { soundListener = listener; }
+    SoundListener* GetSoundListener() const { return soundListener; }
     void GetUpVector(Vector3* out) const;
     // lookAt - eye, not normalised.
     void GetViewDirection(Vector3* out) const;
@@ -118,6 +131,7 @@ private:
     int32_t currentRecordId = -1;
     std::vector<CameraRecord> records;
     int32_t movesListener = 1;
+    SoundListener* soundListener = nullptr;
     ViewFunction viewCallback;
     ViewFunction viewAdjuster;
 };

@@ -5,10 +5,6 @@
 #include <new>
 #include <utility>
 
-void SpriteQuadDeleter::operator()(SpriteQuad* quad) const {
-    delete quad;
-}
-
 SpriteQuadPtr NewSpriteQuad() {
     if (g_Application != nullptr) {
         if (SpriteQuadPtr quad = g_Application->TakeSpareQuad()) {

@@ -8,17 +8,10 @@
 #include "core/file_reader.h"
 #include "core/random.h"
 #include "core/vector3.h"
-#include "scene/ambient_sound_manager.h"
+#include "render/camera.h"
 #include "sound/sound_catalogue.h"
 #include "sound/sound_ids.h"
 #include "sound/sound_system.h"
-
-void SoundSystemDeleter::operator()(SoundSystem* system) const {
-    delete system;
-}
-void SoundEntryDeleter::operator()(SoundEntry* entry) const {
-    delete entry;
-}
 
 namespace {
 
@@ -31,6 +24,11 @@ const SoundVariant* ChooseVariant(const SoundEntry& entry, int32_t key, int32_t 
 }
 
 }  // namespace
+
+void Application::CreateSoundSystem() {
+    soundSystem = std::make_unique<SoundSystem>();
+    if (camera != nullptr) camera->SetSoundListener(soundSystem.get());
+}
 
 int32_t Application::FindSound(const char* name) const {
     if (!name || !*name || soundEntries.empty()) return -1;
@@ -136,7 +134,7 @@ int32_t Application::PlayMusic(int32_t soundId, const Vector3& position, int32_t
 
 void Application::LoadSoundCatalogue() {
     SoundSystem* system = GetSoundSystem();
-    if (g_AmbientSoundManager != nullptr) g_AmbientSoundManager->StopAll();
+    system->StopAmbientSounds();
     system->StopAllSounds();
     system->StopAllMusic();
     system->GetSampleCatalog().Clear();

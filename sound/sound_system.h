@@ -1,21 +1,23 @@
 #pragma once
 // The game's sound system: the audio device, the playing voices and music streams, the sample
 // catalogue, and the sound and music volumes with their enable flags. A member of the
-// Application; runs on the game thread inside the frame.
+// Application, and the listener its camera moves; runs on the game thread inside the frame.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/vector3.h"
 #include "platform/audio.h"
+#include "render/camera.h"
 #include "sound/sound_sample.h"
 #include "sound/sound_voice.h"
 
-class SoundSystem {
+class SoundSystem : public SoundListener {
   public:
     SoundSystem();
-    ~SoundSystem();
+    ~SoundSystem() override;
     SoundSystem(const SoundSystem&) = delete;
     SoundSystem& operator=(const SoundSystem&) = delete;
 
@@ -63,10 +65,10 @@ class SoundSystem {
     const std::vector<std::unique_ptr<SoundVoice>>& GetMusicStreams() const { return music; }
 
     // There is no 3D listener: the setters do nothing and the getters give zeros.
-    void SetListenerPosition(float x, float y, float z);
+    void SetListenerPosition(float x, float y, float z) override;
     void SetListenerVelocity(float x, float y, float z);
     int32_t SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
-                                   float topZ);
+                                   float topZ) override;
     void SetDistanceFactor(float factor);
     void SetDopplerFactor(float factor);
     void SetRolloffFactor(float factor);
@@ -76,6 +78,13 @@ class SoundSystem {
     float GetDopplerFactor() const { return 0.0f; }
     float GetRolloffFactor() const { return 0.0f; }
     int32_t GetListenerOrientation(Vector3* front, Vector3* top) const;
+
+    // The ambient sounds of the world, which play through the system on their own: the top
+    // folder sets how to stop them, and the catalogue's reload stops them first.
+    void SetAmbientSoundStop(std::function<void()> stop) { ambientSoundStop = std::move(stop); }
+    void StopAmbientSounds() const {
+        if (ambientSoundStop) ambientSoundStop();
+    }
 
   private:
     void DeleteAll();
@@ -89,7 +98,8 @@ class SoundSystem {
     int32_t soundEnabled = 1;
     int32_t musicEnabled = 1;
     SampleCatalog catalog;
+    std::function<void()> ambientSoundStop;
 };
 
-// The application's sound system (never null while the application exists).
+// The application's sound system (null until Application::CreateSoundSystem has made it).
 SoundSystem* GetSoundSystem();

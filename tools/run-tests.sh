@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite:
+#   0. the layer check: no folder includes a folder above it (tools/check-layers.py),
 #   1. the normal build (g++) and its tests,
 #   2. the sanitizer build (clang, address + undefined) with the libFuzzer targets,
 #      each fuzzed for FUZZ_SECONDS, then the tests again under the sanitizers.
@@ -7,10 +8,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 
+# Compiler cache entries keyed on paths inside the checkout, so another clone reuses them.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 JOBS=$(nproc)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+
+echo "== layers"
+python3 tools/check-layers.py
 
 echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,9 +1,9 @@
 // The screen manager's answers to the game code below the screens.
-#include "flow/screen_manager.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "flow/screen_manager.h"
 
 namespace {
 

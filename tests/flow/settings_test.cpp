@@ -1,6 +1,6 @@
 // "settings.dat": the record layouts, reading with its trailer test and bounds, the default
-// score records, saving through a temporary file, and when the create step and the shut-down
-// read and write it.
+// score records and saving through a temporary file (when the create step and the shut-down
+// read and write it: tests/game/create_settings_test.cpp).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,11 +21,10 @@
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/game_options.h"
-#include "fixtures/app_fixture.h"
 #include "fixtures/settings_writer.h"
 #include "flow/game_flow.h"
 #include "flow/player_profile.h"
-#include "platform/window.h"
+#include "tests/flow/settings_env.h"
 
 namespace {
 
@@ -152,48 +151,6 @@ TEST(PlayerRecords, AdvanceChapterMovesCompletedProfilesOn) {
 }
 
 // ---- The file -------------------------------------------------------------------------------
-
-class SettingsTest : public AppTest {
-  protected:
-    std::filesystem::path StoredPath() const { return folders.UserDataFolder() / "settings.dat"; }
-    void Store(const std::string& bytes) const { folders.WriteUser("data/settings.dat", bytes); }
-    std::string Stored() const { return ReadFileBytes(StoredPath()); }
-    std::vector<std::string> FolderFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folders.UserDataFolder())) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-
-    static SettingsFile Full() {
-        SettingsFile file;
-        settingsfix::Profile first;
-        first.name = "Anna";
-        first.chapter = 2;
-        first.minigameSolved[4] = 1;
-        settingsfix::Profile second;
-        second.name = "\xC8\xE2\xE0\xED";  // a Cyrillic name in Windows-1251
-        second.chapter = 4;
-        second.musicVolume = 0.2f;
-        file.profiles = {first, second};
-        file.currentProfile = 1;
-        file.bestRecords = {{100, "Anna", 5, "", -1, ""}, {-1, "", -1, "", -1, ""}};
-        file.scores = {{"Anna", 700}, {"\x7FQuill\x7F", 10}, {"", 3}};
-        settingsfix::Options options;
-        options.fullScreen = 0;
-        options.adapter = 0;
-        options.device = 1;
-        options.mode = 2;
-        options.musicVolume = 0.25f;
-        options.soundVolume = 0.5f;
-        options.customCursor = 0;
-        options.lowDetail = 1;
-        options.brightness = 0.1f;
-        file.options = options;
-        return file;
-    }
-};
 
 TEST_F(SettingsTest, ReadsEverythingAndWritesTheSameBytes) {
     const std::string bytes = Full().Build();
@@ -376,91 +333,6 @@ TEST_F(SettingsTest, AProfileSavedWithItsChapterCompleteLoadsAdvanced) {
     EXPECT_EQ(application.GetProfile(1)->ChapterComplete, 0);
 }
 
-// ---- The create step and the shut-down --------------------------------------------------------
-
-class CreateSettingsTest : public SettingsTest {
-  protected:
-    void SetUp() override {
-        SettingsTest::SetUp();
-        UseRecordingDisplay({Adapter(1024, 768)});
-    }
-};
-
-TEST_F(CreateSettingsTest, WithoutScoresTheFiveDefaultsAreAdded) {
-    for (bool withFile : {true, false}) {
-        if (withFile) {
-            Store(SettingsFile{}.Build());
-        } else {
-            std::filesystem::remove(StoredPath());
-        }
-        Application& application = MakeApp();
-        ASSERT_EQ(application.Create(), kStatusOk);
-        EXPECT_EQ(application.GetProfileCount(), 0);
-        EXPECT_EQ(application.GetCurrentProfileIndex(), -1);
-        std::vector<int32_t> values;
-        for (const auto& record : application.ScoreRecords()) {
-            values.push_back(record->value);
-            ASSERT_GE(record->name.size(), 3u);
-            EXPECT_EQ(record->name.front(), '\x7F');
-            EXPECT_EQ(record->name.back(), '\x7F');
-        }
-        EXPECT_EQ(values, (std::vector<int32_t>{10000, 5000, 1000, 300, 10})) << withFile;
-    }
-}
-
-TEST_F(CreateSettingsTest, TheStoredProfileGivesTheBookAndAnIndexOutOfRangeIsKept) {
-    SettingsFile file;
-    settingsfix::Profile profile;
-    profile.name = "Anna";
-    profile.chapter = 4;
-    file.profiles = {profile};
-    file.scores = {{"Anna", 50}};
-    file.currentProfile = 0;
-    Store(file.Build());
-    Application& valid = MakeApp();
-    ASSERT_EQ(valid.Create(), kStatusOk);
-    EXPECT_EQ(g_CurrentBook, 4);
-    EXPECT_EQ(valid.ScoreRecords().size(), 1u) << "stored scores are not topped up";
-
-    g_CurrentBook = 0;
-    file.currentProfile = 3;
-    Store(file.Build());
-    Application& outOfRange = MakeApp();
-    ASSERT_EQ(outOfRange.Create(), kStatusOk);
-    EXPECT_EQ(outOfRange.GetCurrentProfileIndex(), 3);
-    EXPECT_EQ(outOfRange.GetProfile(3), nullptr);
-    EXPECT_EQ(g_CurrentBook, 0);
-}
-
-TEST_F(CreateSettingsTest, ACreateThatFailsBeforeReadingLeavesTheStoredFileUntouched) {
-    const std::string bytes = Full().Build();
-    Store(bytes);
-    UseRecordingDisplay({});  // no adapter at all
-    testing::internal::CaptureStderr();
-    Application& application = MakeApp();
-    EXPECT_EQ(application.Create(), kStatusFail);
-    const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("Vellumora: Can't enumerate any device..."), std::string::npos) << message;
-    EXPECT_EQ(g_SaveSettingsOnShutdown, 0);
-    app.reset();
-    EXPECT_EQ(Stored(), bytes);
-}
-
-TEST_F(CreateSettingsTest, ClosingTheWindowWritesTheFileExactlyOnce) {
-    Application& application = MakeApp();
-    ASSERT_EQ(application.Create(), kStatusOk);
-    EXPECT_FALSE(std::filesystem::exists(StoredPath())) << "starting writes nothing";
-    ASSERT_NE(application.GetWindow(), nullptr);
-    platform::SendMessage(application.GetWindow(), platform::MessageKind::Close);
-    EXPECT_EQ(application.GetWindow(), nullptr);
-    ASSERT_TRUE(std::filesystem::exists(StoredPath()));
-    EXPECT_EQ(Stored().size(), 163u) << "no profiles, the five default scores";
-    std::filesystem::remove(StoredPath());
-    EXPECT_EQ(application.Run(), 0) << "the quit message is waiting";
-    app.reset();
-    EXPECT_FALSE(std::filesystem::exists(StoredPath())) << "the destructor does not save again";
-}
-
 // ---- Saving -----------------------------------------------------------------------------------
 
 // Many profiles make a file large enough to interrupt its writing.
@@ -508,48 +380,6 @@ TEST_F(SettingsTest, AFileThatCannotBeReplacedFails) {
     // The shut-down ignores the result, so the failure is told in one line.
     EXPECT_EQ(message.rfind("Vellumora: settings.dat could not be written (", 0), 0u) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-}
-
-// A file the start-up could not read is ignored without a word, but the first save keeps it as
-// "settings.dat.bad" instead of writing the default profiles over the player's.
-TEST_F(CreateSettingsTest, AnUnreadableFileIsKeptAsBadBeforeTheFirstSaveReplacesIt) {
-    SettingsFile wrongTrailer = Full();
-    wrongTrailer.trailer = "Vellumora settings end HERE.";
-    const struct {
-        const char* name;
-        std::string bytes;
-        bool unreadable;
-    } cases[] = {
-        {"wrong trailer", wrongTrailer.Build(), true},
-        {"shorter than the trailer", "Vellumora settings", true},
-        {"empty", "", true},
-        {"readable", Full().Build(), false},
-    };
-    const std::filesystem::path bad = folders.UserDataFolder() / "settings.dat.bad";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove(bad);
-        Store(c.bytes);
-        testing::internal::CaptureStderr();
-        Application& application = MakeApp();
-        ASSERT_EQ(application.Create(), kStatusOk);
-        EXPECT_EQ(application.GetProfileCount(), c.unreadable ? 0 : 2);
-        platform::SendMessage(application.GetWindow(), platform::MessageKind::Close);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no message either way";
-
-        const std::string saved = Stored();
-        ASSERT_GE(saved.size(), 28u);
-        EXPECT_EQ(saved.substr(saved.size() - 28), settingsfix::kTrailer);
-        if (!c.unreadable) {
-            EXPECT_FALSE(std::filesystem::exists(bad));
-            continue;
-        }
-        EXPECT_EQ(ReadFileBytes(bad), c.bytes);
-        // Later saves replace the readable file they wrote; the kept one stays.
-        ASSERT_EQ(application.SaveSettings(), kStatusOk);
-        EXPECT_EQ(ReadFileBytes(bad), c.bytes);
-        app.reset();
-    }
 }
 
 TEST_F(SettingsTest, AnUnreadableFileThatCannotBeKeptIsNotReplaced) {

@@ -14,7 +14,7 @@ namespace {
 
 // Every record read writes again.
 template <typename Record>
-void WriteAll(const std::vector<std::unique_ptr<Record>>& records) {
+void WriteAll(const std::vector<OpaquePtr<Record>>& records) {
     FILE* sink = std::fopen("/dev/null", "wb");
     if (sink == nullptr) return;
     for (const auto& record : records) {
@@ -27,9 +27,9 @@ void WriteAll(const std::vector<std::unique_ptr<Record>>& records) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FileReader reader(data, size);
-    std::vector<std::unique_ptr<PlayerProfile>> profiles;
-    std::vector<std::unique_ptr<LevelBestRecord>> best;
-    std::vector<std::unique_ptr<ScoreRecord>> scores;
+    std::vector<OpaquePtr<PlayerProfile>> profiles;
+    std::vector<OpaquePtr<LevelBestRecord>> best;
+    std::vector<OpaquePtr<ScoreRecord>> scores;
     int32_t current = -1;
     const bool complete = ReadSettingsRecords(reader, profiles, &current, best, scores);
     // Each record takes at least its fixed bytes: 148 per profile, 24 per best record, 8 per score.

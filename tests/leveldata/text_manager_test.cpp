@@ -217,6 +217,10 @@ TEST_F(TextManagerTest, BothWritersWriteIntoTheUserDataFolderAlsoForAPackSourceA
     EXPECT_EQ(texts.SaveTsf("data\\books\\book02.tsf"), 0);
     const auto written = folders->UserDataFolder() / "books" / "book02.xml";
     ASSERT_TRUE(std::filesystem::exists(written));
+    // The pack entry was read through a temporary copy, gone once the writer is done.
+    for (const auto& entry : std::filesystem::directory_iterator(folders->UserFolder())) {
+        EXPECT_NE(entry.path().filename().string().rfind("ru", 0), 0u) << entry.path();
+    }
     g_Application->MainPack().Close();
 
     TextManager again;

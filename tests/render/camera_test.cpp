@@ -1,9 +1,11 @@
 // The camera: records, view and projection, the view volume, picking rays and projection.
+#include "render/camera.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
-#include "render/camera.h"
 #include "render/key_lists.h"
 #include "render_env.h"
 
@@ -113,6 +115,46 @@ TEST_F(CameraTest, ApplyChoosesRecordThenCallbackThenDefault) {
     adjusted.SelectRecordById(2);
     adjusted.Apply(0, nullptr);
     ExpectNear(adjusted.GetEye(), Vector3(1, 0, 5));
+}
+
+// Records what the camera tells the sound listener, in order.
+class RecordingListener : public SoundListener {
+  public:
+    void SetListenerPosition(float x, float y, float z) override { calls.push_back({0, {x, y, z}, {}}); }
+    int32_t SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                                   float topZ) override {
+        calls.push_back({1, {frontX, frontY, frontZ}, {topX, topY, topZ}});
+        return 0;
+    }
+    struct Call {
+        int kind;  // 0 position, 1 orientation
+        Vector3 first;
+        Vector3 second;
+    };
+    std::vector<Call> calls;
+};
+
+TEST(CameraBasics, ApplyMovesTheRegisteredListenerToTheEyeAndTheViewDirection) {
+    Camera camera;
+    const CameraRecord record = Record(3, Vector3(1, 2, 3), Vector3(1, 2, 13), Vector3(0, 5, 0));
+    camera.SetRecord(&record);
+    camera.SelectRecordById(3);
+    camera.Apply(0, nullptr);  // no listener yet: nothing to move
+
+    RecordingListener listener;
+    camera.SetSoundListener(&listener);
+    EXPECT_EQ(camera.GetSoundListener(), &listener);
+    camera.Apply(0, nullptr);
+    ASSERT_EQ(listener.calls.size(), 2u);
+    EXPECT_EQ(listener.calls[0].kind, 0) << "the position first";
+    ExpectNear(listener.calls[0].first, Vector3(1, 2, 3));
+    EXPECT_EQ(listener.calls[1].kind, 1);
+    ExpectNear(listener.calls[1].first, Vector3(0, 0, 1));   // look-at minus eye, normalised
+    ExpectNear(listener.calls[1].second, Vector3(0, 1, 0));  // the up vector, normalised
+
+    camera.SetSoundListener(nullptr);
+    camera.Apply(0, nullptr);
+    EXPECT_EQ(listener.calls.size(), 2u);
 }
 
 TEST(CameraBasics, ProjectionCornersAndPlanes) {

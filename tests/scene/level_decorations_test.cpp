@@ -182,9 +182,10 @@ TEST_F(DecorationTest, NoAnchorAbove100IsLookedAt) {
 }
 
 TEST_F(DecorationTest, ATitleNotInTheTableGetsOnlySeeThroughEffects) {
-    for (const std::string& title :
-         {std::string("Nowhere"), std::string(), std::string("Остров Сокровищ. Каюта"_cp1251.c_str()),
-          std::string("холмс. Комната"_cp1251.c_str())}) {
+    static constexpr const auto& kIslandCabin = "Остров Сокровищ. Каюта"_cp1251;
+    static constexpr const auto& kLowerCaseHolmes = "холмс. Комната"_cp1251;
+    const std::vector<std::string> titles = {"Nowhere", "", kIslandCabin.c_str(), kLowerCaseHolmes.c_str()};
+    for (const std::string& title : titles) {
         Level& level = SceneTitled(title, 6);
         const int32_t glass =
             AddModelObject("Glass", {{"Clear", AnchorScene({"Lamp01", "CandleFlame01"}, true)}});
@@ -278,6 +279,24 @@ TEST_F(DecorationTest, EveryRowGivesItsEffectsWithItsSettings) {
     const std::string hearth = "Fire Fire flat 1 angle 4.71239 smoke 0 size %g height %g drift 0.7 0.35 0.7";
     const std::string lit = "LampGlow %s models %d %d opacities %g %g centre 215 size %g light 1 pulse 0.25";
     const std::string dark = "LampGlow %s models %d -1 opacities 1 0 centre -1 size 1 light 0 pulse 0.5";
+    // Named, not inline in the list: clang 14 crashes on many literal-operator temporaries there.
+    static constexpr const auto& kTitle0 = "Немо. Комната"_cp1251;
+    static constexpr const auto& kTitle1 = "Немо. Рубка"_cp1251;
+    static constexpr const auto& kTitle2 = "Ромео. Двор Джульетты"_cp1251;
+    static constexpr const auto& kTitle3 = "Ромео. Аптекарь"_cp1251;
+    static constexpr const auto& kTitle4 = "Ромео. Будуар"_cp1251;
+    static constexpr const auto& kTitle5 = "Гулливер. Комната короля"_cp1251;
+    static constexpr const auto& kTitle6 = "Остров Сокровищ. Таверна"_cp1251;
+    static constexpr const auto& kTitle7 = "Остров Сокровищ.  Каюта"_cp1251;
+    static constexpr const auto& kTitle8 = "Гамлет. Тронная зала"_cp1251;
+    static constexpr const auto& kTitle9 = "Гамлет. Двор замка"_cp1251;
+    static constexpr const auto& kTitle10 = "Айвенго. Лес"_cp1251;
+    static constexpr const auto& kTitle11 = "Айвенго. Первая палатка"_cp1251;
+    static constexpr const auto& kTitle12 = "Три мушкетера.  Комната кардинала"_cp1251;
+    static constexpr const auto& kTitle13 = "Три Мушкетера. Де Тревиль"_cp1251;
+    static constexpr const auto& kTitle14 = "Три Мушкетера. Таверна"_cp1251;
+    static constexpr const auto& kTitle15 = "Холмс. Холл Баскервилей"_cp1251;
+    static constexpr const auto& kTitle16 = "Холмс. Комната Мориарти"_cp1251;
     struct Row {
         int32_t book;
         std::string title;
@@ -285,65 +304,65 @@ TEST_F(DecorationTest, EveryRowGivesItsEffectsWithItsSettings) {
         std::vector<std::string> effects;
     };
     const std::vector<Row> rows = {
-        {0, "Немо. Комната"_cp1251.c_str(), "CandleFlame01", {candle}},
-        {0, "Немо. Комната"_cp1251.c_str(), "Lamp01", {Format(lit.c_str(), "Lamp", -1, 201, 0.0, 0.6, 0.25)}},
-        {0, "Немо. Рубка"_cp1251.c_str(), "Fish01", {"Fish Fish 216 217 218"}},
-        {0, "Немо. Рубка"_cp1251.c_str(), "Lamp01", {Format(lit.c_str(), "Lamp", -1, 202, 0.0, 0.6, 0.17)}},
+        {0, kTitle0.c_str(), "CandleFlame01", {candle}},
+        {0, kTitle0.c_str(), "Lamp01", {Format(lit.c_str(), "Lamp", -1, 201, 0.0, 0.6, 0.25)}},
+        {0, kTitle1.c_str(), "Fish01", {"Fish Fish 216 217 218"}},
+        {0, kTitle1.c_str(), "Lamp01", {Format(lit.c_str(), "Lamp", -1, 202, 0.0, 0.6, 0.17)}},
         {0,
-         "Немо. Рубка"_cp1251.c_str(),
+         kTitle1.c_str(),
          "LampSmall01",
          {Format(lit.c_str(), "LampSmall", -1, -1, 0.0, 0.0, 0.17)}},
         {1,
-         "Ромео. Двор Джульетты"_cp1251.c_str(),
+         kTitle2.c_str(),
          "WaterFall01",
          {"WaterFlow WaterFall speed 0.5 model 214"}},
         {1,
-         "Ромео. Двор Джульетты"_cp1251.c_str(),
+         kTitle2.c_str(),
          "Fountain01",
          {"WaterFlow Fountain speed 0.37 model 219"}},
         {1,
-         "Ромео. Двор Джульетты"_cp1251.c_str(),
+         kTitle2.c_str(),
          "Lamp01",
          {"LampHalo Lamp light 100 100 100 to 100 100 100 size 1.5 texture 220 centre -1 size 0.3",
           "Butterfly ButterFly radius 0.2 above 0.15 below 0.15"}},
         {1,
-         "Ромео. Двор Джульетты"_cp1251.c_str(),
+         kTitle2.c_str(),
          "LampBig01",
          {"LampHalo Lamp light 100 100 100 to 100 100 100 size 1.5 texture 220 centre -1 size 0.3",
           "Butterfly ButterFly radius 0.23 above 0.18 below 0.11"}},
         {1,
-         "Ромео. Двор Джульетты"_cp1251.c_str(),
+         kTitle2.c_str(),
          "LampWall01",
          {Format(lit.c_str(), "LampWall", 203, 204, 0.4, 0.55, 0.4)}},
-        {1, "Ромео. Аптекарь"_cp1251.c_str(), "Fire01", {Format(hearth.c_str(), 0.6, 1.0)}},
-        {1, "Ромео. Будуар"_cp1251.c_str(), "Fire01", {Format(hearth.c_str(), 1.05, 1.15)}},
-        {1, "Ромео. Будуар"_cp1251.c_str(), "CandleFlameBig01", {"CandleFlame CandleFlame size 0.18"}},
-        {1, "Ромео. Будуар"_cp1251.c_str(), "CandleFlame01", {"CandleFlame CandleFlame size 0.1"}},
-        {2, "Гулливер. Комната короля"_cp1251.c_str(), "CandleFlame01", {candle}},
-        {2, "Остров Сокровищ. Таверна"_cp1251.c_str(), "CandleFlame01", {candle}},
-        {2, "Остров Сокровищ. Таверна"_cp1251.c_str(), "Kamin01", {Format(dark.c_str(), "Kamin", 205)}},
-        {2, "Остров Сокровищ.  Каюта"_cp1251.c_str(), "CandleFlame01", {candle}},
-        {3, "Гамлет. Тронная зала"_cp1251.c_str(), "Torch01", {"Torch Torch size 0.65"}},
-        {3, "Гамлет. Двор замка"_cp1251.c_str(), "Torch01", {torch}},
+        {1, kTitle3.c_str(), "Fire01", {Format(hearth.c_str(), 0.6, 1.0)}},
+        {1, kTitle4.c_str(), "Fire01", {Format(hearth.c_str(), 1.05, 1.15)}},
+        {1, kTitle4.c_str(), "CandleFlameBig01", {"CandleFlame CandleFlame size 0.18"}},
+        {1, kTitle4.c_str(), "CandleFlame01", {"CandleFlame CandleFlame size 0.1"}},
+        {2, kTitle5.c_str(), "CandleFlame01", {candle}},
+        {2, kTitle6.c_str(), "CandleFlame01", {candle}},
+        {2, kTitle6.c_str(), "Kamin01", {Format(dark.c_str(), "Kamin", 205)}},
+        {2, kTitle7.c_str(), "CandleFlame01", {candle}},
+        {3, kTitle8.c_str(), "Torch01", {"Torch Torch size 0.65"}},
+        {3, kTitle9.c_str(), "Torch01", {torch}},
         {4,
-         "Айвенго. Лес"_cp1251.c_str(),
+         kTitle10.c_str(),
          "Fire01",
          {"Fire Fire flat 0 angle 0 smoke 1 size 0.6 height 1 drift 0.64 0.24 0.8"}},
-        {4, "Айвенго. Первая палатка"_cp1251.c_str(), "Torch01", {torch}},
-        {4, "Айвенго. Первая палатка"_cp1251.c_str(), "Zarovnya01", {Format(dark.c_str(), "Zarovnya", 206)}},
+        {4, kTitle11.c_str(), "Torch01", {torch}},
+        {4, kTitle11.c_str(), "Zarovnya01", {Format(dark.c_str(), "Zarovnya", 206)}},
         {4,
-         "Айвенго. Первая палатка"_cp1251.c_str(),
+         kTitle11.c_str(),
          "Fire01",
          {"Fire Fire flat 0 angle 0 smoke 1 size 0.5 height 0.7 drift 0.21 0.7 0.7"}},
-        {5, "Три мушкетера.  Комната кардинала"_cp1251.c_str(), "Fire01", {Format(hearth.c_str(), 1.0, 1.1)}},
-        {5, "Три мушкетера.  Комната кардинала"_cp1251.c_str(), "CandleFlame01", {candle}},
-        {5, "Три Мушкетера. Де Тревиль"_cp1251.c_str(), "CandleFlame01", {candle}},
+        {5, kTitle12.c_str(), "Fire01", {Format(hearth.c_str(), 1.0, 1.1)}},
+        {5, kTitle12.c_str(), "CandleFlame01", {candle}},
+        {5, kTitle13.c_str(), "CandleFlame01", {candle}},
         {5,
-         "Три Мушкетера. Таверна"_cp1251.c_str(),
+         kTitle14.c_str(),
          "Fire01",
          {"Fire Fire flat 0 angle 0 smoke 0 size 0.9 height 0.8 drift 0.7 0.35 0.7"}},
-        {5, "Три Мушкетера. Таверна"_cp1251.c_str(), "CandleFlame01", {"CandleFlame CandleFlame size 0.18"}},
-        {5, "Три Мушкетера. Таверна"_cp1251.c_str(), "Kamin01", {Format(dark.c_str(), "Kamin", 207)}},
+        {5, kTitle14.c_str(), "CandleFlame01", {"CandleFlame CandleFlame size 0.18"}},
+        {5, kTitle14.c_str(), "Kamin01", {Format(dark.c_str(), "Kamin", 207)}},
         {6, kHolmesRoom, "CandleFlame01", {candle}},
         {6, kHolmesRoom, "Lamp01", {Format(lit.c_str(), "Lamp", 208, 209, 0.4, 0.55, 0.23)}},
         {6, kHolmesRoom, "LampWall01", {Format(lit.c_str(), "LampWall", 210, 211, 0.4, 0.55, 0.11)}},
@@ -351,14 +370,14 @@ TEST_F(DecorationTest, EveryRowGivesItsEffectsWithItsSettings) {
          kHolmesRoom,
          "FirePlace01",
          {"Fire FirePlace flat 1 angle 4.71239 smoke 0 size 0.6 height 1 drift 0.7 0.35 0.7"}},
-        {6, "Холмс. Холл Баскервилей"_cp1251.c_str(), "Candle01", {"CandleFlame Candle size 0.13"}},
-        {6, "Холмс. Холл Баскервилей"_cp1251.c_str(), "Fire01", {Format(hearth.c_str(), 0.9, 1.0)}},
+        {6, kTitle15.c_str(), "Candle01", {"CandleFlame Candle size 0.13"}},
+        {6, kTitle15.c_str(), "Fire01", {Format(hearth.c_str(), 0.9, 1.0)}},
         {6,
-         "Холмс. Холл Баскервилей"_cp1251.c_str(),
+         kTitle15.c_str(),
          "Lamp01",
          {Format(lit.c_str(), "Lamp", 208, 209, 0.3, 0.3, 0.23)}},
         {6,
-         "Холмс. Холл Баскервилей"_cp1251.c_str(),
+         kTitle15.c_str(),
          "LampWall01",
          {Format(lit.c_str(), "LampWall", 210, 211, 0.6, 0.65, 0.11)}},
         {6, kPier, "Caustic01", {"Caustic Caustic"}},
@@ -374,7 +393,7 @@ TEST_F(DecorationTest, EveryRowGivesItsEffectsWithItsSettings) {
          "LampWall01",
          {"LampHalo LampWall light 70 70 70 to 90 90 90 size 2 texture 220 centre -1 size 0.3"}},
         {6,
-         "Холмс. Комната Мориарти"_cp1251.c_str(),
+         kTitle16.c_str(),
          "Lamp01",
          {Format(lit.c_str(), "Lamp", 212, 213, 0.4, 0.55, 0.23)}},
     };

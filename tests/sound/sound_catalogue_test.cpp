@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "fixtures/wav_writer.h"
+#include "render/camera.h"
 #include "sound/music_stream.h"
 #include "sound/sound_ids.h"
 #include "tests/sound/sound_fixture.h"
@@ -251,6 +253,22 @@ TEST_F(CatalogueTest, ReloadingStopsEverything) {
     EXPECT_TRUE(system->GetVoices().empty());
     EXPECT_TRUE(system->GetMusicStreams().empty());
     EXPECT_EQ(Samples().GetCount(), 1);
+}
+
+TEST_F(CatalogueTest, ReloadingStopsTheAmbientSoundsFirst) {
+    WriteCsv(std::string(kHeader) + "click;click.wav;1\r\n");
+    app->LoadSoundCatalogue();
+    ASSERT_GE(app->PlaySound(app->FindSound("click"), Vector3()), 0);
+    std::vector<size_t> voicesAtStop;
+    system->SetAmbientSoundStop([&] { voicesAtStop.push_back(system->GetVoices().size()); });
+    app->LoadSoundCatalogue();
+    system->SetAmbientSoundStop(nullptr);
+    EXPECT_EQ(voicesAtStop, std::vector<size_t>{1}) << "once, before the system's own sounds stop";
+    EXPECT_TRUE(system->GetVoices().empty());
+}
+
+TEST_F(CatalogueTest, TheSoundSystemIsTheListenerOfTheApplicationsCamera) {
+    EXPECT_EQ(app->GetCamera().GetSoundListener(), system);
 }
 
 }  // namespace

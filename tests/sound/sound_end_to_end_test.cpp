@@ -30,7 +30,7 @@ TEST(SoundEndToEnd, DiskDriverCapturesTheToneAndTheMusic) {
                      "tone;tone.wav;0;0;1.0;-0.2\r\nmain_theme;theme.ogg;1\r\n");
 
     Application* app = g_Application;
-    app->SwitchState(6);
+    app->SetFrameForTesting(app->GetWidth(), app->GetHeight(), 6);
     SoundSystem* system = app->GetSoundSystem();
     ASSERT_EQ(system->Initialize(nullptr, 2, 2, 22050, 16), kStatusOk);
     ASSERT_FALSE(system->GetDirectSound()->IsManual());

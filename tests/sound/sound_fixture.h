@@ -23,7 +23,7 @@ class SoundFixture : public ::testing::Test {
         app = g_Application;
         ASSERT_NE(app, nullptr);
         UseScreen(1024, 768);
-        app->SwitchState(6);
+        SetState(6);
         system = app->GetSoundSystem();
         ASSERT_EQ(system->Initialize(nullptr, 2, 2, 22050, 16), kStatusOk);
         system->EnableSound(1);
@@ -42,6 +42,9 @@ class SoundFixture : public ::testing::Test {
         platform::SetScreenSizeOverride(0, 0);
         g_SoundPanFactor = 0.0f;
     }
+
+    // The application state, which the sound system reads, set directly.
+    void SetState(int32_t state) { app->SetFrameForTesting(app->GetWidth(), app->GetHeight(), state); }
 
     // The back buffer takes the size of a screen of this size (the pan follows its width).
     void UseScreen(int32_t width, int32_t height) {

@@ -217,20 +217,20 @@ TEST_F(VoiceTest, EightBitVoiceMixesAroundTheSilenceByte) {
 TEST_F(VoiceTest, PlaySampleRefusals) {
     const int32_t id = AddDcSample("refuse.wav", 100);
     // No state yet (the application never returns to it, so only the test hook sets it).
-    app->SetFrameForTesting(app->GetWidth(), app->GetHeight(), -1);
+    SetState(-1);
     EXPECT_EQ(system->PlaySample(id, 0, 1000, nullptr), -1) << "state -1";
     for (int32_t state : {1, 3}) {
-        app->SwitchState(state);
+        SetState(state);
         EXPECT_EQ(system->PlaySample(id, 0, 1000, nullptr), -1) << "state " << state;
     }
     for (int32_t state : {0, 6, 2}) {
-        app->SwitchState(state);
+        SetState(state);
         EXPECT_GE(system->PlaySample(id, 0, 1000, nullptr), 0) << "state " << state;
     }
     // The 3D variant does not look at the state.
-    app->SwitchState(1);
+    SetState(1);
     EXPECT_GE(system->PlaySample3D(id, 0, 1000, Vector3(), Vector3(), 1.0f, 10.0f, nullptr), 0);
-    app->SwitchState(6);
+    SetState(6);
     EXPECT_EQ(system->PlaySample(-1, 0, 1000, nullptr), -1);
     EXPECT_EQ(system->PlaySample(id + 1, 0, 1000, nullptr), -1);
     system->EnableSound(0);
@@ -306,7 +306,7 @@ TEST(SilentSystem, FailedInitializeLeavesEveryCallHarmless) {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = old ? old : "dummy";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    g_Application->SwitchState(6);
+    g_Application->SetFrameForTesting(g_Application->GetWidth(), g_Application->GetHeight(), 6);
     SoundSystem* system = g_Application->GetSoundSystem();
     EXPECT_LT(system->Initialize(nullptr, 2, 2, 22050, 16), 0);
     setenv("SDL_AUDIODRIVER", saved.c_str(), 1);

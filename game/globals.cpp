@@ -5,6 +5,7 @@
 #include "core/game_options.h"
 #include "core/logger.h"
 #include "flow/screen_manager.h"
+#include "leveldata/text_manager.h"
 #include "scene/ambient_sound_manager.h"
 #include "scene/game_world.h"
 
@@ -23,6 +24,7 @@ GameOptions g_GameOptions;
 
 namespace {
 ScreenManager g_ScreenManagerInstance;
+TextManager g_TextManagerInstance;
 AmbientSoundManager g_AmbientSoundManagerInstance;
 GameWorld g_GameWorldInstance;
 }  // namespace

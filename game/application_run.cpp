@@ -1,16 +1,13 @@
 // The run loop and the frame: the device test with the recovery from a lost or reset device,
-// the application clock, the order of work inside one frame, the drawn cursor and the frame
-// statistics.
+// the order of work inside one frame and the drawn cursor.
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "core/application.h"
 #include "core/game_options.h"
 #include "flow/game_flow.h"
 #include "flow/screen_manager.h"
+#include "game/frame.h"
 #include "gui/control.h"
 #include "gui/gui_manager.h"
 #include "gui/mouse_cursor.h"
@@ -33,7 +30,6 @@ namespace {
 
 constexpr float kFrameStep = 40.0f;
 constexpr float kMaxFrameFactor = 1.5f;
-constexpr size_t kStoredFrameTicks = 41;
 
 bool IsBusyState(int32_t state) {
     return state == kStateLogos || state == kStateLoading || state == kStateReload;
@@ -117,16 +113,6 @@ int32_t Application::RunFrame() {
     if (device != nullptr) device->Present();
     result = EndFrame();
     return Failed(result) ? result : kStatusOk;
-}
-
-int32_t Application::PauseClock() {
-    if (pauseCount == 0) pauseStart = platform::TickCount();
-    return ++pauseCount;
-}
-
-void Application::ResumeClock() {
-    if (pauseCount == 0) return;
-    if (--pauseCount == 0) pausedTotal += platform::TickCount() - pauseStart;
 }
 
 int32_t Application::BeginFrame() {
@@ -352,42 +338,4 @@ int32_t Application::Update(uint32_t time, gfx::Device* target) {
     const bool loadingScreen = screens != nullptr && screens->FindScreen(kScreenLoading) != nullptr;
     if (!IsBusyState(state) && state != kStateNone && !loadingScreen) UpdateFrameStatistics();
     return kStatusOk;
-}
-
-void Application::UpdateFrameStatistics() {
-    const uint32_t now = platform::TickCount();
-    if (!frameTicks.empty() && now - frameTicks.back() < 1000) {
-        frameTimeTotal += static_cast<int32_t>(now - frameTicks.back());
-        ++frameCount;
-        if (frameCount >= 5000) {
-            frameCount = 2500;
-            frameTimeTotal /= 2;
-        }
-    }
-    frameTicks.push_back(now);
-    while (frameTicks.size() > kStoredFrameTicks) frameTicks.erase(frameTicks.begin());
-}
-
-float Application::GetFrameRate() const {
-    if (frameCount < 1) return 1000.0f;
-    const float average = static_cast<float>(frameTimeTotal) / static_cast<float>(frameCount);
-    return average > 0.00001f ? 1000.0f / average : 1000.0f;
-}
-
-uint32_t Application::MeasureCpuClock() {
-    // The kernel's figure; no busy waiting, no priority change.
-    FILE* info = std::fopen("/proc/cpuinfo", "r");
-    if (info == nullptr) return 0;
-    char line[256];
-    uint32_t mhz = 0;
-    while (std::fgets(line, sizeof line, info) != nullptr) {
-        if (std::strncmp(line, "cpu MHz", 7) != 0) continue;
-        if (const char* colon = std::strchr(line, ':')) {
-            const double value = std::strtod(colon + 1, nullptr);
-            if (value > 0.0 && value < 1.0e6) mhz = static_cast<uint32_t>(value);
-        }
-        break;
-    }
-    std::fclose(info);
-    return mhz;
 }

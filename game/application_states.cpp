@@ -1,11 +1,10 @@
 // The application states: the switch between them, the logo sequence, the staged loading and
 // the reload after a device reset as the frame's update drives them, and the loading scene.
 
-#include <cstdio>
-
 #include "core/application.h"
 #include "flow/game_flow.h"
 #include "flow/screen_manager.h"
+#include "game/frame.h"
 #include "gui/control.h"
 #include "gui/gui_manager.h"
 #include "gui/panel.h"
@@ -44,15 +43,6 @@ Control* FindChildOf(GuiManager& gui, const char* panel, const char* child) {
 }
 
 }  // namespace
-
-std::string Application::LogoImageName(int32_t logoIndex) {
-    char name[64];
-    std::snprintf(name, sizeof name, "logo%02i.jpg", logoIndex + 1);
-    if ((logoIndex == 0 || logoIndex == 1) && !FileExists(name)) {
-        std::snprintf(name, sizeof name, "default_logo%02i.jpg", logoIndex + 1);
-    }
-    return name;
-}
 
 void Application::SwitchState(int32_t newState) {
     if (newState < 0) return;

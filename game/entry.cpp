@@ -1,4 +1,4 @@
-#include "core/entry.h"
+#include "game/entry.h"
 
 #include "core/application.h"
 

@@ -12,6 +12,7 @@
 #include "fixtures/app_fixture.h"
 #include "flow/game_flow.h"
 #include "flow/screen_manager.h"
+#include "game/frame.h"
 #include "gui/control.h"
 #include "gui/gui_manager.h"
 #include "gui/mouse_cursor.h"

@@ -118,12 +118,20 @@ TEST_F(EndToEndTest, ALogoFrameShowsTheLogoImage) {
         }
         return true;
     };
-    // The logo is stretched over the back buffer: red on the left half, blue on the right.
-    EXPECT_TRUE(near(width / 4, height / 2, 0xD02010u)) << std::hex << argb[height / 2 * width + width / 4];
-    EXPECT_TRUE(near(width * 3 / 4, height / 2, 0x1040E0u))
-        << std::hex << argb[height / 2 * width + width * 3 / 4];
-    EXPECT_TRUE(near(2, 2, 0xD02010u));
-    EXPECT_TRUE(near(width - 3, height - 3, 0x1040E0u));
+    // The logo is stretched over its 800 x 600 panel, centred: red on the left half, blue on the
+    // right; outside the panel the clear colour stays.
+    ASSERT_GE(width, 800u);
+    ASSERT_GE(height, 600u);
+    const uint32_t left = (width - 800 + 1) / 2;
+    const uint32_t top = (height - 600 + 1) / 2;
+    EXPECT_TRUE(near(left + 200, top + 300, 0xD02010u)) << std::hex << argb[(top + 300) * width + left + 200];
+    EXPECT_TRUE(near(left + 600, top + 300, 0x1040E0u)) << std::hex << argb[(top + 300) * width + left + 600];
+    EXPECT_TRUE(near(left + 2, top + 2, 0xD02010u));
+    EXPECT_TRUE(near(left + 797, top + 597, 0x1040E0u));
+    if (left > 2) {
+        EXPECT_TRUE(near(left - 3, top + 300, 0x000000u));
+        EXPECT_TRUE(near(left + 802, top + 300, 0x000000u));
+    }
 
     // At the end of its fade-out nearly nothing of it is left on the black clear colour.
     for (int32_t i = 30; i < 87; ++i) ASSERT_EQ(Frame(40), kStatusOk);

@@ -1,4 +1,4 @@
-// Window messages, input, the system cursor and the switch between window and full screen.
+// Window messages, input and the switch between window and full screen.
 
 #include "core/application.h"
 #include "core/game_options.h"
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kWindowedStyle = 0x90CA0000u;
 constexpr uint32_t kFullScreenStyle = 0x90000000u;
 
 }  // namespace
@@ -139,20 +138,6 @@ int32_t Application::OnChar(uint8_t character) {
     return g_ScreenManager->OnChar(character);
 }
 
-int32_t Application::ShowSystemCursor(int32_t show) {
-    // One call in either direction leaves the cursor in the requested state, however the
-    // counter stood before.
-    int32_t counter = 0;
-    if (show != 0) {
-        do counter = platform::ShowCursor(true);
-        while (counter < 0);
-    } else {
-        do counter = platform::ShowCursor(false);
-        while (counter >= 0);
-    }
-    return counter;
-}
-
 int32_t Application::SetFullscreen(int32_t newFullScreen) {
     const int32_t wanted = newFullScreen != 0 ? 1 : 0;
     if (wanted == fullScreen && lowDetail == (g_GameOptions.lowDetail != 0 ? 1 : 0)) return kStatusOk;
@@ -189,12 +174,5 @@ int32_t Application::SetFullscreen(int32_t newFullScreen) {
     EnterReloadAfterReset();
     frameQueue.clear();
     previousQueue.clear();
-    return kStatusOk;
-}
-
-int32_t Application::RestoreWindowFrame() {
-    if (fullScreen != 0) return kStatusOk;
-    windowStyle = kWindowedStyle;
-    ApplyWindowStyle();
     return kStatusOk;
 }

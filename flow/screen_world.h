@@ -1,0 +1,56 @@
+#pragma once
+// What the screens do with the game world: its update and drawing, its input with an empty
+// stack, the page-burn transition of the full screens, the progress copies of a profile and a
+// few flags. The screen manager holds one; by default it forwards to g_GameWorld as far as the
+// world offers the operation, and tests put a recorder in its place.
+
+#include <cstdint>
+
+namespace gfx {
+class Device;
+}
+
+class ScreenWorld {
+  public:
+    ScreenWorld() = default;
+    virtual ~ScreenWorld() = default;
+    ScreenWorld(const ScreenWorld&) = delete;
+    ScreenWorld& operator=(const ScreenWorld&) = delete;
+
+    virtual int32_t Update(float step);
+    virtual int32_t UpdateHud(float step);
+    virtual int32_t RenderPrePass(gfx::Device* device);
+    virtual int32_t Render(gfx::Device* device);
+    virtual int32_t RenderOverlay(gfx::Device* device);
+    virtual int32_t OnKeyDown(uint16_t key);
+    virtual int32_t OnKeyUp(uint16_t key);
+    virtual int32_t OnChar(uint8_t character);
+    virtual int32_t OnMouseDown(int32_t x, int32_t y, int32_t flags);
+    virtual int32_t OnMouseUp(int32_t x, int32_t y, int32_t flags);
+    virtual int32_t OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy);
+    virtual int32_t RefreshLayout();
+
+    // The page-burn transition: running flag, drawn-since-update flag, progress 0..1.
+    virtual int32_t IsTransitionRunning() const;
+    virtual void SetTransitionRunning(int32_t flag);
+    virtual int32_t WasTransitionDrawn() const;
+    virtual void ClearTransitionDrawn();
+    virtual float GetTransitionProgress() const;
+    virtual void StopTransitionSound();
+    virtual void StartScreenTransition();
+    virtual void UpdateScreenTransition(float step);
+    virtual void DrawTransitionOpening(int32_t texture, float alpha, gfx::Device* device);
+    virtual void DrawTransitionClosing(int32_t texture, float alpha, gfx::Device* device);
+
+    // Clears the magnifier flag and drops the held item.
+    virtual void ClearMagnifier();
+    virtual void DropHeldItem();
+
+    // Progress copies of a profile (book file, profile name) and the progress-loaded flag.
+    virtual int32_t SaveProgress(const char* bookFile, const char* profileName);
+    virtual int32_t DeleteProgress(const char* bookFile, const char* profileName);
+    virtual void ClearProgressLoaded();
+    virtual int32_t AreAll2DLevelsDone();
+    // Stops every ambient stream, sound and music before a book loads.
+    virtual void StopAllSounds();
+};

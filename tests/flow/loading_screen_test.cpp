@@ -1,0 +1,200 @@
+// The loading screen with a recorder for its pauses and loading steps, the tip choice and the
+// percentage format.
+
+#include <gtest/gtest.h>
+
+#include "core/random.h"
+#include "flow/game_flow.h"
+#include "flow/player_profile.h"
+#include "screen_probes.h"
+
+namespace {
+
+class RecordingWork : public LoadingWork {
+  public:
+    explicit RecordingWork(Log* sink) : log(sink) {}
+    void Sleep(uint32_t milliseconds) override { log->push_back("sleep " + std::to_string(milliseconds)); }
+    int32_t RunLoadingStep(int32_t step) override {
+        log->push_back("step " + std::to_string(step));
+        return 0;
+    }
+    int32_t SaveSettings() override {
+        log->push_back("save settings");
+        return 0;
+    }
+
+  private:
+    Log* log;
+};
+
+class LoadingTest : public ScreenTest {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        screens->SetLoadingWork(&work);
+        screens->probes = {{1, {"menu", 1}}, {4, {"comics", 1}}, {6, {"chapter", 1}}};
+    }
+    void AddText(int32_t number, const char* text) {
+        auto entry = std::make_unique<TextListEntry>();
+        entry->number = number;
+        entry->hasText = true;
+        entry->text = text;
+        app->TextTable().push_back(std::move(entry));
+    }
+    LoadingScreen* Open() {
+        return static_cast<LoadingScreen*>(screens->PushScreen(kScreenLoading, nullptr));
+    }
+
+    RecordingWork work{&log};
+};
+
+TEST(FormatPercentTest, ReplacesTheFirstStringAndTheDoublePercent) {
+    struct Case {
+        const char* format;
+        int32_t percent;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Loading %s", 37, "Loading 37%"},
+        {"%s done, 100%%", 5, "5% done, 100%"},
+        {"%n and %d", 10, "%n and %d"},
+        {"%s%s", 100, "100%%s"},
+        {nullptr, 10, ""},
+        {"50%", 0, "50%"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatPercent(c.format, c.percent), c.expected) << (c.format ? c.format : "null");
+    }
+}
+
+TEST_F(LoadingTest, WithoutTipTextsNoTipIsChosenAndNothingLoops) {
+    EXPECT_EQ(ChooseTip(true), -1);
+    LoadingScreen* loading = Open();
+    EXPECT_EQ(loading->tipNumber, -1);
+    EXPECT_EQ(LoadingScreen::lastTip, -1);
+}
+
+TEST_F(LoadingTest, OneTipShowsOnceThenTheNextScreenShowsNone) {
+    AddText(134, "Look under the rug.");
+    AddText(120, "not a tip");
+    SeedRandom(7);
+    LoadingScreen* first = Open();
+    EXPECT_EQ(first->tipNumber, 134);
+    EXPECT_EQ(LoadingScreen::lastTip, 134);
+    LoadingScreen* second = Open();
+    EXPECT_EQ(second->tipNumber, -1) << "two loading screens in a row never show the same tip";
+    EXPECT_EQ(LoadingScreen::lastTip, 134);
+    EXPECT_EQ(ChooseTip(false), 134) << "the start-up panels may show it again";
+}
+
+TEST_F(LoadingTest, TheStepsRunInOrderOnePerFrameAndTheBarFillsInFives) {
+    LoadingScreen* loading = Open();
+    EXPECT_EQ(log, (Log{"world transition"}));
+    screens->Update(1000, nullptr);
+    EXPECT_EQ(loading->phase, kPhaseFadingIn);
+    EXPECT_EQ(loading->IsLoading(), 0);
+    // The world runs no transition here: 0.7 at once, then 1 per second.
+    for (uint32_t t = 1050; loading->phase == kPhaseFadingIn; t += 50) screens->Update(t, nullptr);
+    EXPECT_EQ(loading->IsLoading(), 1);
+    log.clear();
+    std::vector<int32_t> percents;
+    uint32_t time = 5000;
+    screens->Update(time, nullptr);
+    while (loading->done == 0 && percents.size() < 30) {
+        percents.push_back(loading->step * 100 / loading->lastStep);
+        time += 40;
+        screens->Update(time, nullptr);
+    }
+    const Log expected = {"save settings", "sleep 150", "sleep 150", "step 0",   "sleep 150", "step 1",
+                          "sleep 150",     "sleep 150", "step 2",    "step 3",   "sleep 150", "sleep 150",
+                          "step 4",        "sleep 150", "step 5",    "step 6",   "step 7",    "sleep 150",
+                          "step 8",        "step 9",    "sleep 150", "sleep 200"};
+    Log work;
+    for (const std::string& line : log) {
+        if (line.rfind("sleep", 0) == 0 || line.rfind("step", 0) == 0 || line == "save settings")
+            work.push_back(line);
+    }
+    EXPECT_EQ(work, expected);
+    ASSERT_EQ(percents.size(), 20u);
+    for (size_t i = 0; i < percents.size(); ++i) EXPECT_EQ(percents[i], static_cast<int32_t>(i + 1) * 5);
+    EXPECT_EQ(loading->IsLoading(), 0) << "after the last step";
+    ASSERT_NE(screens->FindScreen(kScreenChapter), nullptr) << "no profile: the chapter card";
+    EXPECT_EQ(screens->GetScreen(screens->GetScreenCount() - 1)->GetId(), kScreenChapter);
+}
+
+TEST_F(LoadingTest, TheProfileChoosesTheNextScreenAndTheTutorial) {
+    struct Case {
+        int32_t comicPending;
+        int32_t book;
+        int32_t next;
+        int32_t last;
+        int32_t screen;
+        int32_t tutorial;
+    };
+    const Case cases[] = {
+        {0, 0, -1, 13, kScreenChapter, 0},
+        {0, 0, -1, 12, kScreenChapter, 1},
+        {1, 0, 0, 13, kScreenComics, 1},
+        {0, 2, 0, 12, kScreenChapter, 0},
+    };
+    screens->probes.clear();
+    for (const Case& c : cases) {
+        screens->Reset();
+        app->Profiles().clear();
+        app->SelectProfile(app->AddProfile("Ann"));
+        PlayerProfile* profile = app->GetProfile(0);
+        profile->ComicPending = c.comicPending;
+        profile->TutorialNextStep = c.next;
+        profile->TutorialLastStep = c.last;
+        g_CurrentBook = c.book;
+        LoadingScreen* loading = Open();
+        loading->OnKeyDown(13);
+        for (uint32_t t = 1000; loading->done == 0 && t < 3000; t += 40) screens->Update(t, nullptr);
+        Screen* top = screens->GetScreen(screens->GetScreenCount() - 1);
+        ASSERT_EQ(top->GetId(), c.screen);
+        if (auto* chapter = dynamic_cast<ChapterScreen*>(top)) {
+            EXPECT_EQ(chapter->closeLoading, 1);
+            EXPECT_EQ(chapter->tutorialPending, c.tutorial);
+        } else {
+            auto* comics = dynamic_cast<ComicsScreen*>(top);
+            ASSERT_NE(comics, nullptr);
+            EXPECT_EQ(comics->closeLoading, 1);
+            EXPECT_EQ(comics->tutorialPending, c.tutorial);
+        }
+    }
+}
+
+TEST_F(LoadingTest, ClicksAndKeysSkipTheFadesAndTheMainMenuClosesWhenAsked) {
+    Screen* menu = screens->Push(1);
+    LoadingScreen* loading = Open();
+    loading->closeMainMenu = 1;
+    EXPECT_EQ(loading->OnMouseDown(5, 5, 0), kStatusOk);
+    EXPECT_EQ(loading->phase, kPhaseActive);
+    screens->Update(1000, nullptr);
+    EXPECT_EQ(menu->closed, 1) << "closed as loading starts";
+    EXPECT_EQ(loading->closeMainMenu, 0);
+    loading->phase = kPhaseFadingOut;
+    loading->opacity = 0.9f;
+    EXPECT_EQ(loading->OnKeyDown(13), kStatusOk);
+    EXPECT_EQ(loading->closed, 1);
+}
+
+TEST_F(LoadingTest, ARelayoutAfterLoadingNeitherClosesNorPushes) {
+    LoadingScreen* loading = Open();
+    loading->OnKeyDown(13);
+    for (uint32_t t = 1000; loading->done == 0 && t < 3000; t += 40) screens->Update(t, nullptr);
+    const int32_t count = screens->GetScreenCount();
+    loading->Layout();
+    EXPECT_EQ(loading->closed, 0);
+    EXPECT_EQ(screens->GetScreenCount(), count);
+
+    LoadingScreen* early = Open();
+    early->Layout();
+    EXPECT_EQ(early->closed, 1) << "during loading the layout hands over at once";
+    Screen* top = screens->GetScreen(screens->GetScreenCount() - 1);
+    EXPECT_EQ(top->GetId(), kScreenChapter);
+    EXPECT_EQ(top->phase, kPhaseActive);
+    EXPECT_FLOAT_EQ(top->opacity, 1.0f);
+}
+
+}  // namespace
