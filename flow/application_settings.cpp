@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/application.h"
+#include "core/atomic_file.h"
 #include "core/file_reader.h"
 #include "core/game_options.h"
 #include "core/status.h"
@@ -111,17 +112,10 @@ int32_t Application::SaveSettings() {
     SaveProfileProgress(currentProfile);
     const std::string path = PerUserDataPath(kSettingsFile);
     if (path.empty()) return SettingsWriteFailed("no per-user folder");
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const std::string temporary = platform::CreateUniqueFile(folder, ".settings.dat.");
-    if (temporary.empty()) return SettingsWriteFailed(std::strerror(errno));
-    FILE* stream = std::fopen(temporary.c_str(), "wb");
-    if (stream == nullptr) {
-        const int error = errno;
-        std::remove(temporary.c_str());
-        return SettingsWriteFailed(std::strerror(error));
-    }
+    AtomicFile file(path);
+    FILE* stream = file.Stream();
+    if (stream == nullptr) return SettingsWriteFailed(std::strerror(file.Error()));
 
-    errno = 0;
     bool ok = WriteCount(stream, profiles.size());
     for (const auto& profile : profiles) ok = ok && Succeeded(profile->Write(stream));
     ok = ok && WriteCount(stream, static_cast<uint32_t>(currentProfile));
@@ -132,16 +126,11 @@ int32_t Application::SaveSettings() {
     if (GetGuiManager().GetControlCount() > 0) g_GameOptions.CaptureDisplaySettings();
     g_GameOptions.Write(&stream);
     ok = ok && std::fwrite(kTrailer, 1, kTrailerSize, stream) == kTrailerSize;
-    ok = ok && std::fflush(stream) == 0 && std::ferror(stream) == 0 && ::fsync(::fileno(stream)) == 0;
-    ok = std::fclose(stream) == 0 && ok;
+    if (!ok) file.MarkFailed();
     // The finished file replaces the old one in one step: a failed or interrupted write leaves
     // the old file as it was.
-    ok = ok && ::chmod(temporary.c_str(), 0644) == 0 && KeepUnreadableFile(path) &&
-         std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        const int error = errno;
-        std::remove(temporary.c_str());
-        return SettingsWriteFailed(error != 0 ? std::strerror(error) : "write error");
+    if (!file.Commit(KeepUnreadableFile)) {
+        return SettingsWriteFailed(file.Error() != 0 ? std::strerror(file.Error()) : "write error");
     }
     return kStatusOk;
 }

@@ -15,6 +15,7 @@
 #include "render/camera.h"
 #include "scene/level.h"
 #include "scene/level_minigame.h"
+#include "scene/level_screen.h"
 #include "scene/scene_effect.h"
 #include "scene/sparkle_effect.h"
 
@@ -80,7 +81,7 @@ Level* GameWorld::GetCurrentLevel() const {
 
 SceneObject* GameWorld::GetObjectByIndex(int32_t index) const {
     const Level* level = GetCurrentLevel();
-    return level != nullptr ? level->GetObjectByIndex(index) : nullptr;
+    return level != nullptr ? level->GetObject(index) : nullptr;
 }
 
 int32_t GameWorld::DrawClickPenalty(float /*alpha*/, gfx::Device* /*device*/) {
@@ -223,26 +224,7 @@ void GameWorld::SetHeldItem(const char* name) {
 
 SceneObject* GameWorld::FindObject(const char* name) const {
     const Level* level = GetCurrentLevel();
-    if (level == nullptr || name == nullptr) return nullptr;
-    const std::string_view text = name;
-    for (const bool only3D : {true, false}) {
-        const std::string_view marker = only3D ? "NEXT_TARGET_OBJECT_3D|" : "NEXT_TARGET_OBJECT|";
-        const size_t at = text.find(marker);
-        if (at == std::string_view::npos) continue;
-        const std::string_view rest = text.substr(at + marker.size());
-        const size_t bar = rest.find('|');
-        const std::string listName(rest.substr(0, bar));
-        const std::string after(bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1));
-        const TargetObject* list = level->FindTargetObject(listName.c_str());
-        if (list == nullptr) return nullptr;
-        const char* from = after.empty() ? nullptr : after.c_str();
-        return only3D ? list->FindNextSearchable3D(from) : list->FindNextSearchable(from);
-    }
-    if (text == "MMOVE_OBJ") return hoverObject;
-    if (text == "MMOVE_OBJ_HL") return hoverHighlightObject;
-    if (text == "MDOWN_OBJ") return clickedObject;
-    if (text == "MDOWN_OBJ_HL") return clickedHighlightObject;
-    return level->FindObject(name);
+    return level != nullptr ? level->FindObject(name) : nullptr;
 }
 
 int32_t GameWorld::PlaceTargetObjectPanel(TargetObject* list) {
@@ -310,8 +292,18 @@ int32_t GameWorld::ChangeLevel(const char* name) {
     return kStatusOk;
 }
 
-int32_t GameWorld::GetLevelScreenAngles(int32_t /*index*/, float* /*pitch*/, float* /*yaw*/) const {
-    return kStatusFail;
+int32_t GameWorld::GetLevelScreenCount() const {
+    const Level* level = GetCurrentLevel();
+    return level != nullptr ? static_cast<int32_t>(level->Screens.size()) : 0;
+}
+
+int32_t GameWorld::GetLevelScreenAngles(int32_t index, float* pitch, float* yaw) const {
+    const Level* level = GetCurrentLevel();
+    if (level == nullptr || index < 0 || static_cast<size_t>(index) >= level->Screens.size()) return kStatusFail;
+    const LevelScreen& screen = *level->Screens[static_cast<size_t>(index)];
+    if (pitch != nullptr) *pitch = screen.Pitch;
+    if (yaw != nullptr) *yaw = screen.Yaw;
+    return kStatusOk;
 }
 
 int32_t GameWorld::RotateCameraTo(float /*pitch*/, float /*yaw*/) {

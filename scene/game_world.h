@@ -160,7 +160,7 @@ class GameWorld : public WorldServices {
     // Fires the current level's hint start trigger.
     int32_t RefreshHintType() override;
     int32_t ChangeLevel(const char* name) override;
-    int32_t GetLevelScreenCount() const override { return 0; }
+    int32_t GetLevelScreenCount() const override;
     int32_t GetLevelScreenAngles(int32_t index, float* pitch, float* yaw) const override;
     int32_t RotateCameraTo(float pitch, float yaw) override;
     int32_t SetCurrentLevelDone() override;
@@ -174,12 +174,6 @@ class GameWorld : public WorldServices {
     void ClearHintPointers() override { hintPointers[0] = hintPointers[1] = hintPointers[2] = 0; }
     void GetHintRecharge(float* remaining, float* period) const override;
 
-    // The object under the pointer and the one hit by the last button-down, for a state with
-    // HoverTarget and for one with HighlightTarget.
-    SceneObject* hoverObject = nullptr;
-    SceneObject* hoverHighlightObject = nullptr;
-    SceneObject* clickedObject = nullptr;
-    SceneObject* clickedHighlightObject = nullptr;
     std::string hintType;
     std::string hintArgument;
     int32_t missClicks = 0;

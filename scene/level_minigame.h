@@ -5,10 +5,15 @@
 // their mini-games through it.
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "leveldata/script_minigame.h"
+
+class FileReader;
+class SceneObject;
 
 // A peg of the gears board, at a board position.
 struct GearPeg {
@@ -45,6 +50,34 @@ class LevelMinigame : public ScriptMinigame {
     virtual const std::vector<GearPeg>* GetGearPegs() const = 0;
     virtual const std::vector<Gear>* GetGears() const = 0;
 
+    // ---- What the level calls ------------------------------------------------------------------
+    // The base record of the level file (title, state, close and rules buttons, fade alpha and
+    // progress, visible, input, solved); a class writes its own fields after it. 0, or
+    // kStatusFail for a null file or a failed write.
+    virtual int32_t Save(FILE* file) const;
+    // Reads the base record and leaves the mini-game closed (state, alpha, progress, visible and
+    // input 0; the solved flag read is kept). kStatusFail when the record does not fit.
+    virtual int32_t Load(FileReader& reader);
+    // A copy for the world's working copy; null when the class makes none.
+    virtual std::unique_ptr<LevelMinigame> Clone() const { return nullptr; }
+    virtual int32_t LoadResources() { return 0; }
+    virtual int32_t ReleaseResources() { return 0; }
+    virtual int32_t Update(float /*dt*/, SceneObject** /*hover*/, SceneObject** /*highlight*/) { return 0; }
+    virtual int32_t OnMouseMove(int32_t /*x*/, int32_t /*y*/) { return 0; }
+    // Nonzero when the press was used.
+    virtual int32_t OnMouseDown(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/, SceneObject** /*hover*/,
+                                SceneObject** /*highlight*/) {
+        return 0;
+    }
+    virtual int32_t OnMouseUp(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/) { return 0; }
+    // A mini-game or scene object inside this one; null when none.
+    virtual LevelMinigame* FindMinigame(const char* /*title*/) const { return nullptr; }
+    virtual SceneObject* FindSceneObject(const char* /*name*/) const { return nullptr; }
+
     // 1 while the skip bar is shown; the drawn cursor then stays even during a click penalty.
     int32_t skipBarShown = 0;
+    int32_t CloseButtonShown = 0;
+    int32_t RulesButtonShown = 0;
+    // 1 while fully open and taking input.
+    int32_t InputEnabled = 0;
 };

@@ -278,13 +278,13 @@ TEST_F(WorldTest, ObjectNamesGoThroughTheFindListFormsAndTheClickAliases) {
         {"MDOWN_OBJ", nullptr},
     };
     for (const auto& c : cases) EXPECT_EQ(world.FindObject(c.name), c.expected) << c.name;
-    world.clickedObject = vaseObject;
-    world.hoverHighlightObject = cupObject;
+    CurrentLevel().ClickObject = vaseObject;
+    CurrentLevel().HoverHighlightObject = cupObject;
     EXPECT_EQ(world.FindObject("MDOWN_OBJ"), vaseObject);
     EXPECT_EQ(world.FindObject("MMOVE_OBJ_HL"), cupObject);
     EXPECT_EQ(world.FindObject("MMOVE_OBJ"), nullptr);
-    world.clickedObject = nullptr;
-    world.hoverHighlightObject = nullptr;
+    CurrentLevel().ClickObject = nullptr;
+    CurrentLevel().HoverHighlightObject = nullptr;
     CurrentLevel().TargetObjects.clear();
     CurrentLevel().Objects.clear();
 }

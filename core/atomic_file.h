@@ -1,0 +1,41 @@
+#pragma once
+// A file written whole or not at all: the bytes go to a new temporary file beside the target,
+// which replaces the target in one rename once every write, the flush and the close succeeded.
+// Until then, and after any failure, the old file stays as it was.
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+class AtomicFile {
+  public:
+    // Creates the temporary file in the folder of `path` (a path on disk); Stream() is null when
+    // it cannot be created.
+    explicit AtomicFile(std::string path);
+    // Deletes the temporary file unless Commit succeeded.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    FILE* Stream() const { return stream; }
+    bool IsOpen() const { return stream != nullptr; }
+    // Notes a write the caller saw fail: Commit then refuses.
+    void MarkFailed() { failed = true; }
+
+    // Flushes, syncs and closes the temporary file, runs `beforeReplace` (when given; false
+    // refuses), and renames the file over the target. False on any failure, the temporary file
+    // then deleted and the target untouched.
+    bool Commit(const std::function<bool(const std::string& path)>& beforeReplace = {});
+    // The errno of the failure, 0 when none was reported.
+    int Error() const { return error; }
+
+  private:
+    void Discard();
+
+    std::string path;
+    std::string temporary;
+    FILE* stream = nullptr;
+    bool failed = false;
+    bool committed = false;
+    int error = 0;
+};

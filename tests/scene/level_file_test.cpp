@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fixtures/level_file.h"
+#include "fixtures/stand_ins.h"
+#include "platform/cp1251.h"
+#include "scene/level_screen.h"
+#include "scene_env.h"
+
+namespace {
+
+using namespace levelfix;
+namespace fs = std::filesystem;
+
+ActionDesc OpensMinigame(const std::string& title) {
+    ActionDesc action;
+    action.minigameName = title;
+    action.minigameVerb = "OPEN";
+    return action;
+}
+
+TriggerDesc NamedTrigger(const std::string& name, std::vector<ActionDesc> actions = {}) {
+    TriggerDesc trigger;
+    trigger.name = name;
+    trigger.actions = std::move(actions);
+    return trigger;
+}
+
+ObjectDesc NamedObject(const std::string& name, const std::string& parent = "", int32_t states = 1) {
+    ObjectDesc object;
+    object.name = name;
+    object.parentName = parent;
+    for (int32_t i = 0; i < states; ++i) object.states.push_back(NamedState("s" + std::to_string(i)));
+    return object;
+}
+
+MinigameDesc MinigameRecordOf(const std::string& title, int32_t solved) {
+    MinigameDesc minigame;
+    minigame.title = title;
+    minigame.state = 2;
+    minigame.alpha = 1.0f;
+    minigame.visible = 1;
+    minigame.input = 1;
+    minigame.solved = solved;
+    return minigame;
+}
+
+// A whole scene: events and triggers out of name order (the triggers name two mini-games), three
+// 3D objects of which one hangs below another, two find lists, two views, the mini-game records
+// and the second pass.
+LevelDesc Hall() {
+    LevelDesc level;
+    level.name = "hall";
+    level.sceneFile = "hall.3D";
+    level.spareText = "shipped";
+    level.cameraDistance = 12.0f;
+    level.cameraCentre = {1, 2, 3};
+    level.events = {NamedTrigger("onOpen"), NamedTrigger("onClick")};
+    level.triggers = {NamedTrigger("zeta", {OpensMinigame("Gears")}),
+                      NamedTrigger("alpha", {OpensMinigame("Course"), OpensMinigame("Gears")})};
+    level.objects = {NamedObject("lid", "chest"), NamedObject("chest", "", 2), NamedObject("key")};
+    FindListDesc list;
+    list.name = "things";
+    list.active = 1;
+    FindListDesc other;
+    other.name = "keys";
+    level.findLists = {list, other};
+    level.currentScreen = 1;
+    level.screens = {ScreenDesc{"view1.png", 3.0f, 0.5f}, ScreenDesc{"view2.png", 1.0f, 0.25f}};
+    level.minigames = {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 0)};
+    // By position after the sort: chest (two states), key, lid.
+    level.secondPass = std::vector<std::vector<int32_t>>{{4, 5}, {6}, {7}};
+    return level;
+}
+
+class LevelFileTest : public SceneTest {
+  protected:
+    void WriteShipped(const LevelDesc& desc, const std::string& file = "hall.lvl") {
+        WriteData(file, LevelFile(desc));
+    }
+    void WriteCopy(const std::string& name, const std::string& bytes) const {
+        folders->WriteUser("data/" + name, bytes);
+    }
+    static std::string ReadAll(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::string Bytes(Level& level) {
+        return Saved([&](FILE* file) { return level.SaveTo(file) ? kStatusOk : kStatusFail; });
+    }
+    std::vector<std::string> UserFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folders->UserDataFolder())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::vector<std::string> Names(const std::vector<std::unique_ptr<Trigger>>& list) {
+        std::vector<std::string> names;
+        for (const auto& entry : list) names.push_back(entry->Name);
+        return names;
+    }
+
+    RecordingLevelServices services;
+};
+
+TEST_F(LevelFileTest, AWholeSceneLoadsSortedLinkedAndWithItsMinigames) {
+    WriteShipped(Hall());
+    Level level("hall");
+    ASSERT_EQ(level.Load(nullptr), kStatusOk);
+
+    EXPECT_EQ(level.FilePath, "data\\hall.lvl");
+    EXPECT_EQ(level.SceneFile, "hall.3D");
+    EXPECT_EQ(level.SpareText, "shipped");
+    EXPECT_FLOAT_EQ(level.CameraDistance, 12.0f);
+    EXPECT_FLOAT_EQ(level.CameraCentre.z, 3.0f);
+    EXPECT_EQ(Names(level.Events), (std::vector<std::string>{"onClick", "onOpen"}));
+    EXPECT_EQ(Names(level.Triggers), (std::vector<std::string>{"alpha", "zeta"}));
+    ASSERT_EQ(level.Objects.size(), 3u);
+    EXPECT_EQ(level.Objects[0]->Name, "chest");
+    EXPECT_EQ(level.Objects[1]->Name, "key");
+    EXPECT_EQ(level.Objects[2]->Name, "lid");
+    EXPECT_EQ(level.Objects[2]->Parent, level.Objects[0].get());
+    EXPECT_EQ(level.Objects[0]->Children, std::vector<SceneObject*>{level.Objects[2].get()});
+    EXPECT_EQ(level.Objects[1]->Parent, nullptr);
+    ASSERT_EQ(level.TargetObjects.size(), 2u);
+    EXPECT_EQ(level.TargetObjects[0]->Name, "keys");
+    EXPECT_EQ(level.TargetObjects[1]->Name, "things");
+    EXPECT_EQ(level.TargetObjects[1]->Slot, 0);
+    EXPECT_EQ(level.CurrentScreen, 1);
+    ASSERT_EQ(level.Screens.size(), 2u);
+    EXPECT_EQ(level.Screens[1]->Picture, "view2.png");
+    EXPECT_FLOAT_EQ(level.Screens[1]->Pitch, 0.25f);
+
+    // The mini-games in the order of first mention in the sorted triggers, each left closed.
+    ASSERT_EQ(level.Minigames.size(), 2u);
+    EXPECT_EQ(level.Minigames[0]->Title, "Course");
+    EXPECT_EQ(level.Minigames[1]->Title, "Gears");
+    EXPECT_EQ(services.Count("create:Gears"), 1u);
+    EXPECT_EQ(level.Minigames[0]->Solved, 1);
+    EXPECT_EQ(level.Minigames[0]->State, 0);
+    EXPECT_EQ(level.Minigames[0]->Visible, 0);
+    EXPECT_EQ(level.Minigames[1]->Solved, 0);
+
+    EXPECT_EQ(level.Objects[0]->States[0]->ScreenIndex, 4);
+    EXPECT_EQ(level.Objects[0]->States[1]->ScreenIndex, 5);
+    EXPECT_EQ(level.Objects[2]->States[0]->ScreenIndex, 7);
+    EXPECT_EQ(level.Status, kLevelIdle3D);
+}
+
+TEST_F(LevelFileTest, TheProfileCopyWinsOverTheShippedFile) {
+    WriteShipped(Hall());
+    LevelDesc copy = Hall();
+    copy.spareText = "copy";
+    WriteCopy("%50_hall.lvl", LevelFile(copy));
+    for (const auto& [profile, expected] : std::vector<std::pair<const char*, std::string>>{
+             {"P", "copy"}, {"p", "shipped"}, {nullptr, "shipped"}, {"Q", "shipped"}}) {
+        Level level("hall");
+        ASSERT_EQ(level.Load(profile), kStatusOk);
+        EXPECT_EQ(level.SpareText, expected) << (profile != nullptr ? profile : "no profile");
+    }
+    Level missing("cellar");
+    missing.SpareText = "untouched";
+    EXPECT_EQ(missing.Load("P"), kStatusFail);
+    EXPECT_EQ(missing.SpareText, "untouched");
+    EXPECT_EQ(missing.FilePath, "data\\cellar.lvl");
+}
+
+TEST_F(LevelFileTest, TheStoredStatusCodeMapsByTheFileItCameFrom) {
+    struct Case {
+        int32_t is3D;
+        int32_t code;
+        int32_t running;
+        bool fromCopy;
+        int32_t status;
+        int32_t firstVisit;
+        int32_t runningAfter;
+    };
+    const Case cases[] = {
+        {1, 0, 0, true, 4, 1, 0},  {1, 4, 0, true, 4, 1, 0},  {1, 1, 0, true, 4, 1, 0},
+        {1, 2, 1, true, 4, 1, 1},  {1, 3, 0, false, 4, 1, 0}, {1, 5, 1, true, 4, 1, 1},
+        {1, 6, 0, true, 4, 0, 0},  {1, 6, 1, true, 6, 0, 1},  {1, 7, 1, true, 7, 0, 1},
+        {1, 7, 0, true, 7, 0, 0},  {1, 6, 1, false, 4, 1, 0}, {1, 7, 1, false, 4, 1, 0},
+        {1, 9, 1, false, 9, 1, 0}, {0, 6, 0, true, 0, 0, 0},  {0, 2, 1, true, 0, 1, 1},
+        {0, 4, 0, false, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        LevelDesc desc;
+        desc.name = "hall";
+        desc.is3D = c.is3D;
+        desc.status = c.code;
+        desc.running = c.running;
+        fs::remove(folders->UserDataFolder() / "%50_hall.lvl");
+        if (c.fromCopy) {
+            WriteCopy("%50_hall.lvl", LevelFile(desc));
+        } else {
+            WriteShipped(desc);
+        }
+        Level level("hall");
+        ASSERT_EQ(level.Load("P"), kStatusOk);
+        const std::string what = "code " + std::to_string(c.code) + " running " + std::to_string(c.running) +
+                                 (c.fromCopy ? " copy" : " shipped") + (c.is3D != 0 ? " 3D" : " 2D");
+        EXPECT_EQ(level.Status, c.status) << what;
+        EXPECT_EQ(level.FirstVisit, c.firstVisit) << what;
+        EXPECT_EQ(level.Running, c.runningAfter) << what;
+    }
+}
+
+TEST_F(LevelFileTest, AFileEndingAfterTheMinigameRecordsLoads) {
+    LevelDesc desc = Hall();
+    desc.cut = LevelCut::kAfterMinigames;
+    WriteShipped(desc);
+    Level level("hall");
+    ASSERT_EQ(level.Load(nullptr), kStatusOk);
+    EXPECT_EQ(level.Minigames[0]->Solved, 1);
+    for (const auto& object : level.Objects) {
+        for (const auto& state : object->States) EXPECT_EQ(state->ScreenIndex, 0) << object->Name;
+    }
+}
+
+// A count or string the bytes left cannot hold ends the data: what was read whole stays, the rest
+// keeps its defaults, and the load still succeeds.
+TEST_F(LevelFileTest, DataThatEndsEarlyKeepsWhatWasReadWhole) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t events;
+        size_t objects;
+    };
+    LevelDesc cutAfterHeader = Hall();
+    cutAfterHeader.cut = LevelCut::kAfterHeader;
+    LevelDesc cutAfterObjects = Hall();
+    cutAfterObjects.cut = LevelCut::kAfterObjects;
+    const std::string whole = LevelFile(Hall());
+    const std::string header = LevelFile(cutAfterHeader);
+    const Case cases[] = {
+        {"header only", header, 0, 0},
+        {"a huge event count", header + U32(0x7FFFFFFF), 0, 0},
+        {"an event cut in its name", header + U32(2) + TriggerRecord(NamedTrigger("a")) + I32(1) + U32(500) + "x",
+         1, 0},
+        {"objects then nothing", LevelFile(cutAfterObjects), 2, 3},
+        {"cut inside the screens", whole.substr(0, whole.find("view2.png") - 2), 2, 3},
+    };
+    for (const Case& c : cases) {
+        WriteData("hall.lvl", c.bytes);
+        Level level("hall");
+        ASSERT_EQ(level.Load(nullptr), kStatusOk) << c.what;
+        EXPECT_EQ(level.Name, "hall") << c.what;
+        EXPECT_EQ(level.Events.size(), c.events) << c.what;
+        EXPECT_EQ(level.Objects.size(), c.objects) << c.what;
+        EXPECT_EQ(level.Is3D, 1) << c.what;
+    }
+}
+
+TEST_F(LevelFileTest, AMismatchedMinigameTitleStopsTheMinigameRecordsAndTheSecondPass) {
+    struct Case {
+        const char* what;
+        std::vector<MinigameDesc> records;
+        std::optional<int32_t> count;
+        int32_t secondSolved;
+    };
+    const Case cases[] = {
+        {"second title differs", {MinigameRecordOf("Course", 1), MinigameRecordOf("Puzzle", 1)}, std::nullopt, 0},
+        {"first title differs", {MinigameRecordOf("Gears", 1), MinigameRecordOf("Course", 1)}, std::nullopt, 0},
+        {"more records than mini-games",
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Other", 1)},
+         std::nullopt,
+         1},
+    };
+    for (const Case& c : cases) {
+        LevelDesc desc = Hall();
+        desc.minigames = c.records;
+        WriteShipped(desc);
+        Level level("hall");
+        ASSERT_EQ(level.Load(nullptr), kStatusOk) << c.what;
+        ASSERT_EQ(level.Minigames.size(), 2u) << c.what;
+        EXPECT_EQ(level.Minigames[0]->Title, "Course") << c.what;
+        EXPECT_EQ(level.Minigames[1]->Title, "Gears") << c.what;
+        EXPECT_EQ(level.Minigames[1]->Solved, c.secondSolved) << c.what;
+        EXPECT_EQ(level.Objects[0]->States[0]->ScreenIndex, 0) << c.what << ": no second pass";
+    }
+}
+
+TEST_F(LevelFileTest, AnObjectNamingItselfOrItsChildAsParentStaysARoot) {
+    LevelDesc desc;
+    desc.name = "hall";
+    desc.status = 6;
+    desc.running = 1;
+    desc.objects = {NamedObject("self", "self"), NamedObject("b", "c"), NamedObject("c", "b")};
+    WriteCopy("%50_hall.lvl", LevelFile(desc));
+    Level level("hall");
+    ASSERT_EQ(level.Load("P"), kStatusOk);
+    ASSERT_EQ(level.Status, kLevelOpen3D);
+    SceneObject* b = level.Objects[0].get();
+    SceneObject* c = level.Objects[1].get();
+    SceneObject* self = level.Objects[2].get();
+    EXPECT_EQ(self->Parent, nullptr);
+    EXPECT_TRUE(self->Children.empty());
+    EXPECT_EQ(b->Parent, c);
+    EXPECT_EQ(c->Parent, nullptr) << "b already hangs below c";
+    EXPECT_EQ(self->ParentName, "self");
+    EXPECT_EQ(c->ParentName, "b");
+
+    // The update, the queries up the tree and the drawing end.
+    EXPECT_EQ(level.Update(0.1f), kStatusOk);
+    EXPECT_EQ(b->IsVisible(), 1);
+    EXPECT_FLOAT_EQ(self->GetAlpha(), 1.0f);
+    for (const auto& object : level.Objects) {
+        if (object->Parent == nullptr) object->Draw(1.0f, device.get());
+    }
+    ASSERT_EQ(level.Save("P"), kStatusOk);
+    Level again("hall");
+    ASSERT_EQ(again.Load("P"), kStatusOk);
+    EXPECT_EQ(again.Objects[2]->ParentName, "self");
+    EXPECT_EQ(again.Objects[1]->ParentName, "b");
+}
+
+TEST_F(LevelFileTest, SavingUnderAProfileWritesItsCopyAndReadsBackEqual) {
+    WriteShipped(Hall());
+    Level level("hall");
+    ASSERT_EQ(level.Load(nullptr), kStatusOk);
+    level.Triggers[0]->PendingEnable = 1;
+    level.Triggers[0]->Enabled = 0;
+    ASSERT_EQ(level.Save("P"), kStatusOk);
+    EXPECT_EQ(UserFiles(), std::vector<std::string>{"%50_hall.lvl"});
+    EXPECT_EQ(level.Triggers[0]->Enabled, 1) << "saving turns the pending enable into enabled";
+
+    Level again("hall");
+    ASSERT_EQ(again.Load("P"), kStatusOk);
+    EXPECT_EQ(Bytes(again), Bytes(level));
+    EXPECT_EQ(ReadAll(folders->UserDataFolder() / "%50_hall.lvl"), Bytes(level));
+    EXPECT_EQ(again.Minigames[0]->Solved, 1);
+    EXPECT_EQ(again.Objects[0]->States[1]->ScreenIndex, 5);
+
+    // A level without a name is saved under the unnamed one, with the profile's stem.
+    Level unnamed;
+    ASSERT_EQ(unnamed.Save("P"), kStatusOk);
+    const std::string file = "%50_" + "Без названия.lvl"_cp1251.str();
+    EXPECT_TRUE(fs::exists(folders->UserDataFolder() / file));
+    EXPECT_EQ(unnamed.Name, "Без названия"_cp1251.str());
+}
+
+TEST_F(LevelFileTest, AFailedWriteKeepsTheOldCopy) {
+    WriteShipped(Hall());
+    Level level("hall");
+    ASSERT_EQ(level.Load(nullptr), kStatusOk);
+    const std::string old = "old copy";
+    WriteCopy("%50_hall.lvl", old);
+    // Enough text that the file passes the size limit of the child below.
+    level.SpareText = std::string(20000, 'x');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{10000, 10000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(level.Save("P") == kStatusFail ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write error is reported as 0x80004005";
+    EXPECT_EQ(ReadAll(folders->UserDataFolder() / "%50_hall.lvl"), old);
+    EXPECT_EQ(UserFiles(), std::vector<std::string>{"%50_hall.lvl"});
+}
+
+TEST_F(LevelFileTest, ACopyThatCannotBeCreatedWritesTheLevelsOwnPath) {
+    // Stem and level name together are longer than any game name may be.
+    const std::string profile(150, 'p');
+    const std::string name(110, 'L');
+    Level level(name.c_str());
+    ASSERT_EQ(level.Save(profile.c_str()), kStatusOk);
+    EXPECT_EQ(UserFiles(), std::vector<std::string>{name + ".lvl"});
+    // A stem above 160 characters gives no copy name at all: the same.
+    Level other("cellar");
+    ASSERT_EQ(other.Save(std::string(161, 'p').c_str()), kStatusOk);
+    EXPECT_TRUE(fs::exists(folders->UserDataFolder() / "cellar.lvl"));
+}
+
+}  // namespace
