@@ -130,10 +130,18 @@ int32_t Mesh::IntersectRay(const Vector3* origin, const Vector3* direction, floa
         const float t = (DotProduct(n, p0) - DotProduct(n, o)) / dn;
         if (!(t >= 0.0f)) continue;
         const Vector3 q = o + d * t;
-        const Vector3 c0 = CrossProduct(p1 - p0, q - p0);
-        const Vector3 c1 = CrossProduct(p2 - p1, q - p1);
-        const Vector3 c2 = CrossProduct(p0 - p2, q - p2);
-        if (!(DotProduct(c0, c1) > 0.0f && DotProduct(c0, c2) > 0.0f)) continue;
+        // Inside or on an edge: a ray through the edge two triangles share must hit one of them.
+        // The slack, for rounding, is two millionths of the triangle's height over each edge; a
+        // degenerate triangle has no inside.
+        const Vector3 area = CrossProduct(p1 - p0, p2 - p0);
+        const float areaSquared = DotProduct(area, area);
+        if (!(areaSquared > 0.0f)) continue;
+        const float slack = -1e-6f * areaSquared;
+        if (!(DotProduct(area, CrossProduct(p1 - p0, q - p0)) >= slack &&
+              DotProduct(area, CrossProduct(p2 - p1, q - p1)) >= slack &&
+              DotProduct(area, CrossProduct(p0 - p2, q - p2)) >= slack)) {
+            continue;
+        }
         if (best >= 0.0f && !(t < best)) continue;
         best = t;
         result = 1;

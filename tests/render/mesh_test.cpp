@@ -328,17 +328,44 @@ TEST(MeshGeometry, RayTriangleCases) {
             EXPECT_FLOAT_EQ(distance, c.distanceOut);
         }
     }
-    // A ray that passes beside the triangle, and one through its edge, miss.
+    // Rays beside the triangle miss, also on the line of an edge past its end; a ray through an
+    // edge or a corner hits.
     Mesh mesh;
     mesh.Positions() = {Vector3(-1, -1, 0), Vector3(1, -1, 0), Vector3(0, 1, 0)};
     mesh.Indices() = {0, 1, 2};
     mesh.FaceNormals() = {Vector3(0, 0, -1)};
     mesh.ComputeBoundingBox();
     const Vector3 direction(0, 0, 1);
-    for (const Vector3& origin : {Vector3(3, 0, -10), Vector3(0, -1, -10)}) {
+    struct Through {
+        const char* what;
+        Vector3 origin;
+        int32_t hit;
+    };
+    for (const Through& c :
+         {Through{"beside", Vector3(3, 0, -10), 0}, Through{"past an edge's end", Vector3(2, -1, -10), 0},
+          Through{"just outside an edge", Vector3(0, -1.001f, -10), 0},
+          Through{"an edge", Vector3(0, -1, -10), 1}, Through{"a corner", Vector3(0, 1, -10), 1}}) {
+        SCOPED_TRACE(c.what);
         float distance = -1;
-        EXPECT_EQ(mesh.IntersectRay(&origin, &direction, &distance), 0);
+        EXPECT_EQ(mesh.IntersectRay(&c.origin, &direction, &distance), c.hit);
+        EXPECT_FLOAT_EQ(distance, c.hit != 0 ? 10.0f : -1.0f);
     }
+    // A quad of two triangles: the ray through their shared diagonal hits; a triangle without area never
+    // does.
+    Mesh quad;
+    quad.Positions() = {Vector3(-1, -1, 0), Vector3(1, -1, 0), Vector3(1, 1, 0), Vector3(-1, 1, 0)};
+    quad.Indices() = {0, 1, 2, 0, 2, 3};
+    quad.FaceNormals() = {Vector3(0, 0, -1), Vector3(0, 0, -1)};
+    quad.ComputeBoundingBox();
+    for (const Vector3& origin : {Vector3(0, 0, -10), Vector3(0.5f, 0.5f, -10)}) {
+        float distance = -1;
+        EXPECT_EQ(quad.IntersectRay(&origin, &direction, &distance), 1);
+        EXPECT_FLOAT_EQ(distance, 10.0f);
+    }
+    quad.Positions() = {Vector3(-1, 0, 0), Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(-1, 1, 0)};
+    quad.Indices() = {0, 1, 2};
+    const Vector3 onTheLine(0, 0, -10);
+    EXPECT_EQ(quad.IntersectRay(&onTheLine, &direction, nullptr), 0);
     // Indices past the positions are skipped.
     mesh.Indices() = {0, 1, 7};
     const Vector3 origin(0, 0, -10);

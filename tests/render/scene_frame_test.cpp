@@ -506,3 +506,63 @@ TEST_F(SceneFrameTest, SlidingStopsAtTheFirstFaceAndMovesAlongIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The six axis rays from ten units outside a box of half-size 1 toward its centre.
+struct AxisRay {
+    const char* what;
+    Vector3 offset;  // from the centre to the ray origin
+};
+const AxisRay kAxisRays[] = {{"+x", Vector3(-10, 0, 0)}, {"-x", Vector3(10, 0, 0)},
+                             {"+y", Vector3(0, -10, 0)}, {"-y", Vector3(0, 10, 0)},
+                             {"+z", Vector3(0, 0, -10)}, {"-z", Vector3(0, 0, 10)}};
+
+MeshDesc InwardBox(const Vec3& lo, const Vec3& hi) {
+    MeshDesc mesh = BoxMesh(lo, hi);
+    for (Vec3& n : mesh.faceNormals) n = {-n[0], -n[1], -n[2]};
+    return mesh;
+}
+
+TEST_F(SceneFrameTest, PickingAClosedBoxAlongEachAxis) {
+    struct Case {
+        const char* what;
+        NodeDesc node;
+        Vector3 centre;  // in the world
+        float distance;  // of the face hit
+    };
+    const Case cases[] = {
+        {"centred", MeshNode("box", BoxMesh({-1, -1, -1}, {1, 1, 1})), Vector3(0, 0, 0), 9},
+        {"moved node", MeshNode("box", BoxMesh({-1, -1, -1}, {1, 1, 1}), 0, Translation(3, -2, 5)),
+         Vector3(3, -2, 5), 9},
+        {"box off the node's origin", MeshNode("box", BoxMesh({2, 3, 4}, {4, 5, 6})), Vector3(3, 4, 5), 9},
+        {"scaled node",
+         MeshNode("box", BoxMesh({-2, -2, -2}, {2, 2, 2}), 0, ScaleTranslation(0.5f, 0.5f, 0.5f, 1, 1, 1)),
+         Vector3(1, 1, 1), 9},
+        // Only the far face, seen from inside, faces the ray.
+        {"faces turned inward", MeshNode("box", InwardBox({-1, -1, -1}, {1, 1, 1})), Vector3(0, 0, 0), 11},
+    };
+    for (const Case& c : cases) {
+        SceneDesc desc;
+        GroupDesc group;
+        group.nodes.push_back(c.node);
+        desc.groups.push_back(group);
+        SceneFrame* root = LoadScene(desc);
+        ASSERT_NE(root, nullptr);
+        for (const AxisRay& ray : kAxisRays) {
+            SCOPED_TRACE(std::string(c.what) + " " + ray.what);
+            const Vector3 origin = c.centre + ray.offset;
+            const Vector3 direction = ray.offset * -0.1f;
+            float best = -1.0f;
+            EXPECT_EQ(root->IntersectRayBounds(&origin, &direction, &g_Application->GetIdentityMatrix(), 0.0f,
+                                               &best),
+                      1);
+            EXPECT_NEAR(best, c.distance, 1e-4);
+            EXPECT_EQ(root->IntersectRayBounds(&origin, &direction, &g_Application->GetIdentityMatrix(), 0.0f,
+                                               nullptr),
+                      1);
+        }
+    }
+}
+
+}  // namespace
