@@ -105,6 +105,22 @@ void Application::ChooseWindowSize() {
     ChooseSizeForMode();
 }
 
+void Application::ApplyChosenDisplayMode() {
+    DisplayChoice choice;
+    if (ChooseDisplayMode(&choice) != 0) {
+        adapterIndex = choice.adapter;
+        deviceIndex = choice.device;
+        modeIndex = choice.mode;
+        fullScreen = choice.fullScreen;
+        if (CanRunWindowed(adapterIndex, deviceIndex) == 0) fullScreen = 1;
+    }
+    if (const ModeRecord* mode = CurrentMode()) {
+        width = static_cast<int32_t>(mode->width);
+        height = static_cast<int32_t>(mode->height);
+    }
+    wideScreen = IsWideRatio(width, height) ? 1 : 0;
+}
+
 void Application::ChooseSizeForMode() {
     const platform::WindowSize screen = platform::GetScreenSize();
     screenWidth = screen.width;

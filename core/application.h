@@ -514,6 +514,9 @@ class Application {
     void FallBackToWindowMode();
     // The size rules of ChooseWindowSize for the current full-screen flag and the screen.
     void ChooseSizeForMode();
+    // Takes the mode ChooseDisplayMode picks (full screen where the device cannot run windowed),
+    // then that mode's size and the wide-screen flag.
+    void ApplyChosenDisplayMode();
     void MouseEntry();
     void FreeEnumeration();
     // The search of ChooseDisplayMode for the current width and height.

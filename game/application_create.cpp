@@ -87,19 +87,7 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
     if (scoreRecords.empty()) AddDefaultScoreRecords();
 
     ChooseWindowSize();
-    DisplayChoice choice;
-    if (ChooseDisplayMode(&choice) != 0) {
-        adapterIndex = choice.adapter;
-        deviceIndex = choice.device;
-        modeIndex = choice.mode;
-        fullScreen = choice.fullScreen;
-        if (CanRunWindowed(adapterIndex, deviceIndex) == 0 && fullScreen == 0) fullScreen = 1;
-    }
-    if (const ModeRecord* mode = CurrentMode()) {
-        width = static_cast<int32_t>(mode->width);
-        height = static_cast<int32_t>(mode->height);
-    }
-    wideScreen = IsWideRatio(width, height) ? 1 : 0;
+    ApplyChosenDisplayMode();
 
     platform::WindowOptions options;
     options.fullscreen = false;

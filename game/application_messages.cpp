@@ -145,19 +145,7 @@ int32_t Application::SetFullscreen(int32_t newFullScreen) {
     // The size as the create step chooses it, for the new mode.
     fullScreen = wanted;
     ChooseSizeForMode();
-    DisplayChoice choice;
-    if (ChooseDisplayMode(&choice) != 0) {
-        adapterIndex = choice.adapter;
-        deviceIndex = choice.device;
-        modeIndex = choice.mode;
-        fullScreen = choice.fullScreen;
-        if (CanRunWindowed(adapterIndex, deviceIndex) == 0) fullScreen = 1;
-    }
-    if (const ModeRecord* mode = CurrentMode()) {
-        width = static_cast<int32_t>(mode->width);
-        height = static_cast<int32_t>(mode->height);
-    }
-    wideScreen = static_cast<float>(width) / static_cast<float>(height) > 1.5f ? 1 : 0;
+    ApplyChosenDisplayMode();
     g_GameOptions.CaptureDisplaySettings();
     InvalidateDeviceObjects();
     // The device re-creation puts the window into its new style.
