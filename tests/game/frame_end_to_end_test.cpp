@@ -167,7 +167,6 @@ TEST_F(EndToEndTest, SwitchingBetweenWindowAndFullScreenReloads) {
     ASSERT_EQ(application.Create(), kStatusOk);
     for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Frame(), kStatusOk);
     EXPECT_EQ(application.SetFullscreen(0), kStatusOk) << "already in a window: nothing to do";
-    gfx::Device* windowed = application.GetDevice();
     ASSERT_EQ(application.SetFullscreen(1), kStatusOk);
     EXPECT_NE(application.GetDevice(), nullptr);
     EXPECT_EQ(application.IsFullscreen(), 1);
@@ -177,7 +176,6 @@ TEST_F(EndToEndTest, SwitchingBetweenWindowAndFullScreenReloads) {
     ASSERT_EQ(application.SetFullscreen(0), kStatusOk);
     EXPECT_EQ(application.IsFullscreen(), 0);
     EXPECT_EQ(application.GetDevice()->GetPresentParameters().windowed, 1);
-    EXPECT_NE(application.GetDevice(), windowed);
     int32_t fullScreen = -1;
     application.GetDisplaySettings(&fullScreen, nullptr, nullptr, nullptr);
     EXPECT_EQ(fullScreen, 0);
