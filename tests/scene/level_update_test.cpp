@@ -7,6 +7,9 @@
 
 #include "fixtures/stand_ins.h"
 #include "fixtures/texture_files.h"
+#include "gui/mouse_cursor.h"
+#include "leveldata/object_to_find.h"
+#include "leveldata/target_object.h"
 #include "platform/cp1251.h"
 #include "scene_env.h"
 
@@ -210,6 +213,17 @@ TEST_F(LevelUpdateTest, TheEndOfA3DClosingPushesTheScreenTheBookCallsFor) {
 
 class LevelPickingTest : public LevelUpdateTest {
   protected:
+    void SetUp() override {
+        LevelUpdateTest::SetUp();
+        const MouseCursor& cursor = g_Application->GetMouseCursor();
+        savedCursor = {cursor.GetX(), cursor.GetY()};
+    }
+    void TearDown() override {
+        g_Application->GetMouseCursor().SetPosition(savedCursor.first, savedCursor.second);
+        LevelUpdateTest::TearDown();
+    }
+
+    std::pair<int32_t, int32_t> savedCursor;
     SceneObject* AddSprite(Level& level, const std::string& name, const std::string& picture) {
         levelfix::ObjectDesc desc;
         desc.is2D = 1;
@@ -251,6 +265,17 @@ TEST_F(LevelPickingTest, TheTopSpriteIsPickedAndItsTransparentPixelsLetTheLowerO
     EXPECT_EQ(level.OnMouseDown(100, 177, 1), 0) << "a right press picks nothing";
     EXPECT_EQ(level.ClickObject, nullptr);
     EXPECT_EQ(level.OnMouseUp(100, 177, 0), 0);
+
+    // The frame's hover pick tests the sprites the same way, with no distance to focus on.
+    g_Application->GetMouseCursor().SetPosition(100, 177);
+    services.focusDistance = 5.0f;
+    level.Update(0.01f);
+    EXPECT_EQ(level.HoverObject, under);
+    EXPECT_FLOAT_EQ(services.focusDistance, -1.0f);
+    g_Application->GetMouseCursor().SetPosition(92, 177);
+    level.Update(0.01f);
+    EXPECT_EQ(level.HoverObject, over);
+
     level.Running = 0;
     EXPECT_EQ(level.OnMouseDown(92, 177, 0), 0);
 }
@@ -274,6 +299,109 @@ TEST_F(LevelPickingTest, TheNearerOfTwoModelsIsPickedWhateverTheirOrder) {
         EXPECT_NEAR(services.focusDistance, 14.0f * std::sqrt(400.0f + 9.0f) / 20.0f - 1.0f, 0.01f) << nearFirst;
     }
     CurrentLevel().Objects.clear();
+}
+
+// Each frame of the open scene picks what lies under the cursor: the hover pointers, the focus
+// distance and the cursor kind follow the mouse, and the click record is left alone.
+TEST_F(LevelPickingTest, TheHoverPickFollowsTheCursorEachFrame) {
+    const int32_t box = BoxScene("box", {-1, -1, -1}, {1, 1, 1});
+    g_Application->GetCamera().SetProjection(0.9f, 800.0f / 600.0f, 1.0f, 100.0f, nullptr);
+    PlaceCamera(Vector3(0.0f, -20.0f, 3.0f), Vector3(0.0f, 0.0f, 0.0f));
+    Level& level = CurrentLevel();
+    SceneObject* gear = level.Objects[static_cast<size_t>(AddModelObject("gear", {{"s", box}}))].get();
+    gear->GetCurrentState()->HoverTarget = 1;
+    gear->GetCurrentState()->HoverCursor = "MOUSE_GEAR";
+    OpenScene();
+    // From the near plane, 1 in front of the eye, to the box's face at y = -1.
+    const float toFace = 19.0f * std::sqrt(400.0f + 9.0f) / 20.0f - 1.0f;
+
+    struct Case {
+        const char* what;
+        int32_t x;
+        int32_t y;
+        int32_t balloons;
+        bool minigame;
+        SceneObject* hover;
+        const char* cursor;
+    };
+    const Case cases[] = {
+        {"over the gear", 400, 300, 0, false, gear, "MOUSE_GEAR"},
+        {"over empty scene", 10, 10, 0, false, nullptr, ""},
+        {"a text balloon shows", 400, 300, 1, false, gear, ""},
+        {"a mini-game is active", 400, 300, 0, true, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.minigame) {
+            auto minigame = std::make_unique<StandInLevelMinigame>();
+            minigame->Visible = 1;
+            level.Minigames.push_back(std::move(minigame));
+        }
+        services.balloons = c.balloons;
+        services.focusDistance = 0.0f;
+        services.cursorKind = "unset";
+        g_Application->GetMouseCursor().SetPosition(c.x, c.y);
+        level.Update(0.01f);
+        EXPECT_EQ(level.HoverObject, c.hover);
+        EXPECT_EQ(level.HoverHighlightObject, nullptr);
+        EXPECT_EQ(level.ClickObject, nullptr) << "hovering is no click";
+        EXPECT_NEAR(services.focusDistance, c.hover != nullptr ? toFace : 0.0f, 0.01f);
+        EXPECT_EQ(services.cursorKind, c.cursor);
+        level.Minigames.clear();
+    }
+    services.balloons = 0;
+    level.Objects.clear();
+}
+
+// A model whose node matrix moves its mesh back to the object's origin is picked where it is
+// drawn.
+TEST_F(LevelPickingTest, AModelMovedByItsNodeMatrixIsPickedWhereItIsDrawn) {
+    const int32_t box = BoxScene("box", {99, -1, -1}, {101, 1, 1}, {-100, 0, 0});
+    g_Application->GetCamera().SetProjection(0.9f, 800.0f / 600.0f, 1.0f, 100.0f, nullptr);
+    PlaceCamera(Vector3(0.0f, -20.0f, 3.0f), Vector3(0.0f, 0.0f, 0.0f));
+    Level& level = CurrentLevel();
+    SceneObject* chest = level.Objects[static_cast<size_t>(AddModelObject("chest", {{"s", box}}))].get();
+    chest->GetCurrentState()->HoverTarget = 1;
+    OpenScene();
+    EXPECT_EQ(level.OnMouseDown(400, 300, 0), 1);
+    EXPECT_EQ(level.ClickObject, chest);
+    EXPECT_NEAR(services.focusDistance, 19.0f * std::sqrt(400.0f + 9.0f) / 20.0f - 1.0f, 0.01f);
+    level.Objects.clear();
+}
+
+// A press on a find-list cell is the panel's: the text log stays open and the click record is
+// not touched. A press on the scene closes the log and picks.
+TEST_F(LevelPickingTest, APressOnAFindListCellIsTakenBeforeTheLogAndTheScene) {
+    const int32_t box = BoxScene("box", {-1, -1, -1}, {1, 1, 1});
+    g_Application->GetCamera().SetProjection(0.9f, 800.0f / 600.0f, 1.0f, 100.0f, nullptr);
+    PlaceCamera(Vector3(0.0f, -20.0f, 3.0f), Vector3(0.0f, 0.0f, 0.0f));
+    Level& level = CurrentLevel();
+    SceneObject* gear = level.Objects[static_cast<size_t>(AddModelObject("gear", {{"s", box}}))].get();
+    gear->GetCurrentState()->HoverTarget = 1;
+    auto list = std::make_unique<TargetObject>();
+    list->Name = "things";
+    list->Active = 1;
+    list->Entries.push_back(std::make_unique<ObjectToFind>());
+    level.TargetObjects.push_back(std::move(list));
+    OpenScene();
+    level.LayoutFindListPanels();
+    level.UpdateFindListPanels(1.0f);
+    // One cell of 80 centred on 800: its centre at (400, 39).
+    ASSERT_TRUE(level.TargetObjects[0]->Position.Equals(Vector3(360.0f, 39.0f, 0.0f)));
+
+    level.LogOpen = 1;
+    level.ClickHighlightObject = gear;
+    EXPECT_EQ(level.OnMouseDown(400, 39, 0), 1);
+    EXPECT_EQ(level.LogOpen, 1);
+    EXPECT_EQ(level.ClickHighlightObject, gear) << "the pointers are not nulled";
+    EXPECT_EQ(level.ClickObject, nullptr);
+
+    EXPECT_EQ(level.OnMouseDown(400, 300, 0), 1);
+    EXPECT_EQ(level.LogOpen, 0);
+    EXPECT_EQ(level.ClickObject, gear);
+    EXPECT_EQ(level.ClickHighlightObject, nullptr);
+    level.TargetObjects.clear();
+    level.Objects.clear();
 }
 
 TEST_F(LevelPickingTest, AMinigameThatTakesThePressRecordsItsTarget) {
