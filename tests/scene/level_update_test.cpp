@@ -223,6 +223,21 @@ class LevelPickingTest : public LevelUpdateTest {
         LevelUpdateTest::TearDown();
     }
 
+    // The camera 20 in front of the origin and 3 above it, looking at it.
+    static void LookAtOrigin() {
+        g_Application->GetCamera().SetProjection(0.9f, 800.0f / 600.0f, 1.0f, 100.0f, nullptr);
+        PlaceCamera(Vector3(0.0f, -20.0f, 3.0f), Vector3(0.0f, 0.0f, 0.0f));
+    }
+    // A model object of the current level showing the scene, a hover target.
+    SceneObject* AddHoverModel(const std::string& name, int32_t scene) {
+        const int32_t index = AddModelObject(name, {{"s", scene}});
+        SceneObject* object = CurrentLevel().Objects[static_cast<size_t>(index)].get();
+        object->GetCurrentState()->HoverTarget = 1;
+        return object;
+    }
+    // From the near plane, 1 in front of the eye, to the face at y = -1 of a box at the origin.
+    static float DistanceToFront() { return 19.0f * std::sqrt(400.0f + 9.0f) / 20.0f - 1.0f; }
+
     std::pair<int32_t, int32_t> savedCursor;
     SceneObject* AddSprite(Level& level, const std::string& name, const std::string& picture) {
         levelfix::ObjectDesc desc;
@@ -282,8 +297,7 @@ TEST_F(LevelPickingTest, TheTopSpriteIsPickedAndItsTransparentPixelsLetTheLowerO
 
 TEST_F(LevelPickingTest, TheNearerOfTwoModelsIsPickedWhateverTheirOrder) {
     const int32_t box = BoxScene("box", {-1, -1, -1}, {1, 1, 1});
-    g_Application->GetCamera().SetProjection(0.9f, 800.0f / 600.0f, 1.0f, 100.0f, nullptr);
-    PlaceCamera(Vector3(0.0f, -20.0f, 3.0f), Vector3(0.0f, 0.0f, 0.0f));
+    LookAtOrigin();
     for (const bool nearFirst : {true, false}) {
         CurrentLevel().Objects.clear();
         const Vector3 nearAt(0.0f, -5.0f, 0.0f);
@@ -305,15 +319,12 @@ TEST_F(LevelPickingTest, TheNearerOfTwoModelsIsPickedWhateverTheirOrder) {
 // distance and the cursor kind follow the mouse, and the click record is left alone.
 TEST_F(LevelPickingTest, TheHoverPickFollowsTheCursorEachFrame) {
     const int32_t box = BoxScene("box", {-1, -1, -1}, {1, 1, 1});
-    g_Application->GetCamera().SetProjection(0.9f, 800.0f / 600.0f, 1.0f, 100.0f, nullptr);
-    PlaceCamera(Vector3(0.0f, -20.0f, 3.0f), Vector3(0.0f, 0.0f, 0.0f));
+    LookAtOrigin();
     Level& level = CurrentLevel();
-    SceneObject* gear = level.Objects[static_cast<size_t>(AddModelObject("gear", {{"s", box}}))].get();
-    gear->GetCurrentState()->HoverTarget = 1;
+    SceneObject* gear = AddHoverModel("gear", box);
     gear->GetCurrentState()->HoverCursor = "MOUSE_GEAR";
     OpenScene();
-    // From the near plane, 1 in front of the eye, to the box's face at y = -1.
-    const float toFace = 19.0f * std::sqrt(400.0f + 9.0f) / 20.0f - 1.0f;
+    const float toFace = DistanceToFront();
 
     struct Case {
         const char* what;
@@ -357,15 +368,13 @@ TEST_F(LevelPickingTest, TheHoverPickFollowsTheCursorEachFrame) {
 // drawn.
 TEST_F(LevelPickingTest, AModelMovedByItsNodeMatrixIsPickedWhereItIsDrawn) {
     const int32_t box = BoxScene("box", {99, -1, -1}, {101, 1, 1}, {-100, 0, 0});
-    g_Application->GetCamera().SetProjection(0.9f, 800.0f / 600.0f, 1.0f, 100.0f, nullptr);
-    PlaceCamera(Vector3(0.0f, -20.0f, 3.0f), Vector3(0.0f, 0.0f, 0.0f));
+    LookAtOrigin();
     Level& level = CurrentLevel();
-    SceneObject* chest = level.Objects[static_cast<size_t>(AddModelObject("chest", {{"s", box}}))].get();
-    chest->GetCurrentState()->HoverTarget = 1;
+    SceneObject* chest = AddHoverModel("chest", box);
     OpenScene();
     EXPECT_EQ(level.OnMouseDown(400, 300, 0), 1);
     EXPECT_EQ(level.ClickObject, chest);
-    EXPECT_NEAR(services.focusDistance, 19.0f * std::sqrt(400.0f + 9.0f) / 20.0f - 1.0f, 0.01f);
+    EXPECT_NEAR(services.focusDistance, DistanceToFront(), 0.01f);
     level.Objects.clear();
 }
 
@@ -373,11 +382,9 @@ TEST_F(LevelPickingTest, AModelMovedByItsNodeMatrixIsPickedWhereItIsDrawn) {
 // not touched. A press on the scene closes the log and picks.
 TEST_F(LevelPickingTest, APressOnAFindListCellIsTakenBeforeTheLogAndTheScene) {
     const int32_t box = BoxScene("box", {-1, -1, -1}, {1, 1, 1});
-    g_Application->GetCamera().SetProjection(0.9f, 800.0f / 600.0f, 1.0f, 100.0f, nullptr);
-    PlaceCamera(Vector3(0.0f, -20.0f, 3.0f), Vector3(0.0f, 0.0f, 0.0f));
+    LookAtOrigin();
     Level& level = CurrentLevel();
-    SceneObject* gear = level.Objects[static_cast<size_t>(AddModelObject("gear", {{"s", box}}))].get();
-    gear->GetCurrentState()->HoverTarget = 1;
+    SceneObject* gear = AddHoverModel("gear", box);
     auto list = std::make_unique<TargetObject>();
     list->Name = "things";
     list->Active = 1;
