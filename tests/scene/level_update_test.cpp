@@ -396,6 +396,12 @@ TEST_F(LevelPickingTest, APressOnAFindListCellIsTakenBeforeTheLogAndTheScene) {
     // One cell of 80 centred on 800: its centre at (400, 39).
     ASSERT_TRUE(level.TargetObjects[0]->Position.Equals(Vector3(360.0f, 39.0f, 0.0f)));
 
+    // Moves over the cell are the panel's too; every move forgets the log's hover first.
+    level.LogHighlight = 2;
+    EXPECT_EQ(level.OnMouseMove(400, 39), 1);
+    EXPECT_EQ(level.LogHighlight, -1);
+    EXPECT_EQ(level.OnMouseMove(400, 300), 0);
+
     level.LogOpen = 1;
     level.ClickHighlightObject = gear;
     EXPECT_EQ(level.OnMouseDown(400, 39, 0), 1);
@@ -408,6 +414,47 @@ TEST_F(LevelPickingTest, APressOnAFindListCellIsTakenBeforeTheLogAndTheScene) {
     EXPECT_EQ(level.ClickObject, gear);
     EXPECT_EQ(level.ClickHighlightObject, nullptr);
     level.TargetObjects.clear();
+    level.Objects.clear();
+}
+
+// The tutorial asks which of its scene objects lies under a point; the probe picks like a press
+// and leaves the level's pointers as they were.
+TEST_F(LevelPickingTest, TheTutorialProbeNamesItsObjectsAndLeavesNoClick) {
+    static constexpr const auto& kWheel = "Штурвал01"_cp1251;
+    static constexpr const auto& kCaptain = "Капитан01"_cp1251;
+    static constexpr const auto& kSpanner = "ГаечныйКлюч01"_cp1251;
+    static constexpr const auto& kChest = "Сундук01"_cp1251;
+    const int32_t box = BoxScene("box", {-1, -1, -1}, {1, 1, 1});
+    LookAtOrigin();
+    Level& level = CurrentLevel();
+    struct Case {
+        const char* name;
+        int32_t highlight;
+        int32_t x;
+        int32_t button;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {kWheel.c_str(), 0, 400, 0, 3},  {kCaptain.c_str(), 0, 400, 0, 7}, {kSpanner.c_str(), 0, 400, 0, 12},
+        {kChest.c_str(), 1, 400, 0, 11}, {"lamp", 0, 400, 0, -1},         {kCaptain.c_str(), 0, 10, 0, -1},
+        {kCaptain.c_str(), 0, 400, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.x) + " " + std::to_string(c.button));
+        level.Objects.clear();
+        SceneObject* object = AddHoverModel(c.name, box);
+        object->GetCurrentState()->HighlightTarget = c.highlight;
+        OpenScene();
+        level.ClickObject = nullptr;
+        level.HoverObject = object;
+        services.focusDistance = 7.0f;
+        EXPECT_EQ(level.GetTutorialTargetAt(c.x, 300, c.button), c.code);
+        EXPECT_EQ(level.ClickObject, nullptr);
+        EXPECT_EQ(level.HoverObject, object);
+        EXPECT_EQ(level.HoverHighlightObject, nullptr);
+    }
+    level.Running = 0;
+    EXPECT_EQ(level.GetTutorialTargetAt(400, 300, 0), -1) << "not running";
     level.Objects.clear();
 }
 
