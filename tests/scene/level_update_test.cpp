@@ -170,6 +170,27 @@ TEST_F(LevelUpdateTest, TheTutorialStepHoldsObjectsAndTheTriggerPass) {
     services.tutorial.clear();
     CurrentLevel().Update(0.01f);
     EXPECT_EQ(StateOf(lamp), "on");
+
+    // The find-list panels and an active mini-game stand still as well.
+    auto list = std::make_unique<TargetObject>();
+    list->Active = 1;
+    TargetObject* panel = list.get();
+    CurrentLevel().TargetObjects.push_back(std::move(list));
+    CurrentLevel().LayoutFindListPanels();
+    auto minigame = std::make_unique<StandInLevelMinigame>();
+    minigame->Visible = 1;
+    StandInLevelMinigame* game = minigame.get();
+    CurrentLevel().Minigames.push_back(std::move(minigame));
+    services.tutorial = "Туториал14"_cp1251.str();
+    CurrentLevel().Update(0.1f);
+    EXPECT_FLOAT_EQ(panel->Position.y, -50.0f);
+    EXPECT_EQ(game->updates, 0);
+    services.tutorial.clear();
+    CurrentLevel().Update(0.1f);
+    EXPECT_GT(panel->Position.y, -50.0f);
+    EXPECT_EQ(game->updates, 1);
+    CurrentLevel().Minigames.clear();
+    CurrentLevel().TargetObjects.clear();
 }
 
 TEST_F(LevelUpdateTest, TheEndOfA3DClosingPushesTheScreenTheBookCallsFor) {
