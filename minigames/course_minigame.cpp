@@ -272,8 +272,12 @@ int32_t CourseMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject** 
     return kStatusOk;
 }
 
+int32_t CourseMinigame::CountdownWord() const {
+    return kCountdownWords[phaseTimer < 1.0f ? 0 : phaseTimer < 2.0f ? 1 : 2];
+}
+
 void CourseMinigame::DrawCountdownWord(float alpha, gfx::Device* device) {
-    const char* word = g_Application->GetText(kCountdownWords[phaseTimer < 1.0f ? 0 : phaseTimer < 2.0f ? 1 : 2]);
+    const char* word = g_Application->GetText(CountdownWord());
     if (word == nullptr) return;
     FontManager& fonts = g_Application->GetFontManager();
     float scale = kWordScale;

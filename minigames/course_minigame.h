@@ -63,6 +63,8 @@ class CourseMinigame : public Minigame {
     float WindStrength(float distance) const;
     // True when the ship's square on the land mask touches land or lies off the mask.
     bool TouchesLand(const Vector3& position) const;
+    // The main-table number of the countdown word shown at the phase timer.
+    int32_t CountdownWord() const;
     // The wind animation "ship_wind01.png"; -1 while it is not registered.
     static int32_t WindAnimation();
 
