@@ -805,10 +805,20 @@ int32_t GameWorld::PlaySound(const char* name, float x, float y, float z) {
 }
 
 void GameWorld::PlayNamedSound(const char* name, const Vector3& at) {
-    if (g_Application == nullptr) return;
-    const int32_t id = g_Application->FindSound(name);
-    if (id < 0 || id >= g_Application->GetSoundEntryCount()) return;
-    g_Application->PlaySound(id, at, -1, -1, 0);
+    if (name == nullptr) return;
+    // The well-known sounds by their resolved ids, others through the catalogue.
+    int32_t id = -1;
+    for (size_t i = 0; i < kWellKnownSoundNames.size(); ++i) {
+        if (std::strcmp(kWellKnownSoundNames[i], name) == 0) {
+            id = g_SoundIds[i];
+            break;
+        }
+    }
+    if (id < 0 && g_Application != nullptr) {
+        id = g_Application->FindSound(name);
+        if (id >= g_Application->GetSoundEntryCount()) id = -1;
+    }
+    if (id >= 0) PlaySoundAtPoint(id, at.x, at.y, at.z);
 }
 
 std::unique_ptr<LevelMinigame> GameWorld::CreateMinigame(const char* title) {
