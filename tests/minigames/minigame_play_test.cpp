@@ -58,26 +58,7 @@ class MinigamePlayTest : public MinigameTest {
     // The current level read from a 2D level file whose triggers open `title` once and show
     // "Done!" once it is solved; left open and shown.
     Level& LoadLevel(const std::string& title) {
-        levelfix::LevelDesc desc;
-        desc.name = "Hall";
-        desc.is3D = 0;
-        levelfix::TriggerDesc open;
-        open.name = "Open";
-        open.fireOnce = 1;
-        levelfix::ActionDesc action;
-        action.minigameName = title;
-        action.minigameVerb = "OPEN";
-        open.actions.push_back(action);
-        levelfix::TriggerDesc done;
-        done.name = "Done";
-        done.fireOnce = 1;
-        done.heroText = "Done!";
-        levelfix::ConditionDesc condition;
-        condition.minigameName = title;
-        condition.minigameVerb = "IS_DONE";
-        done.condition = condition;
-        desc.triggers = {open, done};
-        const std::string bytes = levelfix::LevelFile(desc);
+        const std::string bytes = levelfix::LevelFile(levelfix::MinigameLevel(title, "Done!"));
         Level& level = CurrentLevel();
         EXPECT_EQ(level.LoadFrom(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false), 0);
         level.Status = kLevelOpen2D;
