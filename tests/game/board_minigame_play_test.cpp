@@ -103,7 +103,7 @@ class MinigamePlayTest : public AppTest {
     }
     void TearDown() override {
         if (g_GameWorld != nullptr) {
-            g_GameWorld->balloons.clear();
+            g_GameWorld->ClearTextBalloons();
             g_GameWorld->ClearEffects();
         }
         for (int32_t& id : g_MinigameHudTextures) id = -1;
@@ -221,8 +221,8 @@ TEST_F(MinigamePlayTest, TheCrossesAreWipedCleanByADragPathToTheWinAndTheWindowC
     EXPECT_EQ(crosses.visible, 0);
     EXPECT_EQ(crosses.solved, 1);
     EXPECT_EQ(Flag(9), 1);
-    ASSERT_FALSE(g_GameWorld->balloons.empty());
-    EXPECT_EQ(g_GameWorld->balloons.back().text, "Clean!");
+    ASSERT_FALSE(g_GameWorld->textBalloons.empty());
+    EXPECT_EQ(g_GameWorld->textBalloons.back()->text, "Clean!");
 }
 
 TEST_F(MinigamePlayTest, TheSkullsAreMatchedPairByPair) {

@@ -20,7 +20,7 @@ class BoardTest : public MinigameTest {
         g_Application->GetMouseCursor().SetPosition(0, 0);
     }
     void TearDown() override {
-        world.balloons.clear();
+        world.ClearTextBalloons();
         MinigameTest::TearDown();
     }
 
@@ -59,7 +59,7 @@ class BoardTest : public MinigameTest {
     // The texts of the balloons shown, oldest first.
     std::vector<std::string> Balloons() const {
         std::vector<std::string> texts;
-        for (const TextBalloon& balloon : world.balloons) texts.push_back(balloon.text);
+        for (const auto& balloon : world.textBalloons) texts.push_back(balloon->text);
         return texts;
     }
 

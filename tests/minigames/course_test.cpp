@@ -154,10 +154,10 @@ TEST_F(CourseTest, AWreckShowsItsTextAfterTwoSecondsAndStartsANewCountdownFromTh
     Sail(game, 250.0f, 92.0f, Vector3(60.0f, 0.0f, 0.0f));
     for (int32_t i = 0; i < 20 && game.phase == CourseMinigame::kSailing; ++i) game.Update(0.05f, nullptr, nullptr);
     ASSERT_EQ(game.phase, CourseMinigame::kWrecked);
-    const size_t balloons = world.balloons.size();
+    const size_t balloons = world.textBalloons.size();
     RunFor(game, 1.95f, 0.05f);
     EXPECT_EQ(game.phase, CourseMinigame::kWrecked);
-    EXPECT_EQ(world.balloons.size(), balloons);
+    EXPECT_EQ(world.textBalloons.size(), balloons);
     RunFor(game, 0.15f, 0.05f);
     EXPECT_EQ(game.phase, CourseMinigame::kCountdown);
     EXPECT_EQ(Balloons().back(), "Aground!");
