@@ -114,20 +114,9 @@ class MinigamePlayTest : public AppTest {
         AppTest::TearDown();
     }
 
-    // A picture under its game name, as the first level of an alpha texture: a PNG, or a JPEG
-    // with its alpha in a second, grey JPEG.
+    // A picture under its game name ("data\\hamlet_minigame\\Pattern.png").
     void WriteImage(const std::string& gameName, const texfix::Picture& picture) {
-        std::string relative = gameName.substr(std::string("data\\").size());
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        const size_t dot = relative.rfind('.');
-        const std::string stem = relative.substr(0, dot) + "_mm00";
-        const std::string extension = relative.substr(dot);
-        const std::filesystem::path path = folders.ExeFolder() / "DATA" / (stem + extension);
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(texfix::WriteWithMagick(path, picture, extension == ".png")) << path;
-        if (extension == ".png") return;
-        ASSERT_TRUE(texfix::WriteWithMagick(folders.ExeFolder() / "DATA" / (stem + "_a" + extension),
-                                            texfix::Picture(picture.width, picture.height, 0xFFFFFFFFu), false));
+        ASSERT_TRUE(texfix::WriteAlphaTextureLevel(folders.ExeFolder() / "DATA", gameName, picture)) << gameName;
     }
     // The close button of the HUD, a 40 x 40 opaque square.
     void WriteCloseButton() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,20 @@ class BoardTest : public MinigameTest {
         MinigameTest::TearDown();
     }
 
-    // A board picture under its game name ("data\treasure_minigame\ship01.png" is written as
-    // "treasure_minigame/ship01_mm00.png", the first level of an alpha texture).
+    // A board picture under its game name ("data\\treasure_minigame\\ship01.png").
     void WriteImage(const std::string& gameName, const texfix::Picture& picture) {
-        std::string relative = gameName.substr(std::string("data\\").size());
-        for (char& ch : relative) {
-            if (ch == '\\') ch = '/';
-        }
-        const size_t dot = relative.rfind('.');
-        WritePng(relative.substr(0, dot) + "_mm00" + relative.substr(dot), picture);
+        ASSERT_TRUE(texfix::WriteAlphaTextureLevel(folders->ExeFolder() / "DATA", gameName, picture)) << gameName;
+    }
+    // Small opaque pictures for every listed name.
+    void WriteImages(std::initializer_list<const char*> gameNames) {
+        for (const char* name : gameNames) WriteImage(name, texfix::Picture(16, 16, 0xFF808080u));
+    }
+    // The draw list of one Draw at full alpha, after a first one that loads the textures.
+    std::vector<std::string> DrawOnce(Minigame& game) {
+        game.Draw(1.0f, device.get());
+        device->ClearCallLog();
+        EXPECT_EQ(game.Draw(1.0f, device.get()), 0);
+        return DrawList();
     }
 
     // Opened and run through its opening fade.
