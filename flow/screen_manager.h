@@ -17,6 +17,7 @@
 #include "flow/screen.h"
 #include "flow/screen_world.h"
 #include "flow/tutorial.h"
+#include "flow/tutorial_step.h"
 #include "leveldata/screen_queries.h"
 #include "render/sprite_renderer.h"
 
@@ -169,7 +170,8 @@ class ScreenManager : public SpriteRenderer, public ScreenQueries {
 
     ScreenWorld defaultWorld;
     ScreenWorld* world = &defaultWorld;
-    TutorialFactory* tutorialFactory = nullptr;
+    TutorialStepFactory defaultTutorials;
+    TutorialFactory* tutorialFactory = &defaultTutorials;
     LoadingWork defaultLoadingWork;
     LoadingWork* loadingWork = &defaultLoadingWork;
 };
