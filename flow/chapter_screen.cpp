@@ -118,14 +118,10 @@ int32_t BookBackground() {
                                                                                             : page.background);
 }
 
-// Spark counts shrink on small screens and grow on wide ones.
-int32_t ScaledSparkCount(int32_t n, bool wideGrows) {
-    const MenuFrame frame = CurrentMenuFrame();
-    if (wideGrows && frame.wide != 0) return static_cast<int32_t>(RoundToNearest(static_cast<float>(n) / 0.8f));
-    if ((!wideGrows || frame.wide == 0) && BackBufferWidth() < 1024.0f) {
-        return static_cast<int32_t>(RoundToNearest(static_cast<float>(n) / 1.28f));
-    }
-    return n;
+// Hover spark counts grow on a wide screen and shrink on one narrower than 1024 pixels.
+int32_t ScaledSparkCount(int32_t n) {
+    const float divisor = CurrentMenuFrame().wide != 0 ? 0.8f : (BackBufferWidth() < 1024.0f ? 1.28f : 1.0f);
+    return static_cast<int32_t>(RoundToNearest(static_cast<float>(n) / divisor));
 }
 
 Screen* FindScreen(int32_t id) { return g_ScreenManager != nullptr ? g_ScreenManager->FindScreen(id) : nullptr; }
@@ -295,7 +291,7 @@ void ChapterScreen::CloseRequestedScreens() {
 void ChapterScreen::SpawnHoverSparks() {
     if (g_ScreenManager == nullptr) return;
     if (hoveredCard >= 0) {
-        const int32_t n = ScaledSparkCount(3 + RandomInt(4), true);
+        const int32_t n = ScaledSparkCount(3 + RandomInt(4));
         for (int32_t k = 0; k < n; ++k) {
             const float u = 429.0f + RandomFloat(331.0f);
             const float v = 60.0f + 118.0f * static_cast<float>(hoveredCard) + RandomFloat(118.0f);
@@ -309,7 +305,7 @@ void ChapterScreen::SpawnHoverSparks() {
     int32_t h = 0;
     if (button < 0 || !PictureSize(kButtons[button].picture, &w, &h)) return;
     const MenuFrame frame = CurrentMenuFrame();
-    const int32_t n = ScaledSparkCount(2 + RandomInt(3), true);
+    const int32_t n = ScaledSparkCount(2 + RandomInt(3));
     for (int32_t k = 0; k < n; ++k) {
         const float rx = RandomFloat(static_cast<float>(w));
         const float ry = RandomFloat(static_cast<float>(h));

@@ -194,7 +194,7 @@ void ScreenWorld::CloseCurrentLevel() {
     Level* level = g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr;
     if (level == nullptr) return;
     level->Transition = 0.0f;
-    // Closed in the numbering of the other kind; the kind's own number follows.
+    // Closed as status 4, then numbered for the level's kind.
     level->Status = kLevelIdle3D;
     level->Running = 0;
     level->UpdateStatusForKind();
