@@ -15,6 +15,8 @@
 #include "flow/game_flow.h"
 #include "flow/player_profile.h"
 #include "platform/cp1251.h"
+#include "scene/game_world.h"
+#include "scene/level.h"
 #include "screen_probes.h"
 #include "sound/sound_ids.h"
 
@@ -170,6 +172,42 @@ TEST_F(ChapterTest, CardStatesFollowTheLoadedBook) {
     EXPECT_TRUE(chapter->sounds.empty());
 }
 
+TEST_F(ChapterTest, DefaultWorldReadsTheLevelsOfTheLoadedBook) {
+    GameWorld gameWorld;
+    GameWorld* saved = g_GameWorld;
+    g_GameWorld = &gameWorld;
+    const auto add = [&](const char* name, int32_t done, int32_t firstVisit, int32_t is3D) {
+        auto level = std::make_unique<Level>(Title(name).c_str());
+        level->Done = done;
+        level->FirstVisit = firstVisit;
+        level->Is3D = is3D;
+        gameWorld.levels.push_back(std::move(level));
+    };
+    add("Ромео. Будуар", 0, 1, 1);
+    add("Ромео. Аптекарь", 0, 0, 0);
+    add("Ромео. Двор Джульетты", 1, 0, 1);
+    gameWorld.currentLevel = 2;
+    screens->SetWorld(nullptr);
+    TestChapter* chapter = AddChapter();
+    EXPECT_EQ(chapter->cardStates, (std::vector<int32_t>{kCardDone, kCardInProgress, kCardNew}));
+    EXPECT_EQ(chapter->doneFlags, (std::vector<int32_t>{1, 0, 0}));
+    EXPECT_EQ(gameWorld.currentLevel, 2);
+
+    // Leaving the current level closes it in its kind's numbering; a level opened before is
+    // shown open at once.
+    ScreenWorld& world = screens->World();
+    world.CloseCurrentLevel();
+    EXPECT_EQ(gameWorld.levels[2]->Status, kLevelIdle3D);
+    EXPECT_EQ(gameWorld.levels[2]->Running, 0);
+    world.SetCurrentLevelIndex(world.FindLevelIndex(Title("Ромео. Аптекарь").c_str()));
+    EXPECT_EQ(gameWorld.currentLevel, 1);
+    world.ShowCurrentLevel();
+    EXPECT_EQ(gameWorld.levels[1]->Status, kLevelOpen2D);
+    EXPECT_EQ(gameWorld.levels[1]->Running, 1);
+    EXPECT_EQ(gameWorld.levels[1]->Transition, 1.0f);
+    g_GameWorld = saved;
+}
+
 TEST_F(ChapterTest, HoverSoundPlaysOncePerChangeAndOnlyWhenAlone) {
     TestChapter* chapter = AddChapter();
     chapter->OnMouseMove(600, 100, 0, 0);
@@ -290,6 +328,21 @@ TEST_F(ChapterTest, NaturalEndOfTheFadeOutReopensTheStoredTutorialStep) {
     EXPECT_EQ(clicked->closed, 1);
     EXPECT_TRUE(factory.made.empty());
     EXPECT_EQ(book.calls, (std::vector<std::string>{"refresh hint"}));
+}
+
+TEST_F(ChapterTest, StoredStepOutsideTheTutorialOpensNothingAndWritesNothing) {
+    g_CurrentBook = 0;
+    PlayerProfile* profile = Profile(15, 9);
+    TutorialStepFactory real;
+    screens->SetTutorialFactory(&real);
+    TestChapter* chapter = AddChapter();
+    chapter->phase = kPhaseFadingOut;
+    chapter->opacity = 0.7f;
+    for (int32_t i = 0; i < 40 && chapter->closed == 0; ++i) chapter->Update(0.05f, nullptr);
+    EXPECT_EQ(chapter->closed, 1);
+    EXPECT_EQ(screens->GetProcessCount(), 0);
+    EXPECT_EQ(profile->TutorialNextStep, 15);
+    EXPECT_EQ(profile->TutorialLastStep, 9);
 }
 
 TEST_F(ChapterTest, ReplayButtonPushesTheComicsOnce) {
