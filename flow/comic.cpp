@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/application.h"
+#include "core/atomic_file.h"
 #include "core/file_reader.h"
 #include "core/folders.h"
 #include "core/status.h"
@@ -858,15 +859,18 @@ int32_t Comic::Load() {
 
 int32_t Comic::Save() const {
     if (g_Application == nullptr || name.empty()) return kStatusFail;
-    FILE* stream = g_Application->OpenFile(name.c_str(), "wb", 0);
+    const std::string path = g_Application->PerUserDataPath(name.c_str());
+    if (path.empty()) return kStatusFail;
+    // The finished file replaces the old one in one step; a failed write leaves it as it was.
+    AtomicFile file(path);
+    FILE* stream = file.Stream();
     if (stream == nullptr) return kStatusFail;
     Out out(stream);
     out.U32(static_cast<uint32_t>(objects.size()));
     bool ok = out.Ok();
     for (const auto& object : objects) ok = ok && object->Write(&stream) == kStatusOk;
-    ok = std::fflush(stream) == 0 && ok;
-    g_Application->CloseFile(stream);
-    return ok ? kStatusOk : kStatusFail;
+    if (!ok) file.MarkFailed();
+    return file.Commit() ? kStatusOk : kStatusFail;
 }
 
 int32_t Comic::PrepareResources() {
