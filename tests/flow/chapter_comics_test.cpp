@@ -593,7 +593,9 @@ TEST_F(ChapterTest, IntroTimelineAtAFixedStep) {
         lastPanel = intro->PanelAlpha();
         const uint32_t colour = intro->GetFadeColour();
         EXPECT_EQ(colour >> 24, 0u);
-        if (intro->progress <= 0.55f) EXPECT_EQ(colour, 0u);
+        if (intro->progress <= 0.55f) {
+            EXPECT_EQ(colour, 0u);
+        }
         EXPECT_EQ(intro->phase, kPhaseActive);
     }
     EXPECT_NEAR(closedAt, 227, 2);
