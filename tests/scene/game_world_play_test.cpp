@@ -10,6 +10,8 @@
 
 #include "fixtures/stand_ins.h"
 #include "gui/mouse_cursor.h"
+#include "image/texture.h"
+#include "image/texture_manager.h"
 #include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
 #include "platform/cp1251.h"
@@ -460,6 +462,68 @@ TEST_F(PlayTest, TheRotationBallDragsTheCameraUntilTheRelease) {
     // Just outside the ball: no drag.
     world.OnMouseDown(400, 543 - 56, 0);
     EXPECT_EQ(world.cameraDragging, 0);
+}
+
+TEST_F(PlayTest, ViewButtonsTurnTheCameraToTheirViewAndLightTheirLabels) {
+    OpenHall();
+    WritePng("views/view.png", texfix::Picture(80, 60, 0xFF336699u));
+    TextureManager& textures = g_Application->GetTextureManager();
+    const int32_t picture = textures.AddTexture("views/view.png", 0, 0, nullptr, 1, 0, 0, nullptr, 0, 0, 0, 0);
+    ASSERT_EQ(textures.GetTexture(picture)->CreateDeviceTexture(), kStatusOk);
+    const float angles[3][2] = {{20, -30}, {40, 60}, {50, 90}};
+    for (const auto& pair : angles) {
+        Hall().Screens.push_back(std::make_unique<LevelScreen>());
+        Hall().Screens.back()->Texture = picture;
+        Hall().Screens.back()->Pitch = pair[0] * kDegrees;
+        Hall().Screens.back()->Yaw = pair[1] * kDegrees;
+    }
+    world.SetCameraAngles(30.0f * kDegrees, 0.0f);
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        int32_t x, y;
+        int32_t status;
+        float transition;
+        int32_t view;  // -1: no view button takes the press
+    };
+    const Case cases[] = {
+        {"second button, its top-left pixel", 800, 600, 92, 519, kLevelOpen3D, 1.0f, 1},
+        {"second button, its last pixel", 800, 600, 171, 578, kLevelOpen3D, 1.0f, 1},
+        {"between the buttons", 800, 600, 172, 530, kLevelOpen3D, 1.0f, -1},
+        {"first button on a wide screen", 1024, 768, 112 + 2 + 40, 687 + 30, kLevelOpen3D, 1.0f, 0},
+        {"the same point on 800 x 600", 800, 600, 112 + 2 + 40, 687 - 168 + 30, kLevelOpen3D, 1.0f, 1},
+        {"while the scene opens", 800, 600, 100, 530, kLevelOpening3D, 0.5f, -1},
+        {"once the opening turned", 800, 600, 100, 530, kLevelOpening3D, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        UseScreen(c.width, c.height);
+        Hall().Status = c.status;
+        Hall().Transition = c.transition;
+        world.turning = 0;
+        world.targetYaw = 0.0f;
+        world.log.clear();
+        for (const auto& marker : world.hudMarkers) marker->hovered = 0;
+        world.OnMouseDown(c.x, c.y, 0);
+        if (c.view < 0) {
+            EXPECT_FLOAT_EQ(world.targetYaw, 0.0f) << c.what;
+            continue;
+        }
+        EXPECT_EQ(world.turning, 1) << c.what;
+        EXPECT_FLOAT_EQ(world.targetYaw, angles[c.view][1] * kDegrees) << c.what;
+        EXPECT_EQ(world.hudMarkers[5 + static_cast<size_t>(c.view)]->hovered, 1) << c.what;
+        EXPECT_EQ(Sounds().front(), "menu_click_misc") << c.what;
+    }
+    // Moving onto a button plays its sound once, not again while the pointer stays.
+    UseScreen(800, 600);
+    Hall().Status = kLevelOpen3D;
+    world.log.clear();
+    world.OnMouseMove(10, 530, 0, 0);
+    world.OnMouseMove(11, 530, 1, 0);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"menu_toggle_misc"});
+    EXPECT_EQ(world.hudMarkers[5]->hovered, 1);
+    world.OnMouseMove(300, 300, 0, 0);
+    EXPECT_EQ(world.hudMarkers[5]->hovered, 0);
+    Hall().Screens.clear();
 }
 
 TEST_F(PlayTest, EscapeOpensThePauseTheTutorialMenuOrTheMinigameList) {
