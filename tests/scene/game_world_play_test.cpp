@@ -434,6 +434,47 @@ TEST_F(PlayTest, PressesAreRoutedByButtonBalloonHeldItemAndLevel) {
     }
 }
 
+TEST_F(PlayTest, ALeftPressWithinTheReachOfA2DHintPointerEndsIt) {
+    OpenHall();
+    struct Case {
+        const char* what;
+        float radius;
+        int32_t frameId;
+        float scale;
+        float distance;
+        int32_t button;
+        int32_t penalty;
+        int32_t onAfter;
+    };
+    const Case cases[] = {
+        {"small target, within the least reach of 50", 10.0f, -1, 1.0f, 49.0f, 0, 0, 0},
+        {"small target, past it", 10.0f, -1, 1.0f, 51.0f, 0, 0, 1},
+        {"large target, within the most reach of 100", 500.0f, -1, 1.0f, 99.0f, 0, 0, 0},
+        {"large target, past it", 500.0f, -1, 1.0f, 101.0f, 0, 0, 1},
+        {"a frame takes the target's scale", 40.0f, 0, 2.0f, 79.0f, 0, 0, 0},
+        {"without a frame the factor is 1.1", 40.0f, -1, 2.0f, 79.0f, 0, 0, 1},
+        {"the right button", 10.0f, -1, 1.0f, 10.0f, 2, 0, 1},
+        {"during the click penalty", 10.0f, -1, 1.0f, 10.0f, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        world.hintOn2DObject = 1;
+        world.hintTargetName = "nothing";
+        world.hintTargetPosition = Vector3(300.0f, 300.0f, 0.0f);
+        world.hintTargetRadius = c.radius;
+        world.hintFrameId = c.frameId;
+        world.hintTargetScale = c.scale;
+        world.clickPenaltyActive = c.penalty;
+        world.OnMouseDown(300 + static_cast<int32_t>(c.distance), 300, c.button);
+        EXPECT_EQ(world.hintOn2DObject, c.onAfter) << c.what;
+    }
+    // While an item pointer is shown the object pointer stays.
+    world.clickPenaltyActive = 0;
+    world.hintOnItem = 1;
+    world.hintOn2DObject = 1;
+    EXPECT_EQ(world.CheckHintTargetClick(300, 300, 0), 1);
+    EXPECT_EQ(world.hintOn2DObject, 1);
+}
+
 TEST_F(PlayTest, TheRotationBallDragsTheCameraUntilTheRelease) {
     OpenHall();
     Carry({"Key"});
