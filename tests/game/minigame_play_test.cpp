@@ -24,6 +24,7 @@
 #include "flow/screen_manager.h"
 #include "flow/minigame_list_screen.h"
 #include "flow/screen_world.h"
+#include "fixtures/chest_scene.h"
 #include "fixtures/stand_ins.h"
 #include "minigames/chest_minigame.h"
 #include "platform/cp1251.h"
@@ -182,18 +183,10 @@ TEST_F(MinigamePlayThroughMessagesTest, AChestFadesItsSceneAndHandsItsClicksToTh
     static constexpr const auto& sceneName = "Холмс. 2D Сундук Холмса"_cp1251;
     Level& level = LoadLevel(title.str());
     level.Name = "Hall";
-    auto scene = std::make_unique<Level>(sceneName);
-    scene->Is3D = 0;
-    auto inner = std::make_unique<StandInLevelMinigame>();
-    inner->visible = 1;
-    inner->takesPress = 1;
     int marker = 0;
-    inner->pressTarget = reinterpret_cast<SceneObject*>(&marker);
-    StandInLevelMinigame& innerRef = *inner;
-    scene->Minigames.push_back(std::move(inner));
-    Level& sceneRef = *scene;
-    g_GameWorld->levels.push_back(std::move(scene));
-    g_GameWorld->SortLevels();
+    const ChestScene added = AddChestScene(*g_GameWorld, sceneName, reinterpret_cast<SceneObject*>(&marker));
+    StandInLevelMinigame& innerRef = *added.inner;
+    Level& sceneRef = *added.level;
     auto* chest = dynamic_cast<ChestMinigame*>(level.FindMinigame(title));
     ASSERT_NE(chest, nullptr);
 
