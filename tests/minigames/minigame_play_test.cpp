@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/level_file.h"
+#include "fixtures/chest_scene.h"
 #include "fixtures/stand_ins.h"
 #include "minigame_env.h"
 #include "minigames/chest_minigame.h"
@@ -121,18 +122,10 @@ TEST_F(MinigamePlayTest, AChestHandsItsScenesHoveredObjectToTheHostingLevel) {
     static constexpr const auto& title = "Холмс. Сундук Холмса"_cp1251;
     static constexpr const auto& sceneName = "Холмс. 2D Сундук Холмса"_cp1251;
     Level& level = LoadLevel(title.str());
-    auto scene = std::make_unique<Level>(sceneName);
-    scene->Is3D = 0;
-    auto inner = std::make_unique<StandInLevelMinigame>();
-    inner->visible = 1;
-    inner->takesPress = 1;
     int marker = 0;
-    inner->pressTarget = reinterpret_cast<SceneObject*>(&marker);
-    StandInLevelMinigame& innerRef = *inner;
-    scene->Minigames.push_back(std::move(inner));
-    Level& sceneRef = *scene;
-    world.levels.push_back(std::move(scene));
-    world.SortLevels();
+    const ChestScene added = AddChestScene(world, sceneName, reinterpret_cast<SceneObject*>(&marker));
+    StandInLevelMinigame& innerRef = *added.inner;
+    Level& sceneRef = *added.level;
 
     auto* chest = dynamic_cast<ChestMinigame*>(level.FindMinigame(title));
     ASSERT_NE(chest, nullptr);
