@@ -201,6 +201,11 @@ int32_t CrossesMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, Scene
                                      SceneObject** /*highlight*/) {
     if (ShellMouseDown(x, y) != 0) return 1;
     if (button == 0) {
+        // A stroke starts at the press: the last position may be stale (moves made while the
+        // game was closed never reached it), and a stroke from there would wipe a line the
+        // brush never crossed.
+        lastX = x;
+        lastY = y;
         wiping = 1;
         OnMouseMove(x, y);
     }

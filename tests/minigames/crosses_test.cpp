@@ -125,6 +125,27 @@ TEST_F(CrossesTest, AClickWithoutMovementWipesWithOneSampleAtTheClickPoint) {
     EXPECT_NEAR(game.spotLevels[0], 0.9f, 1e-6f);
 }
 
+TEST_F(CrossesTest, APressWithoutASeenMoveWipesOnlyAtThePressNotAlongALineFromAStalePosition) {
+    Crosses game(kCrosses);
+    Run(game);
+    // A spot halfway between the last position the game saw and the press point.
+    game.spotPositions = {Vector3(200.0f, 200.0f, 0.0f), Vector3(400.0f, 200.0f, 0.0f)};
+    game.spotScales = {0.9f, 0.9f};
+    game.spotLevels = {1.0f, 1.0f};
+    game.OnMouseMove(ScreenX(0.0f), ScreenY(200.0f));
+    game.OnMouseDown(ScreenX(400.0f), ScreenY(200.0f), 0, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(game.spotLevels[0], 1.0f);
+    EXPECT_NEAR(game.spotLevels[1], 0.9f, 1e-6f);
+    // Also the first press after opening, with no position seen yet.
+    Crosses fresh(kCrosses);
+    Run(fresh);
+    fresh.spotPositions = {Vector3(29.0f, -50.0f, 0.0f)};  // on the line from the screen corner
+    fresh.spotScales = {0.9f};
+    fresh.spotLevels = {1.0f};
+    fresh.OnMouseDown(ScreenX(300.0f), ScreenY(200.0f), 0, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(fresh.spotLevels[0], 1.0f);
+}
+
 TEST_F(CrossesTest, AStrokeIsSampledFromTheNewPointBackInTenStepsWithoutTheOldPoint) {
     Crosses game(kCrosses);
     Run(game);
