@@ -1,0 +1,106 @@
+#pragma once
+// Shared set-up of the match-three tests: the scene environment (800 x 600, recording device,
+// a recording game world that keeps the sparkles), a board whose sounds are noted by name, and
+// boards injected from rows of kind digits.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures/match_three_file.h"
+#include "minigames/match_three_minigame.h"
+#include "scene/scene_env.h"
+#include "sound/sound_ids.h"
+
+struct NotedSound {
+    std::string name;
+    Vector3 point;
+};
+
+template <typename Board>
+class SoundNoting : public Board {
+  public:
+    using Board::Board;
+    std::vector<std::string> SoundNames() const {
+        std::vector<std::string> out;
+        for (const NotedSound& sound : sounds) out.push_back(sound.name);
+        return out;
+    }
+    mutable std::vector<NotedSound> sounds;
+
+  protected:
+    void PlayBoardSound(int32_t wellKnownSound, const Vector3& point) const override {
+        sounds.push_back({kWellKnownSoundNames[static_cast<size_t>(wellKnownSound)], point});
+    }
+};
+
+using TestBoard = SoundNoting<MatchThreeBoard>;
+
+class MatchThreeTest : public SceneTest {
+  protected:
+    static constexpr float kCell = 50.0f;
+    // Grid origin of injected boards, relative to the board origin (0, 77) at 800 x 600.
+    static constexpr float kOriginX = 100.0f;
+    static constexpr float kOriginY = 40.0f;
+
+    // Rows top first, one character a column: '0'..'9' a kind, '.' an empty cell.
+    static void Inject(MatchThreeBoard& board, const std::vector<std::string>& rowsText, int32_t kinds = 4) {
+        board.FreeBoard();
+        board.kindCount = kinds;
+        board.rows = static_cast<int32_t>(rowsText.size());
+        board.columns = rowsText.empty() ? 0 : static_cast<int32_t>(rowsText[0].size());
+        board.cellWidth = kCell;
+        board.cellHeight = kCell;
+        board.gridOrigin = Vector3(kOriginX, kOriginY, 0.0f);
+        board.grid.assign(static_cast<size_t>(board.columns * board.rows), -1);
+        for (int32_t c = 0; c < board.columns; ++c) {
+            for (int32_t r = 0; r < board.rows; ++r) {
+                const char ch = rowsText[static_cast<size_t>(r)][static_cast<size_t>(c)];
+                if (ch == '.') continue;
+                auto piece = std::make_unique<MatchThreePiece>();
+                piece->kind = ch - '0';
+                piece->column = c;
+                piece->row = r;
+                piece->position = board.GetCellPosition(c, r);
+                board.grid[static_cast<size_t>(c * board.rows + r)] = static_cast<int32_t>(board.pieces.size());
+                board.pieces.push_back(std::move(piece));
+            }
+        }
+    }
+
+    // The kinds on the grid as rows of digits ('.' empty), in the form Inject takes.
+    static std::vector<std::string> Kinds(const MatchThreeBoard& board) {
+        std::vector<std::string> out(static_cast<size_t>(board.rows), std::string(static_cast<size_t>(board.columns), '.'));
+        for (int32_t c = 0; c < board.columns; ++c) {
+            for (int32_t r = 0; r < board.rows; ++r) {
+                if (const MatchThreePiece* p = board.GetPieceAt(c, r)) {
+                    out[static_cast<size_t>(r)][static_cast<size_t>(c)] = static_cast<char>('0' + p->kind);
+                }
+            }
+        }
+        return out;
+    }
+
+    // Screen point of the centre of a cell (board origin (0, 77)).
+    static std::pair<int32_t, int32_t> CellCentre(int32_t column, int32_t row) {
+        return {static_cast<int32_t>(kOriginX + kCell * static_cast<float>(column) + kCell / 2),
+                static_cast<int32_t>(77 + kOriginY + kCell * static_cast<float>(row) + kCell / 2)};
+    }
+
+    static int32_t CountInState(const MatchThreeBoard& board, int32_t state) {
+        int32_t n = 0;
+        for (const auto& piece : board.pieces) n += piece->state == state ? 1 : 0;
+        return n;
+    }
+
+    // Runs the board's frame logic until it is at rest (or the frame budget is spent).
+    static int32_t RunUntilRest(MatchThreeBoard& board, float dt, int32_t maxFrames = 2000) {
+        for (int32_t frame = 0; frame < maxFrames; ++frame) {
+            board.UpdateBoard(dt);
+            if (board.boardBusy == 0) return frame + 1;
+        }
+        return -1;
+    }
+
+    void WriteBoardFile(const std::string& path, const std::string& text) { WriteData(path, text); }
+};
