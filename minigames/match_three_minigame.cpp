@@ -12,6 +12,7 @@
 #include "image/texture_manager.h"
 #include "leveldata/fly_animation.h"
 #include "leveldata/well_known_assets.h"
+#include "render/sprite_renderer.h"
 #include "scene/game_world.h"
 #include "scene/sparkle_effect.h"
 #include "sound/sound_ids.h"
@@ -926,4 +927,157 @@ void MatchThreeBoard::BoardMouseMove(int32_t x, int32_t y) {
 
 void MatchThreeBoard::BoardMouseUp(int32_t button) {
     if (button == 0) dragArmed = 0;
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------
+
+namespace {
+
+// The images of one Draw: the board origin, the opacity and the flash.
+struct BoardPainter {
+    SpriteRenderer* sprites = nullptr;
+    gfx::Device* device = nullptr;
+    const MatchThreeBoard* board = nullptr;
+    Vector3 origin;
+    float flash = 0.0f;
+
+    Texture* Image(int32_t index) const {
+        return g_Application->GetTextureManager().GetTexture(board->GetTextureId(index));
+    }
+    // The image at its own size with its top-left at the board point; with the flash, once more
+    // additively at the opacity times the flash.
+    void Draw(int32_t index, const Vector3& at, int32_t blend, float opacity, bool withFlash) const {
+        Texture* texture = Image(index);
+        if (texture == nullptr) return;
+        const float w = static_cast<float>(texture->GetWidth());
+        const float h = static_cast<float>(texture->GetHeight());
+        sprites->DrawImage(device, blend, origin.x + at.x, origin.y + at.y, w, h, texture, 255, 255, 255, opacity, 0);
+        if (withFlash && flash > 0.0f) {
+            sprites->DrawImage(device, 3, origin.x + at.x, origin.y + at.y, w, h, texture, 255, 255, 255,
+                               opacity * flash, 0);
+        }
+    }
+    // A goal bar filled from the bottom to the fraction.
+    void DrawBar(int32_t index, const Vector3& at, float fill, float a) const {
+        Texture* texture = Image(index);
+        if (texture == nullptr) return;
+        const float w = static_cast<float>(texture->GetWidth());
+        const float h = static_cast<float>(texture->GetHeight());
+        const float cut = h * (1.0f - fill);
+        sprites->DrawImagePart(device, 0, 0.0f, 1.0f - fill, 1.0f, 1.0f, origin.x + at.x, origin.y + at.y + cut, w,
+                               h - cut, texture, 255, 255, 255, a);
+        if (flash > 0.0f) {
+            sprites->DrawImagePart(device, 3, 0.0f, 1.0f - fill, 1.0f, 1.0f, origin.x + at.x, origin.y + at.y + cut,
+                                   w, h - cut, texture, 255, 255, 255, flash * a * a);
+        }
+    }
+    // A door slid in from just left of the layout by the fraction.
+    void DrawDoor(int32_t index, const Vector3& rest, float slide, float a) const {
+        Texture* texture = Image(index);
+        if (texture == nullptr) return;
+        const float w = static_cast<float>(texture->GetWidth());
+        Draw(index, Vector3(-w + (w + rest.x) * slide, rest.y, 0.0f), 0, a, true);
+    }
+};
+
+float FillOf(int32_t count, int32_t target) {
+    if (target == 0) return 0.0f;
+    return std::clamp(static_cast<float>(count) / static_cast<float>(target), 0.0f, 1.0f);
+}
+
+}  // namespace
+
+Vector3 MatchThreeBoard::CellPositionOfIndex(int32_t cell) const {
+    if (rows < 1) return gridOrigin;
+    return GetCellPosition(cell / rows, cell % rows);
+}
+
+void MatchThreeBoard::DrawBoard(float a, gfx::Device* device) const {
+    SpriteRenderer* sprites = g_Application->GetScreenRenderer();
+    if (sprites == nullptr || device == nullptr) return;
+    float b = 1.0f;
+    float f = 0.0f;
+    if (effectTimer > 0.0f) {
+        b = std::clamp((0.5f - effectTimer) / 0.5f, 0.0f, 1.0f);
+        f = effectTimer / 0.5f;
+        if (f > 1.0f) f = 2.0f - f;
+        f = std::clamp(f, 0.0f, 1.0f);
+    }
+    BoardPainter paint{sprites, device, this, BoardOrigin(), f};
+    const int32_t k = kindCount;
+    const int32_t n = barCount;
+
+    paint.Draw(0, Vector3(), 0, a, true);
+
+    if (n >= 1) {
+        for (const auto& piece : pieces) {
+            if (!piece || piece->state == MatchThreePiece::kFlying || piece->kind < 0 || piece->kind >= n) continue;
+            if (!(a * piece->opacity > 0.0f)) continue;
+            const size_t kind = static_cast<size_t>(piece->kind);
+            const float t = kind < doorSlides.size() ? 1.0f - doorSlides[kind] : 1.0f;
+            float m = 1.0f;
+            if (piece->state == MatchThreePiece::kChangingKind &&
+                (piece->nextKind >= n || !KindStillNeeded(piece->nextKind))) {
+                m = 1.0f - piece->timer;
+            }
+            paint.Draw(k + 3 + 2 * n, piece->position, 0, a * 0.6f * piece->opacity * m * t, true);
+        }
+    }
+
+    if (boardBusy == 0 && b > 0.0f) {
+        if (hoverCell >= 0) paint.Draw(k + 1, CellPositionOfIndex(hoverCell), 3, a * b, false);
+        if (selectedCell >= 0 && selectedCell != hoverCell) {
+            paint.Draw(k + 1, CellPositionOfIndex(selectedCell), 3, a * b, false);
+        }
+    }
+
+    const bool hinted = HintCellsOnGrid() && static_cast<size_t>(columns) * static_cast<size_t>(rows) <= grid.size();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const MatchThreePiece* piece = pieces[i].get();
+        if (piece == nullptr || piece->state == MatchThreePiece::kFlying || piece->kind < 0) continue;
+        if (!(a * piece->opacity > 0.0f)) continue;
+        const bool changing = piece->state == MatchThreePiece::kChangingKind;
+        const float m = changing ? 1.0f - piece->timer : 1.0f;
+        paint.Draw(piece->kind + 1, piece->position, 0, a * piece->opacity * m, true);
+        if (changing && piece->nextKind >= 0) {
+            paint.Draw(piece->nextKind + 1, piece->position, 0, (1.0f - m) * a * piece->opacity, true);
+        }
+        const int32_t index = static_cast<int32_t>(i);
+        if (hinted && (grid[static_cast<size_t>(hintCellA)] == index || grid[static_cast<size_t>(hintCellB)] == index)) {
+            float g = hintPulseTimer / 0.5f;
+            if (g > 1.0f) g = 2.0f - g;
+            paint.Draw(piece->kind + 1, piece->position, 3, g * a * piece->opacity * m, false);
+        }
+    }
+
+    if (n < 1) {
+        paint.DrawBar(k + 3, barPosition, FillOf(goalCount, goalTarget), a);
+    } else {
+        const size_t bars = std::min({barPositions.size(), goalTargets.size(), goalCounts.size()});
+        for (size_t i = 0; i < bars; ++i) {
+            paint.DrawBar(k + 3 + static_cast<int32_t>(i), barPositions[i], FillOf(goalCounts[i], goalTargets[i]), a);
+        }
+    }
+
+    if (n < 1) {
+        if (doorSlide > 0.0f) paint.DrawDoor(k + 4, doorPosition, doorSlide, a);
+    } else {
+        for (size_t i = 0; i < doorSlides.size() && i < doorPositions.size(); ++i) {
+            if (doorSlides[i] > 0.0f) paint.DrawDoor(k + 3 + n + static_cast<int32_t>(i), doorPositions[i], doorSlides[i], a);
+        }
+    }
+
+    for (const auto& piece : pieces) {
+        if (!piece || piece->state != MatchThreePiece::kFlying || piece->kind < 0) continue;
+        if (paint.Image(piece->kind + 1) == nullptr) continue;
+        if (a * piece->opacity > 0.0f) paint.Draw(piece->kind + 1, piece->position, 0, a * piece->opacity, true);
+        if (piece->timer >= 0.9f) {
+            const float u = std::clamp((piece->timer - 0.9f) / 1.1f, 0.0f, 1.0f);
+            const Vector3 centre = paint.origin + piece->position + Vector3(cellWidth / 2.0f, cellHeight / 2.0f, 0.0f);
+            sprites->DrawAnimSprite(device, 3, centre.x, centre.y, std::max(cellWidth, cellHeight) * 3.5f / 2.0f,
+                                    piece->angle, g_FlyArrivalAnimation, u, 255, 255, 255, 0, a * 0.3f);
+        }
+    }
+
+    if (selectedCell >= 0 && b > 0.0f) paint.Draw(k + 2, CellPositionOfIndex(selectedCell), 0, a * b, false);
 }

@@ -13,6 +13,10 @@
 #include "core/vector3.h"
 #include "minigames/minigame.h"
 
+namespace gfx {
+class Device;
+}
+
 // One piece of the board.
 class MatchThreePiece {
   public:
@@ -123,6 +127,11 @@ class MatchThreeBoard {
     void BoardMouseDown(int32_t x, int32_t y, int32_t button);
     void BoardMouseMove(int32_t x, int32_t y);
     void BoardMouseUp(int32_t button);
+
+    // ---- Drawing ----
+    // The board's layers at opacity a, from the background to the selection frame.
+    void DrawBoard(float a, gfx::Device* device) const;
+    Vector3 CellPositionOfIndex(int32_t cell) const;
 
     // The board origin on the screen.
     static Vector3 BoardOrigin();

@@ -3,11 +3,13 @@
 // a recording game world that keeps the sparkles), a board whose sounds are noted by name, and
 // boards injected from rows of kind digits.
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixtures/match_three_file.h"
+#include "fixtures/texture_files.h"
 #include "minigames/match_three_minigame.h"
 #include "scene/scene_env.h"
 #include "sound/sound_ids.h"
@@ -102,5 +104,33 @@ class MatchThreeTest : public SceneTest {
         return -1;
     }
 
-    void WriteBoardFile(const std::string& path, const std::string& text) { WriteData(path, text); }
+    // The board images of a file whose prefix is "data\\m3\\<stem>" (the alpha ones as their
+    // level-0 files "..._mm00.png"), as small pictures of one
+    // colour each: background 32 x 32 black, pieces 16 x 16 (kind i red 255 - 40 i), glow 16 x 16
+    // white at half alpha, frame 16 x 16 blue, bars 8 x 32 green, doors 16 x 16 grey, tile 16 x 16
+    // yellow.
+    void WriteBoardImages(const std::string& stem, int32_t kinds, int32_t bars) {
+        const std::string base = "m3/" + stem;
+        auto name = [&](const char* suffix, int32_t number) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, suffix, number);
+            return base + buffer + "_mm00.png";
+        };
+        WritePng(base + "_back.jpg", texfix::Picture(32, 32, 0xFF000000u));
+        for (int32_t i = 1; i <= kinds; ++i) {
+            WritePng(name("_obj%02i", i), texfix::Picture(16, 16, 0xFF000000u | (static_cast<uint32_t>(255 - 40 * (i - 1)) << 16)));
+        }
+        WritePng(base + "_sel01_mm00.png", texfix::Picture(16, 16, 0x80FFFFFFu));
+        WritePng(base + "_sel02_mm00.png", texfix::Picture(16, 16, 0xFF0000FFu));
+        if (bars < 1) {
+            WritePng(base + "_bar_mm00.png", texfix::Picture(8, 32, 0xFF00FF00u));
+            WritePng(base + "_door_mm00.png", texfix::Picture(16, 16, 0xFF808080u));
+            return;
+        }
+        for (int32_t i = 1; i <= bars; ++i) {
+            WritePng(name("_bar%02i", i), texfix::Picture(8, 32, 0xFF00FF00u));
+            WritePng(name("_door%02i", i), texfix::Picture(16, 16, 0xFF808080u));
+        }
+        WritePng(base + "_tile_mm00.png", texfix::Picture(16, 16, 0xFFFFFF00u));
+    }
 };
