@@ -7,14 +7,15 @@
 
 #include "core/application.h"
 #include "core/random.h"
+#include "platform/cp1251.h"
+#include "core/status.h"
 #include "gui/mouse_cursor.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
 #include "leveldata/fly_animation.h"
 #include "leveldata/well_known_assets.h"
 #include "render/sprite_renderer.h"
-#include "scene/game_world.h"
-#include "scene/sparkle_effect.h"
+#include "minigames/minigame_data_file.h"
 #include "sound/sound_ids.h"
 
 namespace {
@@ -68,39 +69,32 @@ Vector3 MatchThreePiece::FlightPoint(float t) const {
 
 // ---- Board queries -----------------------------------------------------------------------
 
-Vector3 MatchThreeBoard::BoardOrigin() {
-    const int32_t dx = (g_Application->GetWidth() - 800) / 2;
-    const int32_t dy = (g_Application->GetHeight() - 600) / 2 + 77;
-    return Vector3(static_cast<float>(dx), static_cast<float>(dy), 0.0f);
+Vector3 MatchThreeMinigame::BoardOrigin() {
+    return Vector3(static_cast<float>(BoardOriginX()), static_cast<float>(BoardOriginY()), 0.0f);
 }
 
-Vector3 MatchThreeBoard::GetCellPosition(int32_t column, int32_t row) const {
+Vector3 MatchThreeMinigame::GetCellPosition(int32_t column, int32_t row) const {
     return gridOrigin + Vector3(static_cast<float>(column) * cellWidth, static_cast<float>(row) * cellHeight, 0.0f);
 }
 
-int32_t MatchThreeBoard::GetCellIndex(int32_t column, int32_t row) const {
+int32_t MatchThreeMinigame::GetCellIndex(int32_t column, int32_t row) const {
     if (column < 0 || row < 0 || column >= columns || row >= rows) return -1;
     const size_t cell = static_cast<size_t>(column) * static_cast<size_t>(rows) + static_cast<size_t>(row);
     return cell < grid.size() ? grid[cell] : -1;
 }
 
-MatchThreePiece* MatchThreeBoard::GetPieceAt(int32_t column, int32_t row) const {
+MatchThreePiece* MatchThreeMinigame::GetPieceAt(int32_t column, int32_t row) const {
     const int32_t index = GetCellIndex(column, row);
     if (index < 0 || static_cast<size_t>(index) >= pieces.size()) return nullptr;
     return pieces[static_cast<size_t>(index)].get();
 }
 
-int32_t MatchThreeBoard::GetTextureId(int32_t index) const {
-    if (index < 0 || static_cast<size_t>(index) >= textures.size()) return -1;
-    return textures[static_cast<size_t>(index)];
-}
-
-Vector3 MatchThreeBoard::GetCollectPoint(int32_t kind) const {
+Vector3 MatchThreeMinigame::GetCollectPoint(int32_t kind) const {
     if (kind < 0 || static_cast<size_t>(kind) >= collectPoints.size()) return Vector3();
     return collectPoints[static_cast<size_t>(kind)];
 }
 
-bool MatchThreeBoard::KindStillNeeded(int32_t kind) const {
+bool MatchThreeMinigame::KindStillNeeded(int32_t kind) const {
     if (kind < 0 || static_cast<size_t>(kind) >= goalTargets.size() ||
         static_cast<size_t>(kind) >= goalCounts.size()) {
         return false;
@@ -108,7 +102,7 @@ bool MatchThreeBoard::KindStillNeeded(int32_t kind) const {
     return goalCounts[static_cast<size_t>(kind)] < goalTargets[static_cast<size_t>(kind)];
 }
 
-int32_t MatchThreeBoard::HitTestCell(int32_t x, int32_t y) const {
+int32_t MatchThreeMinigame::HitTestCell(int32_t x, int32_t y) const {
     const Vector3 origin = BoardOrigin();
     const int64_t u = static_cast<int64_t>(x) - static_cast<int64_t>(origin.x) - TruncToInt(gridOrigin.x);
     const int64_t v = static_cast<int64_t>(y) - static_cast<int64_t>(origin.y) - TruncToInt(gridOrigin.y);
@@ -121,7 +115,7 @@ int32_t MatchThreeBoard::HitTestCell(int32_t x, int32_t y) const {
     return static_cast<int32_t>(column * rows + row);
 }
 
-int32_t MatchThreeBoard::RemainingGoal() const {
+int32_t MatchThreeMinigame::RemainingGoal() const {
     if (!IsBarLayout()) return std::max(0, goalTarget - goalCount);
     int64_t remaining = 0;
     const size_t n = std::min(goalTargets.size(), goalCounts.size());
@@ -133,26 +127,15 @@ int32_t MatchThreeBoard::RemainingGoal() const {
 
 // ---- Data file and images ------------------------------------------------------------------
 
-bool MatchThreeBoard::ReadRecords(std::string* prefix, std::vector<std::pair<int32_t, int32_t>>* records) const {
-    if (dataFile.empty() || g_Application == nullptr) return false;
-    FILE* file = g_Application->OpenFile(dataFile.c_str(), "rt", 1);
-    if (file == nullptr) return false;
-    char word[256] = {};
-    const bool haveWord = std::fscanf(file, "%255s", word) == 1;
-    if (haveWord) {
-        *prefix = word;
-        for (;;) {
-            int first = 0;
-            int second = 0;
-            if (std::fscanf(file, "%i;%i;", &first, &second) < 1) break;
-            records->emplace_back(first, second);
-        }
-    }
-    g_Application->CloseFile(file);
-    return haveWord;
+bool MatchThreeMinigame::ReadRecords(std::string* prefix, std::vector<std::pair<int32_t, int32_t>>* records) const {
+    if (dataFile.empty()) return false;
+    MinigameDataFile file(dataFile.c_str());
+    if (!file.IsOpen() || !file.ReadWord(*prefix)) return false;
+    *records = file.ReadPairs();
+    return true;
 }
 
-void MatchThreeBoard::ReadHeader() {
+void MatchThreeMinigame::ReadHeader() {
     std::string prefix;
     std::vector<std::pair<int32_t, int32_t>> records;
     if (!ReadRecords(&prefix, &records) || records.empty()) return;
@@ -163,15 +146,16 @@ void MatchThreeBoard::ReadHeader() {
     kindCount = kinds;
     barCount = bars;
 
-    TextureManager& manager = g_Application->GetTextureManager();
     char name[512];
     auto add = [&](bool alpha) {
-        int32_t id = manager.FindByName(name);
-        if (id < 0) {
-            id = alpha ? manager.AddAlphaTexture(name, 1, 0, -1, nullptr, 0, 0, nullptr, 0)
-                       : manager.AddTexture(name, 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 0, 0);
+        if (alpha) {
+            AddImage(name);
+            return;
         }
-        textures.push_back(id);
+        TextureManager& manager = g_Application->GetTextureManager();
+        int32_t id = manager.FindByName(name);
+        if (id < 0) id = manager.AddTexture(name, 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 0, 0);
+        imageIds.push_back(id);
     };
     const char* p = prefix.c_str();
     std::snprintf(name, sizeof name, "%s_back.jpg", p);
@@ -203,7 +187,7 @@ void MatchThreeBoard::ReadHeader() {
     add(true);
 }
 
-void MatchThreeBoard::ApplyRecord(int32_t number, int32_t first, int32_t second) {
+void MatchThreeMinigame::ApplyRecord(int32_t number, int32_t first, int32_t second) {
     const Vector3 point(static_cast<float>(first), static_cast<float>(second), 0.0f);
     switch (number) {
         case 1:
@@ -254,7 +238,7 @@ void MatchThreeBoard::ApplyRecord(int32_t number, int32_t first, int32_t second)
     }
 }
 
-bool MatchThreeBoard::BoardValuesUsable() const {
+bool MatchThreeMinigame::BoardValuesUsable() const {
     if (columns < 0 || rows < 0 || columns > kMaxSide || rows > kMaxSide) return false;
     if (columns == 0 || rows == 0) return true;
     // The hit test divides by the whole-pixel cell size.
@@ -265,12 +249,12 @@ bool MatchThreeBoard::BoardValuesUsable() const {
     return !(lineFits && kindCount < 3);
 }
 
-void MatchThreeBoard::FreeBoard() {
+void MatchThreeMinigame::FreeBoard() {
     grid.clear();
     pieces.clear();
 }
 
-void MatchThreeBoard::BuildBoard() {
+int32_t MatchThreeMinigame::Restart() {
     boardBusy = 0;
     goalTarget = 0;
     goalCount = 0;
@@ -309,7 +293,7 @@ void MatchThreeBoard::BuildBoard() {
         collectPoints.clear();
         goalTargets.clear();
         goalCounts.clear();
-        return;
+        return kStatusOk;
     }
 
     grid.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), -1);
@@ -325,9 +309,10 @@ void MatchThreeBoard::BuildBoard() {
         }
     }
     DealKinds();
+    return kStatusOk;
 }
 
-void MatchThreeBoard::DealKinds() {
+void MatchThreeMinigame::DealKinds() {
     auto kindAt = [&](int32_t c, int32_t r) {
         const MatchThreePiece* p = GetPieceAt(c, r);
         return p != nullptr ? p->kind : -2;
@@ -346,7 +331,7 @@ void MatchThreeBoard::DealKinds() {
     }
 }
 
-void MatchThreeBoard::CopyBoardFrom(const MatchThreeBoard& other) {
+void MatchThreeMinigame::CopyBoardFrom(const MatchThreeMinigame& other) {
     rulesTextId = other.rulesTextId;
     winTextId = other.winTextId;
     effectTimer = other.effectTimer;
@@ -383,34 +368,28 @@ void MatchThreeBoard::CopyBoardFrom(const MatchThreeBoard& other) {
 
 // ---- Sound and sparkles ----------------------------------------------------------------------
 
-void MatchThreeBoard::PlayBoardSound(int32_t wellKnownSound, const Vector3& point) const {
-    if (g_Application == nullptr) return;
-    g_Application->PlaySound(g_SoundIds[static_cast<size_t>(wellKnownSound)], point, -1, -1, 0);
+void MatchThreeMinigame::PlayBoardSound(int32_t wellKnownSound, const Vector3& point) const {
+    PlayAt(wellKnownSound, point.x, point.y);
 }
 
-void MatchThreeBoard::AddSparkle(const Vector3& screenPoint, float size, bool lateStart) {
-    auto sparkle = std::make_unique<SparkleEffect>(screenPoint.x, screenPoint.y, screenPoint.z, size, 1);
-    sparkle->Animation = g_SparkleAnimation;
-    sparkle->AlphaBlended = 0;
-    sparkle->LifeRate = 1.0f + RandomFloat(0.25f);
-    sparkle->SizeScaleRate = -sparkle->SizeScaleRate;
-    sparkle->SizeScale = 0.55f + RandomFloat(0.7f);
-    if (lateStart) sparkle->Life = 0.05f + RandomFloat(0.1f);
-    if (g_GameWorld != nullptr) g_GameWorld->AddEffect(std::move(sparkle));
+void MatchThreeMinigame::PlayAtCursor(int32_t wellKnownSound) const {
+    const MouseCursor& cursor = g_Application->GetMouseCursor();
+    PlayBoardSound(wellKnownSound, Vector3(static_cast<float>(cursor.GetX()), static_cast<float>(cursor.GetY()), 0.0f));
 }
 
-void MatchThreeBoard::PieceSparkles(const MatchThreePiece& piece, int32_t count, bool flying) const {
+void MatchThreeMinigame::PieceSparkles(const MatchThreePiece& piece, int32_t count, bool flying) const {
     const Vector3 origin = BoardOrigin();
     for (int32_t i = 0; i < count; ++i) {
         const float x = RandomFloat(cellWidth);
         const float y = RandomFloat(cellHeight);
-        AddSparkle(origin + piece.position + Vector3(x, y, 0.0f), 15.0f, flying);
+        const Vector3 at = origin + piece.position + Vector3(x, y, 0.0f);
+        AddHintSparkle(at.x, at.y, 15.0f, flying ? 0.05f + RandomFloat(0.1f) : 0.0f);
     }
 }
 
 // ---- Rules ---------------------------------------------------------------------------------
 
-void MatchThreeBoard::SwapPieces(MatchThreePiece* a, MatchThreePiece* b) {
+void MatchThreeMinigame::SwapPieces(MatchThreePiece* a, MatchThreePiece* b) {
     a->swapColumn = a->column;
     a->swapRow = a->row;
     b->swapColumn = b->column;
@@ -423,7 +402,7 @@ void MatchThreeBoard::SwapPieces(MatchThreePiece* a, MatchThreePiece* b) {
     b->swapPending = 1;
 }
 
-void MatchThreeBoard::TagPiece(MatchThreePiece* piece) {
+void MatchThreeMinigame::TagPiece(MatchThreePiece* piece) {
     const Vector3 half = Vector3(cellWidth, cellHeight, 0.0f) * 0.5f;
     if (!IsBarLayout()) {
         piece->StartFlight(piece->position, collectPoint - half);
@@ -437,7 +416,7 @@ void MatchThreeBoard::TagPiece(MatchThreePiece* piece) {
     piece->timer = 0.0f;
 }
 
-bool MatchThreeBoard::CollectMatches() {
+bool MatchThreeMinigame::CollectMatches() {
     bool found = false;
     for (int32_t c = 0; c < columns; ++c) {
         for (int32_t r = 0; r < rows; ++r) {
@@ -474,7 +453,7 @@ bool MatchThreeBoard::CollectMatches() {
     return found;
 }
 
-std::vector<int32_t> MatchThreeBoard::KindsInGridOrder() const {
+std::vector<int32_t> MatchThreeMinigame::KindsInGridOrder() const {
     std::vector<int32_t> kinds(grid.size(), -1);
     for (size_t i = 0; i < grid.size(); ++i) {
         const int32_t index = grid[i];
@@ -485,7 +464,7 @@ std::vector<int32_t> MatchThreeBoard::KindsInGridOrder() const {
     return kinds;
 }
 
-int32_t MatchThreeBoard::RunLength(const std::vector<int32_t>& kinds, int32_t column, int32_t row,
+int32_t MatchThreeMinigame::RunLength(const std::vector<int32_t>& kinds, int32_t column, int32_t row,
                                    bool horizontal) const {
     auto at = [&](int32_t c, int32_t r) {
         return kinds[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
@@ -509,7 +488,7 @@ namespace {
 constexpr int32_t kNeighbourSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 }
 
-bool MatchThreeBoard::ForEachExchange(const ExchangeVisitor& visit) const {
+bool MatchThreeMinigame::ForEachExchange(const ExchangeVisitor& visit) const {
     std::vector<int32_t> kinds = KindsInGridOrder();
     if (kinds.size() != static_cast<size_t>(columns) * static_cast<size_t>(rows)) return false;
     for (int32_t c = 0; c < columns; ++c) {
@@ -531,13 +510,13 @@ bool MatchThreeBoard::ForEachExchange(const ExchangeVisitor& visit) const {
     return false;
 }
 
-bool MatchThreeBoard::HasPossibleMove() const {
+bool MatchThreeMinigame::HasPossibleMove() const {
     return ForEachExchange([](int32_t, int32_t, int32_t rowRun, int32_t columnRun) {
         return rowRun >= 3 || columnRun >= 3;
     });
 }
 
-std::vector<std::pair<int32_t, int32_t>> MatchThreeBoard::FindHintCandidates() const {
+std::vector<std::pair<int32_t, int32_t>> MatchThreeMinigame::FindHintCandidates() const {
     std::vector<std::pair<int32_t, int32_t>> candidates;
     ForEachExchange([&](int32_t cell, int32_t other, int32_t rowRun, int32_t columnRun) {
         if (rowRun >= 3) candidates.emplace_back(cell, other);
@@ -549,14 +528,14 @@ std::vector<std::pair<int32_t, int32_t>> MatchThreeBoard::FindHintCandidates() c
 
 // ---- Per frame -----------------------------------------------------------------------------
 
-void MatchThreeBoard::EndHint() {
+void MatchThreeMinigame::EndHint() {
     hintCellA = -1;
     hintCellB = -1;
     hintPulsesLeft = 0;
     hintPulseTimer = 0.0f;
 }
 
-void MatchThreeBoard::ShowHint() {
+void MatchThreeMinigame::ShowHint() {
     hintCellA = -1;
     hintCellB = -1;
     hintPulseTimer = 1.0f;
@@ -569,12 +548,12 @@ void MatchThreeBoard::ShowHint() {
     HintSparkles();
 }
 
-bool MatchThreeBoard::HintCellsOnGrid() const {
+bool MatchThreeMinigame::HintCellsOnGrid() const {
     const int32_t cells = columns * rows;
     return hintCellA >= 0 && hintCellA < cells && hintCellB >= 0 && hintCellB < cells;
 }
 
-void MatchThreeBoard::HintSparkles() const {
+void MatchThreeMinigame::HintSparkles() const {
     if (!HintCellsOnGrid()) return;
     for (int32_t cell : {hintCellA, hintCellB}) {
         const MatchThreePiece* piece = GetPieceAt(cell / rows, cell % rows);
@@ -584,7 +563,7 @@ void MatchThreeBoard::HintSparkles() const {
     }
 }
 
-void MatchThreeBoard::UpdateHintPulses(float dt) {
+void MatchThreeMinigame::UpdateHintPulses(float dt) {
     if (!(hintPulseTimer > 0.0f)) return;
     hintPulseTimer -= dt;
     if (hintPulseTimer > 0.0f) return;
@@ -600,7 +579,7 @@ void MatchThreeBoard::UpdateHintPulses(float dt) {
     HintSparkles();
 }
 
-void MatchThreeBoard::GoalBurst(int32_t textureIndex, const Vector3& at) const {
+void MatchThreeMinigame::GoalBurst(int32_t textureIndex, const Vector3& at) const {
     const Texture* texture = g_Application->GetTextureManager().GetTexture(GetTextureId(textureIndex));
     if (texture == nullptr) return;
     const int32_t w = texture->GetWidth();
@@ -610,11 +589,11 @@ void MatchThreeBoard::GoalBurst(int32_t textureIndex, const Vector3& at) const {
     for (int32_t i = 0; i < count; ++i) {
         const float x = static_cast<float>(RandomInt(w));
         const float y = static_cast<float>(RandomInt(h));
-        AddSparkle(origin + Vector3(x, y, 0.0f), 15.0f, false);
+        AddHintSparkle(origin.x + x, origin.y + y);
     }
 }
 
-void MatchThreeBoard::CountFlownPiece(const MatchThreePiece& piece) {
+void MatchThreeMinigame::CountFlownPiece(const MatchThreePiece& piece) {
     if (!IsBarLayout()) {
         const int32_t old = goalCount;
         goalCount += 1;
@@ -634,7 +613,7 @@ void MatchThreeBoard::CountFlownPiece(const MatchThreePiece& piece) {
     }
 }
 
-void MatchThreeBoard::Trail(MatchThreePiece* piece, float dt) const {
+void MatchThreeMinigame::Trail(MatchThreePiece* piece, float dt) const {
     const float s = g_Application->GetWidth() < 1024 ? 0.78125f : 1.0f;
     piece->trailTimer += s * piece->trailRate * dt;
     if (!(piece->trailTimer > 1.0f)) return;
@@ -643,11 +622,12 @@ void MatchThreeBoard::Trail(MatchThreePiece* piece, float dt) const {
     const int32_t count = 1 + RandomInt(3);
     for (int32_t i = 0; i < count; ++i) {
         const float a = RandomFloat(kTwoPi);
-        AddSparkle(point + Vector3(std::cos(a), std::sin(a), 0.0f) * 10.0f, 10.0f, false);
+        const Vector3 at = point + Vector3(std::cos(a), std::sin(a), 0.0f) * 10.0f;
+        AddHintSparkle(at.x, at.y, 10.0f);
     }
 }
 
-void MatchThreeBoard::StepPiece(MatchThreePiece* piece, float dt) {
+void MatchThreeMinigame::StepPiece(MatchThreePiece* piece, float dt) {
     switch (piece->state) {
         case MatchThreePiece::kMoving: {
             boardBusy = 1;
@@ -732,7 +712,7 @@ void MatchThreeBoard::StepPiece(MatchThreePiece* piece, float dt) {
     }
 }
 
-void MatchThreeBoard::Refill() {
+void MatchThreeMinigame::Refill() {
     for (int32_t c = 0; c < columns; ++c) {
         int32_t s = -1;
         for (int32_t r = rows - 1; r >= 0; --r) {
@@ -774,7 +754,7 @@ void MatchThreeBoard::Refill() {
     }
 }
 
-void MatchThreeBoard::Settle() {
+void MatchThreeMinigame::Settle() {
     if (CollectMatches()) {
         boardBusy = 1;
         for (const auto& piece : pieces) {
@@ -800,7 +780,7 @@ void MatchThreeBoard::Settle() {
     }
 }
 
-void MatchThreeBoard::UpdateGoals(float dt) {
+void MatchThreeMinigame::UpdateGoals(float dt) {
     if (!IsBarLayout()) {
         if (goalTarget - goalCount <= 0) doorSlide = std::min(1.0f, doorSlide + 2.0f * dt);
         return;
@@ -811,7 +791,7 @@ void MatchThreeBoard::UpdateGoals(float dt) {
     }
 }
 
-void MatchThreeBoard::UpdateBoard(float dt) {
+void MatchThreeMinigame::UpdateBoard(float dt) {
     const int32_t wasBusy = boardBusy;
     boardBusy = 0;
     for (size_t i = 0; i < pieces.size();) {
@@ -856,16 +836,15 @@ void MatchThreeBoard::UpdateBoard(float dt) {
 
 // ---- Input -----------------------------------------------------------------------------------
 
-void MatchThreeBoard::SelectCell(int32_t cell, int32_t x, int32_t y) {
-    const MouseCursor& cursor = g_Application->GetMouseCursor();
-    PlayBoardSound(kSoundMgClick, Vector3(static_cast<float>(cursor.GetX()), static_cast<float>(cursor.GetY()), 0.0f));
+void MatchThreeMinigame::SelectCell(int32_t cell, int32_t x, int32_t y) {
+    PlayAtCursor(kSoundMgClick);
     selectedCell = cell;
     dragArmed = 1;
     pressX = x;
     pressY = y;
 }
 
-void MatchThreeBoard::BoardMouseDown(int32_t x, int32_t y, int32_t button) {
+void MatchThreeMinigame::BoardMouseDown(int32_t x, int32_t y, int32_t button) {
     hoverCell = HitTestCell(x, y);
     if (boardBusy != 0) return;
     if (button != 0) {
@@ -889,9 +868,7 @@ void MatchThreeBoard::BoardMouseDown(int32_t x, int32_t y, int32_t button) {
     MatchThreePiece* pressed = GetPieceAt(pc, pr);
     if (selected != nullptr && pressed != nullptr && selected->state == MatchThreePiece::kIdle &&
         pressed->state == MatchThreePiece::kIdle && std::abs(sc - pc) + std::abs(sr - pr) < 2) {
-        const MouseCursor& cursor = g_Application->GetMouseCursor();
-        PlayBoardSound(kSoundMgClick,
-                       Vector3(static_cast<float>(cursor.GetX()), static_cast<float>(cursor.GetY()), 0.0f));
+        PlayAtCursor(kSoundMgClick);
         SwapPieces(selected, pressed);
         selectedCell = -1;
         return;
@@ -899,7 +876,7 @@ void MatchThreeBoard::BoardMouseDown(int32_t x, int32_t y, int32_t button) {
     SelectCell(cell, x, y);
 }
 
-void MatchThreeBoard::BoardMouseMove(int32_t x, int32_t y) {
+void MatchThreeMinigame::BoardMouseMove(int32_t x, int32_t y) {
     if (selectedCell >= 0 && dragArmed != 0 && rows >= 1) {
         const float dx = static_cast<float>(x - pressX);
         const float dy = static_cast<float>(y - pressY);
@@ -925,7 +902,7 @@ void MatchThreeBoard::BoardMouseMove(int32_t x, int32_t y) {
     hoverCell = HitTestCell(x, y);
 }
 
-void MatchThreeBoard::BoardMouseUp(int32_t button) {
+void MatchThreeMinigame::BoardMouseUp(int32_t button) {
     if (button == 0) dragArmed = 0;
 }
 
@@ -937,7 +914,7 @@ namespace {
 struct BoardPainter {
     SpriteRenderer* sprites = nullptr;
     gfx::Device* device = nullptr;
-    const MatchThreeBoard* board = nullptr;
+    const MatchThreeMinigame* board = nullptr;
     Vector3 origin;
     float flash = 0.0f;
 
@@ -987,12 +964,12 @@ float FillOf(int32_t count, int32_t target) {
 
 }  // namespace
 
-Vector3 MatchThreeBoard::CellPositionOfIndex(int32_t cell) const {
+Vector3 MatchThreeMinigame::CellPositionOfIndex(int32_t cell) const {
     if (rows < 1) return gridOrigin;
     return GetCellPosition(cell / rows, cell % rows);
 }
 
-void MatchThreeBoard::DrawBoard(float a, gfx::Device* device) const {
+void MatchThreeMinigame::DrawBoard(float a, gfx::Device* device) const {
     SpriteRenderer* sprites = g_Application->GetScreenRenderer();
     if (sprites == nullptr || device == nullptr) return;
     float b = 1.0f;
@@ -1080,4 +1057,102 @@ void MatchThreeBoard::DrawBoard(float a, gfx::Device* device) const {
     }
 
     if (selectedCell >= 0 && b > 0.0f) paint.Draw(k + 2, CellPositionOfIndex(selectedCell), 0, a * b, false);
+}
+
+// ---- The window's operations -------------------------------------------------------------
+
+MatchThreeMinigame::MatchThreeMinigame(const char* title, const char* dataFileName) : Minigame(title) {
+    static constexpr const auto& kRomeoTitle = "Ромео. Матч 3"_cp1251;
+    romeoVariant = this->title == kRomeoTitle.c_str() ? 1 : 0;
+    if (dataFileName != nullptr) dataFile = dataFileName;
+    rulesShown = 1;
+    hintPeriod = 7.0f;
+    ReadHeader();
+}
+
+MatchThreeMinigame::~MatchThreeMinigame() {
+    MatchThreeMinigame::Reset();
+}
+
+int32_t MatchThreeMinigame::ArrangeSolution() {
+    if (IsBarLayout()) {
+        for (size_t i = 0; i < goalCounts.size() && i < goalTargets.size(); ++i) goalCounts[i] = goalTargets[i];
+    } else {
+        goalCount = goalTarget;
+    }
+    return kStatusOk;
+}
+
+std::unique_ptr<LevelMinigame> MatchThreeMinigame::Clone() const {
+    auto copy = std::make_unique<MatchThreeMinigame>(title.c_str(), dataFile.c_str());
+    copy->CopyBaseFields(*this);
+    copy->CopyBoardFrom(*this);
+    return copy;
+}
+
+int32_t MatchThreeMinigame::UseHint() {
+    if (boardBusy == 0 && BeginHint()) ShowHint();
+    return kStatusOk;
+}
+
+int32_t MatchThreeMinigame::Reset() {
+    Minigame::Reset();
+    dragArmed = 0;
+    EndHint();
+    FreeBoard();
+    ResetShell();
+    return kStatusOk;
+}
+
+int32_t MatchThreeMinigame::Open() {
+    if (BeginOpen()) Restart();
+    return kStatusOk;
+}
+
+int32_t MatchThreeMinigame::LoadResources() {
+    LoadImages();
+    return kStatusOk;
+}
+
+int32_t MatchThreeMinigame::ReleaseResources() {
+    ReleaseImages();
+    return kStatusOk;
+}
+
+int32_t MatchThreeMinigame::OnMouseMove(int32_t x, int32_t y) {
+    hoverCell = -1;
+    if (ShellMouseMove(x, y) != 0) return 1;
+    BoardMouseMove(x, y);
+    return 1;
+}
+
+int32_t MatchThreeMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneObject** /*hover*/,
+                                        SceneObject** /*highlight*/) {
+    EndHint();
+    if (ShellMouseDown(x, y) != 0) return 1;
+    BoardMouseDown(x, y, button);
+    return 1;
+}
+
+int32_t MatchThreeMinigame::OnMouseUp(int32_t /*x*/, int32_t /*y*/, int32_t button) {
+    BoardMouseUp(button);
+    return 1;
+}
+
+int32_t MatchThreeMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject** /*highlight*/) {
+    UpdateHintPulses(dt);
+    if (!ShellUpdate(dt)) return kStatusOk;
+    UpdateBoard(dt);
+    if (RemainingGoal() < 1) StepWinSequence(dt, kWinRate, kWinEnd);
+    return kStatusOk;
+}
+
+int32_t MatchThreeMinigame::Draw(float alpha, gfx::Device* device) {
+    if (device == nullptr) return kStatusFail;
+    if (visible == 0) return kStatusOk;
+    const float a = alpha * this->alpha;
+    DrawFadeOverlay(a, device);
+    DrawBoard(a, device);
+    DrawShellTop(a, effectTimer, device);
+    return kStatusOk;
 }

@@ -65,33 +65,57 @@ class MatchThreePiece {
     MatchThreePiece& operator=(const MatchThreePiece&) = delete;
 };
 
-// The board model and its rules, apart from the window around it.
-class MatchThreeBoard {
+class MatchThreeMinigame : public Minigame {
   public:
     // Largest column and row count, kind count and bar count a data file may give.
     static constexpr int32_t kMaxSide = 64;
     static constexpr int32_t kMaxKinds = 64;
     static constexpr int32_t kMaxBars = 64;
+    // Win sequence: rate per second and end value of effectTimer.
+    static constexpr float kWinRate = 0.6f;
+    static constexpr float kWinEnd = 1.2f;
 
-    MatchThreeBoard() = default;
-    virtual ~MatchThreeBoard() = default;
-    MatchThreeBoard(const MatchThreeBoard&) = delete;
-    MatchThreeBoard& operator=(const MatchThreeBoard&) = delete;
+    // Reads the image prefix and record 0 of the data file and registers the board images.
+    MatchThreeMinigame(const char* title, const char* dataFileName);
+    ~MatchThreeMinigame() override;
+    MatchThreeMinigame(const MatchThreeMinigame&) = delete;
+    MatchThreeMinigame& operator=(const MatchThreeMinigame&) = delete;
+
+    // ---- Virtual operations ----
+    // A fresh board: records 1 and up read again, a new grid dealt without a line of three.
+    int32_t Restart() override;
+    int32_t ArrangeSolution() override;
+    std::unique_ptr<LevelMinigame> Clone() const override;
+    int32_t UseHint() override;
+    int32_t Reset() override;
+    int32_t Open() override;
+    int32_t LoadResources() override;
+    int32_t ReleaseResources() override;
+    int32_t OnMouseMove(int32_t x, int32_t y) override;
+    int32_t OnMouseDown(int32_t x, int32_t y, int32_t button, SceneObject** hover,
+                        SceneObject** highlight) override;
+    int32_t OnMouseUp(int32_t x, int32_t y, int32_t button) override;
+    int32_t Update(float dt, SceneObject** hover, SceneObject** highlight) override;
+    int32_t Draw(float alpha, gfx::Device* device) override;
 
     // ---- Board queries ----
     Vector3 GetCellPosition(int32_t column, int32_t row) const;
     int32_t GetCellIndex(int32_t column, int32_t row) const;
     MatchThreePiece* GetPieceAt(int32_t column, int32_t row) const;
-    int32_t GetTextureId(int32_t index) const;
+    // The image list entry; -1 outside the list.
+    int32_t GetTextureId(int32_t index) const { return GetImageId(index); }
     Vector3 GetCollectPoint(int32_t kind) const;
     bool KindStillNeeded(int32_t kind) const;
     // The cell under a screen point, -1 for none.
     int32_t HitTestCell(int32_t x, int32_t y) const;
+    // The top-left of a cell given by its index.
+    Vector3 CellPositionOfIndex(int32_t cell) const;
     // Both hint cells lie on the grid.
     bool HintCellsOnGrid() const;
     bool IsBarLayout() const { return barCount >= 1; }
-    // Goal pieces still to collect.
+    // Goal pieces still to collect; the board is solved below 1.
     int32_t RemainingGoal() const;
+    const std::vector<int32_t>& ImageList() const { return imageIds; }
 
     // ---- Rules ----
     // Tags and sends off every line of three or more; true when a line was found.
@@ -103,17 +127,11 @@ class MatchThreeBoard {
     // The candidate swaps of the hint, as pairs of cells, in search order.
     std::vector<std::pair<int32_t, int32_t>> FindHintCandidates() const;
 
-    // ---- Building ----
-    // Reads the image prefix and record 0 and registers the board images.
+    // ---- Board parts of the operations ----
+    // Reads the image prefix and record 0 and registers the board images (the constructor's).
     void ReadHeader();
-    // A fresh board: records 1 and up read again, a new grid dealt without a line of three.
-    void BuildBoard();
     // Frees the grid and every piece.
     void FreeBoard();
-    // Copies every board field and a clone of every piece.
-    void CopyBoardFrom(const MatchThreeBoard& other);
-
-    // ---- Per frame ----
     // The hint pulses (every window state).
     void UpdateHintPulses(float dt);
     // Piece pass, grid rebuild, refill, settling, reshuffle and goals of one running frame.
@@ -122,16 +140,11 @@ class MatchThreeBoard {
     void EndHint();
     // The hint step once the window's conditions hold.
     void ShowHint();
-
-    // ---- Input (board parts) ----
     void BoardMouseDown(int32_t x, int32_t y, int32_t button);
     void BoardMouseMove(int32_t x, int32_t y);
     void BoardMouseUp(int32_t button);
-
-    // ---- Drawing ----
     // The board's layers at opacity a, from the background to the selection frame.
     void DrawBoard(float a, gfx::Device* device) const;
-    Vector3 CellPositionOfIndex(int32_t cell) const;
 
     // The board origin on the screen.
     static Vector3 BoardOrigin();
@@ -169,17 +182,11 @@ class MatchThreeBoard {
     int32_t dragArmed = 0;
     int32_t hoverCell = -1;
     int32_t selectedCell = -1;
-    int32_t rulesTextId = -1;
-    int32_t winTextId = -1;
-    float effectTimer = -1.0f;
-    std::vector<int32_t> textures;
 
   protected:
-    // Sound and sparkles of the board, through the application and the world.
+    // Every sound of the board goes through here.
     virtual void PlayBoardSound(int32_t wellKnownSound, const Vector3& point) const;
-    // A standard sparkle; a late start begins its life at 0.05..0.15.
-    static void AddSparkle(const Vector3& screenPoint, float size, bool lateStart);
-    // count sparkles at random points of the piece's cell.
+    // count sparkles at random points of the piece's cell; a flying piece's begin later in life.
     void PieceSparkles(const MatchThreePiece& piece, int32_t count, bool flying) const;
 
   private:
@@ -189,15 +196,17 @@ class MatchThreeBoard {
     // True when the read values describe a board this class can play.
     bool BoardValuesUsable() const;
     void DealKinds();
+    void CopyBoardFrom(const MatchThreeMinigame& other);
     void TagPiece(MatchThreePiece* piece);
     void StepPiece(MatchThreePiece* piece, float dt);
     void CountFlownPiece(const MatchThreePiece& piece);
-    void GoalBurst(int32_t textureIndex, const Vector3& at) const;
+    void GoalBurst(int32_t imageIndex, const Vector3& at) const;
     void Trail(MatchThreePiece* piece, float dt) const;
     void Refill();
     void Settle();
     void UpdateGoals(float dt);
     void SelectCell(int32_t cell, int32_t x, int32_t y);
+    void PlayAtCursor(int32_t wellKnownSound) const;
     // Tries every exchange of a cell with its neighbours (left, right, up, down) on a copy of the
     // kinds, in grid order, and hands the runs through the cell that received the other kind to
     // the visitor; stops and returns true when the visitor does.

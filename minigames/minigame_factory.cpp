@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "minigames/chest_minigame.h"
+#include "minigames/match_three_minigame.h"
 #include "minigames/minigame.h"
 #include "minigames/test_minigame.h"
 #include "platform/cp1251.h"
@@ -147,7 +148,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::MatchThree:
-            return nullptr;
+            return std::make_unique<MatchThreeMinigame>(title, argument);
 
         case C::Pipes:
             return nullptr;

@@ -15,18 +15,18 @@ namespace {
 
 constexpr const char* kFile = "data\\m3\\soup.txt";
 
-class MatchThreeBoardTest : public MatchThreeTest {
+class MatchThreeMinigameTest : public MatchThreeTest {
   protected:
     void Load(TestBoard& board, const m3fix::BoardFile& file) {
         WriteData("m3/soup.txt", m3fix::Text(file));
         board.dataFile = kFile;
         board.ReadHeader();
-        board.BuildBoard();
+        board.Restart();
     }
     static int32_t Id(const char* name) { return g_Application->GetTextureManager().FindByName(name); }
 
     // Kinds with no line of three along a row or a column.
-    static bool HasLine(const MatchThreeBoard& board) {
+    static bool HasLine(const MatchThreeMinigame& board) {
         for (int32_t c = 0; c < board.columns; ++c) {
             for (int32_t r = 0; r < board.rows; ++r) {
                 const MatchThreePiece* p = board.GetPieceAt(c, r);
@@ -45,7 +45,7 @@ class MatchThreeBoardTest : public MatchThreeTest {
 
 // ---- Data file and images ----
 
-TEST_F(MatchThreeBoardTest, SingleGoalFileFillsTheBoardAndRegistersItsImagesInTableOrder) {
+TEST_F(MatchThreeMinigameTest, SingleGoalFileFillsTheBoardAndRegistersItsImagesInTableOrder) {
     // One image already known by name keeps its id.
     const int32_t known = g_Application->GetTextureManager().AddAlphaTexture("data\\m3\\soup_obj02.png", 1, 0, -1,
                                                                              nullptr, 0, 0, nullptr, 0);
@@ -77,14 +77,14 @@ TEST_F(MatchThreeBoardTest, SingleGoalFileFillsTheBoardAndRegistersItsImagesInTa
                                             "data\\m3\\soup_obj04.png", "data\\m3\\soup_sel01.png",
                                             "data\\m3\\soup_sel02.png", "data\\m3\\soup_bar.png",
                                             "data\\m3\\soup_door.png"};
-    ASSERT_EQ(board.textures.size(), names.size());
-    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(board.textures[i], Id(names[i].c_str())) << names[i];
-    EXPECT_EQ(board.textures[2], known);
+    ASSERT_EQ(board.ImageList().size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(board.ImageList()[i], Id(names[i].c_str())) << names[i];
+    EXPECT_EQ(board.ImageList()[2], known);
     EXPECT_EQ(board.GetTextureId(-1), -1);
     EXPECT_EQ(board.GetTextureId(9), -1);
 }
 
-TEST_F(MatchThreeBoardTest, BarFileListsBarsGoalsAndDoorsInFileOrder) {
+TEST_F(MatchThreeMinigameTest, BarFileListsBarsGoalsAndDoorsInFileOrder) {
     m3fix::BoardFile file;
     file.kinds = 5;
     file.bars = 2;
@@ -107,18 +107,18 @@ TEST_F(MatchThreeBoardTest, BarFileListsBarsGoalsAndDoorsInFileOrder) {
     EXPECT_TRUE(board.doorPositions[0].Equals(Vector3(500, 100, 0)));
     EXPECT_EQ(board.doorSlides, std::vector<float>{0.0f});
     // K + 3 + 2n + 1 images: bars, then doors, then the tile.
-    ASSERT_EQ(board.textures.size(), 13u);
-    EXPECT_EQ(board.textures[8], Id("data\\m3\\soup_bar01.png"));
-    EXPECT_EQ(board.textures[9], Id("data\\m3\\soup_bar02.png"));
-    EXPECT_EQ(board.textures[10], Id("data\\m3\\soup_door01.png"));
-    EXPECT_EQ(board.textures[11], Id("data\\m3\\soup_door02.png"));
-    EXPECT_EQ(board.textures[12], Id("data\\m3\\soup_tile.png"));
+    ASSERT_EQ(board.ImageList().size(), 13u);
+    EXPECT_EQ(board.ImageList()[8], Id("data\\m3\\soup_bar01.png"));
+    EXPECT_EQ(board.ImageList()[9], Id("data\\m3\\soup_bar02.png"));
+    EXPECT_EQ(board.ImageList()[10], Id("data\\m3\\soup_door01.png"));
+    EXPECT_EQ(board.ImageList()[11], Id("data\\m3\\soup_door02.png"));
+    EXPECT_EQ(board.ImageList()[12], Id("data\\m3\\soup_tile.png"));
     EXPECT_TRUE(board.KindStillNeeded(1));
     EXPECT_FALSE(board.KindStillNeeded(2));
     EXPECT_EQ(board.RemainingGoal(), 7);
 }
 
-TEST_F(MatchThreeBoardTest, RestartReadsTheFileAgainAndEmptiesTheOldLists) {
+TEST_F(MatchThreeMinigameTest, RestartReadsTheFileAgainAndEmptiesTheOldLists) {
     m3fix::BoardFile file;
     file.kinds = 4;
     file.bars = 1;
@@ -126,28 +126,28 @@ TEST_F(MatchThreeBoardTest, RestartReadsTheFileAgainAndEmptiesTheOldLists) {
     file.doors = {{500, 100}, {520, 120}};
     Load(board, file);
     board.goalCounts[0] = 2;
-    board.BuildBoard();
+    board.Restart();
     EXPECT_EQ(board.goalCounts, std::vector<int32_t>{0});
     EXPECT_EQ(board.doorPositions.size(), 2u);
     EXPECT_EQ(board.barPositions.size(), 1u);
 }
 
-TEST_F(MatchThreeBoardTest, AMalformedRecordEndsTheReadingWithWhatWasRead) {
+TEST_F(MatchThreeMinigameTest, AMalformedRecordEndsTheReadingWithWhatWasRead) {
     WriteData("m3/soup.txt", "data\\m3\\soup\n4;0;\n500;501;\n50;50;\n3;3;\n100;40;\nx;60;\n700;100;\n12;0;\n");
     board.dataFile = kFile;
     board.ReadHeader();
-    board.BuildBoard();
+    board.Restart();
     EXPECT_EQ(board.columns, 3);
     EXPECT_TRUE(board.gridOrigin.Equals(Vector3(100, 40, 0)));
     EXPECT_TRUE(board.barPosition.Equals(Vector3()));
     EXPECT_EQ(board.goalTarget, 0);
 }
 
-TEST_F(MatchThreeBoardTest, MissingFileGivesTheEmptyBoardWithoutImages) {
+TEST_F(MatchThreeMinigameTest, MissingFileGivesTheEmptyBoardWithoutImages) {
     board.dataFile = "data\\m3\\none.txt";
     board.ReadHeader();
-    board.BuildBoard();
-    EXPECT_TRUE(board.textures.empty());
+    board.Restart();
+    EXPECT_TRUE(board.ImageList().empty());
     EXPECT_EQ(board.kindCount, 0);
     EXPECT_EQ(board.columns * board.rows, 0);
     EXPECT_TRUE(board.pieces.empty());
@@ -172,7 +172,7 @@ struct BadValues {
     }
 };
 
-TEST_F(MatchThreeBoardTest, ValuesABoardCannotPlayGiveTheEmptyBoardWithoutHangOrCrash) {
+TEST_F(MatchThreeMinigameTest, ValuesABoardCannotPlayGiveTheEmptyBoardWithoutHangOrCrash) {
     const BadValues cases[] = {
         {"cell width 0", 4, 0, 0, 50, 4, 4, true},
         {"cell height 0", 4, 0, 50, 0, 4, 4, true},
@@ -195,14 +195,14 @@ TEST_F(MatchThreeBoardTest, ValuesABoardCannotPlayGiveTheEmptyBoardWithoutHangOr
         EXPECT_TRUE(fresh.pieces.empty());
         EXPECT_TRUE(fresh.grid.empty());
         EXPECT_EQ(fresh.RemainingGoal(), 0);
-        EXPECT_EQ(!fresh.textures.empty(), bad.imagesKept);
+        EXPECT_EQ(!fresh.ImageList().empty(), bad.imagesKept);
         fresh.UpdateBoard(0.1f);
         EXPECT_EQ(fresh.HitTestCell(300, 300), -1);
         EXPECT_EQ(fresh.RemainingGoal(), 0);
     }
 }
 
-TEST_F(MatchThreeBoardTest, BoardsWithinTheLimitsAreBuilt) {
+TEST_F(MatchThreeMinigameTest, BoardsWithinTheLimitsAreBuilt) {
     const BadValues cases[] = {
         {"two kinds on 2 x 2", 2, 0, 50, 50, 2, 2, true},
         {"one kind on 1 x 2", 1, 0, 50, 50, 1, 2, true},
@@ -221,7 +221,7 @@ TEST_F(MatchThreeBoardTest, BoardsWithinTheLimitsAreBuilt) {
 
 // ---- The deal ----
 
-TEST_F(MatchThreeBoardTest, TheDealNeverHoldsALineOfThreeOverManySeeds) {
+TEST_F(MatchThreeMinigameTest, TheDealNeverHoldsALineOfThreeOverManySeeds) {
     m3fix::BoardFile file;
     file.kinds = 3;
     file.columns = 9;
@@ -231,12 +231,12 @@ TEST_F(MatchThreeBoardTest, TheDealNeverHoldsALineOfThreeOverManySeeds) {
     board.ReadHeader();
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         SeedRandom(seed);
-        board.BuildBoard();
+        board.Restart();
         ASSERT_FALSE(HasLine(board)) << "seed " << seed;
     }
 }
 
-TEST_F(MatchThreeBoardTest, KindsAreDrawnColumnByColumnAgainstTheTwoLeftAndTheTwoAbove) {
+TEST_F(MatchThreeMinigameTest, KindsAreDrawnColumnByColumnAgainstTheTwoLeftAndTheTwoAbove) {
     m3fix::BoardFile file;
     file.kinds = 3;
     file.columns = 5;
@@ -246,7 +246,7 @@ TEST_F(MatchThreeBoardTest, KindsAreDrawnColumnByColumnAgainstTheTwoLeftAndTheTw
     board.ReadHeader();
     for (uint32_t seed : {7u, 99u, 4242u}) {
         SeedRandom(seed);
-        board.BuildBoard();
+        board.Restart();
         // The same draws made by hand: two per new piece, then the kinds column by column.
         SeedRandom(seed);
         for (int32_t i = 0; i < 2 * 20; ++i) NextRandom();
@@ -273,7 +273,7 @@ struct LineCase {
     int32_t collected;
 };
 
-TEST_F(MatchThreeBoardTest, CollectMatchesTakesWholeLinesAndShapes) {
+TEST_F(MatchThreeMinigameTest, CollectMatchesTakesWholeLinesAndShapes) {
     const LineCase cases[] = {
         {"no line", {"0123", "1230", "2301"}, 0},
         {"line of three", {"0001", "1213", "2121"}, 3},
@@ -301,7 +301,7 @@ TEST_F(MatchThreeBoardTest, CollectMatchesTakesWholeLinesAndShapes) {
     }
 }
 
-TEST_F(MatchThreeBoardTest, BarLayoutFillersAndMetKindsVanishWantedKindsFly) {
+TEST_F(MatchThreeMinigameTest, BarLayoutFillersAndMetKindsVanishWantedKindsFly) {
     Inject(board, {"000", "111", "222"}, 3);
     board.barCount = 2;
     board.collectPoints = {Vector3(600, 50, 0), Vector3(600, 250, 0)};
@@ -323,7 +323,7 @@ TEST_F(MatchThreeBoardTest, BarLayoutFillersAndMetKindsVanishWantedKindsFly) {
     EXPECT_LE(sparkles, 3u * 24 + 6u * 19);
 }
 
-TEST_F(MatchThreeBoardTest, AWantedKindSendsEveryPieceOfTheLineAndOvercounts) {
+TEST_F(MatchThreeMinigameTest, AWantedKindSendsEveryPieceOfTheLineAndOvercounts) {
     Inject(board, {"0001", "1212", "2121"}, 3);
     board.barCount = 1;
     board.collectPoints = {Vector3(600, 50, 0)};
@@ -341,7 +341,7 @@ TEST_F(MatchThreeBoardTest, AWantedKindSendsEveryPieceOfTheLineAndOvercounts) {
     EXPECT_EQ(board.RemainingGoal(), 0);
 }
 
-TEST_F(MatchThreeBoardTest, PossibleMoveSearch) {
+TEST_F(MatchThreeMinigameTest, PossibleMoveSearch) {
     const struct {
         const char* what;
         std::vector<std::string> rows;
@@ -362,7 +362,7 @@ TEST_F(MatchThreeBoardTest, PossibleMoveSearch) {
     }
 }
 
-TEST_F(MatchThreeBoardTest, EveryHintCandidateMakesALineAndACrossIsListedTwice) {
+TEST_F(MatchThreeMinigameTest, EveryHintCandidateMakesALineAndACrossIsListedTwice) {
     const std::vector<std::string> rows = {"31023", "23012", "00103", "12321", "31231"};
     Inject(board, rows);
     const auto candidates = board.FindHintCandidates();
@@ -383,10 +383,10 @@ TEST_F(MatchThreeBoardTest, EveryHintCandidateMakesALineAndACrossIsListedTwice) 
 
 // ---- Input ----
 
-class MatchThreeInputTest : public MatchThreeBoardTest {
+class MatchThreeInputTest : public MatchThreeMinigameTest {
   protected:
     void SetUp() override {
-        MatchThreeBoardTest::SetUp();
+        MatchThreeMinigameTest::SetUp();
         Inject(board, {"0123", "1230", "2301", "3012"});
     }
     void Press(int32_t column, int32_t row, int32_t button = 0) {
@@ -526,7 +526,7 @@ TEST_F(MatchThreeInputTest, ADragOffTheGridStaysArmedAndABusyBoardStillSwapsByDr
 
 // ---- Frame logic ----
 
-TEST_F(MatchThreeBoardTest, PiecesFallAt350PixelsASecondAndNewOnesQueueAboveTheGrid) {
+TEST_F(MatchThreeMinigameTest, PiecesFallAt350PixelsASecondAndNewOnesQueueAboveTheGrid) {
     Inject(board, {"0.1", "...", "213"}, 4);
     // Column 0 has a gap at row 1, column 1 is empty but for its bottom cell.
     MatchThreePiece* top = board.GetPieceAt(0, 0);
@@ -557,7 +557,7 @@ TEST_F(MatchThreeBoardTest, PiecesFallAt350PixelsASecondAndNewOnesQueueAboveTheG
     EXPECT_EQ(c1Top->opacity, 1.0f);
 }
 
-TEST_F(MatchThreeBoardTest, AFlightIsCountedAtOnePointFiveAndRemovedAtTwo) {
+TEST_F(MatchThreeMinigameTest, AFlightIsCountedAtOnePointFiveAndRemovedAtTwo) {
     for (int32_t variant : {0, 1}) {
         SCOPED_TRACE(variant);
         TestBoard fresh;
@@ -606,7 +606,7 @@ TEST_F(MatchThreeBoardTest, AFlightIsCountedAtOnePointFiveAndRemovedAtTwo) {
     }
 }
 
-TEST_F(MatchThreeBoardTest, ALongFrameStillCountsAFlownPieceOnce) {
+TEST_F(MatchThreeMinigameTest, ALongFrameStillCountsAFlownPieceOnce) {
     const struct {
         float timer, dt;
     } cases[] = {{1.45f, 0.5f}, {0.7f, 1.0f}, {0.75f, 0.7f}, {1.49f, 0.01f}};
@@ -626,7 +626,7 @@ TEST_F(MatchThreeBoardTest, ALongFrameStillCountsAFlownPieceOnce) {
     }
 }
 
-TEST_F(MatchThreeBoardTest, AVanishingPieceKeepsItsCellForHalfASecond) {
+TEST_F(MatchThreeMinigameTest, AVanishingPieceKeepsItsCellForHalfASecond) {
     Inject(board, {"0123", "0231", "0312", "1230"}, 4);
     board.barCount = 1;
     board.goalTargets = {0};
@@ -652,7 +652,7 @@ TEST_F(MatchThreeBoardTest, AVanishingPieceKeepsItsCellForHalfASecond) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "mg_alchemy_regular"), 3);
 }
 
-TEST_F(MatchThreeBoardTest, AVanishingLineAboveAFlyingOneBlocksTheRefillUntilItIsGone) {
+TEST_F(MatchThreeMinigameTest, AVanishingLineAboveAFlyingOneBlocksTheRefillUntilItIsGone) {
     // One column: a filler line over a wanted line.
     Inject(board, {"2", "2", "2", "0", "0", "0"}, 3);
     board.barCount = 1;
@@ -691,12 +691,12 @@ TEST_F(MatchThreeBoardTest, AVanishingLineAboveAFlyingOneBlocksTheRefillUntilItI
     }
 }
 
-TEST_F(MatchThreeBoardTest, ABoardWithoutAMoveIsReshuffledOnlyAfterATriedSwap) {
+TEST_F(MatchThreeMinigameTest, ABoardWithoutAMoveIsReshuffledOnlyAfterATriedSwap) {
     Inject(board, {"0123", "1230", "2301", "3012"});
     for (int32_t frame = 0; frame < 10; ++frame) board.UpdateBoard(0.01f);
     EXPECT_EQ(CountInState(board, MatchThreePiece::kChangingKind), 0);
     EXPECT_EQ(board.boardBusy, 0);
-    MatchThreeBoard::SwapPieces(board.GetPieceAt(0, 0), board.GetPieceAt(1, 0));
+    MatchThreeMinigame::SwapPieces(board.GetPieceAt(0, 0), board.GetPieceAt(1, 0));
     // The swap runs, is undone with the failed-swap sound, and then every piece changes kind.
     int32_t frame = 0;
     for (; frame < 200 && CountInState(board, MatchThreePiece::kChangingKind) == 0; ++frame) board.UpdateBoard(0.01f);
@@ -713,7 +713,7 @@ TEST_F(MatchThreeBoardTest, ABoardWithoutAMoveIsReshuffledOnlyAfterATriedSwap) {
     }
 }
 
-TEST_F(MatchThreeBoardTest, DoorsSlideInHalfASecondOnceTheirGoalIsMet) {
+TEST_F(MatchThreeMinigameTest, DoorsSlideInHalfASecondOnceTheirGoalIsMet) {
     Inject(board, {"0123"});
     board.goalTarget = 0;
     board.UpdateBoard(0.25f);
@@ -733,7 +733,7 @@ TEST_F(MatchThreeBoardTest, DoorsSlideInHalfASecondOnceTheirGoalIsMet) {
     EXPECT_EQ(bars.RemainingGoal(), 1);
 }
 
-TEST_F(MatchThreeBoardTest, TheHintPulsesFiveTimesOverFiveSeconds) {
+TEST_F(MatchThreeMinigameTest, TheHintPulsesFiveTimesOverFiveSeconds) {
     Inject(board, {"0010", "1201"});
     const size_t before = world.Effects().size();
     board.ShowHint();
@@ -759,14 +759,20 @@ TEST_F(MatchThreeBoardTest, TheHintPulsesFiveTimesOverFiveSeconds) {
     EXPECT_EQ(none.hintPulsesLeft, 5);
 }
 
-TEST_F(MatchThreeBoardTest, CopyGivesTheSamePiecesInTheSameCellsAndStates) {
+TEST_F(MatchThreeMinigameTest, CopyGivesTheSamePiecesInTheSameCellsAndStates) {
     Inject(board, {"0001", "1213", "2121"});
     board.collectPoint = Vector3(700, 100, 0);
     board.goalTarget = 9;
     ASSERT_TRUE(board.CollectMatches());
     board.UpdateBoard(0.3f);
-    TestBoard copy;
-    copy.CopyBoardFrom(board);
+    board.state = 2;
+    board.hoverCell = 5;
+    const auto clone = board.Clone();
+    ASSERT_NE(clone, nullptr);
+    const auto& copy = static_cast<const MatchThreeMinigame&>(*clone);
+    EXPECT_EQ(copy.state, 2);
+    EXPECT_EQ(copy.hoverCell, 5);
+    EXPECT_EQ(copy.romeoVariant, 0);
     ASSERT_EQ(copy.pieces.size(), board.pieces.size());
     for (size_t i = 0; i < board.pieces.size(); ++i) {
         EXPECT_NE(copy.pieces[i].get(), board.pieces[i].get());

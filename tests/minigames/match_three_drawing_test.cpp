@@ -29,12 +29,12 @@ class MatchThreeDrawingTest : public MatchThreeTest {
         MatchThreeTest::TearDown();
     }
 
-    void Load(MatchThreeBoard& board, const m3fix::BoardFile& file) {
+    void Load(MatchThreeMinigame& board, const m3fix::BoardFile& file) {
         WriteData("m3/soup.txt", m3fix::Text(file));
         WriteBoardImages("soup", file.kinds, file.bars);
         board.dataFile = "data\\m3\\soup.txt";
         board.ReadHeader();
-        board.BuildBoard();
+        board.Restart();
     }
 
     // The burst animation: a sprite sheet of 40 frames of 8 x 8.
@@ -84,7 +84,7 @@ class MatchThreeDrawingTest : public MatchThreeTest {
         return out;
     }
 
-    std::vector<std::string> Draw(const MatchThreeBoard& board, float alpha = 1.0f) {
+    std::vector<std::string> Draw(const MatchThreeMinigame& board, float alpha = 1.0f) {
         device->ClearCallLog();
         board.DrawBoard(alpha, device.get());
         return Drawn();
@@ -239,7 +239,7 @@ TEST_F(MatchThreeDrawingTest, TheHintGlowPulsesOnBothHintedPieces) {
 TEST_F(MatchThreeDrawingTest, AnEmptyImageListDrawsNothing) {
     board.dataFile = "data\\m3\\none.txt";
     board.ReadHeader();
-    board.BuildBoard();
+    board.Restart();
     EXPECT_TRUE(Draw(board).empty());
 }
 

@@ -11,6 +11,7 @@
 #include "fixtures/match_three_file.h"
 #include "fixtures/texture_files.h"
 #include "minigames/match_three_minigame.h"
+#include "platform/cp1251.h"
 #include "scene/scene_env.h"
 #include "sound/sound_ids.h"
 
@@ -19,10 +20,15 @@ struct NotedSound {
     Vector3 point;
 };
 
+// The titles of the two variants, Windows-1251.
+inline constexpr const auto& kSoupTitle = "Айвенго. Сварить суп"_cp1251;
+inline constexpr const auto& kAlchemyTitle = "Ромео. Матч 3"_cp1251;
+
 template <typename Board>
 class SoundNoting : public Board {
   public:
     using Board::Board;
+    SoundNoting() : Board(kSoupTitle.c_str(), nullptr) {}
     std::vector<std::string> SoundNames() const {
         std::vector<std::string> out;
         for (const NotedSound& sound : sounds) out.push_back(sound.name);
@@ -36,7 +42,7 @@ class SoundNoting : public Board {
     }
 };
 
-using TestBoard = SoundNoting<MatchThreeBoard>;
+using TestBoard = SoundNoting<MatchThreeMinigame>;
 
 class MatchThreeTest : public SceneTest {
   protected:
@@ -46,7 +52,7 @@ class MatchThreeTest : public SceneTest {
     static constexpr float kOriginY = 40.0f;
 
     // Rows top first, one character a column: '0'..'9' a kind, '.' an empty cell.
-    static void Inject(MatchThreeBoard& board, const std::vector<std::string>& rowsText, int32_t kinds = 4) {
+    static void Inject(MatchThreeMinigame& board, const std::vector<std::string>& rowsText, int32_t kinds = 4) {
         board.FreeBoard();
         board.kindCount = kinds;
         board.rows = static_cast<int32_t>(rowsText.size());
@@ -71,7 +77,7 @@ class MatchThreeTest : public SceneTest {
     }
 
     // The kinds on the grid as rows of digits ('.' empty), in the form Inject takes.
-    static std::vector<std::string> Kinds(const MatchThreeBoard& board) {
+    static std::vector<std::string> Kinds(const MatchThreeMinigame& board) {
         std::vector<std::string> out(static_cast<size_t>(board.rows), std::string(static_cast<size_t>(board.columns), '.'));
         for (int32_t c = 0; c < board.columns; ++c) {
             for (int32_t r = 0; r < board.rows; ++r) {
@@ -89,14 +95,14 @@ class MatchThreeTest : public SceneTest {
                 static_cast<int32_t>(77 + kOriginY + kCell * static_cast<float>(row) + kCell / 2)};
     }
 
-    static int32_t CountInState(const MatchThreeBoard& board, int32_t state) {
+    static int32_t CountInState(const MatchThreeMinigame& board, int32_t state) {
         int32_t n = 0;
         for (const auto& piece : board.pieces) n += piece->state == state ? 1 : 0;
         return n;
     }
 
     // Runs the board's frame logic until it is at rest (or the frame budget is spent).
-    static int32_t RunUntilRest(MatchThreeBoard& board, float dt, int32_t maxFrames = 2000) {
+    static int32_t RunUntilRest(MatchThreeMinigame& board, float dt, int32_t maxFrames = 2000) {
         for (int32_t frame = 0; frame < maxFrames; ++frame) {
             board.UpdateBoard(dt);
             if (board.boardBusy == 0) return frame + 1;
