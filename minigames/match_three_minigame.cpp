@@ -368,13 +368,13 @@ void MatchThreeMinigame::CopyBoardFrom(const MatchThreeMinigame& other) {
 
 // ---- Sound and sparkles ----------------------------------------------------------------------
 
-void MatchThreeMinigame::PlayBoardSound(int32_t wellKnownSound, const Vector3& point) const {
+void MatchThreeMinigame::PlayAtPoint(int32_t wellKnownSound, const Vector3& point) {
     PlayAt(wellKnownSound, point.x, point.y);
 }
 
-void MatchThreeMinigame::PlayAtCursor(int32_t wellKnownSound) const {
+void MatchThreeMinigame::PlayAtCursor(int32_t wellKnownSound) {
     const MouseCursor& cursor = g_Application->GetMouseCursor();
-    PlayBoardSound(wellKnownSound, Vector3(static_cast<float>(cursor.GetX()), static_cast<float>(cursor.GetY()), 0.0f));
+    PlayAt(wellKnownSound, static_cast<float>(cursor.GetX()), static_cast<float>(cursor.GetY()));
 }
 
 void MatchThreeMinigame::PieceSparkles(const MatchThreePiece& piece, int32_t count, bool flying) const {
@@ -574,7 +574,7 @@ void MatchThreeMinigame::UpdateHintPulses(float dt) {
         hintCellB = -1;
         return;
     }
-    PlayBoardSound(kSoundMgHintActivate, Vector3(400.0f, 300.0f, 0.0f));
+    PlayAt(kSoundMgHintActivate, 400.0f, 300.0f);
     hintPulseTimer = 1.0f;
     HintSparkles();
 }
@@ -666,7 +666,7 @@ void MatchThreeMinigame::StepPiece(MatchThreePiece* piece, float dt) {
             piece->timer += 1.2f * dt;
             const Vector3 screen = BoardOrigin() + piece->position;
             if (old <= 0.0f && 0.0f < piece->timer) {
-                PlayBoardSound(romeoVariant != 0 ? kSoundMgAlchemySuccess : kSoundMgSoupSuccess, screen);
+                PlayAtPoint(romeoVariant != 0 ? kSoundMgAlchemySuccess : kSoundMgSoupSuccess, screen);
             }
             // A long frame may carry the timer past 1.5 together with the arrival or the end:
             // the piece is still counted once.
@@ -680,7 +680,7 @@ void MatchThreeMinigame::StepPiece(MatchThreePiece* piece, float dt) {
                 return;
             }
             if (old < 0.8f && 0.8f <= piece->timer) {
-                PlayBoardSound(romeoVariant != 0 ? kSoundMgAlchemy : kSoundMgSoup, screen);
+                PlayAtPoint(romeoVariant != 0 ? kSoundMgAlchemy : kSoundMgSoup, screen);
             }
             if (counted) CountFlownPiece(*piece);
             if (piece->timer > 1.0f) {
@@ -698,7 +698,7 @@ void MatchThreeMinigame::StepPiece(MatchThreePiece* piece, float dt) {
             piece->timer += 2.0f * dt;
             piece->opacity = 1.0f - piece->timer;
             if (old <= 0.0f && 0.0f < piece->timer) {
-                PlayBoardSound(kSoundMgAlchemyRegular, BoardOrigin() + piece->position);
+                PlayAtPoint(kSoundMgAlchemyRegular, BoardOrigin() + piece->position);
             }
             if (piece->timer >= 1.0f) {
                 piece->opacity = 0.0f;
@@ -775,7 +775,7 @@ void MatchThreeMinigame::Settle() {
         ++returned;
     }
     if (returned > 0) {
-        PlayBoardSound(romeoVariant != 0 ? kSoundMgAlchemyFail : kSoundMgSoupFail,
+        PlayAtPoint(romeoVariant != 0 ? kSoundMgAlchemyFail : kSoundMgSoupFail,
                        BoardOrigin() + sum / static_cast<float>(returned));
     }
 }

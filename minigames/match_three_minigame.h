@@ -184,8 +184,6 @@ class MatchThreeMinigame : public Minigame {
     int32_t selectedCell = -1;
 
   protected:
-    // Every sound of the board goes through here.
-    virtual void PlayBoardSound(int32_t wellKnownSound, const Vector3& point) const;
     // count sparkles at random points of the piece's cell; a flying piece's begin later in life.
     void PieceSparkles(const MatchThreePiece& piece, int32_t count, bool flying) const;
 
@@ -206,7 +204,8 @@ class MatchThreeMinigame : public Minigame {
     void Settle();
     void UpdateGoals(float dt);
     void SelectCell(int32_t cell, int32_t x, int32_t y);
-    void PlayAtCursor(int32_t wellKnownSound) const;
+    void PlayAtPoint(int32_t wellKnownSound, const Vector3& point);
+    void PlayAtCursor(int32_t wellKnownSound);
     // Tries every exchange of a cell with its neighbours (left, right, up, down) on a copy of the
     // kinds, in grid order, and hands the runs through the cell that received the other kind to
     // the visitor; stops and returns true when the visitor does.

@@ -435,9 +435,11 @@ TEST_F(MatchThreeInputTest, APressOnTheSelectedPieceSwapsItWithItselfAndFailsLat
     RunUntilRest(board, 0.01f);
     const auto names = board.SoundNames();
     ASSERT_EQ(std::count(names.begin(), names.end(), "mg_soup_fail"), 1);
-    const NotedSound& fail = *std::find_if(board.sounds.begin(), board.sounds.end(),
-                                           [](const NotedSound& s) { return s.name == "mg_soup_fail"; });
-    EXPECT_TRUE(fail.point.Equals(Vector3(0, 77, 0) + board.GetCellPosition(1, 1)));
+    const PlayedSound& fail = *std::find_if(board.sounds.begin(), board.sounds.end(),
+                                            [](const PlayedSound& s) { return s.sound == kSoundMgSoupFail; });
+    const Vector3 at = Vector3(0, 77, 0) + board.GetCellPosition(1, 1);
+    EXPECT_EQ(fail.x, at.x);
+    EXPECT_EQ(fail.y, at.y);
 }
 
 TEST_F(MatchThreeInputTest, OtherPressesClearTheSelection) {

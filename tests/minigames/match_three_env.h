@@ -1,7 +1,7 @@
 #pragma once
-// Shared set-up of the match-three tests: the scene environment (800 x 600, recording device,
-// a recording game world that keeps the sparkles), a board whose sounds are noted by name, and
-// boards injected from rows of kind digits.
+// Shared set-up of the match-three tests: the mini-game environment (800 x 600, recording
+// device, a game world of the test's own that keeps the sparkles and balloons), a game whose
+// sounds are noted, boards injected from rows of kind digits, and the board images as pictures.
 
 #include <cstdio>
 #include <string>
@@ -12,39 +12,28 @@
 #include "fixtures/texture_files.h"
 #include "minigames/match_three_minigame.h"
 #include "platform/cp1251.h"
-#include "scene/scene_env.h"
+#include "minigames/minigame_env.h"
 #include "sound/sound_ids.h"
-
-struct NotedSound {
-    std::string name;
-    Vector3 point;
-};
 
 // The titles of the two variants, Windows-1251.
 inline constexpr const auto& kSoupTitle = "Айвенго. Сварить суп"_cp1251;
 inline constexpr const auto& kAlchemyTitle = "Ромео. Матч 3"_cp1251;
 
-template <typename Board>
-class SoundNoting : public Board {
+// A match-three game (by default of the soup title, without data file) whose sounds are noted.
+class TestBoard : public Probe<MatchThreeMinigame> {
   public:
-    using Board::Board;
-    SoundNoting() : Board(kSoupTitle.c_str(), nullptr) {}
+    TestBoard() : Probe<MatchThreeMinigame>(kSoupTitle.c_str(), nullptr) {}
+    TestBoard(const char* title, const char* dataFileName) : Probe<MatchThreeMinigame>(title, dataFileName) {}
+
+    // The catalogue names of the sounds noted, in order.
     std::vector<std::string> SoundNames() const {
         std::vector<std::string> out;
-        for (const NotedSound& sound : sounds) out.push_back(sound.name);
+        for (const PlayedSound& sound : sounds) out.emplace_back(kWellKnownSoundNames[static_cast<size_t>(sound.sound)]);
         return out;
-    }
-    mutable std::vector<NotedSound> sounds;
-
-  protected:
-    void PlayBoardSound(int32_t wellKnownSound, const Vector3& point) const override {
-        sounds.push_back({kWellKnownSoundNames[static_cast<size_t>(wellKnownSound)], point});
     }
 };
 
-using TestBoard = SoundNoting<MatchThreeMinigame>;
-
-class MatchThreeTest : public SceneTest {
+class MatchThreeTest : public MinigameTest {
   protected:
     static constexpr float kCell = 50.0f;
     // Grid origin of injected boards, relative to the board origin (0, 77) at 800 x 600.

@@ -25,20 +25,7 @@ class MatchThreeGameTest : public MatchThreeTest {
         WriteData("romeo_minigame/romeo_m3.txt", m3fix::Text(m3fix::BoardFile{}));
         AddText(500, "Rules of the soup");
         AddText(501, "The soup is done");
-        g_Application->SelectProfile(g_Application->AddProfile("Ann"));
-    }
-    void TearDown() override {
-        g_Application->SelectProfile(-1);
-        g_Application->Profiles().clear();
-        g_Application->TextTable().clear();
-        MatchThreeTest::TearDown();
-    }
-    static void AddText(int32_t number, const char* text) {
-        auto entry = std::make_unique<TextListEntry>();
-        entry->number = number;
-        entry->hasText = true;
-        entry->text = text;
-        g_Application->TextTable().push_back(std::move(entry));
+        UseProfile();
     }
     std::vector<std::string> Balloons() const {
         std::vector<std::string> out;
@@ -201,13 +188,13 @@ TEST_F(MatchThreeGameTest, EachVariantPlaysItsOwnSounds) {
                 {kAlchemyTitle.c_str(), "mg_alchemy_success", "mg_alchemy", "mg_alchemy_fail"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fail);
-        SoundNoting<MatchThreeMinigame> game(row.title, nullptr);
+        TestBoard game(row.title, nullptr);
         Inject(game, {"0123", "1230", "2301", "3012"});
         MatchThreeMinigame::SwapPieces(game.GetPieceAt(0, 0), game.GetPieceAt(1, 0));
         for (int32_t i = 0; i < 30; ++i) game.UpdateBoard(0.01f);
         EXPECT_EQ(game.SoundNames(), std::vector<std::string>{row.fail});
 
-        SoundNoting<MatchThreeMinigame> lines(row.title, nullptr);
+        TestBoard lines(row.title, nullptr);
         lines.barCount = 1;
         lines.goalTargets = {3};
         lines.goalCounts = {0};
