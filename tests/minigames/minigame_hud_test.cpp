@@ -268,7 +268,7 @@ TEST_F(MinigameHudTest, TheHintShowsTheWorldsRechargeOrItsReadyState) {
     g_HintRechargeAnimation = AddAnimation("recharge", 38);
     TestMinigame game("g");
     Run(game);
-    world.hintRechargeRemaining = 10.0f;
+    world.hintRechargeTime = 10.0f;
     world.hintRechargePeriod = 20.0f;
     game.DrawHud(1.0f, device.get());
     device->ClearCallLog();
@@ -279,7 +279,7 @@ TEST_F(MinigameHudTest, TheHintShowsTheWorldsRechargeOrItsReadyState) {
     EXPECT_FLOAT_EQ(quad[1], 84 + 467);
     EXPECT_FLOAT_EQ(quad[2], 38);
 
-    world.hintRechargeRemaining = 0.0f;
+    world.hintRechargeTime = 0.0f;
     game.hintActive = 1;
     device->ClearCallLog();
     game.DrawHud(1.0f, device.get());
