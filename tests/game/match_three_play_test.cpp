@@ -1,6 +1,6 @@
 // The match-three game played through window messages handed to the application in the game
-// state: the screen manager passes the mouse and the frames to a stand-in world hosting the
-// game (the game world does not host mini-games yet). A seeded board is played with swaps found
+// state: the screen manager passes the mouse and the frames to a world of the test's own that
+// hosts the game, whose sounds are noted. A seeded board is played with swaps found
 // by trying every exchange, one failed swap is undone with the variant's sound, the goal is
 // reached and the win recorded in the profile; a game closed unsolved records nothing.
 

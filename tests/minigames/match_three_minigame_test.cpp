@@ -29,7 +29,7 @@ class MatchThreeGameTest : public MatchThreeTest {
     }
     std::vector<std::string> Balloons() const {
         std::vector<std::string> out;
-        for (const auto& balloon : world.balloons) out.push_back(balloon.text);
+        for (const auto& balloon : world.textBalloons) out.push_back(balloon->text);
         return out;
     }
     static void Run(MatchThreeMinigame& game, float seconds, float dt = 0.125f) {
@@ -98,7 +98,7 @@ TEST_F(MatchThreeGameTest, MetGoalsWinAfterTwoSecondsWithTheTextAndTheProfileFla
     for (const auto& row : rows) {
         SCOPED_TRACE(row.flag);
         ASSERT_EQ(MinigameIndex(row.title), row.flag);
-        world.balloons.clear();
+        world.ClearTextBalloons();
         MatchThreeMinigame game(row.title, row.file);
         OpenAndRun(game);
         game.ArrangeSolution();
