@@ -1,5 +1,7 @@
-// Reads arbitrary bytes as the match-three data file, then opens the game, runs it, presses and
-// drags on every cell and beside the grid, asks for the hint and draws it on a recording device.
+// Reads the match-three data file made from the fuzzer's bytes (with an even first byte, as the
+// file's text; else as the records, one small signed number a byte, behind an image prefix),
+// then opens the game, runs it, presses and drags on the cells and beside the grid, asks for
+// the hint and draws it on a recording device.
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GameFolders folders;  // a fresh executable and per-user folder for the run
     static Drawing drawing;
     if (size > 1 << 12) return 0;
-    folders.WriteExe("DATA/m3.txt", std::string(reinterpret_cast<const char*>(data), size));
+    if (size == 0) return 0;
+    std::string text;
+    if (data[0] % 2 == 0) {
+        text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+    } else {
+        text = "p\n";
+        for (size_t i = 1; i + 1 < size; i += 2) {
+            text += std::to_string(static_cast<int8_t>(data[i])) + ";" +
+                    std::to_string(static_cast<int8_t>(data[i + 1])) + ";\n";
+        }
+    }
+    folders.WriteExe("DATA/m3.txt", text);
     SeedRandom(static_cast<uint32_t>(size));
     {
         MatchThreeMinigame game(size % 2 == 0 ? "soup" : "alchemy", "data\\m3.txt");
