@@ -4,12 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 
-#include "fixtures/sprite_sheet_builder.h"
-#include "image/animation_manager.h"
-#include "image/texture.h"
-#include "image/texture_manager.h"
 #include "leveldata/well_known_assets.h"
 #include "minigames/match_three_env.h"
 #include "render/sprite_fixture.h"
@@ -37,49 +32,13 @@ class MatchThreeDrawingTest : public MatchThreeTest {
         board.Restart();
     }
 
-    // The burst animation: a sprite sheet of 40 frames of 8 x 8.
-    void AddBurstAnimation() {
-        SpriteSheetBuilder layout;
-        layout.frameWidth = 8;
-        layout.frameHeight = 8;
-        SpriteSheetPart part;
-        for (int32_t i = 0; i < 40; ++i) part.frames.push_back(SpriteSheetFrameEntry{i * 8, 0, 0});
-        layout.parts.push_back(part);
-        WriteData("anim/burst.DAT", layout.Build());
-        WriteData("anim/burst_part00.bmp", texfix::Bmp24(texfix::Picture(320, 8, 0xFFFFFFFFu)));
-        g_FlyArrivalAnimation =
-            g_Application->GetAnimationManager().AddSpriteSheetAnimation("data\\anim\\burst.bmp", 40, 0, -1, 0, 1, 0, 0);
-    }
-
     // What each draw showed, in order: the image's name without prefix and extension ("obj01",
     // "sel02", "back"), "burst" for the arrival animation, "+" for additive blending.
     std::vector<std::string> Drawn() const {
-        TextureManager& textures = g_Application->GetTextureManager();
-        std::map<std::string, std::string> byArg;
-        for (int32_t handle = 0; handle < textures.GetCount(); ++handle) {
-            Texture* texture = textures.GetTexture(handle);
-            gfx::Texture* deviceTexture = textures.GetDeviceTexture(handle);
-            if (texture == nullptr || deviceTexture == nullptr) continue;
-            std::string name = texture->GetName();
-            name = name.substr(name.find_last_of("\\/") + 1);
-            for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::vector<std::string> out = DrawList();
+        for (std::string& name : out) {
             if (name.rfind("soup_", 0) == 0) name = name.substr(5);
-            name = name.substr(0, name.find('.'));
-            if (name.find("burst") != std::string::npos) name = "burst";
-            byArg["0, tex" + std::to_string(deviceTexture->Id())] = name;
-        }
-        std::vector<std::string> out;
-        std::string bound;
-        bool additive = false;
-        for (const auto& record : device->GetCallLog()) {
-            if (record.name == "SetTexture" && record.args.rfind("0, ", 0) == 0) bound = record.args;
-            if (record.name == "SetRenderState" && record.args.rfind("DestBlend, ", 0) == 0) {
-                additive = record.args == "DestBlend, 2";
-            }
-            if (record.name == "DrawPrimitive") {
-                const auto found = byArg.find(bound);
-                out.push_back((found != byArg.end() ? found->second : "?") + (additive ? "+" : ""));
-            }
+            if (name.find("burst") != std::string::npos) name = name.back() == '+' ? "burst+" : "burst";
         }
         return out;
     }
@@ -90,20 +49,12 @@ class MatchThreeDrawingTest : public MatchThreeTest {
         return Drawn();
     }
 
-    // The last immediate quad's rows (top, bottom) on the screen and its texture rows.
-    static std::array<float, 4> LastQuadRows() {
+    // The texture rows (top, bottom) of the last immediate quad.
+    static std::pair<float, float> LastQuadTextureRows() {
         const auto quad = ReadQuadBuffer<VertexScreen>(GetScreenRenderer()->GetScreenQuadBuffer());
-        float top = quad[0].y;
-        float bottom = quad[0].y;
-        float vTop = quad[0].v;
-        float vBottom = quad[0].v;
-        for (const VertexScreen& v : quad) {
-            top = std::min(top, v.y);
-            bottom = std::max(bottom, v.y);
-            vTop = std::min(vTop, v.v);
-            vBottom = std::max(vBottom, v.v);
-        }
-        return {top, bottom, vTop, vBottom};
+        std::pair<float, float> rows{quad[0].v, quad[0].v};
+        for (const VertexScreen& v : quad) rows = {std::min(rows.first, v.v), std::max(rows.second, v.v)};
+        return rows;
     }
     static float LastQuadAlpha() {
         const auto quad = ReadQuadBuffer<VertexScreen>(GetScreenRenderer()->GetScreenQuadBuffer());
@@ -143,7 +94,7 @@ TEST_F(MatchThreeDrawingTest, ABusyFrameHidesTheGlowsAndDrawsFlyingPiecesOverBar
     flying.timer = 0.5f;
     EXPECT_EQ(Draw(board), (std::vector<std::string>{"back", "obj01", "obj03", "bar", "door", "obj02", "sel02"}));
     // Near its goal the burst plays over it; once faded (timer 1.5) only the burst is left.
-    AddBurstAnimation();
+    g_FlyArrivalAnimation = AddAnimation("burst", 8);
     ASSERT_GE(g_FlyArrivalAnimation, 0);
     flying.timer = 0.95f;
     flying.opacity = 0.9f;
@@ -188,13 +139,14 @@ TEST_F(MatchThreeDrawingTest, BarsFillFromTheBottom) {
         board.goalTarget = c.target;
         const auto drawn = Draw(board);
         ASSERT_EQ(drawn.back(), "bar");
-        const auto rows = LastQuadRows();
-        // The bar image is 8 x 32 at (650, 60) on the board, whose origin is (0, 77).
-        EXPECT_NEAR(rows[1] - rows[0], 32.0f * c.fill, 0.01f);
+        const auto quad = LastQuad();  // left, top, width, height
+        EXPECT_NEAR(quad[3], 32.0f * c.fill, 0.01f);
         if (c.fill == 0.0f) continue;  // nothing visible
-        EXPECT_NEAR(rows[1] + 0.5f, 77.0f + 60.0f + 32.0f, 0.01f);
-        EXPECT_NEAR(rows[2], 1.0f - c.fill, 0.001f);
-        EXPECT_NEAR(rows[3], 1.0f, 0.001f);
+        // The bar image is 8 x 32 at (650, 60) on the board, whose origin is (0, 77).
+        EXPECT_NEAR(quad[1] + quad[3], 77.0f + 60.0f + 32.0f, 0.01f);
+        const auto rows = LastQuadTextureRows();
+        EXPECT_NEAR(rows.first, 1.0f - c.fill, 0.001f);
+        EXPECT_NEAR(rows.second, 1.0f, 0.001f);
     }
 }
 
@@ -209,7 +161,7 @@ TEST_F(MatchThreeDrawingTest, BarLayoutTilesFadeWithTheirDoorAndWithAKindChange)
     board.barCount = 2;
     EXPECT_EQ(Draw(board), (std::vector<std::string>{"back", "tile", "tile", "obj01", "obj02", "obj04", "obj03",
                                                      "bar01", "bar02"}));
-    // Kind 1's door has slid in fully: its tile is gone; kind 0's goal not met.
+    // Kind 1's door has slid in fully: its tile is drawn at opacity 0; kind 0's goal is not met.
     board.goalCounts = {0, 4};
     board.doorSlides = {0.0f, 1.0f};
     EXPECT_EQ(Draw(board), (std::vector<std::string>{"back", "tile", "tile", "obj01", "obj02", "obj04", "obj03",
