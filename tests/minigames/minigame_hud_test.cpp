@@ -286,6 +286,27 @@ TEST_F(MinigameHudTest, TheHintShowsTheWorldsRechargeOrItsReadyState) {
     EXPECT_EQ(DrawList(), (std::vector<std::string>{"mg_hint", "mg_hint+"}));
 }
 
+TEST_F(MinigameHudTest, AFlashingHintGlowsAndShinesAtTheFlashsStrength) {
+    UseScreen(1024, 768);
+    OnlyImage(kHudHint);
+    g_FlyGlowAnimation = AddAnimation("glow", 8);
+    TestMinigame game("g");
+    Run(game);
+    world.hintRechargeTime = 0.0f;
+    world.hintFlashPhase = 0.25f;  // t = 0.5: glow at full strength, the button twice at half
+    game.DrawHud(1.0f, device.get());
+    device->ClearCallLog();
+    game.DrawHud(1.0f, device.get());
+    EXPECT_EQ(DrawList(), (std::vector<std::string>{"glow_part00+", "glow_part00+", "mg_hint", "mg_hint+", "mg_hint+"}));
+    const auto quad = ReadQuadBuffer<VertexScreen>(GetScreenRenderer()->GetScreenQuadBuffer());
+    EXPECT_NEAR(static_cast<double>(quad[0].diffuse >> 24), 0.5 * 255.0, 1.0);
+    world.hintFlashPhase = 0.0f;
+    device->ClearCallLog();
+    game.DrawHud(1.0f, device.get());
+    EXPECT_EQ(DrawList(), std::vector<std::string>{"mg_hint"});
+    g_FlyGlowAnimation = -1;
+}
+
 TEST_F(MinigameHudTest, TheFadeOverlayCoversTheScreenOnlyBetweenOpaqueAndClear) {
     UseScreen(1024, 768);
     TestMinigame game("g");

@@ -246,6 +246,22 @@ TEST_F(MinigameShellTest, TheHintIsRefusedWhileRechargingOpeningClosingAndWinnin
     EXPECT_EQ(board.hints, 1);
 }
 
+TEST_F(MinigameShellTest, TheWorldsHintFlashesReadyOnceInTheFrameTheCooldownCrossesToZero) {
+    ShellBoard board("b");
+    Run(board);
+    board.hintCooldown = 0.15f;
+    world.hintFlashActive = 0;
+    board.Update(0.1f, nullptr, nullptr);
+    EXPECT_EQ(world.hintFlashActive, 0);
+    board.Update(0.1f, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(board.hintCooldown, 0.0f);
+    EXPECT_EQ(world.hintFlashActive, 1);
+    world.hintFlashActive = 0;
+    board.Update(0.1f, nullptr, nullptr);
+    board.Update(0.1f, nullptr, nullptr);
+    EXPECT_EQ(world.hintFlashActive, 0);
+}
+
 TEST_F(MinigameShellTest, TheCooldownIsMirroredIntoTheWorldsHintButtonEveryRunningFrame) {
     ShellBoard board("b");
     board.hintPeriod = 15.0f;
