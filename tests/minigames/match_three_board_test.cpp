@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kFile = "data\\m3\\soup.txt";
 
-class MatchThreeMinigameTest : public MatchThreeTest {
+class MatchThreeBoardTest : public MatchThreeTest {
   protected:
     void Load(TestBoard& board, const m3fix::BoardFile& file) {
         WriteData("m3/soup.txt", m3fix::Text(file));
@@ -45,7 +45,7 @@ class MatchThreeMinigameTest : public MatchThreeTest {
 
 // ---- Data file and images ----
 
-TEST_F(MatchThreeMinigameTest, SingleGoalFileFillsTheBoardAndRegistersItsImagesInTableOrder) {
+TEST_F(MatchThreeBoardTest, SingleGoalFileFillsTheBoardAndRegistersItsImagesInTableOrder) {
     // One image already known by name keeps its id.
     const int32_t known = g_Application->GetTextureManager().AddAlphaTexture("data\\m3\\soup_obj02.png", 1, 0, -1,
                                                                              nullptr, 0, 0, nullptr, 0);
@@ -84,7 +84,7 @@ TEST_F(MatchThreeMinigameTest, SingleGoalFileFillsTheBoardAndRegistersItsImagesI
     EXPECT_EQ(board.GetTextureId(9), -1);
 }
 
-TEST_F(MatchThreeMinigameTest, BarFileListsBarsGoalsAndDoorsInFileOrder) {
+TEST_F(MatchThreeBoardTest, BarFileListsBarsGoalsAndDoorsInFileOrder) {
     m3fix::BoardFile file;
     file.kinds = 5;
     file.bars = 2;
@@ -118,7 +118,7 @@ TEST_F(MatchThreeMinigameTest, BarFileListsBarsGoalsAndDoorsInFileOrder) {
     EXPECT_EQ(board.RemainingGoal(), 7);
 }
 
-TEST_F(MatchThreeMinigameTest, RestartReadsTheFileAgainAndEmptiesTheOldLists) {
+TEST_F(MatchThreeBoardTest, RestartReadsTheFileAgainAndEmptiesTheOldLists) {
     m3fix::BoardFile file;
     file.kinds = 4;
     file.bars = 1;
@@ -132,7 +132,7 @@ TEST_F(MatchThreeMinigameTest, RestartReadsTheFileAgainAndEmptiesTheOldLists) {
     EXPECT_EQ(board.barPositions.size(), 1u);
 }
 
-TEST_F(MatchThreeMinigameTest, AMalformedRecordEndsTheReadingWithWhatWasRead) {
+TEST_F(MatchThreeBoardTest, AMalformedRecordEndsTheReadingWithWhatWasRead) {
     WriteData("m3/soup.txt", "data\\m3\\soup\n4;0;\n500;501;\n50;50;\n3;3;\n100;40;\nx;60;\n700;100;\n12;0;\n");
     board.dataFile = kFile;
     board.ReadHeader();
@@ -143,7 +143,7 @@ TEST_F(MatchThreeMinigameTest, AMalformedRecordEndsTheReadingWithWhatWasRead) {
     EXPECT_EQ(board.goalTarget, 0);
 }
 
-TEST_F(MatchThreeMinigameTest, MissingFileGivesTheEmptyBoardWithoutImages) {
+TEST_F(MatchThreeBoardTest, MissingFileGivesTheEmptyBoardWithoutImages) {
     board.dataFile = "data\\m3\\none.txt";
     board.ReadHeader();
     board.Restart();
@@ -172,7 +172,7 @@ struct BadValues {
     }
 };
 
-TEST_F(MatchThreeMinigameTest, ValuesABoardCannotPlayGiveTheEmptyBoardWithoutHangOrCrash) {
+TEST_F(MatchThreeBoardTest, ValuesABoardCannotPlayGiveTheEmptyBoardWithoutHangOrCrash) {
     const BadValues cases[] = {
         {"cell width 0", 4, 0, 0, 50, 4, 4, true},
         {"cell height 0", 4, 0, 50, 0, 4, 4, true},
@@ -202,7 +202,7 @@ TEST_F(MatchThreeMinigameTest, ValuesABoardCannotPlayGiveTheEmptyBoardWithoutHan
     }
 }
 
-TEST_F(MatchThreeMinigameTest, BoardsWithinTheLimitsAreBuilt) {
+TEST_F(MatchThreeBoardTest, BoardsWithinTheLimitsAreBuilt) {
     const BadValues cases[] = {
         {"two kinds on 2 x 2", 2, 0, 50, 50, 2, 2, true},
         {"one kind on 1 x 2", 1, 0, 50, 50, 1, 2, true},
@@ -219,9 +219,37 @@ TEST_F(MatchThreeMinigameTest, BoardsWithinTheLimitsAreBuilt) {
     }
 }
 
+TEST_F(MatchThreeBoardTest, HitTestTakesWholePixelsAndFarOriginsFindNoCell) {
+    const struct {
+        int32_t originX, originY, cell;
+        int32_t x, y;
+        int32_t expected;
+    } cases[] = {
+        {100, 40, 50, 100, 77 + 40, 0},
+        {100, 40, 50, 149, 77 + 89, 0},
+        {100, 40, 50, 150, 77 + 40, 4},
+        {100, 40, 50, 99, 77 + 40, -1},
+        {100, 40, 50, 300, 77 + 40, -1},  // past the last column
+        {2147483647, 40, 50, 300, 300, -1},
+        {-2147483647 - 1, -2147483647 - 1, 50, 300, 300, -1},
+        {0, 0, 2147483647, 300, 300, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.originX) + " " + std::to_string(c.x));
+        m3fix::BoardFile file;
+        file.origin = {c.originX, c.originY};
+        file.cellWidth = c.cell;
+        file.cellHeight = c.cell;
+        TestBoard fresh;
+        Load(fresh, file);
+        ASSERT_EQ(fresh.columns, 4);
+        EXPECT_EQ(fresh.HitTestCell(c.x, c.y), c.expected);
+    }
+}
+
 // ---- The deal ----
 
-TEST_F(MatchThreeMinigameTest, TheDealNeverHoldsALineOfThreeOverManySeeds) {
+TEST_F(MatchThreeBoardTest, TheDealNeverHoldsALineOfThreeOverManySeeds) {
     m3fix::BoardFile file;
     file.kinds = 3;
     file.columns = 9;
@@ -236,7 +264,7 @@ TEST_F(MatchThreeMinigameTest, TheDealNeverHoldsALineOfThreeOverManySeeds) {
     }
 }
 
-TEST_F(MatchThreeMinigameTest, KindsAreDrawnColumnByColumnAgainstTheTwoLeftAndTheTwoAbove) {
+TEST_F(MatchThreeBoardTest, KindsAreDrawnColumnByColumnAgainstTheTwoLeftAndTheTwoAbove) {
     m3fix::BoardFile file;
     file.kinds = 3;
     file.columns = 5;
@@ -273,7 +301,7 @@ struct LineCase {
     int32_t collected;
 };
 
-TEST_F(MatchThreeMinigameTest, CollectMatchesTakesWholeLinesAndShapes) {
+TEST_F(MatchThreeBoardTest, CollectMatchesTakesWholeLinesAndShapes) {
     const LineCase cases[] = {
         {"no line", {"0123", "1230", "2301"}, 0},
         {"line of three", {"0001", "1213", "2121"}, 3},
@@ -301,7 +329,7 @@ TEST_F(MatchThreeMinigameTest, CollectMatchesTakesWholeLinesAndShapes) {
     }
 }
 
-TEST_F(MatchThreeMinigameTest, BarLayoutFillersAndMetKindsVanishWantedKindsFly) {
+TEST_F(MatchThreeBoardTest, BarLayoutFillersAndMetKindsVanishWantedKindsFly) {
     Inject(board, {"000", "111", "222"}, 3);
     board.barCount = 2;
     board.collectPoints = {Vector3(600, 50, 0), Vector3(600, 250, 0)};
@@ -323,7 +351,7 @@ TEST_F(MatchThreeMinigameTest, BarLayoutFillersAndMetKindsVanishWantedKindsFly) 
     EXPECT_LE(sparkles, 3u * 24 + 6u * 19);
 }
 
-TEST_F(MatchThreeMinigameTest, AWantedKindSendsEveryPieceOfTheLineAndOvercounts) {
+TEST_F(MatchThreeBoardTest, AWantedKindSendsEveryPieceOfTheLineAndOvercounts) {
     Inject(board, {"0001", "1212", "2121"}, 3);
     board.barCount = 1;
     board.collectPoints = {Vector3(600, 50, 0)};
@@ -341,7 +369,7 @@ TEST_F(MatchThreeMinigameTest, AWantedKindSendsEveryPieceOfTheLineAndOvercounts)
     EXPECT_EQ(board.RemainingGoal(), 0);
 }
 
-TEST_F(MatchThreeMinigameTest, PossibleMoveSearch) {
+TEST_F(MatchThreeBoardTest, PossibleMoveSearch) {
     const struct {
         const char* what;
         std::vector<std::string> rows;
@@ -362,7 +390,7 @@ TEST_F(MatchThreeMinigameTest, PossibleMoveSearch) {
     }
 }
 
-TEST_F(MatchThreeMinigameTest, EveryHintCandidateMakesALineAndACrossIsListedTwice) {
+TEST_F(MatchThreeBoardTest, EveryHintCandidateMakesALineAndACrossIsListedTwice) {
     const std::vector<std::string> rows = {"31023", "23012", "00103", "12321", "31231"};
     Inject(board, rows);
     const auto candidates = board.FindHintCandidates();
@@ -383,10 +411,10 @@ TEST_F(MatchThreeMinigameTest, EveryHintCandidateMakesALineAndACrossIsListedTwic
 
 // ---- Input ----
 
-class MatchThreeInputTest : public MatchThreeMinigameTest {
+class MatchThreeInputTest : public MatchThreeBoardTest {
   protected:
     void SetUp() override {
-        MatchThreeMinigameTest::SetUp();
+        MatchThreeBoardTest::SetUp();
         Inject(board, {"0123", "1230", "2301", "3012"});
     }
     void Press(int32_t column, int32_t row, int32_t button = 0) {
@@ -528,7 +556,7 @@ TEST_F(MatchThreeInputTest, ADragOffTheGridStaysArmedAndABusyBoardStillSwapsByDr
 
 // ---- Frame logic ----
 
-TEST_F(MatchThreeMinigameTest, PiecesFallAt350PixelsASecondAndNewOnesQueueAboveTheGrid) {
+TEST_F(MatchThreeBoardTest, PiecesFallAt350PixelsASecondAndNewOnesQueueAboveTheGrid) {
     Inject(board, {"0.1", "...", "213"}, 4);
     // Column 0 has a gap at row 1, column 1 is empty but for its bottom cell.
     MatchThreePiece* top = board.GetPieceAt(0, 0);
@@ -559,7 +587,7 @@ TEST_F(MatchThreeMinigameTest, PiecesFallAt350PixelsASecondAndNewOnesQueueAboveT
     EXPECT_EQ(c1Top->opacity, 1.0f);
 }
 
-TEST_F(MatchThreeMinigameTest, AFlightIsCountedAtOnePointFiveAndRemovedAtTwo) {
+TEST_F(MatchThreeBoardTest, AFlightIsCountedAtOnePointFiveAndRemovedAtTwo) {
     for (int32_t variant : {0, 1}) {
         SCOPED_TRACE(variant);
         TestBoard fresh;
@@ -608,7 +636,7 @@ TEST_F(MatchThreeMinigameTest, AFlightIsCountedAtOnePointFiveAndRemovedAtTwo) {
     }
 }
 
-TEST_F(MatchThreeMinigameTest, ALongFrameStillCountsAFlownPieceOnce) {
+TEST_F(MatchThreeBoardTest, ALongFrameStillCountsAFlownPieceOnce) {
     const struct {
         float timer, dt;
     } cases[] = {{1.45f, 0.5f}, {0.7f, 1.0f}, {0.75f, 0.7f}, {1.49f, 0.01f}};
@@ -628,7 +656,7 @@ TEST_F(MatchThreeMinigameTest, ALongFrameStillCountsAFlownPieceOnce) {
     }
 }
 
-TEST_F(MatchThreeMinigameTest, AVanishingPieceKeepsItsCellForHalfASecond) {
+TEST_F(MatchThreeBoardTest, AVanishingPieceKeepsItsCellForHalfASecond) {
     Inject(board, {"0123", "0231", "0312", "1230"}, 4);
     board.barCount = 1;
     board.goalTargets = {0};
@@ -654,7 +682,7 @@ TEST_F(MatchThreeMinigameTest, AVanishingPieceKeepsItsCellForHalfASecond) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "mg_alchemy_regular"), 3);
 }
 
-TEST_F(MatchThreeMinigameTest, AVanishingLineAboveAFlyingOneBlocksTheRefillUntilItIsGone) {
+TEST_F(MatchThreeBoardTest, AVanishingLineAboveAFlyingOneBlocksTheRefillUntilItIsGone) {
     // One column: a filler line over a wanted line.
     Inject(board, {"2", "2", "2", "0", "0", "0"}, 3);
     board.barCount = 1;
@@ -693,7 +721,7 @@ TEST_F(MatchThreeMinigameTest, AVanishingLineAboveAFlyingOneBlocksTheRefillUntil
     }
 }
 
-TEST_F(MatchThreeMinigameTest, ABoardWithoutAMoveIsReshuffledOnlyAfterATriedSwap) {
+TEST_F(MatchThreeBoardTest, ABoardWithoutAMoveIsReshuffledOnlyAfterATriedSwap) {
     Inject(board, {"0123", "1230", "2301", "3012"});
     for (int32_t frame = 0; frame < 10; ++frame) board.UpdateBoard(0.01f);
     EXPECT_EQ(CountInState(board, MatchThreePiece::kChangingKind), 0);
@@ -715,7 +743,7 @@ TEST_F(MatchThreeMinigameTest, ABoardWithoutAMoveIsReshuffledOnlyAfterATriedSwap
     }
 }
 
-TEST_F(MatchThreeMinigameTest, DoorsSlideInHalfASecondOnceTheirGoalIsMet) {
+TEST_F(MatchThreeBoardTest, DoorsSlideInHalfASecondOnceTheirGoalIsMet) {
     Inject(board, {"0123"});
     board.goalTarget = 0;
     board.UpdateBoard(0.25f);
@@ -735,7 +763,7 @@ TEST_F(MatchThreeMinigameTest, DoorsSlideInHalfASecondOnceTheirGoalIsMet) {
     EXPECT_EQ(bars.RemainingGoal(), 1);
 }
 
-TEST_F(MatchThreeMinigameTest, TheHintPulsesFiveTimesOverFiveSeconds) {
+TEST_F(MatchThreeBoardTest, TheHintPulsesFiveTimesOverFiveSeconds) {
     Inject(board, {"0010", "1201"});
     const size_t before = world.Effects().size();
     board.ShowHint();
@@ -761,7 +789,7 @@ TEST_F(MatchThreeMinigameTest, TheHintPulsesFiveTimesOverFiveSeconds) {
     EXPECT_EQ(none.hintPulsesLeft, 5);
 }
 
-TEST_F(MatchThreeMinigameTest, CopyGivesTheSamePiecesInTheSameCellsAndStates) {
+TEST_F(MatchThreeBoardTest, CopyGivesTheSamePiecesInTheSameCellsAndStates) {
     Inject(board, {"0001", "1213", "2121"});
     board.collectPoint = Vector3(700, 100, 0);
     board.goalTarget = 9;
