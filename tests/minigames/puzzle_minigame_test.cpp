@@ -161,6 +161,7 @@ TEST_F(PuzzleTest, EdgeDropIsPushedInsideAndAnInsideDropStays) {
     auto game = OpenPuzzle(0);
     PickUp(*game, 0);
     PuzzlePiece& piece = *const_cast<PuzzlePiece*>(game->Pieces().back().get());
+    TakeSounds();
     Press(*game, 20, 200);
     EXPECT_EQ(piece.state, kPieceReturning);
     EXPECT_TRUE(piece.target.Equals(Vector3(40, 200, 0)));

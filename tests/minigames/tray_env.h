@@ -52,11 +52,7 @@ class TrayGeometryTest : public ::testing::Test {
         return Register(name, picture);
     }
     Texture* Register(const std::string& name, const texfix::Picture& picture) {
-        std::string relative = name + "_mm00.png";
-        for (char& c : relative) {
-            if (c == '\\') c = '/';
-        }
-        const std::filesystem::path file = folders->ExeFolder() / "DATA" / relative;
+        const std::filesystem::path file = folders->ExeFolder() / ExeRelative(name + "_mm00.png");
         std::filesystem::create_directories(file.parent_path());
         EXPECT_TRUE(texfix::WriteWithMagick(file, picture, true)) << name;
         TextureManager& textures = g_Application->GetTextureManager();
@@ -65,6 +61,17 @@ class TrayGeometryTest : public ::testing::Test {
         Texture* texture = textures.GetTexture(id);
         if (texture != nullptr) texture->EnsureLoaded();
         return texture;
+    }
+
+    // Where the file layer finds a game file name below the executable's folder: in DATA, which
+    // goes in front unless the name starts with it.
+    static std::string ExeRelative(const std::string& gameName) {
+        std::string path = gameName;
+        for (char& c : path) {
+            if (c == '\\') c = '/';
+        }
+        const bool hasData = path.size() > 5 && (path.compare(0, 5, "data/") == 0 || path.compare(0, 5, "DATA/") == 0);
+        return "DATA/" + (hasData ? path.substr(5) : path);
     }
 
     std::unique_ptr<GameFolders> folders;

@@ -84,13 +84,13 @@ class TrayGameTest : public TrayGeometryTest {
 
     // The data file under DATA at the game's path.
     void WriteDataFile(const std::string& gamePath, const trayfix::TrayDataDesc& desc) {
-        folders->WriteExe("DATA/" + Slashed(gamePath), desc.Build());
+        folders->WriteExe(ExeRelative(gamePath), desc.Build());
     }
     // A piece picture "<prefix>NN.png" (read from its first level file).
     void WritePiecePicture(const std::string& prefix, int32_t number, const texfix::Picture& picture) {
         char suffix[32];
         std::snprintf(suffix, sizeof(suffix), "%02i_mm00.png", number);
-        const std::filesystem::path file = folders->ExeFolder() / "DATA" / Slashed(prefix + suffix);
+        const std::filesystem::path file = folders->ExeFolder() / ExeRelative(prefix + suffix);
         std::filesystem::create_directories(file.parent_path());
         ASSERT_TRUE(texfix::WriteWithMagick(file, picture, true)) << prefix << number;
     }
@@ -104,11 +104,4 @@ class TrayGameTest : public TrayGeometryTest {
     }
 
     static void PointAt(int32_t x, int32_t y) { g_Application->GetMouseCursor().SetPosition(x, y); }
-
-    static std::string Slashed(std::string path) {
-        for (char& c : path) {
-            if (c == '\\') c = '/';
-        }
-        return path;
-    }
 };
