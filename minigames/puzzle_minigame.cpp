@@ -44,10 +44,6 @@ int32_t PuzzleMinigame::Restart() {
     return kStatusOk;
 }
 
-Vector3 PuzzleMinigame::ScatterPosition(int32_t i, int32_t quarterTurn) const {
-    return tray.ScatterPosition(ImageAt(i), quarterTurn);
-}
-
 int32_t PuzzleMinigame::ArrangeSolution() {
     for (auto& piece : pieces) piece->state = kPiecePlaced;
     return kStatusOk;
@@ -72,34 +68,11 @@ int32_t PuzzleMinigame::Reset() {
     return kStatusOk;
 }
 
-int32_t PuzzleMinigame::Open() {
-    if (!BeginOpen()) return kStatusOk;
-    rotateHovered = 0;
-    Restart();
-    return kStatusOk;
-}
-
-int32_t PuzzleMinigame::LoadResources() {
-    LoadImages();
-    return kStatusOk;
-}
-
-int32_t PuzzleMinigame::ReleaseResources() {
-    ReleaseImages();
-    return kStatusOk;
-}
-
 int32_t PuzzleMinigame::HitTestPiece(int32_t index, float x, float y) const {
     if (!IsPieceIndex(index)) return 0;
     const PuzzlePiece& piece = *pieces[static_cast<size_t>(index)];
     if (piece.state == kPiecePlaced) return 0;
     return PieceTray::HitTestTurned(PieceImage(piece), piece, x, y) ? 1 : 0;
-}
-
-void PuzzleMinigame::ReturnPieceToTray(int32_t index) {
-    if (!IsPieceIndex(index)) return;
-    PuzzlePiece& piece = *pieces[static_cast<size_t>(index)];
-    tray.ReturnPiece(PieceImage(piece), piece);
 }
 
 int32_t PuzzleMinigame::OnMouseMove(int32_t x, int32_t y) {
@@ -108,12 +81,7 @@ int32_t PuzzleMinigame::OnMouseMove(int32_t x, int32_t y) {
     rotateHovered = 0;
     if (ShellMouseMove(x, y) != 0) return 1;
     if (effectTimer < 0.0f) HoverRotateButton(x, y, rotateBefore);
-    const Vector3 board = ToBoard(x, y);
-    if (PuzzlePiece* carried = CarriedPiece()) {
-        carried->position = board;
-    } else {
-        hoveredPiece = TopmostPiece([&](int32_t k) { return HitTestPiece(k, board.x, board.y) != 0; });
-    }
+    TrackPointer(ToBoard(x, y));
     return 1;
 }
 
@@ -127,17 +95,11 @@ int32_t PuzzleMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneO
             const Vector3 centre = RotateButtonCentre();
             PlayAt(kSoundMenuClickMisc, centre.x, centre.y);
             rotateHovered = 1;
-            if (PuzzlePiece* carried = CarriedPiece()) {
-                carried->quarterTurn = PieceTray::NextQuarterTurn(carried->quarterTurn);
-                PlayAtCursor(kSoundMgPuzzleTurn);
-            }
+            if (TurnCarriedPiece()) PlayAtCursor(kSoundMgPuzzleTurn);
             return 1;
         }
         if (button == 2) {
-            PuzzlePiece* carried = CarriedPiece();
-            if (carried == nullptr) return 1;
-            PlayAtCursor(kSoundMgPuzzleTurn);
-            carried->quarterTurn = PieceTray::NextQuarterTurn(carried->quarterTurn);
+            if (TurnCarriedPiece()) PlayAtCursor(kSoundMgPuzzleTurn);
             return 1;
         }
     }
@@ -148,14 +110,7 @@ int32_t PuzzleMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneO
         DropCarriedPiece(board.x, board.y);
         return 1;
     }
-    const int32_t hit = TopmostPiece([&](int32_t k) { return HitTestPiece(k, board.x, board.y) != 0; });
-    if (hit >= 0) {
-        carriedPiece = MoveToTop(pieces, hit, nullptr);
-        PuzzlePiece& piece = *pieces.back();
-        piece.position = board;
-        piece.state = kPieceFree;
-        PlayAtCursor(kSoundMgPickup);
-    }
+    if (PickUpAt(board)) PlayAtCursor(kSoundMgPickup);
     return 1;
 }
 

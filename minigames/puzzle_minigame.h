@@ -26,9 +26,6 @@ class PuzzleMinigame : public TrayMinigame {
     std::unique_ptr<LevelMinigame> Clone() const override;
     int32_t UseHint() override;
     int32_t Reset() override;
-    int32_t Open() override;
-    int32_t LoadResources() override;
-    int32_t ReleaseResources() override;
     int32_t OnMouseMove(int32_t x, int32_t y) override;
     int32_t OnMouseDown(int32_t x, int32_t y, int32_t button, SceneObject** hover, SceneObject** highlight) override;
     int32_t Update(float dt, SceneObject** hover, SceneObject** highlight) override;
@@ -36,12 +33,7 @@ class PuzzleMinigame : public TrayMinigame {
 
     // 1 when the board point is on an opaque pixel of that piece as drawn; 0 for an index out of
     // range, a placed piece or a missing image.
-    int32_t HitTestPiece(int32_t index, float x, float y) const;
-    // Sends the piece back into the tray when it lies outside (state returning); a piece inside
-    // stays where it is.
-    void ReturnPieceToTray(int32_t index);
-    // A random start position in the tray for piece i at that quarter turn.
-    Vector3 ScatterPosition(int32_t i, int32_t quarterTurn) const;
+    int32_t HitTestPiece(int32_t index, float x, float y) const override;
     // Puts the carried piece down at a board point: placed when it is upright and its top-left
     // corner lies within the snap tolerance of its place, else back to the tray.
     void DropCarriedPiece(float x, float y);

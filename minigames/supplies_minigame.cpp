@@ -90,10 +90,6 @@ void SuppliesMinigame::ComputeMask(PuzzlePiece& piece) const {
     }
 }
 
-Vector3 SuppliesMinigame::ScatterPosition(int32_t i, int32_t quarterTurn) const {
-    return tray.ScatterPosition(ImageAt(i), quarterTurn);
-}
-
 int32_t SuppliesMinigame::ArrangeSolution() {
     for (auto& piece : pieces) piece->state = kPiecePlaced;
     return kStatusOk;
@@ -127,23 +123,6 @@ int32_t SuppliesMinigame::Reset() {
     return kStatusOk;
 }
 
-int32_t SuppliesMinigame::Open() {
-    if (!BeginOpen()) return kStatusOk;
-    rotateHovered = 0;
-    Restart();
-    return kStatusOk;
-}
-
-int32_t SuppliesMinigame::LoadResources() {
-    LoadImages();
-    return kStatusOk;
-}
-
-int32_t SuppliesMinigame::ReleaseResources() {
-    ReleaseImages();
-    return kStatusOk;
-}
-
 uint8_t SuppliesMinigame::CellAt(int32_t column, int32_t row) const {
     if (occupancy.empty() || column < 0 || row < 0 || column >= gridColumns || row >= gridRows) return 0;
     return occupancy[static_cast<size_t>(column * gridRows + row)];
@@ -162,12 +141,6 @@ int32_t SuppliesMinigame::HitTestPiece(int32_t index, float x, float y) const {
                                 TruncToInt(std::floor(y - piece.position.y)))
                ? 1
                : 0;
-}
-
-void SuppliesMinigame::ReturnPieceToTray(int32_t index) {
-    if (!IsPieceIndex(index)) return;
-    PuzzlePiece& piece = *pieces[static_cast<size_t>(index)];
-    tray.ReturnPiece(PieceImage(piece), piece);
 }
 
 void SuppliesMinigame::CellOfPlaced(const PuzzlePiece& piece, int32_t* column, int32_t* row) const {
@@ -220,12 +193,7 @@ int32_t SuppliesMinigame::OnMouseMove(int32_t x, int32_t y) {
     rotateHovered = 0;
     if (ShellMouseMove(x, y) != 0) return 1;
     if (effectTimer < 0.0f) HoverRotateButton(x, y, rotateBefore);
-    const Vector3 board = ToBoard(x, y);
-    if (PuzzlePiece* carried = CarriedPiece()) {
-        carried->position = board;
-    } else {
-        hoveredPiece = TopmostPiece([&](int32_t k) { return HitTestPiece(k, board.x, board.y) != 0; });
-    }
+    TrackPointer(ToBoard(x, y));
     return 1;
 }
 
@@ -241,7 +209,7 @@ int32_t SuppliesMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, Scen
             rotateHovered = 1;
         }
         if (onButton || button == 2) {
-            if (PuzzlePiece* carried = CarriedPiece()) carried->quarterTurn = PieceTray::NextQuarterTurn(carried->quarterTurn);
+            TurnCarriedPiece();
             return 1;
         }
     }
@@ -252,12 +220,7 @@ int32_t SuppliesMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, Scen
         DropCarriedPiece(board.x, board.y);
         return 1;
     }
-    const int32_t hit = TopmostPiece([&](int32_t k) { return HitTestPiece(k, board.x, board.y) != 0; });
-    if (hit >= 0) {
-        carriedPiece = MoveToTop(pieces, hit, nullptr);
-        PuzzlePiece& piece = *pieces.back();
-        piece.position = board;
-        piece.state = kPieceFree;
+    if (PickUpAt(board)) {
         RebuildOccupancy();
         PlayAtCursor(kSoundMgPickup);
     }

@@ -30,9 +30,6 @@ class SuppliesMinigame : public TrayMinigame {
     std::unique_ptr<LevelMinigame> Clone() const override;
     int32_t UseHint() override;
     int32_t Reset() override;
-    int32_t Open() override;
-    int32_t LoadResources() override;
-    int32_t ReleaseResources() override;
     int32_t OnMouseMove(int32_t x, int32_t y) override;
     int32_t OnMouseDown(int32_t x, int32_t y, int32_t button, SceneObject** hover, SceneObject** highlight) override;
     int32_t Update(float dt, SceneObject** hover, SceneObject** highlight) override;
@@ -41,9 +38,7 @@ class SuppliesMinigame : public TrayMinigame {
     // 1 when the board point is on an opaque pixel of that piece as drawn (unturned from its
     // top-left corner when placed, turned around its centre otherwise); 0 for a bad index or a
     // missing image.
-    int32_t HitTestPiece(int32_t index, float x, float y) const;
-    Vector3 ScatterPosition(int32_t i, int32_t quarterTurn) const;
-    void ReturnPieceToTray(int32_t index);
+    int32_t HitTestPiece(int32_t index, float x, float y) const override;
     // Marks the grid cells under the mask cells of every placed piece that lies wholly on the grid.
     void RebuildOccupancy();
     // 1 when the piece's mask fits wholly on the grid at that cell with none of its filled cells

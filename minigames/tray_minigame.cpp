@@ -8,6 +8,7 @@
 
 #include "core/application.h"
 #include "core/random.h"
+#include "core/status.h"
 #include "flow/screen_manager.h"
 #include "gui/mouse_cursor.h"
 #include "image/texture.h"
@@ -60,7 +61,59 @@ bool TrayMinigame::ReadRecords(std::vector<std::pair<int32_t, int32_t>>* records
     return true;
 }
 
+int32_t TrayMinigame::Open() {
+    if (!BeginOpen()) return kStatusOk;
+    rotateHovered = 0;
+    Restart();
+    return kStatusOk;
+}
+
+int32_t TrayMinigame::LoadResources() {
+    LoadImages();
+    return kStatusOk;
+}
+
+int32_t TrayMinigame::ReleaseResources() {
+    ReleaseImages();
+    return kStatusOk;
+}
+
 int32_t TrayMinigame::GetImageTextureId(int32_t entry) const { return GetImageId(entry); }
+
+Vector3 TrayMinigame::ScatterPosition(int32_t i, int32_t quarterTurn) const {
+    return tray.ScatterPosition(ImageAt(i), quarterTurn);
+}
+
+void TrayMinigame::ReturnPieceToTray(int32_t index) {
+    if (!IsPieceIndex(index)) return;
+    PuzzlePiece& piece = *pieces[static_cast<size_t>(index)];
+    tray.ReturnPiece(PieceImage(piece), piece);
+}
+
+void TrayMinigame::TrackPointer(const Vector3& board) {
+    if (PuzzlePiece* carried = CarriedPiece()) {
+        carried->position = board;
+    } else {
+        hoveredPiece = PieceAt(board);
+    }
+}
+
+bool TrayMinigame::PickUpAt(const Vector3& board) {
+    const int32_t hit = PieceAt(board);
+    if (hit < 0) return false;
+    carriedPiece = MoveToTop(pieces, hit, nullptr);
+    PuzzlePiece& piece = *pieces.back();
+    piece.position = board;
+    piece.state = kPieceFree;
+    return true;
+}
+
+bool TrayMinigame::TurnCarriedPiece() {
+    PuzzlePiece* carried = CarriedPiece();
+    if (carried == nullptr) return false;
+    carried->quarterTurn = PieceTray::NextQuarterTurn(carried->quarterTurn);
+    return true;
+}
 
 const Vector3* TrayMinigame::PointAt(int32_t entry) const {
     if (entry < 0 || entry >= static_cast<int32_t>(points.size())) return nullptr;

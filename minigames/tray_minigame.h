@@ -19,8 +19,20 @@ constexpr int32_t kMaxTrayPieces = 256;
 
 class TrayMinigame : public Minigame {
   public:
+    // When closed: opening, the rotate button's hover cleared, and a fresh board (Restart).
+    int32_t Open() override;
+    int32_t LoadResources() override;
+    int32_t ReleaseResources() override;
+
     // The texture id of an image list entry; -1 for an entry outside the list.
     int32_t GetImageTextureId(int32_t entry) const;
+    // A random start position in the tray for piece i at that quarter turn.
+    Vector3 ScatterPosition(int32_t i, int32_t quarterTurn) const;
+    // Sends the piece back into the tray when it lies outside (state returning); a piece inside
+    // stays where it is.
+    void ReturnPieceToTray(int32_t index);
+    // 1 when the board point is on an opaque pixel of the piece of that list entry as drawn.
+    virtual int32_t HitTestPiece(int32_t index, float x, float y) const = 0;
 
     // Read-only views for tests and the drawing.
     const PieceList& Pieces() const { return pieces; }
@@ -65,7 +77,7 @@ class TrayMinigame : public Minigame {
             auto piece = std::make_unique<PuzzlePiece>();
             piece->index = i;
             if (rotationFlag == 0) piece->quarterTurn = 0;
-            piece->position = tray.ScatterPosition(ImageAt(i), piece->quarterTurn);
+            piece->position = ScatterPosition(i, piece->quarterTurn);
             prepare(*piece);
             InsertShuffled(pieces, std::move(piece));
         }
@@ -79,6 +91,18 @@ class TrayMinigame : public Minigame {
         return -1;
     }
     PuzzlePiece* CarriedPiece() const;
+    // The topmost piece under the board point; -1 for none.
+    int32_t PieceAt(const Vector3& board) const {
+        return TopmostPiece([&](int32_t k) { return HitTestPiece(k, board.x, board.y) != 0; });
+    }
+    // Pointer moves: the carried piece follows the board point, else the hovered piece is the one
+    // under it.
+    void TrackPointer(const Vector3& board);
+    // Picks up the topmost piece under the board point: it goes to the top of the drawing order,
+    // is centred on the point, becomes free and carried; false when none is hit.
+    bool PickUpAt(const Vector3& board);
+    // The carried piece turns by a quarter; false when none is carried.
+    bool TurnCarriedPiece();
     // A valid index into the piece list.
     bool IsPieceIndex(int32_t k) const { return k >= 0 && k < static_cast<int32_t>(pieces.size()); }
 

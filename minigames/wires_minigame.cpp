@@ -73,23 +73,6 @@ int32_t WiresMinigame::Reset() {
     return kStatusOk;
 }
 
-int32_t WiresMinigame::Open() {
-    if (!BeginOpen()) return kStatusOk;
-    rotateHovered = 0;
-    Restart();
-    return kStatusOk;
-}
-
-int32_t WiresMinigame::LoadResources() {
-    LoadImages();
-    return kStatusOk;
-}
-
-int32_t WiresMinigame::ReleaseResources() {
-    ReleaseImages();
-    return kStatusOk;
-}
-
 int32_t WiresMinigame::HitTestPiece(int32_t index, float x, float y) const {
     if (!IsPieceIndex(index)) return 0;
     const PuzzlePiece& piece = *pieces[static_cast<size_t>(index)];
@@ -108,12 +91,7 @@ int32_t WiresMinigame::OnMouseMove(int32_t x, int32_t y) {
     if (ShellMouseMove(x, y) != 0) return 1;
     if (effectTimer >= 0.0f) return 1;
     HoverRotateButton(x, y, rotateBefore);
-    const Vector3 board = ToBoard(x, y);
-    if (PuzzlePiece* held = CarriedPiece()) {
-        held->position = board;
-        return 1;
-    }
-    hoveredPiece = TopmostPiece([&](int32_t k) { return HitTestPiece(k, board.x, board.y) != 0; });
+    TrackPointer(ToBoard(x, y));
     return 1;
 }
 
@@ -130,7 +108,7 @@ int32_t WiresMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneOb
             rotateHovered = 1;
         }
         if (onButton || button == 2) {
-            if (PuzzlePiece* held = CarriedPiece()) held->quarterTurn = PieceTray::NextQuarterTurn(held->quarterTurn);
+            TurnCarriedPiece();
             return 1;
         }
     }
@@ -142,14 +120,7 @@ int32_t WiresMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneOb
         PutDownHeldPiece(board.x, board.y);
         return 1;
     }
-    const int32_t hit = TopmostPiece([&](int32_t k) { return HitTestPiece(k, board.x, board.y) != 0; });
-    if (hit >= 0) {
-        carriedPiece = MoveToTop(pieces, hit, nullptr);
-        PuzzlePiece& piece = *pieces.back();
-        piece.position = board;
-        piece.state = kPieceFree;
-        PlayAtCursor(kSoundMgPickup);
-    }
+    if (PickUpAt(board)) PlayAtCursor(kSoundMgPickup);
     return 1;
 }
 

@@ -24,9 +24,6 @@ class WiresMinigame : public TrayMinigame {
     std::unique_ptr<LevelMinigame> Clone() const override;
     int32_t UseHint() override;
     int32_t Reset() override;
-    int32_t Open() override;
-    int32_t LoadResources() override;
-    int32_t ReleaseResources() override;
     int32_t OnMouseMove(int32_t x, int32_t y) override;
     int32_t OnMouseDown(int32_t x, int32_t y, int32_t button, SceneObject** hover, SceneObject** highlight) override;
     int32_t Update(float dt, SceneObject** hover, SceneObject** highlight) override;
@@ -34,7 +31,7 @@ class WiresMinigame : public TrayMinigame {
 
     // 1 when the board point is on an opaque pixel of the piece as drawn; 0 for a bad index or a
     // missing image.
-    int32_t HitTestPiece(int32_t index, float x, float y) const;
+    int32_t HitTestPiece(int32_t index, float x, float y) const override;
     // Puts the piece in the hand down at a board point.
     void PutDownHeldPiece(float x, float y);
 
