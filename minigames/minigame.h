@@ -224,8 +224,8 @@ class Minigame : public LevelMinigame {
     // Copies the base fields a Clone carries: state, alpha, progress, solved, hint cooldown and
     // period, input, visible and the shown and hovered flags of the four HUD elements.
     void CopyBaseFields(const Minigame& from);
-    // Plays a well-known sound at the screen point.
-    static void PlayAt(int32_t wellKnownSound, float x, float y);
+    // Plays a well-known sound at the screen point (z 0) through the application.
+    virtual void PlayAt(int32_t wellKnownSound, float x, float y);
     // Shows the main-table text of the number as hero text when it exists.
     static void ShowText(int32_t textId);
     // The world's replay mode.
