@@ -123,7 +123,7 @@ class TrayMinigame : public Minigame {
     // Sparkles spread over the piece's turned box around its position.
     void SparkleBurst(const PuzzlePiece& piece) const;
 
-    static void PlayAtCursor(int32_t sound);
+    void PlayAtCursor(int32_t sound);
 
     // A triangle wave over a one-second phase: 0 at 0, 1 at 0.5, back to 0 at 1.
     static float Triangle(float phase) {
