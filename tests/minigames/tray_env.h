@@ -13,6 +13,7 @@
 #include "core/random.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/texture_files.h"
+#include "fixtures/tray_pictures.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
 #include "platform/gfx_device.h"
@@ -52,26 +53,13 @@ class TrayGeometryTest : public ::testing::Test {
         return Register(name, picture);
     }
     Texture* Register(const std::string& name, const texfix::Picture& picture) {
-        const std::filesystem::path file = folders->ExeFolder() / ExeRelative(name + "_mm00.png");
-        std::filesystem::create_directories(file.parent_path());
-        EXPECT_TRUE(texfix::WriteWithMagick(file, picture, true)) << name;
+        EXPECT_TRUE(trayfix::WriteGamePicture(*folders, name + "_mm00.png", picture)) << name;
         TextureManager& textures = g_Application->GetTextureManager();
         const std::string full = name + ".png";
         const int32_t id = textures.AddAlphaTexture(full.c_str(), 1, 0, -1, nullptr, 0, 0, nullptr, 0);
         Texture* texture = textures.GetTexture(id);
         if (texture != nullptr) texture->EnsureLoaded();
         return texture;
-    }
-
-    // Where the file layer finds a game file name below the executable's folder: in DATA, which
-    // goes in front unless the name starts with it.
-    static std::string ExeRelative(const std::string& gameName) {
-        std::string path = gameName;
-        for (char& c : path) {
-            if (c == '\\') c = '/';
-        }
-        const bool hasData = path.size() > 5 && (path.compare(0, 5, "data/") == 0 || path.compare(0, 5, "DATA/") == 0);
-        return "DATA/" + (hasData ? path.substr(5) : path);
     }
 
     std::unique_ptr<GameFolders> folders;

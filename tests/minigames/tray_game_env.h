@@ -84,15 +84,11 @@ class TrayGameTest : public TrayGeometryTest {
 
     // The data file under DATA at the game's path.
     void WriteDataFile(const std::string& gamePath, const trayfix::TrayDataDesc& desc) {
-        folders->WriteExe(ExeRelative(gamePath), desc.Build());
+        folders->WriteExe(trayfix::ExeRelative(gamePath), desc.Build());
     }
     // A piece picture "<prefix>NN.png" (read from its first level file).
     void WritePiecePicture(const std::string& prefix, int32_t number, const texfix::Picture& picture) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof(suffix), "%02i_mm00.png", number);
-        const std::filesystem::path file = folders->ExeFolder() / ExeRelative(prefix + suffix);
-        std::filesystem::create_directories(file.parent_path());
-        ASSERT_TRUE(texfix::WriteWithMagick(file, picture, true)) << prefix << number;
+        ASSERT_TRUE(trayfix::WritePiecePicture(*folders, prefix, number, picture)) << prefix << number;
     }
     // A 40 x 30 rotate button, opaque but for its transparent 8 x 8 top-left corner.
     void UseRotateButton() {
