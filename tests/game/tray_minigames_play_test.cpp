@@ -136,7 +136,7 @@ class TrayPlayTest : public AppTest {
             for (const auto& piece : game->Pieces()) {
                 if (!done[static_cast<size_t>(piece->index)] && piece->state != kPiecePlaced) next = piece.get();
             }
-            if (next == nullptr) return;
+            if (next == nullptr) break;
             const Vector3 at = grab(*next);
             ClickBoard(at.x, at.y);
             if (game->GetCarriedPiece() < 0) continue;
