@@ -147,20 +147,8 @@ bool HitsButton(HudElement button, int32_t x, int32_t y, HudRect* rect) {
     if (!Minigame::HudButtonRect(button, rect)) return false;
     if (x < rect->left || x >= rect->left + rect->width || y < rect->top || y >= rect->top + rect->height)
         return false;
-    Texture* texture = nullptr;
-    switch (button) {
-        case HudElement::Hint:
-            texture = g_Application->GetTextureManager().GetTexture(g_MinigameHudTextures[kHudHint]);
-            break;
-        case HudElement::Close:
-            texture = g_Application->GetTextureManager().GetTexture(g_MinigameHudTextures[kHudClose]);
-            break;
-        case HudElement::Rules:
-            texture = g_Application->GetTextureManager().GetTexture(g_MinigameHudTextures[kHudRules]);
-            break;
-        case HudElement::SkipBar:
-            break;
-    }
+    const int32_t image = button == HudElement::Hint ? kHudHint : button == HudElement::Close ? kHudClose : kHudRules;
+    Texture* texture = Minigame::HudImage(image);
     return texture != nullptr && texture->IsPixelOpaque(x - rect->left, y - rect->top);
 }
 

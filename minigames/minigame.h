@@ -129,6 +129,8 @@ class Minigame : public LevelMinigame {
     // The board origin on the screen.
     static int32_t BoardOriginX();
     static int32_t BoardOriginY();
+    // A HUD image (MinigameHudImage), made resident; null when it is not registered.
+    static Texture* HudImage(int32_t image);
     // The screen rectangle of a HUD button's image at its layout position; false when the
     // image is missing.
     static bool HudButtonRect(HudElement button, HudRect* rect);

@@ -42,9 +42,12 @@ constexpr LayoutPoint kHintPosition = {752, 468};
 constexpr LayoutPoint kRechargePosition = {751, 467};
 constexpr LayoutPoint kSkipBarPosition = {34, 81};
 
+// The HUD image, made resident so that its size is known; null when it is not registered.
 Texture* HudTexture(int32_t image) {
     if (g_Application == nullptr || image < 0 || image >= kHudImageCount) return nullptr;
-    return g_Application->GetTextureManager().GetTexture(g_MinigameHudTextures[image]);
+    Texture* texture = g_Application->GetTextureManager().GetTexture(g_MinigameHudTextures[image]);
+    if (texture != nullptr && !texture->IsLoaded()) texture->EnsureLoaded();
+    return texture;
 }
 
 float Width(const Texture* texture) {
@@ -74,6 +77,10 @@ void DrawButton(SpriteRenderer& sprites, gfx::Device* device, int32_t image, Lay
 }
 
 }  // namespace
+
+Texture* Minigame::HudImage(int32_t image) {
+    return HudTexture(image);
+}
 
 bool Minigame::HudButtonRect(HudElement button, HudRect* rect) {
     int32_t image = -1;

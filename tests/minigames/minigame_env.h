@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <cctype>
+#include <map>
+
+#include "../render/sprite_fixture.h"
 #include "core/game_options.h"
+#include "fixtures/sprite_sheet_builder.h"
+#include "image/animation_manager.h"
 #include "core/text_list.h"
 #include "flow/game_flow.h"
 #include "fixtures/font_file_builder.h"
@@ -82,24 +88,24 @@ class MinigameTest : public SceneTest {
         SceneTest::TearDown();
     }
 
-    // Writes the HUD pictures, the frame pieces and the fade overlay, and registers them.
+    // Writes the HUD pictures (alpha textures: the first level file "<name>_mm00.png"), the
+    // frame pieces and the fade overlay, and registers them.
     void WriteHud() {
-        WriteButton("back.png", kButtonSize);
-        WriteButton("rules.png", kButtonSize);
-        WriteButton("mg_hint.png", kHintSize);
+        WriteButton("back", kButtonSize);
+        WriteButton("rules", kButtonSize);
+        WriteButton("mg_hint", kHintSize);
         texfix::Picture left(kSkipEnd, kSkipHeight, 0xFF2040A0u);
         left.At(0, 0) = 0;
-        WritePng("Interface_Test_1/Button_Skip_01.png", left);
-        WritePng("Interface_Test_1/Button_Skip_02.png", texfix::Picture(kSkipMiddle, kSkipHeight, 0xFF2040A0u));
+        WritePng("Interface_Test_1/Button_Skip_01_mm00.png", left);
+        WritePng("Interface_Test_1/Button_Skip_02_mm00.png", texfix::Picture(kSkipMiddle, kSkipHeight, 0xFF2040A0u));
         texfix::Picture right(kSkipEnd, kSkipHeight, 0xFF2040A0u);
         right.FillRect(kSkipEnd - 2, 0, kSkipEnd, 2, 0);
-        WritePng("Interface_Test_1/Button_Skip_03.png", right);
+        WritePng("Interface_Test_1/Button_Skip_03_mm00.png", right);
         for (int32_t i = 1; i <= 12; ++i) {
-            WritePng("Interface_Test_1/Border_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".png",
+            WritePng("Interface_Test_1/Border_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "_mm00.png",
                      texfix::Picture(20 + i, 10, 0xFF806040u));
         }
-        WriteData("black01.png", "");
-        texfix::WriteWithMagick(DataPath("black01.png"), texfix::Picture(4, 4, 0xFF000000u), false);
+        WritePng("black01.png", texfix::Picture(4, 4, 0xFF000000u));
         RegisterMinigameHudAssets();
     }
 
@@ -134,16 +140,75 @@ class MinigameTest : public SceneTest {
         return *g_Application->GetProfile(g_Application->GetCurrentProfileIndex());
     }
 
-    // Screen points of the HUD at 800 x 600 (the layout offset added by the caller elsewhere).
     static int32_t LayoutX() { return Minigame::LayoutX(); }
     static int32_t LayoutY() { return Minigame::LayoutY(); }
+
+    // A one-frame sprite-sheet animation of a size x size white picture under `name`
+    // ("data\fx\name.png"); its handle.
+    int32_t AddAnimation(const std::string& name, int32_t size) {
+        SpriteSheetBuilder layout;
+        layout.frameWidth = size;
+        layout.frameHeight = size;
+        layout.parts.push_back(SpriteSheetPart{{SpriteSheetFrameEntry{0, 0, 0}}, std::nullopt});
+        WriteData("fx/" + name + ".DAT", layout.Build());
+        WritePng("fx/" + name + "_part00.png", texfix::Picture(size, size, 0xFFFFFFFFu));
+        return g_Application->GetAnimationManager().AddSpriteSheetAnimation(("data\\fx\\" + name + ".png").c_str(),
+                                                                            1, 0, -1, 0, 1, 0, 0);
+    }
+
+    // The immediate quads drawn since the log was cleared: the file stem of the texture bound
+    // (without folder and extension, lower case), "+" when drawn additively.
+    std::vector<std::string> DrawList() const {
+        TextureManager& textures = g_Application->GetTextureManager();
+        std::map<std::string, std::string> byArg;
+        for (int32_t handle = 0; handle < textures.GetCount(); ++handle) {
+            Texture* texture = textures.GetTexture(handle);
+            gfx::Texture* deviceTexture = texture != nullptr && texture->IsLoaded() ? textures.GetDeviceTexture(handle)
+                                                                                    : nullptr;
+            if (deviceTexture == nullptr) continue;
+            std::string name = texture->GetName();
+            name = name.substr(name.find_last_of("\\/") + 1);
+            name = name.substr(0, name.find('.'));
+            for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            byArg["0, tex" + std::to_string(deviceTexture->Id())] = name;
+        }
+        std::vector<std::string> out;
+        std::string bound;
+        bool additive = false;
+        for (const auto& record : device->GetCallLog()) {
+            if (record.name == "SetTexture" && record.args.rfind("0, ", 0) == 0) bound = record.args;
+            if (record.name == "SetRenderState" && record.args.rfind("DestBlend, ", 0) == 0)
+                additive = record.args == "DestBlend, 2";
+            if (record.name == "DrawPrimitive") {
+                const auto found = byArg.find(bound);
+                out.push_back((found != byArg.end() ? found->second : "?") + (additive ? "+" : ""));
+            }
+        }
+        return out;
+    }
+
+    // The last immediate quad: left, top, width and height in pixels.
+    static std::array<float, 4> LastQuad() {
+        const auto quad = ReadQuadBuffer<VertexScreen>(GetScreenRenderer()->GetScreenQuadBuffer());
+        float left = quad[0].x;
+        float top = quad[0].y;
+        float right = quad[0].x;
+        float bottom = quad[0].y;
+        for (const VertexScreen& v : quad) {
+            left = std::min(left, v.x);
+            top = std::min(top, v.y);
+            right = std::max(right, v.x);
+            bottom = std::max(bottom, v.y);
+        }
+        return {left + 0.5f, top + 0.5f, right - left, bottom - top};
+    }
 
   private:
     // A button picture of the size, opaque but for its 4 x 4 top-left corner.
     void WriteButton(const std::string& name, int32_t size) {
         texfix::Picture picture(size, size, 0xFFC0C0C0u);
         picture.FillRect(0, 0, 4, 4, 0);
-        WritePng("Interface_Test_1/" + name, picture);
+        WritePng("Interface_Test_1/" + name + "_mm00.png", picture);
     }
 
     std::vector<std::unique_ptr<TextListEntry>> savedTexts;
