@@ -51,8 +51,8 @@ class TrayMinigame : public Minigame {
     // images. The tray's bottom is raised when the rotation flag is set.
     TrayMinigame(const char* title, const char* path, int32_t extraImages);
 
-    // The records after the first of the data file again; empty when it cannot be opened.
-    // Each record is (first, second), a missing second number read as 0.
+    // The records after the first of the data file, read again: (first, second), a missing second
+    // number read as 0. False, with no records, when the file cannot be opened.
     bool ReadRecords(std::vector<std::pair<int32_t, int32_t>>* records) const;
 
     // The texture of an image list entry, of a piece's own image; null when missing.
