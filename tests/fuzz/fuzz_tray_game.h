@@ -70,7 +70,7 @@ int RunTrayGame(const uint8_t* data, size_t size) {
     }
     if (g_GameWorld != nullptr) {
         g_GameWorld->ClearEffects();
-        g_GameWorld->balloons.clear();
+        g_GameWorld->ClearTextBalloons();
     }
     g_Application->GetTextureManager().DeleteAll();
     device->ClearCallLog();

@@ -28,7 +28,7 @@ class TrayGameTest : public TrayGeometryTest {
         TrayGeometryTest::SetUp();
         for (int32_t& id : g_MinigameHudTextures) id = -1;
         g_GameWorld->ClearEffects();
-        g_GameWorld->balloons.clear();
+        g_GameWorld->ClearTextBalloons();
         g_GameWorld->minigameReplay = 0;
         StartSound();
     }
@@ -36,7 +36,7 @@ class TrayGameTest : public TrayGeometryTest {
         StopSound();
         for (int32_t& id : g_MinigameHudTextures) id = -1;
         g_GameWorld->ClearEffects();
-        g_GameWorld->balloons.clear();
+        g_GameWorld->ClearTextBalloons();
         TrayGeometryTest::TearDown();
     }
 
