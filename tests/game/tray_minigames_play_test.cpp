@@ -1,6 +1,6 @@
 // The tray puzzles played through window messages posted to a running Application in the game
-// state: the screen stack hands the world's update, drawing and input to a stand-in world that
-// drives one mini-game made by the factory, as the world drives a replayed one. A picture puzzle
+// state, each started as a replay from the mini-game list would start it: the world makes it
+// with the factory and drives it while no screen is open. A picture puzzle
 // and the supplies are assembled to their win (the profile flag is set, the window closes), the
 // wires are put together wrong (every piece flies back) and then right, and a puzzle closed by
 // its close button stays unsolved.
@@ -23,9 +23,9 @@
 #include "flow/minigame_titles.h"
 #include "flow/player_profile.h"
 #include "flow/screen_manager.h"
-#include "flow/screen_world.h"
 #include "leveldata/minigame_hud_assets.h"
-#include "minigames/minigame_factory.h"
+#include "leveldata/screen_queries.h"
+#include "scene/game_world.h"
 #include "minigames/tray_minigame.h"
 #include "platform/cp1251.h"
 #include "platform/messages.h"
@@ -39,25 +39,6 @@ static constexpr const auto& kGlass = "Ромео. Склеить стекло"_
 static constexpr const auto& kFood = "Остров. Собрать припасы"_cp1251;
 static constexpr const auto& kWires = "Холмс. Соединить провода"_cp1251;
 
-// The world's part for one mini-game: updated and drawn every frame, given the input that reaches
-// the world while no screen is open.
-class MinigameWorld : public ScreenWorld {
-  public:
-    int32_t Update(float step) override { return game != nullptr ? game->Update(step, nullptr, nullptr) : 0; }
-    int32_t Render(gfx::Device* device) override { return game != nullptr ? game->Draw(1.0f, device) : 0; }
-    int32_t OnMouseDown(int32_t x, int32_t y, int32_t button) override {
-        return game != nullptr ? game->OnMouseDown(x, y, button, nullptr, nullptr) : 0;
-    }
-    int32_t OnMouseUp(int32_t x, int32_t y, int32_t button) override {
-        return game != nullptr ? game->OnMouseUp(x, y, button) : 0;
-    }
-    int32_t OnMouseMove(int32_t x, int32_t y, int32_t, int32_t) override {
-        return game != nullptr ? game->OnMouseMove(x, y) : 0;
-    }
-
-    Minigame* game = nullptr;
-};
-
 class TrayPlayTest : public AppTest {
   protected:
     void SetUp() override {
@@ -69,16 +50,17 @@ class TrayPlayTest : public AppTest {
         g_GameOptions.lowDetail = 1;  // no low-detail offer over the game
         ASSERT_NE(g_ScreenManager, nullptr);
         g_ScreenManager->CreateLayers();
-        g_ScreenManager->SetWorld(&world);
         profile = application.AddProfile("player");
         application.SelectProfile(profile);
         for (int32_t& id : g_MinigameHudTextures) id = -1;
     }
     void TearDown() override {
         for (int32_t& id : g_MinigameHudTextures) id = -1;
-        world.game = nullptr;
-        game.reset();
-        if (g_ScreenManager != nullptr) g_ScreenManager->SetWorld(nullptr);
+        game = nullptr;
+        if (g_GameWorld != nullptr) {
+            g_GameWorld->minigameReplay = 0;
+            g_GameWorld->replayMinigame.reset();
+        }
         AppTest::TearDown();
     }
 
@@ -89,14 +71,11 @@ class TrayPlayTest : public AppTest {
         ASSERT_TRUE(trayfix::WritePiecePicture(folders, prefix, number, picture)) << prefix << number;
     }
 
-    // Makes the mini-game of the title with the factory, opens it and lets its opening fade end.
+    // Starts the mini-game of the title as a replay and lets its opening fade end.
     TrayMinigame& Start(const char* title) {
-        std::unique_ptr<Minigame> made = CreateMinigame(title);
-        game.reset(dynamic_cast<TrayMinigame*>(made.release()));
+        EXPECT_EQ(g_GameWorld->StartMinigameReplay(title), kStatusOk);
+        game = dynamic_cast<TrayMinigame*>(g_GameWorld->replayMinigame.get());
         EXPECT_NE(game, nullptr);
-        world.game = game.get();
-        game->LoadResources();
-        game->Open();
         Frames(20);
         EXPECT_EQ(game->state, 2);
         return *game;
@@ -162,8 +141,7 @@ class TrayPlayTest : public AppTest {
         return player != nullptr ? player->MinigameSolved[MinigameIndex(title)] : -1;
     }
 
-    MinigameWorld world;
-    std::unique_ptr<TrayMinigame> game;
+    TrayMinigame* game = nullptr;
     int32_t profile = -1;
 };
 
@@ -189,6 +167,8 @@ TEST_F(TrayPlayTest, PicturePuzzleIsAssembledToItsWin) {
     EXPECT_EQ(puzzle.state, 0);
     EXPECT_EQ(puzzle.solved, 1);
     EXPECT_EQ(SolvedFlag(kGlass.c_str()), 1);
+    // The replay over, the mini-game list comes back.
+    EXPECT_NE(g_ScreenManager->FindScreen(kScreenMinigameList), nullptr);
 }
 
 TEST_F(TrayPlayTest, SuppliesArePackedToTheirWin) {
