@@ -296,6 +296,33 @@ TEST_F(PuzzleTest, CloneCopiesTheBoardWithSeparatePieces) {
     EXPECT_EQ(puzzle->title, game->title);
 }
 
+TEST_F(PuzzleTest, PieceWithoutPlaceNeverSnaps) {
+    // Three pieces, one place: pieces 1 and 2 have none, and the pictures have no position.
+    trayfix::TrayDataDesc desc;
+    desc.prefix = kPrefix;
+    desc.records = {{3, 0}, {5, 6}, {25, 0}, {300, 100}};
+    WriteDataFile(kPath, desc);
+    for (int32_t i = 1; i <= 3; ++i) WritePiecePicture(kPrefix, i, trayfix::CornerCutPiece(40, 30, 4, 6));
+    PuzzleMinigame game(kRomeoGlass.c_str(), kPath);
+    game.LoadResources();
+    game.Open();
+    for (int i = 0; i < 3; ++i) game.Update(0.25f, nullptr, nullptr);
+    for (const auto& piece : game.Pieces()) {
+        const_cast<PuzzlePiece&>(*piece).position = Vector3(60.0f + 60.0f * piece->index, 100.0f + 100.0f * piece->index, 0.0f);
+    }
+    for (int32_t index : {1, 2}) {
+        PickUp(game, index);
+        // At the only place there is, and at where a place would be read from the next records.
+        game.DropCarriedPiece(320, 115);
+        EXPECT_NE(game.Pieces().back()->state, kPiecePlaced) << index;
+    }
+    PickUp(game, 0);
+    game.DropCarriedPiece(320, 115);
+    EXPECT_EQ(game.Pieces().back()->state, kPiecePlaced);
+    game.ArrangeSolution();
+    EXPECT_EQ(game.Draw(1.0f, device.get()), 0);
+}
+
 TEST_F(PuzzleTest, ShortFilesBuildAndPlay) {
     const std::vector<std::vector<std::pair<int32_t, int32_t>>> files = {
         {{3, 0}, {5, 6}, {25, 0}, {300, 100}},   // fewer places than pieces, no pictures

@@ -243,6 +243,7 @@ TEST_F(SuppliesTest, HintOfSixSingleCellPiecesPlacesTwo) {
     WriteDataFile(kPath, desc);
     for (int32_t i = 1; i <= 6; ++i) WritePiecePicture(kPrefix, i, trayfix::CellPiece({"#"}, 20, 20));
     SuppliesMinigame game(kSupplies.c_str(), kPath);
+    game.LoadResources();
     game.Open();
     for (int i = 0; i < 3; ++i) game.Update(0.25f, nullptr, nullptr);
     game.UseHint();
@@ -253,6 +254,31 @@ TEST_F(SuppliesTest, HintOfSixSingleCellPiecesPlacesTwo) {
     EXPECT_EQ(game.Pieces()[1]->state, kPiecePlaced);
 }
 
+TEST_F(SuppliesTest, HintSkipsAPieceWithoutSolutionPoint) {
+    // One solution point for two pieces: the hint places only piece 0, wherever it lies in the
+    // list, and leaves piece 1 where it lies even when it was placed.
+    trayfix::TrayDataDesc desc;
+    desc.prefix = kPrefix;
+    desc.records = {{2, 0}, {7, 8}, {25, 0}, {3, 2}, {400, 100}, {20, 20}, {400, 100}};
+    WriteDataFile(kPath, desc);
+    WritePiecePicture(kPrefix, 1, trayfix::CellPiece(kPiece0, 20, 20));
+    WritePiecePicture(kPrefix, 2, trayfix::CellPiece(kPiece1, 20, 20));
+    SuppliesMinigame game(kSupplies.c_str(), kPath);
+    game.LoadResources();
+    game.Open();
+    for (int i = 0; i < 3; ++i) game.Update(0.25f, nullptr, nullptr);
+    PuzzlePiece& one = ByIndex(game, 1);
+    one.state = kPiecePlaced;
+    one.position = Vector3(420, 100, 0);
+    game.RebuildOccupancy();
+    game.UseHint();
+    EXPECT_EQ(ByIndex(game, 0).state, kPiecePlaced);
+    EXPECT_TRUE(ByIndex(game, 0).position.Equals(Vector3(400, 100, 0)));
+    EXPECT_EQ(one.state, kPiecePlaced);
+    EXPECT_TRUE(one.position.Equals(Vector3(420, 100, 0)));
+    EXPECT_EQ(Grid(game), (std::vector<uint8_t>(6, 1)));
+}
+
 TEST_F(SuppliesTest, ShortFilesBuildAndPlay) {
     const std::vector<std::vector<std::pair<int32_t, int32_t>>> files = {
         {{2, 0}, {7, 8}, {25, 0}, {3, 2}, {400, 100}, {20, 20}, {400, 100}},  // one solution point
@@ -261,6 +287,9 @@ TEST_F(SuppliesTest, ShortFilesBuildAndPlay) {
         {{257, 0}, {7, 8}},
         {{-1, 0}},
         {{2, 0}, {7, 8}, {25, 0}, {100000, 100000}, {400, 100}, {0, 0}},
+        // A grid origin and cell size at the int32 limits: cell arithmetic stays in range.
+        {{2, 0}, {7, 8}, {25, 0}, {3, 2}, {2147483647, -2147483647 - 1}, {1, 2147483647}, {400, 100}},
+        {{2, 0}, {7, 8}, {25, 0}, {3, 2}, {-2147483647 - 1, 2147483647}, {20, 20}, {400, 100}},
     };
     for (const auto& records : files) {
         trayfix::TrayDataDesc desc;
@@ -270,6 +299,7 @@ TEST_F(SuppliesTest, ShortFilesBuildAndPlay) {
         WritePiecePicture(kPrefix, 1, trayfix::CellPiece(kPiece0, 20, 20));
         WritePiecePicture(kPrefix, 2, trayfix::CellPiece(kPiece1, 20, 20));
         SuppliesMinigame game(kSupplies.c_str(), kPath);
+        game.LoadResources();
         game.Open();
         for (int i = 0; i < 3; ++i) game.Update(0.25f, nullptr, nullptr);
         if (!game.Pieces().empty()) {

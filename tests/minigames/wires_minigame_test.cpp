@@ -219,6 +219,27 @@ TEST_F(WiresTest, AnyPressEndsTheBlink) {
     }
 }
 
+TEST_F(WiresTest, PieceWithoutOwnPlaceCountsAsWrong) {
+    // Three pieces, two positions: piece 2 has no place, and only position 0 catches.
+    trayfix::TrayDataDesc desc;
+    desc.prefix = kPrefix;
+    desc.records = {{3, 0}, {9, 10}, {25, 0}, {400, 100}, {460, 100}};
+    WriteDataFile(kPath, desc);
+    for (int32_t i = 1; i <= 3; ++i) WritePiecePicture(kPrefix, i, trayfix::CornerCutPiece(30, 20, 3, 5));
+    WiresMinigame game(kWires.c_str(), kPath);
+    game.LoadResources();
+    game.Open();
+    for (int i = 0; i < 3; ++i) game.Update(0.25f, nullptr, nullptr);
+    const Vector3 before = ByIndex(game, 2).position;
+    game.ArrangeSolution();
+    EXPECT_TRUE(ByIndex(game, 2).position.Equals(before));
+    game.Update(0.01f, nullptr, nullptr);
+    for (const auto& piece : game.Pieces()) EXPECT_EQ(piece->state, kPieceReturning);
+    EXPECT_LT(game.GetWinTimer(), 0.0f);
+    EXPECT_EQ(game.UseHint(), 0);
+    EXPECT_EQ(game.Draw(1.0f, device.get()), 0);
+}
+
 TEST_F(WiresTest, ShortFilesBuildAndPlay) {
     const std::vector<std::vector<std::pair<int32_t, int32_t>>> files = {
         {{3, 0}, {9, 10}, {25, 0}, {400, 100}, {460, 100}},  // two positions
@@ -234,6 +255,7 @@ TEST_F(WiresTest, ShortFilesBuildAndPlay) {
         WriteDataFile(kPath, desc);
         for (int32_t i = 1; i <= 3; ++i) WritePiecePicture(kPrefix, i, trayfix::CornerCutPiece(30, 20, 3, 5));
         WiresMinigame game(kWires.c_str(), kPath);
+        game.LoadResources();
         game.Open();
         for (int i = 0; i < 3; ++i) game.Update(0.25f, nullptr, nullptr);
         for (int32_t round = 0; round < 3 && !game.Pieces().empty(); ++round) {
