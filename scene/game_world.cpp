@@ -168,7 +168,9 @@ int32_t GameWorld::Clear() {
 
     // The forgotten buffers are deleted, so that book loads do not pile up slots; LoadGraphics
     // makes new ones.
-    if (g_Application != nullptr) {
+    const bool holdsBuffers =
+        screenVertexBuffer >= 0 || lensIndexBuffer >= 0 || transitionVertexBuffer >= 0 || transitionIndexBuffer >= 0;
+    if (g_Application != nullptr && holdsBuffers) {
         VertexBufferManager& vertices = g_Application->GetVertexBufferManager();
         IndexBufferPool& indices = g_Application->GetIndexBufferPool();
         vertices.DeleteBuffer(screenVertexBuffer);

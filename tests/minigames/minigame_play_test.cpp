@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/level_file.h"
+#include "fixtures/chest_scene.h"
 #include "fixtures/stand_ins.h"
 #include "minigame_env.h"
 #include "minigames/chest_minigame.h"
@@ -58,26 +59,7 @@ class MinigamePlayTest : public MinigameTest {
     // The current level read from a 2D level file whose triggers open `title` once and show
     // "Done!" once it is solved; left open and shown.
     Level& LoadLevel(const std::string& title) {
-        levelfix::LevelDesc desc;
-        desc.name = "Hall";
-        desc.is3D = 0;
-        levelfix::TriggerDesc open;
-        open.name = "Open";
-        open.fireOnce = 1;
-        levelfix::ActionDesc action;
-        action.minigameName = title;
-        action.minigameVerb = "OPEN";
-        open.actions.push_back(action);
-        levelfix::TriggerDesc done;
-        done.name = "Done";
-        done.fireOnce = 1;
-        done.heroText = "Done!";
-        levelfix::ConditionDesc condition;
-        condition.minigameName = title;
-        condition.minigameVerb = "IS_DONE";
-        done.condition = condition;
-        desc.triggers = {open, done};
-        const std::string bytes = levelfix::LevelFile(desc);
+        const std::string bytes = levelfix::LevelFile(levelfix::MinigameLevel(title, "Done!"));
         Level& level = CurrentLevel();
         EXPECT_EQ(level.LoadFrom(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false), 0);
         level.Status = kLevelOpen2D;
@@ -140,18 +122,10 @@ TEST_F(MinigamePlayTest, AChestHandsItsScenesHoveredObjectToTheHostingLevel) {
     static constexpr const auto& title = "Холмс. Сундук Холмса"_cp1251;
     static constexpr const auto& sceneName = "Холмс. 2D Сундук Холмса"_cp1251;
     Level& level = LoadLevel(title.str());
-    auto scene = std::make_unique<Level>(sceneName);
-    scene->Is3D = 0;
-    auto inner = std::make_unique<StandInLevelMinigame>();
-    inner->visible = 1;
-    inner->takesPress = 1;
     int marker = 0;
-    inner->pressTarget = reinterpret_cast<SceneObject*>(&marker);
-    StandInLevelMinigame& innerRef = *inner;
-    scene->Minigames.push_back(std::move(inner));
-    Level& sceneRef = *scene;
-    world.levels.push_back(std::move(scene));
-    world.SortLevels();
+    const ChestScene added = AddChestScene(world, sceneName, reinterpret_cast<SceneObject*>(&marker));
+    StandInLevelMinigame& innerRef = *added.inner;
+    Level& sceneRef = *added.level;
 
     auto* chest = dynamic_cast<ChestMinigame*>(level.FindMinigame(title));
     ASSERT_NE(chest, nullptr);
