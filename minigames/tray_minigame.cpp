@@ -9,7 +9,8 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "flow/screen_manager.h"
+#include "leveldata/screen_queries.h"
+#include "render/sprite_renderer.h"
 #include "gui/mouse_cursor.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
@@ -170,7 +171,8 @@ void TrayMinigame::HoverRotateButton(int32_t x, int32_t y, int32_t before) {
 
 void TrayMinigame::DrawRotateButton(float alpha, gfx::Device* device) const {
     Texture* button = RotateButton();
-    if (rotationFlag == 0 || button == nullptr || g_ScreenManager == nullptr) return;
+    SpriteRenderer* sprites = GetScreenRenderer();
+    if (rotationFlag == 0 || button == nullptr || sprites == nullptr) return;
     int32_t left = 0;
     int32_t top = 0;
     LayoutCorner(&left, &top);
@@ -178,8 +180,8 @@ void TrayMinigame::DrawRotateButton(float alpha, gfx::Device* device) const {
     const float y = static_cast<float>(top) + kRotateButtonY;
     const float w = static_cast<float>(button->GetWidth());
     const float h = static_cast<float>(button->GetHeight());
-    g_ScreenManager->DrawImage(device, 0, x, y, w, h, button, 255, 255, 255, alpha * alpha, 0);
-    if (rotateHovered != 0) g_ScreenManager->DrawImage(device, 3, x, y, w, h, button, 255, 255, 255, alpha * alpha, 0);
+    sprites->DrawImage(device, 0, x, y, w, h, button, 255, 255, 255, alpha * alpha, 0);
+    if (rotateHovered != 0) sprites->DrawImage(device, 3, x, y, w, h, button, 255, 255, 255, alpha * alpha, 0);
 }
 
 void TrayMinigame::StepHintBlink(float dt) {
@@ -238,17 +240,19 @@ int32_t TrayMinigame::TruncToInt(float value) {
 void TrayMinigame::DrawPieceSprite(const PuzzlePiece& piece, const Vector3& origin, int32_t blend, uint8_t grey,
                                    float alpha, gfx::Device* device) const {
     Texture* image = PieceImage(piece);
-    if (image == nullptr || g_ScreenManager == nullptr) return;
+    SpriteRenderer* sprites = GetScreenRenderer();
+    if (image == nullptr || sprites == nullptr) return;
     const float size = static_cast<float>(std::max(image->GetWidth(), image->GetHeight())) / 2.0f;
-    g_ScreenManager->DrawTextureSprite(device, blend, origin.x + piece.position.x, origin.y + piece.position.y, size,
+    sprites->DrawTextureSprite(device, blend, origin.x + piece.position.x, origin.y + piece.position.y, size,
                                        piece.RotationAngle(), image, grey, grey, grey, 0, alpha);
 }
 
 void TrayMinigame::DrawPieceImage(int32_t entry, const Vector3& origin, const Vector3& at, int32_t blend,
                                   uint8_t grey, float alpha, gfx::Device* device) const {
     Texture* image = ImageAt(entry);
-    if (image == nullptr || g_ScreenManager == nullptr) return;
-    g_ScreenManager->DrawImage(device, blend, origin.x + at.x, origin.y + at.y, static_cast<float>(image->GetWidth()),
+    SpriteRenderer* sprites = GetScreenRenderer();
+    if (image == nullptr || sprites == nullptr) return;
+    sprites->DrawImage(device, blend, origin.x + at.x, origin.y + at.y, static_cast<float>(image->GetWidth()),
                                static_cast<float>(image->GetHeight()), image, grey, grey, grey, alpha, 0);
 }
 

@@ -30,9 +30,12 @@ class TrayGlTest : public TrayGameTest {
         ASSERT_EQ(gfxtest::CreateGl(window->get(), gfxtest::WindowedParams(800, 600), &gl), gfx::kOk);
         g_Application->SetDevice(gl.get());
         ASSERT_NE(g_ScreenManager, nullptr);
+        savedRenderer = g_Application->GetScreenRenderer();
+        g_Application->SetScreenRenderer(g_ScreenManager);
         g_ScreenManager->CreateLayers();
     }
     void TearDown() override {
+        g_Application->SetScreenRenderer(savedRenderer);
         g_Application->GetTextureManager().DeleteAll();
         g_Application->GetStateBlockPool().DeleteAll();
         g_Application->GetVertexBufferManager().DeleteAll();
@@ -44,6 +47,7 @@ class TrayGlTest : public TrayGameTest {
 
     std::unique_ptr<gfxtest::TestWindow> window;
     std::unique_ptr<gfx::Device> gl;
+    SpriteRenderer* savedRenderer = nullptr;
 };
 
 TEST_F(TrayGlTest, CarriedTurnedPieceIsDrawnWhereItIsHit) {
