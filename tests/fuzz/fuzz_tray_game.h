@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/application.h"
+#include "flow/screen_manager.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/texture_files.h"
 #include "image/texture_manager.h"
@@ -34,6 +35,9 @@ int RunTrayGame(const uint8_t* data, size_t size) {
     if (size > 1 << 14) return 0;
     g_Application->SetDevice(device.get());
     g_Application->SetFrameForTesting(800, 600, 6);
+    // The boards draw through the screen manager, as in the game.
+    static const bool layers = g_ScreenManager != nullptr && g_ScreenManager->CreateLayers() == 0;
+    g_Application->SetScreenRenderer(layers ? g_ScreenManager : nullptr);
     folders.WriteExe("DATA/fuzz/tray.txt", std::string(reinterpret_cast<const char*>(data), size));
     {
         Game game("fuzz", "data\\fuzz\\tray.txt");
@@ -74,6 +78,7 @@ int RunTrayGame(const uint8_t* data, size_t size) {
     }
     g_Application->GetTextureManager().DeleteAll();
     device->ClearCallLog();
+    g_Application->SetScreenRenderer(nullptr);
     g_Application->SetDevice(nullptr);
     return 0;
 }
