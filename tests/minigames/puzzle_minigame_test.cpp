@@ -135,6 +135,37 @@ TEST_F(PuzzleTest, TurnedPieceNeverSnapsAndTwoRightPressesFromTurnTwoGiveZero) {
     EXPECT_EQ(piece.state, kPiecePlaced);
 }
 
+TEST_F(PuzzleTest, RotateButtonTurnsTheCarriedPieceOnItsOpaquePixels) {
+    UseRotateButton();
+    auto game = OpenPuzzle(1);
+    PickUp(*game, 0);
+    PuzzlePiece& piece = *const_cast<PuzzlePiece*>(game->Pieces().back().get());
+    piece.quarterTurn = 3;
+    TakeSounds();
+    // The button lies at (65, 441) of the 800 x 600 layout; its 8 x 8 top-left corner is clear.
+    const int32_t x = Minigame::LayoutX() + 65;
+    const int32_t y = Minigame::LayoutY() + 441;
+    PointAt(x + 20, y + 15);
+    EXPECT_EQ(game->OnMouseDown(x + 20, y + 15, 1, nullptr, nullptr), 1);
+    EXPECT_EQ(piece.quarterTurn, 0);
+    EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"menu_click_misc", "mg_puzzle_turn"}));
+    EXPECT_EQ(game->GetCarriedPiece(), 1);
+    // On the clear corner the middle button reaches the board, which ignores it.
+    PointAt(x + 2, y + 2);
+    game->OnMouseDown(x + 2, y + 2, 1, nullptr, nullptr);
+    EXPECT_EQ(piece.quarterTurn, 0);
+    EXPECT_TRUE(TakeSounds().empty());
+    // Hovering it plays its sound once, on entering.
+    game->OnMouseMove(x + 20, y + 15);
+    game->OnMouseMove(x + 21, y + 15);
+    EXPECT_EQ(TakeSounds(), std::vector<std::string>{"menu_toggle_misc"});
+    // Without turning pieces the button is not there: the press drops the piece.
+    auto upright = OpenPuzzle(0);
+    PickUp(*upright, 0);
+    upright->OnMouseDown(x + 20, y + 15, 0, nullptr, nullptr);
+    EXPECT_EQ(upright->GetCarriedPiece(), -1);
+}
+
 TEST_F(PuzzleTest, RightWithoutACarriedPieceAndMiddleDoNothing) {
     for (int32_t rotation : {0, 1}) {
         auto game = OpenPuzzle(rotation);

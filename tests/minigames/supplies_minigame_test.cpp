@@ -160,6 +160,25 @@ TEST_F(SuppliesTest, TurnedPieceNeverEntersTheGrid) {
     }
 }
 
+TEST_F(SuppliesTest, RotateButtonAndRightButtonTurnWithoutASound) {
+    UseRotateButton();
+    auto game = OpenFood(1);
+    PickUp(*game, 0);
+    PuzzlePiece& piece = *const_cast<PuzzlePiece*>(game->Pieces().back().get());
+    piece.quarterTurn = 0;
+    TakeSounds();
+    const int32_t x = Minigame::LayoutX() + 65 + 20;
+    const int32_t y = Minigame::LayoutY() + 441 + 15;
+    PointAt(x, y);
+    game->OnMouseDown(x, y, 0, nullptr, nullptr);
+    EXPECT_EQ(piece.quarterTurn, 1);
+    EXPECT_EQ(TakeSounds(), std::vector<std::string>{"menu_click_misc"});
+    Press(*game, 600, 300, 2);
+    EXPECT_EQ(piece.quarterTurn, 2);
+    EXPECT_TRUE(TakeSounds().empty());
+    EXPECT_EQ(game->GetCarriedPiece(), 1);
+}
+
 TEST_F(SuppliesTest, PickUpFreesCellsAndTheWinTimerWaits) {
     auto game = OpenFood();
     PickUp(*game, 0);
