@@ -145,3 +145,15 @@ void ScreenWorld::ResetHintReminders() {
 void ScreenWorld::ClearTextBalloons() {
     if (g_GameWorld != nullptr) g_GameWorld->balloons.clear();
 }
+
+void ScreenWorld::ReleaseGraphics() {}
+
+int32_t ScreenWorld::LoadBook(const char* /*bookFile*/, const char* /*profileName*/) {
+    return kStatusFail;
+}
+
+void ScreenWorld::LoadGraphics() {}
+
+void ScreenWorld::OrbitCurrentLevel() {}
+
+void ScreenWorld::StoreSnapshot() {}

@@ -66,4 +66,13 @@ class ScreenWorld {
     // The idle reminder and the other-scene hint start over.
     virtual void ResetHintReminders();
     virtual void ClearTextBalloons();
+
+    // Loading a book: graphics released and made, the book read for the profile (null: the
+    // shipped files; kStatusFail leaves the previous world), the camera put on the current
+    // level's orbit (nothing without one), the working copy taken.
+    virtual void ReleaseGraphics();
+    virtual int32_t LoadBook(const char* bookFile, const char* profileName);
+    virtual void LoadGraphics();
+    virtual void OrbitCurrentLevel();
+    virtual void StoreSnapshot();
 };
