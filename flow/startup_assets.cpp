@@ -1,6 +1,8 @@
 #include "flow/startup_assets.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 
 #include "core/application.h"
@@ -1110,6 +1112,19 @@ AssetTable GetMinigameImageRows() {
 
 AssetTable GetEffectAssetRows() {
     return {kEffectAssets, static_cast<int32_t>(std::size(kEffectAssets))};
+}
+
+void ClearStartupAssetSlots() {
+    for (const AssetTable& table : {GetCommonImageRows(), GetMinigameImageRows(), GetEffectAssetRows()}) {
+        for (int32_t i = 0; i < table.count; ++i) {
+            if (table.rows[i].slot != nullptr) *table.rows[i].slot = -1;
+        }
+    }
+    for (const HudAlias& alias : kHudAliases) *alias.slot = -1;
+    std::fill(std::begin(g_HudTextureIds), std::end(g_HudTextureIds), -1);
+    std::fill(std::begin(g_MinigameScreenIds), std::end(g_MinigameScreenIds), -1);
+    g_FlameSphereScene = -1;
+    g_TextureIds = TextureIds{};
 }
 
 int32_t RegisterStartupAssets() {

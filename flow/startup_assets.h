@@ -42,5 +42,8 @@ AssetTable GetCommonImageRows();
 AssetTable GetMinigameImageRows();
 AssetTable GetEffectAssetRows();
 
+// Every slot of the registrations back to -1 (the handles of managers that are gone).
+void ClearStartupAssetSlots();
+
 // Performs every registration of the asset stage in order; always 0.
 int32_t RegisterStartupAssets();
