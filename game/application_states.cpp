@@ -166,7 +166,7 @@ void Application::UpdateLoading() {
 void Application::UpdateReload() {
     if (Failed(RunReloadStage())) {
         SwitchState(savedState);
-        if (g_GameWorld != nullptr) g_GameWorld->layoutCountdown = 3;
+        if (g_GameWorld != nullptr) g_GameWorld->pendingRelayouts = 3;
     }
 }
 
