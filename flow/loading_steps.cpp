@@ -22,14 +22,6 @@
 
 namespace {
 
-constexpr const char* kBookFiles[kBookCount] = {"nemo.tsf",    "romeo.tsf",      "treasure.tsf", "hamlet.tsf",
-                                                "ivanhoe.tsf", "musketeers.tsf", "holmes.tsf"};
-
-// The book file of the index; null outside the books.
-const char* BookFile(int32_t book) {
-    return book >= 0 && book < kBookCount ? kBookFiles[book] : nullptr;
-}
-
 ScreenWorld* World() {
     return g_ScreenManager != nullptr ? &g_ScreenManager->World() : nullptr;
 }
@@ -79,7 +71,7 @@ void LoadBook() {
         if (blocked && g_ScreenManager != nullptr) g_ScreenManager->SetBlockOnClick(1);
     }
     const char* name = profile != nullptr && !profile->Name.empty() ? profile->Name.c_str() : nullptr;
-    if (ScreenWorld* world = World()) world->LoadBook(BookFile(g_CurrentBook), name);
+    if (ScreenWorld* world = World()) world->LoadBook(BookFileName(g_CurrentBook), name);
 }
 
 void LoadBookGraphics() {
@@ -92,7 +84,7 @@ void LoadBookGraphics() {
 void LoadBookTexts() {
     if (ReloadSkipsBook()) return;
     ApplyCurrentPackOption();
-    const char* book = BookFile(g_CurrentBook);
+    const char* book = BookFileName(g_CurrentBook);
     if (book == nullptr || g_TextManager == nullptr) return;
     g_TextManager->LoadTsf(book);
     g_TextManager->ApplyTsfTexts();

@@ -4,6 +4,7 @@
 #include "scene/ambient_sound_manager.h"
 #include "core/status.h"
 #include "scene/game_world.h"
+#include "scene/level.h"
 #include "scene/level_minigame.h"
 #include "sound/sound_system.h"
 
@@ -148,14 +149,25 @@ void ScreenWorld::ClearTextBalloons() {
     if (g_GameWorld != nullptr) g_GameWorld->ClearTextBalloons();
 }
 
-void ScreenWorld::ReleaseGraphics() {}
-
-int32_t ScreenWorld::LoadBook(const char* /*bookFile*/, const char* /*profileName*/) {
-    return kStatusFail;
+void ScreenWorld::ReleaseGraphics() {
+    if (g_GameWorld != nullptr) g_GameWorld->ReleaseGraphics();
 }
 
-void ScreenWorld::LoadGraphics() {}
+int32_t ScreenWorld::LoadBook(const char* bookFile, const char* profileName) {
+    return g_GameWorld != nullptr ? g_GameWorld->LoadBook(bookFile, profileName) : kStatusFail;
+}
 
-void ScreenWorld::OrbitCurrentLevel() {}
+void ScreenWorld::LoadGraphics() {
+    if (g_GameWorld != nullptr) g_GameWorld->LoadGraphics();
+}
 
-void ScreenWorld::StoreSnapshot() {}
+void ScreenWorld::OrbitCurrentLevel() {
+    const Level* level = g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr;
+    if (level == nullptr) return;
+    g_GameWorld->SetCameraOrbit(level->CameraDistance, level->CameraCentre.x, level->CameraCentre.y,
+                                level->CameraCentre.z);
+}
+
+void ScreenWorld::StoreSnapshot() {
+    if (g_GameWorld != nullptr) g_GameWorld->StoreSnapshot();
+}
