@@ -82,6 +82,7 @@ void AddCursorShapes(Application& app) {
     cursor.SetShape(0);
     cursor.SetDefaultShape(0);
     cursor.SetFrameInterval(30);
+    cursor.SetSecondInterval(2000);
 }
 
 void RunFirstStage(Application& app) {

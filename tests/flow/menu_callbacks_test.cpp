@@ -17,7 +17,10 @@
 #include "flow/game_flow.h"
 #include "flow/menu_callbacks.h"
 #include "flow/player_profile.h"
+#include "gui/control_params.h"
 #include "gui/gui_manager.h"
+#include "gui/panel.h"
+#include "image/texture_manager.h"
 #include "gui/list_box.h"
 #include "gui/scroll_bar.h"
 #include "scene/game_world.h"
@@ -328,6 +331,25 @@ TEST_F(MenuCallbackTest, TheCheckBoxPairsSwapAndApplyCloses) {
     EXPECT_EQ(g_GameOptions.lowDetail, 1);
     EXPECT_EQ(question->phase, kPhaseFadingOut);
     g_GameOptions.lowDetail = 0;
+}
+
+TEST_F(MenuCallbackTest, AHintPanelShowsCentredWithItsPicture) {
+    EXPECT_EQ(ShowCentredHintPanel("NoSuchPanel", 3), kStatusFail);
+    ControlParams params("HintHolder01");
+    params.Width = 300;
+    params.Height = 101;
+    params.Visible = 0;
+    auto holder = std::make_unique<Panel>(&params);
+    params.Reset("HintPanel01");
+    holder->AddChild(std::make_unique<Panel>(&params));
+    app->GetGuiManager().AddControl(std::move(holder));
+    const int32_t picture = app->GetTextureManager().AddTexture("hint.png", 0, -1, nullptr, 0, 8, 8, nullptr, 0, 0, 0, 0);
+    ASSERT_EQ(ShowCentredHintPanel("HintHolder01", picture), kStatusOk);
+    const Control* shown = app->GetGuiManager().FindControl("HintHolder01");
+    EXPECT_EQ(shown->IsVisible(), 1);
+    EXPECT_EQ(shown->GetX(), (1024 - 300) / 2);
+    EXPECT_EQ(shown->GetY(), (768 - 101) / 2);
+    EXPECT_EQ(shown->FindChild("HintPanel01")->GetImageIndex(), picture);
 }
 
 }  // namespace

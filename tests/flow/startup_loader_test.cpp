@@ -11,6 +11,7 @@
 #include "flow/player_profile.h"
 #include "gui/control.h"
 #include "gui/gui_manager.h"
+#include "image/animation_manager.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
 #include "flow/startup_assets.h"
@@ -107,6 +108,13 @@ TEST_F(StartupLoaderTest, EachCallRunsOneStageAndShowsItsProgressBeforehand) {
     MouseCursor& cursor = app->GetMouseCursor();
     ASSERT_EQ(cursor.GetShapes().GetCount(), 4);
     EXPECT_EQ(cursor.GetFrameInterval(), 30);
+    EXPECT_EQ(cursor.GetSecondInterval(), 2000);
+    EXPECT_EQ(cursor.GetShape(), 0);
+    const char* images[] = {"MOUSE01.PNG", "MOUSE01_GEAR.PNG", "MOUSE01_QUEST.PNG", "MOUSE02.PNG"};
+    for (int32_t shape = 0; shape < 4; ++shape)
+        EXPECT_EQ(cursor.GetShapes().GetShape(shape)->animation,
+                  app->GetAnimationManager().FindByName(images[shape]))
+            << shape;
     EXPECT_GE(g_TextureIds.TexLight01, 0);
     EXPECT_NE(app->GetGuiManager().FindControl("LoadingPanel02"), nullptr);
     EXPECT_NE(app->GetGuiManager().FindControl("ExitMenuPanel01"), nullptr);

@@ -90,11 +90,13 @@ TEST_F(StartupEndToEndTest, TheLogosAndTheStagedLoadingReachTheMainMenuAndAReset
     EXPECT_FLOAT_EQ(g_AmbientSoundManager->musicDelayMin, 3.0f) << "the music delays come from the options";
     EXPECT_FLOAT_EQ(g_AmbientSoundManager->musicDelayMax, 4.0f);
 
-    // The intro after loading hands over to the main menu.
+    // The intro after loading hands over to the main menu, here for a player made earlier.
     ASSERT_NE(g_ScreenManager, nullptr);
+    application.SelectProfile(application.AddProfile("Ann"));
     g_ScreenManager->Reset();
     ASSERT_NE(g_ScreenManager->PushScreen(kScreenMainMenu, nullptr), nullptr);
     for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    ASSERT_EQ(g_ScreenManager->GetScreenCount(), 1) << "a player exists: the menu asks for none";
     const uint32_t width = static_cast<uint32_t>(application.GetWidth());
     const uint32_t height = static_cast<uint32_t>(application.GetHeight());
     for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{width - 8, 8u}, std::pair{8u, height - 8}}) {
