@@ -6,6 +6,9 @@
 #include "scene/game_world.h"
 #include "scene/level.h"
 #include "scene/level_minigame.h"
+#include "leveldata/trigger.h"
+#include "platform/cp1251.h"
+#include "leveldata/inventory.h"
 #include "sound/sound_system.h"
 
 // The world keeps running beneath the screens through these; what the world does not offer
@@ -128,7 +131,7 @@ void ScreenWorld::SetMinigameReplay(int32_t flag) {
 
 const char* ScreenWorld::GetActiveMinigameTitle() const {
     const LevelMinigame* minigame = g_GameWorld != nullptr ? g_GameWorld->GetActiveMinigame() : nullptr;
-    return minigame != nullptr ? minigame->Title.c_str() : nullptr;
+    return minigame != nullptr ? minigame->title.c_str() : nullptr;
 }
 
 int32_t ScreenWorld::StartMinigameReplay(const char* title) {
@@ -138,7 +141,7 @@ int32_t ScreenWorld::StartMinigameReplay(const char* title) {
 void ScreenWorld::ClearHintTimers() {
     if (g_GameWorld == nullptr) return;
     g_GameWorld->hintRechargeTime = 0.0f;
-    if (LevelMinigame* minigame = g_GameWorld->GetActiveMinigame()) minigame->HintCooldown = 0.0f;
+    if (LevelMinigame* minigame = g_GameWorld->GetActiveMinigame()) minigame->hintCooldown = 0.0f;
 }
 
 void ScreenWorld::ResetHintReminders() {
@@ -171,3 +174,77 @@ void ScreenWorld::OrbitCurrentLevel() {
 void ScreenWorld::StoreSnapshot() {
     if (g_GameWorld != nullptr) g_GameWorld->StoreSnapshot();
 }
+
+int32_t ScreenWorld::FindLevelIndex(const char* name) const {
+    if (g_GameWorld == nullptr || name == nullptr) return -1;
+    for (size_t i = 0; i < g_GameWorld->levels.size(); ++i) {
+        const Level* level = g_GameWorld->levels[i].get();
+        if (level != nullptr && level->Name == name) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+bool ScreenWorld::GetLevelFlags(const char* name, int32_t* done, int32_t* neverOpened) const {
+    const int32_t index = FindLevelIndex(name);
+    if (index < 0) return false;
+    const Level& level = *g_GameWorld->levels[static_cast<size_t>(index)];
+    *done = level.Done;
+    *neverOpened = level.FirstVisit;
+    return true;
+}
+
+int32_t ScreenWorld::GetCurrentLevelIndex() const {
+    return g_GameWorld != nullptr ? g_GameWorld->currentLevel : -1;
+}
+
+void ScreenWorld::SetCurrentLevelIndex(int32_t index) {
+    if (g_GameWorld != nullptr) g_GameWorld->currentLevel = index;
+}
+
+int32_t ScreenWorld::HasCurrentLevel() const {
+    return g_GameWorld != nullptr && g_GameWorld->GetCurrentLevel() != nullptr ? 1 : 0;
+}
+
+int32_t ScreenWorld::HintPointsToOtherLevel() {
+    if (g_GameWorld == nullptr || g_GameWorld->IsMinigameReplay() != 0) return 0;
+    g_GameWorld->RefreshHintType();
+    return g_GameWorld->hintType == "SET_HINT_TYPE_CHECK_OTHER_LEVEL" ? 1 : 0;
+}
+
+void ScreenWorld::RefreshHintType() {
+    if (g_GameWorld != nullptr) g_GameWorld->RefreshHintType();
+}
+
+void ScreenWorld::CloseCurrentLevel() {
+    Level* level = g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr;
+    if (level == nullptr) return;
+    level->Transition = 0.0f;
+    // Closed as status 4, then numbered for the level's kind.
+    level->Status = kLevelIdle3D;
+    level->Running = 0;
+    level->UpdateStatusForKind();
+}
+
+void ScreenWorld::ShowCurrentLevel() {
+    Level* level = g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr;
+    if (level == nullptr) return;
+    if (level->FirstVisit != 0) {
+        level->Open();
+        return;
+    }
+    level->Transition = 1.0f;
+    level->Status = kLevelOpen3D;
+    level->Running = 1;
+    level->UpdateStatusForKind();
+    if (level->StartScreenChosen == 0) level->ChooseStartScreen();
+}
+
+void ScreenWorld::StepCurrentLevel(float step) {
+    if (g_GameWorld == nullptr) return;
+    Level* level = g_GameWorld->GetCurrentLevel();
+    if (level != nullptr) level->Update(step);
+    if (Inventory* inventory = g_GameWorld->GetInventory()) inventory->Update(step);
+    g_GameWorld->RecreateDecorations();
+}
+
+void ScreenWorld::ResetCameraTurning() {}

@@ -17,6 +17,7 @@
 #include "image/font_manager.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
+#include "leveldata/minigame_hud_assets.h"
 #include "leveldata/text_manager.h"
 #include "leveldata/texture_ids.h"
 #include "render/index_buffer.h"
@@ -155,6 +156,8 @@ int32_t RunStartupStage() {
             break;
         case 3:
             RegisterStartupAssets();
+            // The mini-game window's named handles take the images just registered.
+            RegisterMinigameHudAssets();
             break;
         case 4:
             BuildReloadPanel();

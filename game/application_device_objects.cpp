@@ -123,11 +123,10 @@ int32_t SetSceneCameraAndLight(uint32_t /*time*/, CameraRecord* record) {
                    g_ScreenManager != nullptr
                        ? dynamic_cast<AfterLoadingScreen*>(g_ScreenManager->FindScreen(kScreenAfterLoading))
                        : nullptr) {
-        intro->GetEyePoint(&record->eye);
-        intro->GetCameraPosition(&record->lookAt);
-        intro->GetCameraUp(&record->up);
-        Vector3 lightPoint;
-        intro->GetLightPoint(&lightPoint);
+        record->eye = intro->GetCameraPosition();
+        record->lookAt = intro->GetCameraTarget();
+        record->up = intro->GetCameraUp();
+        const Vector3 lightPoint = intro->GetLightPosition();
         const uint32_t fade = intro->GetFadeColour();
         const gfx::ColorValue diffuse{static_cast<float>(fade & 0xFF) / 255.0f,
                                       static_cast<float>((fade >> 8) & 0xFF) / 255.0f,

@@ -366,7 +366,7 @@ Trigger* Level::FindEvent(const char* name) const {
 LevelMinigame* Level::FindMinigame(const char* title) const {
     if (title == nullptr) return nullptr;
     for (const auto& minigame : Minigames) {
-        if (minigame->Title == title) return minigame.get();
+        if (minigame->title == title) return minigame.get();
     }
     for (const auto& minigame : Minigames) {
         if (LevelMinigame* inner = minigame->FindMinigame(title)) return inner;
@@ -376,7 +376,7 @@ LevelMinigame* Level::FindMinigame(const char* title) const {
 
 LevelMinigame* Level::GetActiveMinigame() const {
     for (const auto& minigame : Minigames) {
-        if (minigame->Visible != 0) return minigame.get();
+        if (minigame->visible != 0) return minigame.get();
     }
     return nullptr;
 }
@@ -558,7 +558,7 @@ int32_t Level::CreateMinigames() {
                 const std::string& title = action->MinigameName;
                 if (title.empty()) continue;
                 bool known = false;
-                for (const auto& minigame : Minigames) known = known || minigame->Title == title;
+                for (const auto& minigame : Minigames) known = known || minigame->title == title;
                 if (known || g_LevelServices == nullptr) continue;
                 if (auto minigame = g_LevelServices->CreateMinigame(title.c_str())) {
                     Minigames.push_back(std::move(minigame));
@@ -622,13 +622,13 @@ void UpdatePanelRow(const std::vector<std::unique_ptr<TargetObject>>& lists, flo
         if (list->Slot > highest) highest = list->Slot;
     }
     if (highest < 0) return;
+    // A later list with the same slot takes the place; the row's length counts every list.
     std::vector<TargetObject*> places(static_cast<size_t>(highest - lowest) + 1, nullptr);
-    for (const auto& list : lists) {
-        if (list->Active != 0 && list->Slot >= 0) places[static_cast<size_t>(list->Slot - lowest)] = list.get();
-    }
     float length = 0.0f;
-    for (const TargetObject* list : places) {
-        if (list != nullptr) length += list->GetPanelLength();
+    for (const auto& list : lists) {
+        if (list->Active == 0 || list->Slot < 0) continue;
+        places[static_cast<size_t>(list->Slot - lowest)] = list.get();
+        length += list->GetPanelLength();
     }
     float x = RoundToNearest((ScreenWidth() - length) / 2.0f);
     for (TargetObject* list : places) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/file_reader.h"
 #include "core/status.h"
 #include "fuzz_written.h"
@@ -39,9 +41,18 @@ void CheckWorld(const GameWorld& world, size_t size) {
 
 }  // namespace
 
+namespace {
+char g_Folder[] = "/tmp/fuzz_book_XXXXXX";
+void RemoveFolder() {
+    rmdir(g_Folder);
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    static char folder[] = "/tmp/fuzz_book_XXXXXX";
-    if (mkdtemp(folder) != nullptr) setenv("XDG_DATA_HOME", folder, 1);
+    if (mkdtemp(g_Folder) != nullptr) {
+        setenv("XDG_DATA_HOME", g_Folder, 1);
+        std::atexit(RemoveFolder);
+    }
     return 0;
 }
 

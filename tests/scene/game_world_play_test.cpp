@@ -10,6 +10,8 @@
 
 #include "fixtures/stand_ins.h"
 #include "gui/mouse_cursor.h"
+#include "image/texture.h"
+#include "image/texture_manager.h"
 #include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
 #include "platform/cp1251.h"
@@ -67,7 +69,7 @@ class CountingMinigame : public StandInLevelMinigame {
     int32_t Restart() override { return ++restarts, 0; }
     int32_t Open() override {
         ++opens;
-        Visible = 1;
+        visible = 1;
         return 0;
     }
     int32_t restarts = 0;
@@ -83,7 +85,7 @@ std::unique_ptr<LevelMinigame> RecordingWorldFlow::CreateMinigame(const char* ti
     if (makesNone != 0) return nullptr;
     ++made;
     auto minigame = std::make_unique<CountingMinigame>(&g_Deletions);
-    minigame->Title = title;
+    minigame->title = title;
     return minigame;
 }
 
@@ -182,7 +184,7 @@ TEST_F(PlayTest, ReplayRunsOnlyTheReplayedMinigameAndOpensTheListWhenItCloses) {
         }
         world.minigameReplay = 1;
         auto* minigame = static_cast<StandInLevelMinigame*>(world.replayMinigame.get());
-        if (minigame != nullptr) minigame->Visible = c.visibleAfter;
+        if (minigame != nullptr) minigame->visible = c.visibleAfter;
         EXPECT_EQ(world.Update(0.1f), c.result) << c.what;
         EXPECT_EQ(minigame != nullptr ? minigame->updates : 0, c.updates) << c.what;
         EXPECT_EQ(flow.pushed, c.pushed) << c.what;
@@ -352,7 +354,7 @@ TEST_F(PlayTest, TheAttentionClockFlashesOnlyWithAHintAndNeverDuringTheFirstBook
         Hall().Minigames.clear();
         if (c.minigame) {
             Hall().Minigames.push_back(std::make_unique<StandInLevelMinigame>());
-            Hall().Minigames.back()->Visible = 1;
+            Hall().Minigames.back()->visible = 1;
         }
         world.hintAttentionTime = 0.0f;
         world.hintFlashActive = 0;
@@ -432,6 +434,47 @@ TEST_F(PlayTest, PressesAreRoutedByButtonBalloonHeldItemAndLevel) {
     }
 }
 
+TEST_F(PlayTest, ALeftPressWithinTheReachOfA2DHintPointerEndsIt) {
+    OpenHall();
+    struct Case {
+        const char* what;
+        float radius;
+        int32_t frameId;
+        float scale;
+        float distance;
+        int32_t button;
+        int32_t penalty;
+        int32_t onAfter;
+    };
+    const Case cases[] = {
+        {"small target, within the least reach of 50", 10.0f, -1, 1.0f, 49.0f, 0, 0, 0},
+        {"small target, past it", 10.0f, -1, 1.0f, 51.0f, 0, 0, 1},
+        {"large target, within the most reach of 100", 500.0f, -1, 1.0f, 99.0f, 0, 0, 0},
+        {"large target, past it", 500.0f, -1, 1.0f, 101.0f, 0, 0, 1},
+        {"a frame takes the target's scale", 40.0f, 0, 2.0f, 79.0f, 0, 0, 0},
+        {"without a frame the factor is 1.1", 40.0f, -1, 2.0f, 79.0f, 0, 0, 1},
+        {"the right button", 10.0f, -1, 1.0f, 10.0f, 2, 0, 1},
+        {"during the click penalty", 10.0f, -1, 1.0f, 10.0f, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        world.hintOn2DObject = 1;
+        world.hintTargetName = "nothing";
+        world.hintTargetPosition = Vector3(300.0f, 300.0f, 0.0f);
+        world.hintTargetRadius = c.radius;
+        world.hintFrameId = c.frameId;
+        world.hintTargetScale = c.scale;
+        world.clickPenaltyActive = c.penalty;
+        world.OnMouseDown(300 + static_cast<int32_t>(c.distance), 300, c.button);
+        EXPECT_EQ(world.hintOn2DObject, c.onAfter) << c.what;
+    }
+    // While an item pointer is shown the object pointer stays.
+    world.clickPenaltyActive = 0;
+    world.hintOnItem = 1;
+    world.hintOn2DObject = 1;
+    EXPECT_EQ(world.CheckHintTargetClick(300, 300, 0), 1);
+    EXPECT_EQ(world.hintOn2DObject, 1);
+}
+
 TEST_F(PlayTest, TheRotationBallDragsTheCameraUntilTheRelease) {
     OpenHall();
     Carry({"Key"});
@@ -460,6 +503,68 @@ TEST_F(PlayTest, TheRotationBallDragsTheCameraUntilTheRelease) {
     // Just outside the ball: no drag.
     world.OnMouseDown(400, 543 - 56, 0);
     EXPECT_EQ(world.cameraDragging, 0);
+}
+
+TEST_F(PlayTest, ViewButtonsTurnTheCameraToTheirViewAndLightTheirLabels) {
+    OpenHall();
+    WritePng("views/view.png", texfix::Picture(80, 60, 0xFF336699u));
+    TextureManager& textures = g_Application->GetTextureManager();
+    const int32_t picture = textures.AddTexture("views/view.png", 0, 0, nullptr, 1, 0, 0, nullptr, 0, 0, 0, 0);
+    ASSERT_EQ(textures.GetTexture(picture)->CreateDeviceTexture(), kStatusOk);
+    const float angles[3][2] = {{20, -30}, {40, 60}, {50, 90}};
+    for (const auto& pair : angles) {
+        Hall().Screens.push_back(std::make_unique<LevelScreen>());
+        Hall().Screens.back()->Texture = picture;
+        Hall().Screens.back()->Pitch = pair[0] * kDegrees;
+        Hall().Screens.back()->Yaw = pair[1] * kDegrees;
+    }
+    world.SetCameraAngles(30.0f * kDegrees, 0.0f);
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        int32_t x, y;
+        int32_t status;
+        float transition;
+        int32_t view;  // -1: no view button takes the press
+    };
+    const Case cases[] = {
+        {"second button, its top-left pixel", 800, 600, 92, 519, kLevelOpen3D, 1.0f, 1},
+        {"second button, its last pixel", 800, 600, 171, 578, kLevelOpen3D, 1.0f, 1},
+        {"between the buttons", 800, 600, 172, 530, kLevelOpen3D, 1.0f, -1},
+        {"first button on a wide screen", 1024, 768, 112 + 2 + 40, 687 + 30, kLevelOpen3D, 1.0f, 0},
+        {"the same point on 800 x 600", 800, 600, 112 + 2 + 40, 687 - 168 + 30, kLevelOpen3D, 1.0f, 1},
+        {"while the scene opens", 800, 600, 100, 530, kLevelOpening3D, 0.5f, -1},
+        {"once the opening turned", 800, 600, 100, 530, kLevelOpening3D, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        UseScreen(c.width, c.height);
+        Hall().Status = c.status;
+        Hall().Transition = c.transition;
+        world.turning = 0;
+        world.targetYaw = 0.0f;
+        world.log.clear();
+        for (const auto& marker : world.hudMarkers) marker->hovered = 0;
+        world.OnMouseDown(c.x, c.y, 0);
+        if (c.view < 0) {
+            EXPECT_FLOAT_EQ(world.targetYaw, 0.0f) << c.what;
+            continue;
+        }
+        EXPECT_EQ(world.turning, 1) << c.what;
+        EXPECT_FLOAT_EQ(world.targetYaw, angles[c.view][1] * kDegrees) << c.what;
+        EXPECT_EQ(world.hudMarkers[5 + static_cast<size_t>(c.view)]->hovered, 1) << c.what;
+        EXPECT_EQ(Sounds().front(), "menu_click_misc") << c.what;
+    }
+    // Moving onto a button plays its sound once, not again while the pointer stays.
+    UseScreen(800, 600);
+    Hall().Status = kLevelOpen3D;
+    world.log.clear();
+    world.OnMouseMove(10, 530, 0, 0);
+    world.OnMouseMove(11, 530, 1, 0);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"menu_toggle_misc"});
+    EXPECT_EQ(world.hudMarkers[5]->hovered, 1);
+    world.OnMouseMove(300, 300, 0, 0);
+    EXPECT_EQ(world.hudMarkers[5]->hovered, 0);
+    Hall().Screens.clear();
 }
 
 TEST_F(PlayTest, EscapeOpensThePauseTheTutorialMenuOrTheMinigameList) {
@@ -615,7 +720,7 @@ TEST_F(PlayTest, ReplayingTheSameTitleReusesItsMinigameAndAnotherReplacesIt) {
     world.hintRechargeTime = 12.0f;
     ASSERT_EQ(world.StartMinigameReplay("Gears"), kStatusOk);
     auto* first = static_cast<CountingMinigame*>(world.replayMinigame.get());
-    first->HintCooldown = 5.0f;
+    first->hintCooldown = 5.0f;
     EXPECT_EQ(world.IsMinigameReplay(), 1);
     EXPECT_FLOAT_EQ(world.hintRechargeTime, 0.0f);
     ASSERT_EQ(world.StartMinigameReplay("Gears"), kStatusOk);
@@ -623,13 +728,13 @@ TEST_F(PlayTest, ReplayingTheSameTitleReusesItsMinigameAndAnotherReplacesIt) {
     EXPECT_EQ(flow.made, 1);
     EXPECT_EQ(first->restarts, 2);
     EXPECT_EQ(first->opens, 2);
-    EXPECT_FLOAT_EQ(first->HintCooldown, 0.0f);
+    EXPECT_FLOAT_EQ(first->hintCooldown, 0.0f);
     EXPECT_EQ(world.GetActiveMinigame(), first);
     EXPECT_EQ(world.FindMinigame("ACTIVE_MINIGAME"), first);
 
     ASSERT_EQ(world.StartMinigameReplay("Course"), kStatusOk);
     EXPECT_EQ(g_Deletions, 1);
-    EXPECT_EQ(world.replayMinigame->Title, "Course");
+    EXPECT_EQ(world.replayMinigame->title, "Course");
     EXPECT_EQ(flow.made, 2);
 
     // Leaving replay keeps the mini-game; a creation that yields nothing leaves replay off.
