@@ -14,6 +14,7 @@
 #include "image/animation_manager.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
+#include "leveldata/minigame_hud_assets.h"
 #include "leveldata/texture_ids.h"
 #include "leveldata/well_known_assets.h"
 #include "render/scene_frame.h"
@@ -150,6 +151,23 @@ TEST_F(StartupAssetTest, NamesAreFoundWhateverTheirCaseAndKindsCarryTheirLevels)
     EXPECT_EQ(g_FindTickAnimation, g_HudTextureIds[60]);
     EXPECT_EQ(g_HeldItemBackgroundTexture, g_HudTextureIds[75]);
     EXPECT_EQ(app->GetAnimationManager().FindByName("data\\Interface_Test_1\\check01.png"), g_HudTextureIds[60]);
+}
+
+// The mini-game window looks its images up by name after the asset stage: it takes the handles
+// registered there instead of registering its own.
+TEST_F(StartupAssetTest, TheMinigameWindowTakesTheRegisteredImages) {
+    RegisterStartupAssets();
+    const int32_t textures = app->GetTextureManager().GetCount();
+    const int32_t animations = app->GetAnimationManager().GetCount();
+    RegisterMinigameHudAssets();
+    EXPECT_EQ(app->GetTextureManager().GetCount(), textures);
+    EXPECT_EQ(app->GetAnimationManager().GetCount(), animations);
+    EXPECT_EQ(g_MinigameHudTextures[kHudClose], g_HudTextureIds[30]);
+    EXPECT_EQ(g_MinigameHudTextures[kHudHint], g_HudTextureIds[69]);
+    EXPECT_EQ(g_MinigameHudTextures[kHudBorderLast], g_HudTextureIds[51]);
+    EXPECT_EQ(g_HintRechargeAnimation, g_HudTextureIds[70]);
+    EXPECT_EQ(g_SolvedEffectAnimation, g_TextureIds.AnimMgEffect);
+    EXPECT_EQ(g_BlackOverlayTexture, g_TextureIds.TexBlack01);
 }
 
 class StartupAssetFilesTest : public StartupAssetTest {
