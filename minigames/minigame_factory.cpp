@@ -3,7 +3,11 @@
 #include <cstring>
 
 #include "minigames/chest_minigame.h"
+#include "minigames/course_minigame.h"
+#include "minigames/crosses_minigame.h"
+#include "minigames/lock_minigame.h"
 #include "minigames/minigame.h"
+#include "minigames/skulls_minigame.h"
 #include "minigames/test_minigame.h"
 #include "platform/cp1251.h"
 
@@ -135,16 +139,16 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Crosses:
-            return nullptr;
+            return std::make_unique<CrossesMinigame>(title);
 
         case C::Skulls:
-            return nullptr;
+            return std::make_unique<SkullsMinigame>(title);
 
         case C::Lock:
-            return nullptr;
+            return std::make_unique<LockMinigame>(title);
 
         case C::Course:
-            return nullptr;
+            return std::make_unique<CourseMinigame>(title);
 
         case C::MatchThree:
             return nullptr;
