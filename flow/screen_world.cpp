@@ -134,7 +134,7 @@ int32_t ScreenWorld::StartMinigameReplay(const char* /*title*/) {
 
 void ScreenWorld::ClearHintTimers() {
     if (g_GameWorld == nullptr) return;
-    g_GameWorld->hintRechargeRemaining = 0.0f;
+    g_GameWorld->hintRechargeTime = 0.0f;
     if (LevelMinigame* minigame = g_GameWorld->GetActiveMinigame()) minigame->HintCooldown = 0.0f;
 }
 
@@ -143,5 +143,5 @@ void ScreenWorld::ResetHintReminders() {
 }
 
 void ScreenWorld::ClearTextBalloons() {
-    if (g_GameWorld != nullptr) g_GameWorld->balloons.clear();
+    if (g_GameWorld != nullptr) g_GameWorld->ClearTextBalloons();
 }

@@ -318,7 +318,7 @@ int32_t GearSound(int32_t index) {
 
 template <typename Wishes>
 void WantMinigameSounds(const LevelMinigame& minigame, bool replay, Wishes& wanted) {
-    if (g_GameWorld == nullptr || !g_GameWorld->balloons.empty()) return;
+    if (g_GameWorld == nullptr || g_GameWorld->HasTextBalloons() != 0) return;
     if (minigame.State != 2 || minigame.Title.empty()) return;
     if (minigame.Title == std::string_view("Остров. Проложить курс"_cp1251)) {
         const int32_t phase = minigame.GetCoursePhase();

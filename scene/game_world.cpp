@@ -16,6 +16,8 @@
 #include "scene/level.h"
 #include "scene/level_minigame.h"
 #include "scene/level_screen.h"
+#include "scene/screen_transition.h"
+#include "scene/text_balloons.h"
 #include "scene/scene_effect.h"
 #include "scene/sparkle_effect.h"
 
@@ -84,10 +86,6 @@ SceneObject* GameWorld::GetObjectByIndex(int32_t index) const {
     return level != nullptr ? level->GetObject(index) : nullptr;
 }
 
-int32_t GameWorld::DrawClickPenalty(float /*alpha*/, gfx::Device* /*device*/) {
-    return kStatusOk;
-}
-
 int32_t GameWorld::RefreshLayout() {
     return kStatusOk;
 }
@@ -96,25 +94,6 @@ int32_t GameWorld::FireEvent(const char* eventName, SceneObject* source) {
     Trigger* event = FindEvent(eventName);
     if (event == nullptr) return kStatusFail;
     event->Fire(source);
-    return kStatusOk;
-}
-
-namespace {
-bool HasBalloon(const std::vector<TextBalloon>& balloons, const char* text) {
-    for (const TextBalloon& balloon : balloons) {
-        if (std::strcmp(balloon.text.c_str(), text) == 0) return true;
-    }
-    return false;
-}
-}  // namespace
-
-int32_t GameWorld::SetHeroText(const char* text) {
-    return SetNpcText(-1, text);
-}
-
-int32_t GameWorld::SetNpcText(int32_t portrait, const char* text) {
-    if (text == nullptr || HasBalloon(balloons, text)) return kStatusFail;
-    balloons.push_back(TextBalloon{portrait, text});
     return kStatusOk;
 }
 
@@ -274,12 +253,6 @@ ScriptMinigame* GameWorld::FindMinigame(const char* name) const {
     return nullptr;
 }
 
-int32_t GameWorld::RefreshHintType() {
-    // Until the mini-games give hints of their own, the scene's hint start trigger decides.
-    if (Trigger* start = FindTrigger("СтартовыйТриггерДляПодсказки"_cp1251)) start->Fire(nullptr);
-    return kStatusOk;
-}
-
 int32_t GameWorld::ChangeLevel(const char* name) {
     if (name == nullptr) return kStatusOk;
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -322,6 +295,6 @@ int32_t GameWorld::CloseCurrentLevel() {
 }
 
 void GameWorld::GetHintRecharge(float* remaining, float* period) const {
-    if (remaining != nullptr) *remaining = hintRechargeRemaining;
+    if (remaining != nullptr) *remaining = hintRechargeTime;
     if (period != nullptr) *period = hintRechargePeriod;
 }

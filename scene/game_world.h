@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/vector3.h"
+#include "scene/hud.h"
 #include "leveldata/scene_state.h"
 #include "leveldata/world_services.h"
 
@@ -26,13 +27,8 @@ class TargetObject;
 class ScriptLevel;
 class ScriptMinigame;
 class Trigger;
-
-// A text balloon shown over the scene: the hero's (speaker -1) or an NPC's (the speaker's
-// portrait animation handle).
-struct TextBalloon {
-    int32_t speaker = -1;
-    std::string text;
-};
+class TextLine;
+class TransitionCell;
 
 class GameWorld : public WorldServices {
   public:
@@ -66,12 +62,11 @@ class GameWorld : public WorldServices {
     int32_t RefreshLayout();
 
     // ---- Services of the scene objects -------------------------------------------------------
-    // Until the levels come balloons are only listed.
     // Fires the current level's event of that name with the source object; kStatusFail when
     // the level has no such event (or there is no level).
     int32_t FireEvent(const char* eventName, SceneObject* source) override;
-    // Shows the hero's or an NPC's balloon; refused while a balloon with the same text is
-    // shown, nothing for a null text. 0, or kStatusFail when refused or null.
+    // The hero's or an NPC's balloon, and the line in the current level's text log; nothing for
+    // a null text.
     int32_t SetHeroText(const char* text) override;
     int32_t SetNpcText(int32_t portrait, const char* text) override;
     // Plays the catalogue sound at a screen point, or at a scene point projected to the screen.
@@ -133,9 +128,6 @@ class GameWorld : public WorldServices {
     InventoryItem* heldItem = nullptr;
     // None before a book is loaded.
     std::unique_ptr<Inventory> inventory;
-    // The text balloons shown, oldest first.
-    std::vector<TextBalloon> balloons;
-
     int32_t bookLoaded = 0;
     // While set, the frame renders the world into the magnifier texture first.
     int32_t magnifierShown = 0;
@@ -155,9 +147,10 @@ class GameWorld : public WorldServices {
     Trigger* FindEvent(const char* name) const override;
     TargetObject* FindTargetObject(const char* name) const override;
     ScriptMinigame* FindMinigame(const char* name) const override;
-    void SetHintType(const char* type) override { hintType = type != nullptr ? type : ""; }
-    void SetHintArgument(const char* argument) override { hintArgument = argument != nullptr ? argument : ""; }
-    // Fires the current level's hint start trigger.
+    // The hint type and argument; null or empty leaves none.
+    void SetHintType(const char* type) override;
+    void SetHintArgument(const char* argument) override;
+    // Re-evaluates the hint for the HUD: fires the scene's hint start trigger.
     int32_t RefreshHintType() override;
     int32_t ChangeLevel(const char* name) override;
     int32_t GetLevelScreenCount() const override;
@@ -166,23 +159,17 @@ class GameWorld : public WorldServices {
     int32_t SetCurrentLevelDone() override;
     int32_t CloseCurrentLevel() override;
     Vector3 ProjectToScreen(const Vector3& point) const override { return point; }
-    void ClearMissClicks() override { missClicks = 0; }
+    // Forgives a third of the miss-click records: those at even positions, oldest first.
+    void ClearMissClicks() override;
     void ResetIdleReminder() override {
         idleTime = 0.0f;
         idleReminder = 0;
     }
-    void ClearHintPointers() override { hintPointers[0] = hintPointers[1] = hintPointers[2] = 0; }
+    void ClearHintPointers() override { hintOn2DObject = hintOn3DObject = hintOnItem = 0; }
     void GetHintRecharge(float* remaining, float* period) const override;
 
-    std::string hintType;
-    std::string hintArgument;
-    int32_t missClicks = 0;
     float idleTime = 0.0f;
     int32_t idleReminder = 0;
-    // Pointer at a 2D object, a 3D object, an inventory item.
-    int32_t hintPointers[3] = {0, 0, 0};
-    float hintRechargeRemaining = 0.0f;
-    float hintRechargePeriod = 0.0f;
     // The name of the scene requested next; empty for none.
     std::string requestedLevel;
     int32_t currentLevelDone = 0;
@@ -198,6 +185,141 @@ class GameWorld : public WorldServices {
   public:
     // The current level's placing of a newly activated find list; nothing without a level.
     int32_t PlaceTargetObjectPanel(TargetObject* list) override;
+
+    // ---- Drawing --------------------------------------------------------------------------------
+    // The passes the screen manager calls: the level into the magnifier's target, the 3D pass
+    // with the HUD, and the queued 2D overlay. kStatusFail without a device.
+    int32_t RenderPrePass(gfx::Device* device);
+    int32_t Render(gfx::Device* device);
+    int32_t RenderOverlay(gfx::Device* device);
+    // The pointer around the hinted carried item (factor: the pop-up progress).
+    int32_t DrawItemPointer(float factor, gfx::Device* device);
+    // The rings around the hinted scene object, drawn by the level passes.
+    int32_t DrawHintPointer(float alpha, gfx::Device* device);
+    // The lens at the cursor; kStatusFail for a null device or a failed lock.
+    int32_t DrawMagnifier(float alpha, gfx::Device* device);
+    // Creates the lens index buffer, the screen vertex buffer and the grid index buffer when
+    // their handles are negative.
+    int32_t CreateScreenBuffers();
+    // The camera's angles, read by the rotation ball.
+    float pitch = 0.0f;
+    float yaw = 0.0f;
+    // The world's GUI panels (top-level indices of the GUI manager).
+    std::vector<int32_t> panelIds;
+
+    // ---- HUD ----------------------------------------------------------------------------------
+    // 1 when the point lies on an opaque pixel of the HUD frame.
+    int32_t FindHudElementAt(int32_t x, int32_t y, int32_t includeTop);
+    // The tutorial code of what lies under the point.
+    int32_t GetHudElementUnderCursor(int32_t x, int32_t y, int32_t button);
+    int32_t UpdateHud(float dt);
+    // The miss-click rule for a left click on the scene; may start the click penalty.
+    int32_t RecordMissClick(int32_t x, int32_t y);
+    std::vector<std::unique_ptr<HudMarker>> hudMarkers = MakeHudMarkers();
+    int32_t idlePromptArmed = 1;
+    float idlePromptTime = 0.0f;
+    int32_t penaltyNoticePending = 1;
+    float clickPenaltyTime = 0.0f;
+    std::vector<MissClick> missClicks = [] {
+        std::vector<MissClick> records;
+        records.reserve(100);
+        return records;
+    }();
+    float sweepCountdown = kSweepPause;
+    int32_t sweepRunning = 0;
+    float sweepTime = 0.0f;
+    float sweepIntensity = 0.0f;
+    float hintCheckTime = 0.0f;
+
+    // ---- Hints --------------------------------------------------------------------------------
+    int32_t UseHint();
+    const char* GetHintType() const { return hintType.empty() ? nullptr : hintType.c_str(); }
+    const char* GetHintArgument() const { return hintArgument.empty() ? nullptr : hintArgument.c_str(); }
+    int32_t IsHintAvailable();
+    int32_t HintPointsToOtherLevel();
+    int32_t ShowOtherLevelHint();
+    int32_t SetHintReady();
+    int32_t SetHintRechargeProgress(float remaining, float total);
+    // The sound "guide" at the hinted object (a 3D point projected to the screen).
+    int32_t PlayHintTargetSound();
+    int32_t PlayHintItemSound() { return 0; }
+    // "" for none.
+    std::string hintType;
+    std::string hintArgument;
+    float hintRechargeTime = 0.0f;
+    float hintRechargePeriod = 30.0f;
+    int32_t hintFlashActive = 0;
+    float hintFlashPhase = 0.0f;
+    float hintFlashTime = 5.0f;
+    float hintAttentionTime = 0.0f;
+    int32_t otherLevelHint = 0;
+    float otherLevelHintTime = 0.0f;
+    int32_t hintOn2DObject = 0;
+    int32_t hintOn3DObject = 0;
+    int32_t hintOnItem = 0;
+    int32_t inventoryHint = 0;
+    std::string hintTargetName;
+    std::string hintItemName;
+    int32_t hintFrameId = -1;
+    Vector3 hintTargetPosition;
+    float hintTargetScale = 1.0f;
+    float hintTargetRadius = 0.0f;
+    float hintPointerTime = 0.0f;
+    float hintTargetPhases[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    Vector3 hintItemPosition;
+    float hintItemSize = 0.0f;
+    float hintItemPhases[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
+    // ---- Text balloons ------------------------------------------------------------------------
+    // Show: a balloon; Set: a balloon and a line in the current level's text log. Nothing for
+    // a null text.
+    int32_t ShowHeroText(const char* text);
+    int32_t ShowNpcText(int32_t portrait, const char* text);
+    int32_t ShowHintText(const char* text);
+    // Appended to the queue; kStatusFail when a queued balloon has the same non-empty text.
+    int32_t AddHeroBalloon(const char* text);
+    int32_t AddHintBalloon(const char* text);
+    int32_t AddNpcBalloon(int32_t portrait, const char* text);
+    int32_t ClearTextBalloons();
+    int32_t HasTextBalloons() const { return textBalloons.empty() ? 0 : 1; }
+    // Oldest first; only the front one is shown.
+    std::vector<std::unique_ptr<TextLine>> textBalloons;
+
+    // ---- Screen transitions -------------------------------------------------------------------
+    int32_t StartScreenTransition();
+    int32_t UpdateScreenTransition(float dt);
+    // kStatusFail when a buffer cannot be locked.
+    int32_t DrawTransitionOpening(int32_t texture, float alpha, gfx::Device* device);
+    int32_t DrawTransitionClosing(int32_t texture, float alpha, gfx::Device* device);
+    int32_t StopTransitionSound();
+    int32_t GetGridColumns() const { return transitionColumns; }
+    int32_t GetGridRows() const { return transitionRows; }
+    // Column-major: the cell of column c and row r is at c x rows + r.
+    std::vector<std::unique_ptr<TransitionCell>> transitionCells;
+    int32_t transitionColumns = 56;
+    int32_t transitionRows = 42;
+    int32_t transitionIndexBuffer = -1;
+    float transitionRamp = 0.0f;
+    float transitionSeedClock = 0.0f;
+    float transitionFlicker = 0.0f;
+    float transitionCornerClock = 0.0f;
+    int32_t transitionSoundVoice = -1;
+    int32_t transitionDrawn = 0;
+    int32_t transitionActive = 0;
+    float transitionProgress = 0.0f;
+    int32_t lensIndexBuffer = -1;
+    int32_t screenVertexBuffer = -1;
+
+  private:
+    int32_t DrawTransition(bool opening, int32_t texture, float alpha, gfx::Device* device);
+    void DrawHud(Level& level, gfx::Device* device);
+    void DrawReplay(gfx::Device* device);
+    void DrawRotationBall(gfx::Device* device);
+    void DrawViewButtons(const Level& level, gfx::Device* device);
+    void DrawHintButton(gfx::Device* device);
+    void PointHintAt(SceneObject* object);
+    int32_t FireHintStartTrigger();
+    void CloseHostedScene();
 };
 
 // The process's game world; null before it is built and after it is destroyed.

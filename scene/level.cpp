@@ -15,6 +15,7 @@
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
 #include "scene/level_minigame.h"
+#include "scene/level_text_log.h"
 #include "scene/level_screen.h"
 #include "scene/level_services.h"
 #include "scene/page_transition_effect.h"
@@ -163,6 +164,7 @@ int32_t Level::Clear() {
     LogHighlight = -1;
     LogOpen = 0;
     LogSlide = 0.0f;
+    Log.clear();
     Screens.clear();
     effects.clear();
     elements.clear();
@@ -206,6 +208,7 @@ std::unique_ptr<Level> Level::Clone() const {
     copy->LogHighlight = LogHighlight;
     copy->LogOpen = LogOpen;
     copy->LogSlide = LogSlide;
+    for (const auto& entry : Log) copy->Log.push_back(entry->Clone());
     copy->FilePath = FilePath;
     copy->SecondSceneFile = SecondSceneFile;
     copy->SceneFile = SceneFile;
@@ -274,6 +277,7 @@ int32_t Level::Close() {
 
 int32_t Level::CloseLog() {
     LogOpen = 0;
+    LogHighlight = -1;
     return kStatusOk;
 }
 

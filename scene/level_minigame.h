@@ -13,6 +13,9 @@
 #include "leveldata/script_minigame.h"
 
 class FileReader;
+namespace gfx {
+class Device;
+}
 class SceneObject;
 
 // A peg of the gears board, at a board position.
@@ -73,6 +76,14 @@ class LevelMinigame : public ScriptMinigame {
     // A mini-game or scene object inside this one; null when none.
     virtual LevelMinigame* FindMinigame(const char* /*title*/) const { return nullptr; }
     virtual SceneObject* FindSceneObject(const char* /*name*/) const { return nullptr; }
+
+    // ---- Drawing and hints --------------------------------------------------------------------
+    // Fade overlay, board, frame, HUD and solved effect.
+    virtual int32_t Draw(float /*alpha*/, gfx::Device* /*device*/) { return 0; }
+    // 0 or more when the mini-game gave its own hint; negative: the scene hint is used.
+    virtual int32_t UseHint() { return -1; }
+    // Nonzero when the mini-game offers a hint of its own.
+    virtual int32_t HasOwnHint() { return 1; }
 
     // 1 while the skip bar is shown; the drawn cursor then stays even during a click penalty.
     int32_t skipBarShown = 0;
