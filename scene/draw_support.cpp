@@ -4,11 +4,15 @@
 
 #include "core/application.h"
 #include "image/animation_manager.h"
+#include "image/texture.h"
 #include "image/texture_manager.h"
 
 Texture* WorldTexture(int32_t handle) {
     if (g_Application == nullptr || handle < 0) return nullptr;
-    return g_Application->GetTextureManager().GetTexture(handle);
+    Texture* texture = g_Application->GetTextureManager().GetTexture(handle);
+    // Made on first use, which also gives the image its size.
+    if (texture != nullptr && !texture->IsLoaded()) texture->GetDeviceTexture();
+    return texture;
 }
 
 SpriteSheetAnimation* WorldAnimation(int32_t handle) {

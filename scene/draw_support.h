@@ -12,7 +12,8 @@ class Texture;
 class SpriteSheetAnimation;
 class SpriteRenderer;
 
-// Null when the handle names nothing (or there is no application).
+// Null when the handle names nothing (or there is no application); a texture gets its device
+// texture made first.
 Texture* WorldTexture(int32_t handle);
 SpriteSheetAnimation* WorldAnimation(int32_t handle);
 SpriteRenderer* WorldSprites();

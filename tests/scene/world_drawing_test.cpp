@@ -1,0 +1,368 @@
+// The world's drawing on the recording device: every pass leaves the device's states as it found
+// them (but for the ones the passes hand on), the lens mesh is a closed cover of the disc, the HUD
+// anchors at three screen sizes, balloons keep their timing, the text log scrolls and cuts its
+// previews, and the page burn runs to its end.
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/random.h"
+#include "fixtures/texture_files.h"
+#include "platform/gfx_types.h"
+#include "render/state_block_pool.h"
+#include "render/vertex_buffer.h"
+#include "scene/hud.h"
+#include "scene/level_text_log.h"
+#include "scene/magnifier.h"
+#include "scene/screen_transition.h"
+#include "scene/screen_vertex.h"
+#include "scene/text_balloons.h"
+#include "scene/world_images.h"
+#include "scene_env.h"
+
+namespace {
+
+struct DeviceState {
+    std::vector<uint32_t> render;
+    std::vector<uint32_t> stages;
+    std::vector<int32_t> lightsOn;
+    std::vector<std::string> lights;
+};
+
+DeviceState Snapshot(gfx::Device* device) {
+    DeviceState state;
+    for (uint32_t s = 0; s < gfx::kRenderStateCount; ++s) {
+        uint32_t value = 0;
+        device->GetRenderState(static_cast<gfx::RenderState>(s), &value);
+        state.render.push_back(value);
+    }
+    for (uint32_t stage = 0; stage < gfx::kMaxTextureStages; ++stage) {
+        for (uint32_t s = 0; s < gfx::kStageStateCount; ++s) {
+            uint32_t value = 0;
+            device->GetTextureStageState(stage, static_cast<gfx::StageState>(s), &value);
+            state.stages.push_back(value);
+        }
+    }
+    for (uint32_t i = 0; i < 8; ++i) {
+        int32_t on = 0;
+        device->GetLightEnable(i, &on);
+        state.lightsOn.push_back(on);
+        gfx::Light light;
+        device->GetLight(i, &light);
+        state.lights.emplace_back(reinterpret_cast<const char*>(&light), sizeof light);
+    }
+    return state;
+}
+
+// What differs, by name; render states listed in `allowed` may differ.
+std::string Differences(const DeviceState& a, const DeviceState& b, const std::set<gfx::RenderState>& allowed = {}) {
+    std::string out;
+    for (size_t i = 0; i < a.render.size(); ++i) {
+        if (a.render[i] != b.render[i] && allowed.count(static_cast<gfx::RenderState>(i)) == 0)
+            out += std::string(" ") + gfx::RenderStateName(static_cast<gfx::RenderState>(i));
+    }
+    for (size_t i = 0; i < a.stages.size(); ++i) {
+        if (a.stages[i] != b.stages[i]) out += " stage state " + std::to_string(i);
+    }
+    for (size_t i = 0; i < a.lightsOn.size(); ++i) {
+        if (a.lightsOn[i] != b.lightsOn[i]) out += " light enable " + std::to_string(i);
+        if (a.lights[i] != b.lights[i]) out += " light " + std::to_string(i);
+    }
+    return out;
+}
+
+class WorldDrawingTest : public SceneTest {
+  protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        ResetWorldImages();
+        StatePresetSettings settings;
+        ASSERT_EQ(RecordStatePresets(g_Application->GetStateBlockPool(), settings), kStatusOk);
+        gfx::Light light;
+        light.diffuse = gfx::ColorValue{0.5f, 0.5f, 0.5f, 1.0f};
+        light.direction = gfx::Vec3{0.0f, 1.0f, -1.0f};
+        device->SetLight(0, light);
+        device->LightEnable(0, true);
+        Level& level = CurrentLevel();
+        level.SceneHandle = BoxScene("Room", {-3, 1, -1}, {3, 2, 0});
+        level.SecondSceneHandle = BoxScene("Table", {-1, 0, -1}, {1, 1, 0});
+        AddModelObject("Chest", {{"Idle", BoxScene("Chest01", {-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f})}});
+        level.Running = 1;
+        level.Is3D = 1;
+        level.Status = kLevelOpen3D;
+        level.Fade = 1.0f;
+        world.CreateScreenBuffers();
+        g_HudTextureIds[kHudBottomBar] = AddTexture("bar", 800, 120);
+        g_HudTextureIds[kHudHintButton] = AddTexture("hint", 50, 50);
+        g_HudTextureIds[kHudLeftCorner] = AddTexture("corner", 90, 133);
+        g_HudTextureIds[kHudRightBottomSide] = AddTexture("side", 240, 120);
+        g_MagnifierOverlayTexture = AddTexture("lens", 256, 256);
+        g_TextPanelTexture = AddTexture("panel", 246, 318);
+        PlaceCamera(Vector3(0.0f, -6.0f, 1.0f), Vector3(0.0f, 0.0f, 0.0f));
+        device->ClearCallLog();
+    }
+    void TearDown() override {
+        ResetWorldImages();
+        g_SceneGlow = 0.0f;
+        g_SceneGlowPhase = 0.0f;
+        SceneTest::TearDown();
+    }
+
+    int32_t AddTexture(const std::string& label, int32_t width, int32_t height) {
+        const std::string file = "hud/" + label + ".bmp";
+        WriteData(file, texfix::Bmp24(texfix::Picture(width, height, 0xFF808080u)));
+        return g_Application->GetTextureManager().AddTexture(("data\\" + file).c_str(), 0, -1, nullptr, 1, 0, 0,
+                                                             nullptr, 0, 0, 0, 0);
+    }
+};
+
+TEST_F(WorldDrawingTest, EveryPassLeavesTheStatesAsItFoundThemButThoseItHandsOn) {
+    world.magnifierShown = 1;
+    g_SceneGlow = 1.0f;
+    g_SceneGlowPhase = 0.25f;
+    world.hintOn3DObject = 1;
+    world.hintPointerTime = 1.0f;
+    world.hintTargetRadius = 0.5f;
+    for (int32_t status : {kLevelOpen3D, kLevelOpening3D, kLevelClosing3D}) {
+        CurrentLevel().Status = status;
+        CurrentLevel().Transition = 0.6f;
+        const DeviceState before = Snapshot(device.get());
+        ASSERT_EQ(world.RenderPrePass(device.get()), kStatusOk);
+        EXPECT_EQ(Differences(before, Snapshot(device.get())), "") << "pre-pass, status " << status;
+        // The level's scenes leave the plain scene ambient; the ball leaves less-equal depth.
+        ASSERT_EQ(world.Render(device.get()), kStatusOk);
+        EXPECT_EQ(Differences(before, Snapshot(device.get()), {gfx::RenderState::Ambient, gfx::RenderState::ZFunc}),
+                  "")
+            << "3D pass, status " << status;
+        uint32_t ambient = 0;
+        device->GetRenderState(gfx::RenderState::Ambient, &ambient);
+        EXPECT_EQ(ambient, 0x22222222u);
+        ASSERT_EQ(world.RenderOverlay(device.get()), kStatusOk);
+    }
+}
+
+TEST_F(WorldDrawingTest, ATransitionRestoresTheStatesAlsoWhenALockFails) {
+    const int32_t picture = AddTexture("picture", 64, 64);
+    g_WhiteTexture = AddTexture("white", 8, 8);
+    g_BurnFlameTexture = AddTexture("flame", 8, 8);
+    world.StartScreenTransition();
+    for (int i = 0; i < 20; ++i) world.UpdateScreenTransition(0.05f);
+    for (const char* failing : {"", "VertexBuffer::Lock", "IndexBuffer::Lock"}) {
+        const DeviceState before = Snapshot(device.get());
+        if (failing[0] != '\0') device->FailCalls(failing, -1, gfx::kErrInvalidCall);
+        const int32_t opening = world.DrawTransitionOpening(picture, 1.0f, device.get());
+        const int32_t closing = world.DrawTransitionClosing(picture, 1.0f, device.get());
+        device->FailCalls(failing, 0);
+        EXPECT_EQ(Differences(before, Snapshot(device.get())), "") << failing;
+        if (failing[0] == '\0') {
+            EXPECT_EQ(opening, kStatusOk);
+            EXPECT_EQ(closing, kStatusOk);
+        } else {
+            EXPECT_EQ(opening, kStatusFail) << failing;
+            EXPECT_EQ(closing, kStatusFail) << failing;
+        }
+    }
+}
+
+TEST_F(WorldDrawingTest, TheSeededBurnEndsWithEveryCellBurntOut) {
+    for (int32_t width : {800, 1024, 1280}) {
+        UseScreen(width, width == 1280 ? 720 : width * 3 / 4);
+        SeedRandom(7);
+        world.StartScreenTransition();
+        const size_t cells = static_cast<size_t>(world.GetGridColumns() * world.GetGridRows());
+        EXPECT_EQ(world.transitionCells.size(), cells);
+        int frames = 0;
+        while (world.transitionActive != 0 && frames < 2000) {
+            world.UpdateScreenTransition(1.0f / 60.0f);
+            ++frames;
+        }
+        EXPECT_EQ(world.transitionActive, 0) << width;
+        EXPECT_EQ(world.transitionProgress, 1.0f) << width;
+        // The last cells stop within the rounding margin of the progress.
+        for (const auto& cell : world.transitionCells) EXPECT_GT(cell->burnLevel, 2.9f);
+    }
+}
+
+TEST(LensMesh, CoversTheDiscWithEveryInnerEdgeSharedByTwoTriangles) {
+    const auto& vertices = LensVertices();
+    const auto& indices = LensIndices();
+    ASSERT_EQ(vertices.size(), 133u);
+    EXPECT_FLOAT_EQ(vertices[40].dx, 0.0f);
+    // The centre at the render target's centre, the top of the grid at v 0.
+    bool centre = false;
+    bool top = false;
+    for (const LensVertex& v : vertices) {
+        centre = centre || (v.dx == 0.0f && v.dy == 0.0f && v.u == 0.5f && v.v == 0.5f);
+        top = top || (v.dx == 0.0f && v.dy == -127.66f && v.u == 0.5f && v.v == 0.0f);
+        EXPECT_GE(v.u, 0.0f);
+        EXPECT_LE(v.u, 1.0f);
+        EXPECT_GE(v.v, 0.0f);
+        EXPECT_LE(v.v, 1.0f);
+    }
+    EXPECT_TRUE(centre);
+    EXPECT_TRUE(top);
+    std::map<std::pair<int, int>, int> edges;
+    double area = 0.0;
+    for (size_t t = 0; t < indices.size(); t += 3) {
+        const LensVertex& a = vertices[indices[t]];
+        const LensVertex& b = vertices[indices[t + 1]];
+        const LensVertex& c = vertices[indices[t + 2]];
+        const double twice = (b.dx - a.dx) * (c.dy - a.dy) - (c.dx - a.dx) * (b.dy - a.dy);
+        EXPECT_GT(twice, 0.0) << "triangle " << t / 3;
+        area += twice / 2.0;
+        for (int k = 0; k < 3; ++k) {
+            const int p = indices[t + static_cast<size_t>(k)];
+            const int q = indices[t + static_cast<size_t>((k + 1) % 3)];
+            ++edges[{std::min(p, q), std::max(p, q)}];
+        }
+    }
+    std::set<int> outline;
+    for (const auto& [edge, count] : edges) {
+        EXPECT_LE(count, 2);
+        if (count == 1) outline.insert({edge.first, edge.second});
+    }
+    // The outline is the rim and the four tips of the grid's axes.
+    EXPECT_EQ(outline.size(), 56u);
+    for (int i = kLensGridVertexCount; i < kLensVertexCount; ++i) EXPECT_EQ(outline.count(i), 1u) << i;
+    EXPECT_NEAR(area, 3.14159 * 128.5 * 128.5, 600.0);
+}
+
+TEST(ScreenVertex, AddsTheHalfPixelToTheOffsetPoint) {
+    const VertexScreen v = MakeScreenVertex(10, 20, -0.5f, 1.25f, 10.0f, 1.0f, 0x80FFFFFFu, 0.25f, 0.75f);
+    EXPECT_FLOAT_EQ(v.x, 10.0f);
+    EXPECT_FLOAT_EQ(v.y, 21.75f);
+    EXPECT_EQ(ColorAlpha(0x80112233u), 0x80);
+    EXPECT_EQ(ColorRed(0x80112233u), 0x11);
+    EXPECT_EQ(ColorGreen(0x80112233u), 0x22);
+    EXPECT_EQ(ColorBlue(0x80112233u), 0x33);
+}
+
+TEST_F(WorldDrawingTest, TheGlowTurnsTheFirstSceneAmbientTowardItsGlowColour) {
+    const struct {
+        float glow;
+        float phase;
+        uint32_t ambient;
+    } cases[] = {{0.0f, 0.5f, 0x60606060u}, {1.0f, 0.5f, 0xDDDDDDDDu}, {1.0f, 0.0f, 0x9F9F9F9Fu}};
+    for (const auto& c : cases) {
+        g_SceneGlow = c.glow;
+        g_SceneGlowPhase = c.phase;
+        device->EnableCallLog(true);
+        device->ClearCallLog();
+        CurrentLevel().Render(device.get(), 0);
+        std::string first;
+        for (const gfx::CallRecord& call : device->GetCallLog()) {
+            if (call.name == "SetRenderState" && call.args.find("Ambient") == 0) {
+                first = call.args;
+                break;
+            }
+        }
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "Ambient, 0x%08X", c.ambient);
+        EXPECT_NE(first.find(expected + 9), std::string::npos) << first << " vs " << expected;
+    }
+}
+
+TEST_F(WorldDrawingTest, HudEntriesAnchorToTheScreenEdges) {
+    const struct {
+        int32_t width;
+        int32_t height;
+        int32_t entry;
+        int32_t x;
+        int32_t y;
+    } cases[] = {
+        {800, 600, kHudBottomBar, 0, 480},       {1024, 768, kHudBottomBar, 112, 648},
+        {1280, 720, kHudBottomBar, 240, 600},    {1024, 768, kHudTopBar, 112, 0},
+        {1280, 720, kHudLeftCorner, 0, 587},     {1280, 720, kHudRightCorner, 1200, 568},
+        {1024, 768, kHudChaptersButton, 967, 636}, {800, 600, kHudHintRecharge, 461, 505},
+        {1280, 720, kHudLeftBottomSide, 0, 600},
+    };
+    for (const auto& c : cases) {
+        UseScreen(c.width, c.height);
+        int32_t x = 0;
+        int32_t y = 0;
+        GetHudPosition(c.entry, &x, &y);
+        EXPECT_EQ(x, c.x) << c.width << " entry " << c.entry;
+        EXPECT_EQ(y, c.y) << c.width << " entry " << c.entry;
+    }
+    UseScreen(1024, 768);
+    int32_t x = 0;
+    int32_t y = 0;
+    GetViewButtonPosition(3, &x, &y);
+    EXPECT_EQ(x, 643);
+    EXPECT_EQ(y, 687);
+}
+
+TEST_F(WorldDrawingTest, TheFrameIsHitOnItsPixelsAndTheSidesOnlyOnWideScreens) {
+    UseScreen(800, 600);
+    EXPECT_EQ(world.FindHudElementAt(10, 500, 1), 1);
+    EXPECT_EQ(world.FindHudElementAt(400, 479, 1), 0);
+    EXPECT_EQ(world.FindHudElementAt(799, 599, 1), 1);
+    EXPECT_EQ(world.FindHudElementAt(800, 599, 1), 0);
+    UseScreen(1280, 720);
+    EXPECT_EQ(world.FindHudElementAt(10, 650, 1), 1);  // the left side piece
+    EXPECT_EQ(world.FindHudElementAt(300, 599, 1), 0);
+    world.currentLevel = -1;
+    EXPECT_EQ(world.FindHudElementAt(500, 650, 1), 0);
+    world.currentLevel = 0;
+}
+
+TEST_F(WorldDrawingTest, BalloonsOpenInASecondStayTheirTimeAndCloseInHalfASecond) {
+    world.SetHeroText("Short");
+    world.SetHeroText("Short");
+    EXPECT_EQ(world.textBalloons.size(), 1u);
+    const std::string longText(100, 'x');
+    world.ShowHeroText(longText.c_str());
+    ASSERT_EQ(world.textBalloons.size(), 2u);
+    EXPECT_FLOAT_EQ(world.textBalloons[0]->RemainingTime, 4.0f);
+    EXPECT_FLOAT_EQ(world.textBalloons[1]->RemainingTime, 10.0f);
+    TextLine& line = *world.textBalloons[0];
+    line.Close();
+    EXPECT_EQ(line.State, TextLine::kWaiting);
+    line.Open();
+    const auto steps = [&](int n, float dt) {
+        for (int i = 0; i < n; ++i) line.Update(dt);
+    };
+    steps(9, 0.1f);
+    EXPECT_EQ(line.State, TextLine::kOpening);
+    line.Close();
+    EXPECT_EQ(line.State, TextLine::kOpening);
+    steps(2, 0.1f);
+    EXPECT_EQ(line.State, TextLine::kShown);
+    steps(39, 0.1f);
+    EXPECT_EQ(line.State, TextLine::kShown);
+    steps(2, 0.1f);
+    EXPECT_EQ(line.State, TextLine::kClosing);
+    steps(5, 0.1f);
+    EXPECT_EQ(line.Finished, 1);
+}
+
+TEST_F(WorldDrawingTest, TheLogFollowsItsEndUnlessScrolledUpAndCutsPreviews) {
+    Level& level = CurrentLevel();
+    for (int i = 0; i < 8; ++i) level.AddTextToLog(-1, ("line " + std::to_string(i)).c_str());
+    EXPECT_EQ(level.LogScroll, 0);
+    level.AddTextToLog(4, "line 8");
+    EXPECT_EQ(level.LogScroll, 1);
+    for (int i = 9; i < 12; ++i) level.AddTextToLog(-1, ("line " + std::to_string(i)).c_str());
+    EXPECT_EQ(level.LogScroll, 4);
+    level.LogScroll = 2;
+    level.AddTextToLog(-1, "line 12");
+    EXPECT_EQ(level.LogScroll, 2);
+    level.AddTextToLog(7, "line 0");
+    EXPECT_EQ(level.Log.back()->Text, "line 0");
+    EXPECT_EQ(level.Log.back()->Speaker, -1);
+    EXPECT_EQ(level.Log.size(), 13u);
+    level.OpenLog();
+    EXPECT_EQ(level.LogScroll, 5);
+    EXPECT_EQ(level.LogHighlight, -1);
+    // Without a font every beginning fits: the preview is cut at 90 bytes.
+    const std::string longText(120, 'a');
+    LevelLogEntry entry(-1, longText.c_str());
+    EXPECT_EQ(entry.Preview, std::string(90, 'a') + "...");
+    EXPECT_EQ(LevelLogEntry(-1, "").Preview, "");
+}
+
+}  // namespace
