@@ -302,7 +302,7 @@ class Level : public ScriptLevel {
     std::vector<std::unique_ptr<LevelLogEntry>> Log;
 
   private:
-    void DrawScenes(gfx::Device* device, float alpha, float colourFactor, bool prePass);
+    void DrawScenes(gfx::Device* device, float colourFactor, bool prePass);
     void DrawBlendedEffects(gfx::Device* device, float alpha);
     void DrawBlendedPass(gfx::Device* device, float effectAlpha, int32_t lightCount, float alpha, bool prePass);
     void DrawPageTransition(gfx::Device* device, float alpha);

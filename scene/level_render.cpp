@@ -72,12 +72,11 @@ bool Level::IsCurrent() const {
 
 // The first scene under the glow ambient, the key light, the second scene (again additively
 // while glowing) and the depth reset.
-void Level::DrawScenes(gfx::Device* device, float alpha, float colourFactor, bool prePass) {
+void Level::DrawScenes(gfx::Device* device, float colourFactor, bool prePass) {
     const Matrix4& base = g_Application->GetIdentityMatrix();
     const auto time = static_cast<int32_t>(g_Application->GetTime());
     SceneLoader& scenes = g_Application->GetSceneLoader();
     if (!prePass) SetCamera(device, g_Application->GetFieldOfView(), Aspect(), kNear, kSceneFar);
-    (void)alpha;
     const float k = SceneGlowFactor();
     const uint32_t ambient = k > 0.0f ? BlendAmbient(g_SceneAmbientBase, g_SceneAmbientGlow, k) : g_SceneAmbientBase;
 
@@ -192,7 +191,7 @@ int32_t Level::Render(gfx::Device* device, int32_t useFade) {
         const float effectAlpha = g_SceneUnfoldProgress * a;
         int32_t light = 1;
         for (const auto& effect : effects) light = effect->EnableLight(light, effectAlpha, device);
-        if (Is3D != 0) DrawScenes(device, a, a, false);
+        if (Is3D != 0) DrawScenes(device, a, false);
         SetCamera(device, fov, Aspect(), kNear, kObjectFar);
         for (const auto& object : Objects) {
             if (object->IsTransparent() == 0) object->Draw(a, device);
@@ -219,7 +218,7 @@ int32_t Level::RenderPrePass(gfx::Device* device) {
     const float effectAlpha = g_SceneUnfoldProgress;
     int32_t light = 1;
     for (const auto& effect : effects) light = effect->EnableLight(light, effectAlpha, device);
-    DrawScenes(device, 1.0f, 1.0f, true);
+    DrawScenes(device, 1.0f, true);
     SetCamera(device, fov, 1.0f, 0.05f, 12.0f);
     for (const auto& object : Objects) {
         if (object->IsTransparent() == 0) object->Draw(1.0f, device);

@@ -393,7 +393,9 @@ int32_t GameWorld::DrawTransition(bool opening, int32_t texture, float alpha, gf
         if (grid == nullptr) continue;
         grid->SetIndexCount(3 * triangles);
         gfx::IndexBuffer* indices = grid->GetBuffer();
-        if (indices == nullptr) continue;
+        // A missing flame or flicker picture leaves its pass out; the white layer draws as well
+        // without its texture.
+        if (indices == nullptr || (pass.texture == nullptr && pass.number != 2)) continue;
         device->SetRenderState(gfx::RenderState::DestBlend, pass.destBlend);
         device->SetTexture(0, pass.texture);
         device->SetIndices(indices, 0);

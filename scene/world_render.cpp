@@ -201,6 +201,8 @@ void GameWorld::DrawRotationBall(gfx::Device* device) {
         const Matrix4 glassWorld = orient(0.35f);
         glass->RenderAtTimeFaded(0.0f, time, device, &glassWorld, 0.4f, 0, 0);
     }
+    ambient.Restore();
+    lightOff.Restore();
 }
 
 void GameWorld::DrawViewButtons(const Level& level, gfx::Device* device) {

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "core/random.h"
+#include "image/texture.h"
 #include "fixtures/texture_files.h"
 #include "platform/gfx_types.h"
 #include "render/state_block_pool.h"
 #include "render/vertex_buffer.h"
 #include "scene/hud.h"
+#include "scene/level_screen.h"
 #include "scene/level_text_log.h"
 #include "scene/magnifier.h"
 #include "scene/screen_transition.h"
@@ -363,6 +365,76 @@ TEST_F(WorldDrawingTest, TheLogFollowsItsEndUnlessScrolledUpAndCutsPreviews) {
     LevelLogEntry entry(-1, longText.c_str());
     EXPECT_EQ(entry.Preview, std::string(90, 'a') + "...");
     EXPECT_EQ(LevelLogEntry(-1, "").Preview, "");
+}
+
+}  // namespace
+namespace {
+
+// A world frame's HUD with a picture of its own for every element: the order in which the
+// pictures reach the device.
+class DrawOrderTest : public WorldDrawingTest {
+  protected:
+    void SetUp() override {
+        WorldDrawingTest::SetUp();
+        const std::pair<int32_t, const char*> entries[] = {
+            {kHudBottomBar, "bottom"},   {kHudEmblem, "emblem"},          {kHudMagnifierButton, "magnifier"},
+            {kHudHintButton, "hint"},    {kHudTopBar, "top"},             {kHudLeftBottomSide, "side5"},
+            {kHudRightBottomSide, "side6"}, {kHudLeftTopSide, "side7"},   {kHudRightTopSide, "side8"},
+            {kHudScreenOverlay, "overlay"}, {kHudLeftCorner, "left"},     {kHudRightCorner, "right"},
+            {kHudLogButton, "log"},      {kHudMenuButton, "menu"},        {kHudChaptersButton, "chapters"},
+            {kHudReplayBottomBar, "replaybar"}};
+        for (const auto& [entry, label] : entries) Label(g_HudTextureIds[static_cast<size_t>(entry)] = AddTexture(label, 20, 10), label);
+        Label(g_TextPanelTexture, "panel");
+        Label(g_BlackTexture = AddTexture("black", 8, 8), "black");
+        for (int i = 0; i < 2; ++i) {
+            auto screen = std::make_unique<LevelScreen>();
+            screen->Texture = AddTexture("view" + std::to_string(i), 16, 16);
+            Label(screen->Texture, "view" + std::to_string(i));
+            CurrentLevel().Screens.push_back(std::move(screen));
+        }
+        CurrentLevel().CurrentScreen = 0;
+    }
+    void Label(int32_t handle, const std::string& label) {
+        Texture* texture = g_Application->GetTextureManager().GetTexture(handle);
+        ASSERT_NE(texture, nullptr);
+        labels["tex" + std::to_string(texture->GetDeviceTexture()->Id())] = label;
+    }
+    // The labelled pictures of the draws of one call, in order.
+    template <typename Pass>
+    std::vector<std::string> Drawn(Pass pass) {
+        device->EnableCallLog(true);
+        device->ClearCallLog();
+        pass();
+        std::vector<std::string> out;
+        std::string bound;
+        for (const gfx::CallRecord& call : device->GetCallLog()) {
+            if (call.name == "SetTexture" && call.args.rfind("0, ", 0) == 0) bound = call.args.substr(3);
+            if (call.name.rfind("Draw", 0) == 0 && labels.count(bound) != 0) out.push_back(labels[bound]);
+        }
+        device->EnableCallLog(false);
+        return out;
+    }
+    std::map<std::string, std::string> labels;
+};
+
+TEST_F(DrawOrderTest, ANormalFrameDrawsTheLevelThenTheHudInItsOrder) {
+    world.hudMarkers[2]->hovered = 1;
+    const std::vector<std::string> narrow{"panel", "overlay", "left",  "right", "log",  "log",    "menu",
+                                          "bottom", "top",    "magnifier", "view0", "view0", "view1", "emblem",
+                                          "hint",   "chapters"};
+    EXPECT_EQ(Drawn([&] { world.Render(device.get()); }), narrow);
+    UseScreen(801, 600);
+    std::vector<std::string> wide = narrow;
+    wide.insert(wide.begin() + 10, {"side5", "side6", "side7", "side8"});
+    EXPECT_EQ(Drawn([&] { world.Render(device.get()); }), wide);
+}
+
+TEST_F(DrawOrderTest, AReplayFrameDrawsTheBackgroundAndTheReplayHud) {
+    world.minigameReplay = 1;
+    const std::vector<std::string> expected{"black", "overlay", "right", "replaybar", "top", "hint", "chapters"};
+    EXPECT_EQ(Drawn([&] { world.Render(device.get()); }), expected);
+    // Nothing of the level's pass in the magnifier's target either.
+    EXPECT_TRUE(Drawn([&] { world.RenderPrePass(device.get()); }).empty());
 }
 
 }  // namespace
