@@ -3,6 +3,7 @@
 // anchors at three screen sizes, balloons keep their timing, the text log scrolls and cuts its
 // previews, and the page burn runs to its end.
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -11,6 +12,11 @@
 #include <vector>
 
 #include "core/random.h"
+#include "fixtures/stand_ins.h"
+#include "gui/mouse_cursor.h"
+#include "leveldata/trigger.h"
+#include "platform/cp1251.h"
+#include "render/index_buffer.h"
 #include "image/texture.h"
 #include "fixtures/texture_files.h"
 #include "platform/gfx_types.h"
@@ -435,6 +441,329 @@ TEST_F(DrawOrderTest, AReplayFrameDrawsTheBackgroundAndTheReplayHud) {
     EXPECT_EQ(Drawn([&] { world.Render(device.get()); }), expected);
     // Nothing of the level's pass in the magnifier's target either.
     EXPECT_TRUE(Drawn([&] { world.RenderPrePass(device.get()); }).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A mini-game that notes its draws and answers a hint as told.
+class DrawnMinigame : public StandInLevelMinigame {
+  public:
+    int32_t Draw(float alpha, gfx::Device* /*device*/) override {
+        alphas.push_back(alpha);
+        return 0;
+    }
+    int32_t UseHint() override { return hintAnswer; }
+    int32_t HasOwnHint() override { return ownHint; }
+    std::vector<float> alphas;
+    int32_t hintAnswer = -1;
+    int32_t ownHint = 1;
+};
+
+class WorldRulesTest : public WorldDrawingTest {
+  protected:
+    // An empty start-hint trigger: the type set beforehand stays.
+    void AddHintTrigger() {
+        auto trigger = std::make_unique<Trigger>();
+        trigger->Name = "СтартовыйТриггерДляПодсказки"_cp1251;
+        CurrentLevel().Triggers.push_back(std::move(trigger));
+        CurrentLevel().SortTriggers();
+    }
+    size_t Draws() const {
+        size_t n = 0;
+        for (const gfx::CallRecord& call : device->GetCallLog()) n += call.name.rfind("Draw", 0) == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(WorldRulesTest, ALevelWithoutDeviceFailsAndAStoppedLevelDrawsNothing) {
+    EXPECT_EQ(CurrentLevel().Render(nullptr, 0), kStatusFail);
+    EXPECT_EQ(CurrentLevel().RenderPrePass(nullptr), kStatusFail);
+    EXPECT_EQ(world.Render(nullptr), kStatusFail);
+    EXPECT_EQ(world.RenderOverlay(nullptr), kStatusFail);
+    EXPECT_EQ(world.DrawMagnifier(1.0f, nullptr), kStatusFail);
+    CurrentLevel().Running = 0;
+    device->EnableCallLog(true);
+    device->ClearCallLog();
+    EXPECT_EQ(CurrentLevel().Render(device.get(), 0), kStatusOk);
+    EXPECT_EQ(Draws(), 0u);
+}
+
+TEST_F(WorldRulesTest, AnOpenMiniGameCoversTheSceneButItAndTheLogAreDrawn) {
+    auto owned = std::make_unique<DrawnMinigame>();
+    DrawnMinigame* minigame = owned.get();
+    minigame->Visible = 1;
+    minigame->InputEnabled = 1;
+    CurrentLevel().Minigames.push_back(std::move(owned));
+    CurrentLevel().Fade = 0.5f;
+    device->EnableCallLog(true);
+    device->ClearCallLog();
+    CurrentLevel().Render(device.get(), 1);
+    // Only the log panel reaches the device; the mini-game draws at the level's fade.
+    EXPECT_EQ(Draws(), 1u);
+    ASSERT_EQ(minigame->alphas.size(), 1u);
+    EXPECT_FLOAT_EQ(minigame->alphas[0], 0.5f);
+    EXPECT_FLOAT_EQ(g_Application->GetCamera().GetFarDistance(), 15.0f);
+    // The magnifier's pass draws nothing under it.
+    device->ClearCallLog();
+    CurrentLevel().RenderPrePass(device.get());
+    EXPECT_EQ(Draws(), 0u);
+}
+
+TEST_F(WorldRulesTest, TheLensIsWrittenAroundTheCursor) {
+    world.magnifierShown = 1;
+    g_Application->GetMouseCursor().SetPosition(400, 300);
+    ASSERT_EQ(world.DrawMagnifier(1.0f, device.get()), kStatusOk);
+    VertexBuffer* buffer = g_Application->GetVertexBufferManager().GetVertexBuffer(world.screenVertexBuffer);
+    ASSERT_NE(buffer, nullptr);
+    uint8_t* data = nullptr;
+    ASSERT_GE(buffer->GetBuffer()->Lock(0, 0, &data, gfx::kLockReadOnly), 0);
+    const auto* vertices = reinterpret_cast<const VertexScreen*>(data);
+    bool centre = false;
+    bool top = false;
+    for (int32_t i = 0; i < kLensVertexCount; ++i) {
+        const VertexScreen& v = vertices[i];
+        EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
+        centre = centre || (v.x == 400.5f && v.y == 300.5f && v.u == 0.5f && v.v == 0.5f);
+        top = top || (v.x == 400.5f && std::fabs(v.y - 172.84f) < 0.001f && v.v == 0.0f);
+    }
+    buffer->GetBuffer()->Unlock();
+    EXPECT_TRUE(centre);
+    EXPECT_TRUE(top);
+    // A failed lock draws nothing at all; replay, the magnifier off or alpha 0 neither.
+    device->EnableCallLog(true);
+    device->ClearCallLog();
+    device->FailCalls("VertexBuffer::Lock", -1, gfx::kErrInvalidCall);
+    EXPECT_EQ(world.DrawMagnifier(1.0f, device.get()), kStatusFail);
+    device->FailCalls("VertexBuffer::Lock", 0);
+    EXPECT_EQ(world.DrawMagnifier(0.0f, device.get()), kStatusOk);
+    world.magnifierShown = 0;
+    EXPECT_EQ(world.DrawMagnifier(1.0f, device.get()), kStatusOk);
+    EXPECT_EQ(Draws(), 0u);
+}
+
+TEST_F(WorldRulesTest, GridIndicesRunColumnByColumnWithTheFirstDiagonal) {
+    UseScreen(800, 600);
+    world.StartScreenTransition();
+    ASSERT_EQ(world.GetGridColumns(), 44);
+    ASSERT_EQ(world.GetGridRows(), 33);
+    IndexBuffer* grid = g_Application->GetIndexBufferPool().GetIndexBuffer(world.transitionIndexBuffer);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->GetBuffer(), nullptr);
+    EXPECT_EQ(grid->GetIndexCount(), (2 * 44 - 2) * 32 * 3);
+    uint8_t* data = nullptr;
+    ASSERT_GE(grid->GetBuffer()->Lock(0, 0, &data, gfx::kLockReadOnly), 0);
+    std::vector<uint32_t> first(12);
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (grid->Uses32BitIndices() != 0) {
+            std::memcpy(&first[i], data + i * 4, 4);
+        } else {
+            uint16_t small = 0;
+            std::memcpy(&small, data + i * 2, 2);
+            first[i] = small;
+        }
+    }
+    grid->GetBuffer()->Unlock();
+    EXPECT_EQ(first, (std::vector<uint32_t>{0, 33, 1, 33, 34, 1, 1, 34, 2, 34, 35, 2}));
+}
+
+TEST_F(WorldRulesTest, ATransitionDrawWithAlphaZeroOnlyMarksTheDrawAndAnIdleOneNeither) {
+    const int32_t picture = AddTexture("picture", 16, 16);
+    device->EnableCallLog(true);
+    world.transitionDrawn = 0;
+    EXPECT_EQ(world.DrawTransitionOpening(picture, 1.0f, device.get()), kStatusOk);
+    EXPECT_EQ(world.transitionDrawn, 0);
+    world.StartScreenTransition();
+    world.transitionDrawn = 0;
+    device->ClearCallLog();
+    EXPECT_EQ(world.DrawTransitionClosing(picture, 0.0f, device.get()), kStatusOk);
+    EXPECT_EQ(world.transitionDrawn, 1);
+    EXPECT_EQ(Draws(), 0u);
+    // A start while running starts over.
+    for (int i = 0; i < 30; ++i) world.UpdateScreenTransition(0.05f);
+    EXPECT_GT(world.transitionProgress, 0.0f);
+    world.StartScreenTransition();
+    EXPECT_EQ(world.transitionProgress, 0.0f);
+    EXPECT_EQ(world.transitionActive, 1);
+}
+
+TEST_F(WorldRulesTest, TwelveSpacedClicksStartThePenaltyAndAFindForgivesAThird) {
+    CurrentLevel().Status = kLevelOpen3D;
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(world.RecordMissClick(10 * i, 10), 1);
+    EXPECT_EQ(world.clickPenaltyActive, 0);
+    // A click 5 pixels or less away is not recorded.
+    EXPECT_EQ(world.RecordMissClick(100 + 3, 10), 0);
+    EXPECT_EQ(world.missClicks.size(), 11u);
+    world.ClearMissClicks();
+    EXPECT_EQ(world.missClicks.size(), 8u);
+    world.RecordMissClick(300, 10);
+    EXPECT_EQ(world.clickPenaltyActive, 0);
+    for (int i = 0; i < 3; ++i) world.RecordMissClick(400 + 10 * i, 10);
+    EXPECT_EQ(world.clickPenaltyActive, 1);
+    EXPECT_FLOAT_EQ(world.clickPenaltyTime, 8.0f);
+    // While it runs, clicks are not counted; it ends after 8 s.
+    EXPECT_EQ(world.RecordMissClick(600, 10), 0);
+    for (int i = 0; i < 79; ++i) world.UpdateHud(0.1f);
+    EXPECT_EQ(world.clickPenaltyActive, 1);
+    world.UpdateHud(0.125f);
+    EXPECT_EQ(world.clickPenaltyActive, 0);
+
+    const struct {
+        size_t records;
+        std::vector<float> kept;
+    } cases[] = {{5, {1, 2, 3, 4}}, {2, {0, 1}}, {6, {1, 3, 4, 5}}};
+    for (const auto& c : cases) {
+        world.missClicks.clear();
+        for (size_t i = 0; i < c.records; ++i) world.missClicks.push_back(MissClick{static_cast<float>(i), 0, 5});
+        world.ClearMissClicks();
+        std::vector<float> kept;
+        for (const MissClick& click : world.missClicks) kept.push_back(click.x);
+        EXPECT_EQ(kept, c.kept) << c.records;
+    }
+}
+
+TEST_F(WorldRulesTest, AHoverLabelAppearsAfterSixTenthsAndFadesOnAScreen) {
+    HudMarker& marker = *world.hudMarkers[1];
+    marker.hovered = 1;
+    for (int i = 0; i < 4; ++i) world.UpdateHud(0.125f);
+    EXPECT_EQ(marker.alpha, 0.0f);
+    world.UpdateHud(0.125f);
+    EXPECT_EQ(marker.alpha, 0.25f);
+    for (int i = 0; i < 4; ++i) world.UpdateHud(0.125f);
+    EXPECT_EQ(marker.alpha, 1.0f);
+    screens.Open(7);
+    world.UpdateHud(0.125f);
+    EXPECT_EQ(marker.hovered, 0);
+    EXPECT_EQ(marker.alpha, 0.5f);
+    EXPECT_EQ(world.hudMarkers.size(), 11u);
+    EXPECT_EQ(world.hudMarkers[4]->textNumber, 19);
+    EXPECT_EQ(world.hudMarkers[10]->textNumber, 30);
+}
+
+TEST_F(WorldRulesTest, HintRechargeAndTypesFollowTheirRules) {
+    world.SetHintRechargeProgress(7.5f, 15.0f);
+    EXPECT_FLOAT_EQ(world.hintRechargeTime, 15.0f);
+    world.SetHintRechargeProgress(1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(world.hintRechargeTime, 30.0f);
+    world.SetHintType("");
+    EXPECT_EQ(world.GetHintType(), nullptr);
+
+    AddHintTrigger();
+    world.SetHintType("SET_HINT_TYPE_OBJECT");
+    world.SetHintArgument("Chest");
+    world.hintRechargeTime = 0.001f;
+    world.UseHint();
+    EXPECT_EQ(world.hintOn3DObject, 0);
+    world.hintRechargeTime = 0.0f;
+    world.UseHint();
+    EXPECT_EQ(world.hintOn3DObject, 1);
+    EXPECT_EQ(world.hintTargetName, "Chest");
+    EXPECT_FLOAT_EQ(world.hintRechargeTime, 30.0f);
+    EXPECT_EQ(world.IsHintAvailable(), 1);
+
+    // An object that does not exist shows nothing and costs nothing.
+    world.hintRechargeTime = 0.0f;
+    world.SetHintArgument("Nothing");
+    world.UseHint();
+    EXPECT_EQ(world.hintOn3DObject, 0);
+    EXPECT_FLOAT_EQ(world.hintRechargeTime, 0.0f);
+
+    // Another scene: the balloon with the argument, no recharge.
+    world.SetHintType("SET_HINT_TYPE_CHECK_OTHER_LEVEL");
+    world.SetHintArgument("Look in the library");
+    world.UseHint();
+    EXPECT_EQ(world.otherLevelHint, 1);
+    ASSERT_EQ(world.textBalloons.size(), 1u);
+    EXPECT_EQ(world.textBalloons[0]->HintFlag, 1);
+    EXPECT_EQ(world.textBalloons[0]->Text, "Look in the library");
+    EXPECT_EQ(world.HintPointsToOtherLevel(), 1);
+}
+
+TEST_F(WorldRulesTest, AMiniGameHintComesFirstUnlessItDeclines) {
+    AddHintTrigger();
+    auto owned = std::make_unique<DrawnMinigame>();
+    DrawnMinigame* minigame = owned.get();
+    minigame->Visible = 1;
+    CurrentLevel().Minigames.push_back(std::move(owned));
+    world.SetHintType("SET_HINT_TYPE_OBJECT");
+    world.SetHintArgument("Chest");
+    minigame->hintAnswer = 0;
+    world.UseHint();
+    EXPECT_EQ(world.hintOn3DObject, 0);
+    minigame->hintAnswer = -1;
+    world.UseHint();
+    EXPECT_EQ(world.hintOn3DObject, 1);
+}
+
+TEST_F(WorldRulesTest, TheHintPointRadiusIsTheNumberAfterNineCharacters) {
+    const struct {
+        const char* frame;
+        float radius;
+    } cases[] = {{"HintPoint150", 1.5f}, {"HintPoint", 0.0f}, {"HintPointx", 0.0f}, {"HintPoint25.5", 0.255f}};
+    for (const auto& c : cases) {
+        Level& level = CurrentLevel();
+        level.Objects.clear();
+        scene3d::SceneDesc scene;
+        scene3d::GroupDesc group;
+        group.materials.push_back(scene3d::MaterialDesc{});
+        group.nodes.push_back(scene3d::MeshNode("Body", scene3d::BoxMesh({-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f})));
+        group.nodes.push_back(scene3d::MeshNode(c.frame, scene3d::BoxMesh({0, 0, 0}, {0.01f, 0.01f, 0.01f})));
+        scene.groups.push_back(group);
+        const std::string bytes = scene3d::WriteScene(scene);
+        const int32_t model =
+            g_Application->GetSceneLoader().LoadFromMemory(c.frame, bytes.data(), bytes.size());
+        AddModelObject("Target", {{"Idle", model}});
+        if (CurrentLevel().Triggers.empty()) AddHintTrigger();
+        world.SetHintType("SET_HINT_TYPE_OBJECT");
+        world.SetHintArgument("Target");
+        world.hintRechargeTime = 0.0f;
+        world.UseHint();
+        EXPECT_GE(world.hintFrameId, 0) << c.frame;
+        EXPECT_FLOAT_EQ(world.hintTargetRadius, c.radius) << c.frame;
+    }
+}
+
+TEST_F(WorldRulesTest, TheLogPanelTakesPressesOnItsRowsAndItsCloseButton) {
+    g_TextPanelCloseTexture = AddTexture("close", 20, 20);
+    Level& level = CurrentLevel();
+    level.AddTextToLog(-1, "first");
+    level.AddTextToLog(5, "second");
+    level.OpenLog();
+    level.LogSlide = 1.0f;
+    const LogPanelOrigin origin = LogPanelOriginFor(1.0f, 600);
+    EXPECT_EQ(origin.x, 0.0f);
+    EXPECT_EQ(origin.y, 131.0f);
+    // The second row: a balloon of its speaker.
+    EXPECT_EQ(level.OnMouseDown(20, 131 + 13 + 37 + 5, 0), 1);
+    EXPECT_EQ(level.LogHighlight, 1);
+    ASSERT_EQ(world.textBalloons.size(), 1u);
+    EXPECT_EQ(world.textBalloons[0]->Portrait, 5);
+    EXPECT_EQ(level.Log.size(), 2u);
+    // A right press on the close button keeps the log open; a left one closes it.
+    EXPECT_EQ(level.OnMouseDown(200, 131 + 10, 1), 1);
+    EXPECT_EQ(level.LogOpen, 1);
+    EXPECT_EQ(level.OnMouseDown(200, 131 + 10, 0), 1);
+    EXPECT_EQ(level.LogOpen, 0);
+    EXPECT_EQ(level.LogHighlight, -1);
+    // Hidden, the panel's strip still takes presses.
+    level.LogSlide = 0.0f;
+    EXPECT_EQ(level.OnLogMouseDown(5, 200, 0), 1);
+    EXPECT_EQ(level.OnLogMouseDown(30, 200, 0), 0);
+}
+
+TEST_F(WorldRulesTest, TheLogSlidesInWithinHalfASecondAndOutWithinAThird) {
+    Level& level = CurrentLevel();
+    level.OpenLog();
+    level.UpdateTextLog(0.25f);
+    EXPECT_FLOAT_EQ(level.LogSlide, 0.5f);
+    level.UpdateTextLog(0.25f);
+    EXPECT_FLOAT_EQ(level.LogSlide, 1.0f);
+    level.CloseLog();
+    level.UpdateTextLog(0.17f);
+    EXPECT_NEAR(level.LogSlide, 0.49f, 1e-5f);
+    level.UpdateTextLog(0.17f);
+    EXPECT_EQ(level.LogSlide, 0.0f);
 }
 
 }  // namespace
