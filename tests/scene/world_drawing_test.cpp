@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/text_list.h"
 #include "fixtures/stand_ins.h"
 #include "gui/mouse_cursor.h"
 #include "leveldata/trigger.h"
@@ -764,6 +765,88 @@ TEST_F(WorldRulesTest, TheLogSlidesInWithinHalfASecondAndOutWithinAThird) {
     EXPECT_NEAR(level.LogSlide, 0.49f, 1e-5f);
     level.UpdateTextLog(0.17f);
     EXPECT_EQ(level.LogSlide, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class HudLabelTest : public WorldDrawingTest {
+  protected:
+    void SetUp() override {
+        WorldDrawingTest::SetUp();
+        g_HudTextureIds[kHudLabelLeft] = AddTexture("capl", 14, 30);
+        g_HudTextureIds[kHudLabelRight] = AddTexture("capr", 14, 30);
+        g_HudTextureIds[kHudLabelMiddle] = AddTexture("mid", 4, 30);
+        auto entry = std::make_unique<TextListEntry>();
+        entry->number = 16;
+        entry->hasText = true;
+        entry->text = "Hint";
+        g_Application->TextTable().push_back(std::move(entry));
+    }
+    void TearDown() override {
+        g_Application->TextTable().pop_back();
+        WorldDrawingTest::TearDown();
+    }
+    // The horizontal extent of the label's three queued pieces.
+    std::pair<float, float> Extent(float x, float y) {
+        const size_t before = g_Application->GetQueuedQuads().size();
+        world.hudMarkers[1]->alpha = 1.0f;
+        EXPECT_EQ(world.hudMarkers[1]->Draw(x, y, 1.0f, device.get()), kStatusOk);
+        const auto& quads = g_Application->GetQueuedQuads();
+        EXPECT_EQ(quads.size(), before + 3);
+        float low = 1e9f;
+        float high = -1e9f;
+        for (size_t i = before; i < quads.size(); ++i) {
+            EXPECT_EQ(quads[i]->statePreset, 1);
+            for (const VertexScreen& v : quads[i]->vertices) {
+                low = std::min(low, v.x);
+                high = std::max(high, v.x);
+            }
+        }
+        return {low + 0.5f, high + 0.5f};
+    }
+};
+
+TEST_F(HudLabelTest, ALabelStaysOnTheScreenAtBothEdges) {
+    const auto left = Extent(10.0f, 100.0f);
+    EXPECT_FLOAT_EQ(left.first, 0.0f);
+    EXPECT_FLOAT_EQ(left.second, 28.0f);
+    const auto right = Extent(790.0f, 100.0f);
+    EXPECT_FLOAT_EQ(right.second, 800.0f);
+    EXPECT_FLOAT_EQ(right.first, 772.0f);
+    // A label without alpha or text queues nothing.
+    world.hudMarkers[1]->alpha = 0.0f;
+    const size_t before = g_Application->GetQueuedQuads().size();
+    world.hudMarkers[1]->Draw(400.0f, 100.0f, 1.0f, device.get());
+    world.hudMarkers[1]->alpha = 1.0f;
+    world.hudMarkers[0]->alpha = 1.0f;
+    world.hudMarkers[0]->Draw(400.0f, 100.0f, 1.0f, device.get());
+    EXPECT_EQ(g_Application->GetQueuedQuads().size(), before);
+}
+
+TEST_F(WorldRulesTest, TheTutorialIsToldWhatLiesUnderThePoint) {
+    int32_t x = 0;
+    int32_t y = 0;
+    GetHudPosition(kHudHintButton, &x, &y);
+    EXPECT_EQ(world.GetHudElementUnderCursor(x + 5, y + 5, 0), 5);
+    EXPECT_EQ(world.GetHudElementUnderCursor(x + 5, y + 5, 1), 14);
+    EXPECT_EQ(world.GetHudElementUnderCursor(10, 500, 0), -1);  // the frame
+    world.AddHeroBalloon("Wait");
+    EXPECT_EQ(world.GetHudElementUnderCursor(x + 5, y + 5, 0), -1);
+    EXPECT_EQ(world.GetHudElementUnderCursor(x + 5, y + 5, 1), 14);
+    world.ClearTextBalloons();
+    screens.Open(7);
+    EXPECT_EQ(world.GetHudElementUnderCursor(x + 5, y + 5, 1), -1);
+}
+
+TEST_F(WorldRulesTest, AFailedLensLockLeavesTheLevelPassStatesAsTheyWere) {
+    world.magnifierShown = 1;
+    const DeviceState before = Snapshot(device.get());
+    device->FailCalls("VertexBuffer::Lock", -1, gfx::kErrInvalidCall);
+    EXPECT_EQ(CurrentLevel().Render(device.get(), 0), kStatusOk);
+    device->FailCalls("VertexBuffer::Lock", 0);
+    EXPECT_EQ(Differences(before, Snapshot(device.get()), {gfx::RenderState::Ambient}), "");
 }
 
 }  // namespace
