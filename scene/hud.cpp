@@ -314,10 +314,16 @@ int32_t GameWorld::UpdateHud(float dt) {
         if (sweepRunning != 0) {
             sweepIntensity = 1.0f;
             sweepTime += dt;
-            if (sweepTime >= kSweepLength) sweepIntensity = sweepTime = 0.0f, sweepRunning = 0;
+            if (sweepTime >= kSweepLength) {
+                sweepIntensity = sweepTime = 0.0f;
+                sweepRunning = 0;
+            }
         } else {
             sweepIntensity -= 3.0f * dt;
-            if (sweepIntensity <= 0.0f) sweepIntensity = sweepTime = 0.0f, sweepRunning = 0;
+            if (sweepIntensity <= 0.0f) {
+                sweepIntensity = sweepTime = 0.0f;
+                sweepRunning = 0;
+            }
         }
     }
     for (const auto& marker : hudMarkers) {

@@ -850,3 +850,34 @@ TEST_F(WorldRulesTest, AFailedLensLockLeavesTheLevelPassStatesAsTheyWere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldRulesTest, BalloonSoundsPlayOnceAtTheirMomentsAndTheSweepRunsAfterAMinute) {
+    DistinctSoundIds ids;
+    world.ShowNpcText(3, "Halt!");
+    TextLine& line = *world.textBalloons.front();
+    line.Open();
+    world.log.clear();
+    line.Update(0.6f);  // the first and the second sound in one step
+    line.Update(0.6f);
+    line.RemainingTime = 0.0f;
+    line.Update(0.1f);
+    line.Update(0.1f);
+    line.Update(0.1f);
+    EXPECT_EQ(DistinctSoundIds::Names(world.log),
+              (std::vector<std::string>{"bubble_npc1", "bubble_npc2", "bubble_npc3"}));
+
+    world.ClearTextBalloons();
+    for (int i = 0; i < 480; ++i) world.UpdateHud(0.125f);
+    EXPECT_EQ(world.sweepRunning, 0);
+    world.UpdateHud(0.125f);
+    EXPECT_EQ(world.sweepRunning, 1);
+    EXPECT_EQ(world.sweepIntensity, 1.0f);
+    for (int i = 0; i < 27; ++i) world.UpdateHud(0.125f);
+    EXPECT_EQ(world.sweepRunning, 0);
+    EXPECT_EQ(world.sweepTime, 0.0f);
+    EXPECT_EQ(world.sweepCountdown, 60.0f);
+}
+
+}  // namespace
