@@ -118,9 +118,10 @@ class Level : public ScriptLevel {
     // update is deleted at once and the next takes its index.
     void UpdateEffects(float dt);
     // Empties the 1000 depth buckets, computes each effect's depth and puts the effects with a
-    // depth of 0 or more below `farDistance` into buckets sorted by ascending depth. Returns the
-    // effects in blended drawing order: far to near, ties in reverse list order.
-    std::vector<SceneEffect*> SortEffectsByDepth(float farDistance);
+    // depth above 0 below `farDistance` into buckets sorted by ascending depth. Returns the
+    // effects in blended drawing order (far to near, ties in reverse list order), in a list the
+    // level keeps and refills, so that a frame allocates nothing.
+    const std::vector<SceneEffect*>& SortEffectsByDepth(float farDistance);
     const std::vector<std::unique_ptr<SceneEffect>>& Effects() const { return effects; }
     const std::vector<std::unique_ptr<SceneEffect>>& Elements() const { return elements; }
 
@@ -272,6 +273,7 @@ class Level : public ScriptLevel {
     std::vector<std::unique_ptr<SceneEffect>> elements;
     // 1000 buckets made once, for the depth sort of the effects.
     std::vector<std::vector<SceneEffect*>> depthBuckets;
+    std::vector<SceneEffect*> blendedOrder;
 
   public:
     // ---- Drawing ------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "scene/level_screen.h"
 #include "scene/level_text_log.h"
 #include "scene/magnifier.h"
+#include "scene/scene_effect.h"
 #include "scene/screen_transition.h"
 #include "scene/screen_vertex.h"
 #include "scene/text_balloons.h"
@@ -878,6 +879,45 @@ TEST_F(WorldRulesTest, BalloonSoundsPlayOnceAtTheirMomentsAndTheSweepRunsAfterAM
     EXPECT_EQ(world.sweepRunning, 0);
     EXPECT_EQ(world.sweepTime, 0.0f);
     EXPECT_EQ(world.sweepCountdown, 60.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A point effect at a fixed place.
+class PlacedEffect : public SceneEffect {
+  public:
+    explicit PlacedEffect(const Vector3& at) {
+        Dead = 0;
+        Position = at;
+    }
+};
+
+TEST_F(WorldRulesTest, TheDepthSortRefillsTheSameListEveryPass) {
+    PlaceCamera(Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f));
+    Level& level = CurrentLevel();
+    for (float depth : {0.01f, 0.014f, 16.0f, 3.0f}) level.AddEffect(std::make_unique<PlacedEffect>(Vector3(0.0f, depth, 0.0f)));
+    const std::vector<SceneEffect*>& first = level.SortEffectsByDepth(15.0f);
+    const SceneEffect* const* storage = first.data();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_FLOAT_EQ(first[0]->Depth, 3.0f);
+    EXPECT_FLOAT_EQ(first[1]->Depth, 0.014f);
+    EXPECT_FLOAT_EQ(first[2]->Depth, 0.01f);
+    const std::vector<SceneEffect*>& second = level.SortEffectsByDepth(15.0f);
+    EXPECT_EQ(second.data(), storage);
+    EXPECT_EQ(second.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldRulesTest, TheBucketOfTheFarPlaneFollowsTheFloatScale) {
+    // 1000 / 15 in float32 times 15 stays below 1000: an effect at the far distance is drawn.
+    PlaceCamera(Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f));
+    CurrentLevel().AddEffect(std::make_unique<PlacedEffect>(Vector3(0.0f, 15.0f, 0.0f)));
+    EXPECT_EQ(CurrentLevel().SortEffectsByDepth(15.0f).size(), 1u);
 }
 
 }  // namespace
