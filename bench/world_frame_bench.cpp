@@ -263,7 +263,7 @@ class WorldFrame {
         level.LogSlide = 1.0f;
 
         world.CreateScreenBuffers();
-        world.magnifierShown = 1;
+        world.magnifierOn = 1;
         world.hintOn3DObject = 1;
         world.hintTargetPosition = Vector3(0.0f, 0.0f, 1.0f);
         world.hintTargetRadius = 0.5f;

@@ -49,6 +49,8 @@ int32_t RunReloadStage(Control* progress);
 // Lays out and fills "LoadingPanel01" (start-up loading) and "LoadingPanel02" (reload).
 int32_t ShowLoadingPanel(float fraction);
 int32_t ShowLoadingPanel2(float fraction);
+// Sizes "AfterLoadingPanel01" to the back buffer and fills its children.
+int32_t ShowAfterLoadingPanel();
 // Releases and hides the modal control the GUI shows, if any.
 int32_t CloseModalControl();
 // The low-detail and custom-cursor fields of the options.

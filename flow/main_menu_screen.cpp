@@ -404,7 +404,7 @@ int32_t MainMenuScreen::OnPlay() {
     if (finished != 0) {
         if (auto* comics = dynamic_cast<ComicsScreen*>(Push(kScreenComics))) {
             comics->closeMainMenu = 1;
-            comics->endingSequence = 1;
+            comics->BuildEndingComics();
         }
     } else if (g_BookReloadFlag != 0) {
         g_BookReloadFlag = 0;

@@ -9,6 +9,7 @@
 #include "core/random.h"
 #include "core/status.h"
 #include "flow/menu_frame.h"
+#include "flow/page_burn.h"
 #include "flow/minigame_titles.h"
 #include "flow/player_profile.h"
 #include "flow/screen_manager.h"
@@ -250,20 +251,11 @@ int32_t MiniGameListScreen::Update(float step, gfx::Device* device) {
     switch (phase) {
         case kPhaseFadingIn:
             DropHeldItem();
-            if (opacity < 0.7f) {
-                if (world != nullptr) {
-                    world->UpdateScreenTransition(step);
-                    opacity = 0.7f * world->GetTransitionProgress();
-                }
-                if (world == nullptr || world->IsTransitionRunning() == 0) {
-                    opacity = 0.7f;
-                    if (world != nullptr) world->SetTransitionRunning(1);
+            switch (UpdateBurnOpening(*this, world, step)) {
+                case kBurnBurntIn:
                     RefreshLockedFlags();
-                }
-            } else {
-                opacity += step;
-                if (opacity >= 1.0f) {
-                    opacity = 1.0f;
+                    break;
+                case kBurnShown: {
                     phase = kPhaseActive;
                     int32_t x = 0;
                     int32_t y = 0;
@@ -271,7 +263,10 @@ int32_t MiniGameListScreen::Update(float step, gfx::Device* device) {
                     backdropAlpha = 1.0f;
                     OnMouseMove(x, y, 0, 0);
                     ReleaseDeviceBuffers();
+                    break;
                 }
+                default:
+                    break;
             }
             break;
         case kPhaseActive:
@@ -283,18 +278,7 @@ int32_t MiniGameListScreen::Update(float step, gfx::Device* device) {
             break;
         case kPhaseFadingOut:
             DropHeldItem();
-            if (opacity > 0.7f) {
-                opacity = std::max(0.7f, opacity - step);
-            } else {
-                if (world != nullptr) {
-                    world->UpdateScreenTransition(step);
-                    opacity = 0.7f - 0.7f * world->GetTransitionProgress();
-                }
-                if (opacity <= 0.0f || world == nullptr || world->IsTransitionRunning() == 0) {
-                    opacity = 0.0f;
-                    closed = 1;
-                }
-            }
+            UpdateBurnClosing(*this, world, step);
             break;
         default:
             break;
@@ -484,10 +468,7 @@ int32_t MiniGameListScreen::OnKeyDown(uint16_t key) {
 
 int32_t MiniGameListScreen::RenderFirstPass(gfx::Device* device) {
     if (device == nullptr) return kStatusFail;
-    ScreenWorld* world = World();
-    if (world == nullptr) return kStatusOk;
-    if (phase == kPhaseFadingIn) world->DrawTransitionOpening(backgroundTexture, 1.0f, device);
-    if (phase == kPhaseFadingOut) world->DrawTransitionClosing(backgroundTexture, 1.0f, device);
+    DrawBurnTransition(*this, World(), backgroundTexture, device);
     return kStatusOk;
 }
 

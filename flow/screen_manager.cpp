@@ -52,30 +52,6 @@ bool ReadOption(const char* key, int32_t* value) {
 
 }  // namespace
 
-// ---- Stand-in screens --------------------------------------------------------------------------
-
-void AfterLoadingScreen::GetEyePoint(Vector3* out) const {
-    if (out != nullptr) *out = eyePoint;
-}
-
-void AfterLoadingScreen::GetCameraPosition(Vector3* out) const {
-    if (out != nullptr) *out = cameraPoint + Vector3(0.0f, 1.0f, 0.0f);
-}
-
-void AfterLoadingScreen::GetCameraUp(Vector3* out) const {
-    if (out != nullptr) *out = Vector3(0.0f, 0.0f, 1.0f);
-}
-
-void AfterLoadingScreen::GetLightPoint(Vector3* out) const {
-    if (out != nullptr) *out = lightPoint;
-}
-
-uint32_t AfterLoadingScreen::GetFadeColour() const {
-    const float t = std::clamp(fade, 0.0f, 1.0f);
-    const uint32_t level = static_cast<uint32_t>(150.0f * t);
-    return level | (level << 8) | (level << 16);
-}
-
 // ---- Loading work --------------------------------------------------------------------------------
 
 void LoadingWork::Sleep(uint32_t milliseconds) {
@@ -381,6 +357,9 @@ std::unique_ptr<Screen> ScreenManager::CreateScreen(int32_t id, Screen* /*owner*
         case kScreenChapter:
             screen = std::make_unique<ChapterScreen>();
             break;
+        case kScreenAfterLoading:
+            screen = std::make_unique<AfterLoadingScreen>();
+            break;
         default:
             screen = CreateMenuPanel(id);
             if (screen != nullptr && g_Application != nullptr) {
@@ -504,7 +483,7 @@ int32_t ScreenManager::HandleGameEvent(int32_t event, Screen* closing) {
                         pushed = PushScreen(kScreenLoading, closing);
                     } else if (profile->ComicPending != 0) {
                         pushed = PushScreen(kScreenComics, closing);
-                        if (auto* comics = dynamic_cast<ComicsScreen*>(pushed)) comics->endingSequence = 1;
+                        if (auto* comics = dynamic_cast<ComicsScreen*>(pushed)) comics->BuildEndingComics();
                     }
                 }
             }

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "core/vector3.h"
+#include "flow/after_loading_screen.h"
+#include "flow/chapter_screen.h"
+#include "flow/comics_screen.h"
 #include "flow/loading_screen.h"
 #include "flow/screen.h"
 #include "flow/screen_world.h"
 #include "flow/tutorial.h"
+#include "flow/tutorial_step.h"
 #include "leveldata/screen_queries.h"
 #include "render/sprite_renderer.h"
 #include "scene/world_draw_services.h"
@@ -21,51 +25,6 @@
 namespace gfx {
 class Device;
 }
-
-// The comics screen until it is built: what the frame reads of it.
-class ComicsScreen : public Screen {
-  public:
-    ComicsScreen() : Screen(kScreenComics) { opaque = 1; }
-
-    int32_t cursorShown = 0;
-    float cursorAlpha = 0.0f;
-    // Set when the screen builds the final comic sequence.
-    int32_t endingSequence = 0;
-    // Set by the screen that pushes it: close the loading screen or the main menu once shown.
-    int32_t closeLoading = 0;
-    int32_t closeMainMenu = 0;
-    int32_t tutorialPending = 0;
-};
-
-// The chapter-card screen until it is built: the flags the screens that push it set.
-class ChapterScreen : public Screen {
-  public:
-    ChapterScreen() : Screen(kScreenChapter) { opaque = 1; }
-
-    int32_t closeLoading = 0;
-    int32_t closeMainMenu = 0;
-    int32_t tutorialPending = 0;
-};
-
-// The after-loading intro until it is built: what the frame's camera reads of it.
-class AfterLoadingScreen : public Screen {
-  public:
-    AfterLoadingScreen() : Screen(kScreenAfterLoading) { opaque = 1; }
-
-    void GetEyePoint(Vector3* out) const;
-    // The stored point plus (0, 1, 0).
-    void GetCameraPosition(Vector3* out) const;
-    // (0, 0, 1).
-    void GetCameraUp(Vector3* out) const;
-    void GetLightPoint(Vector3* out) const;
-    // Grey of level 150 x the fade progress, red in the low byte.
-    uint32_t GetFadeColour() const;
-
-    Vector3 eyePoint;
-    Vector3 cameraPoint;
-    Vector3 lightPoint;
-    float fade = 0.0f;
-};
 
 // What the loading screen runs: the pauses of its steps, the book-loading steps and the
 // settings file. The default blocks the thread and calls the staged loader.
@@ -212,7 +171,8 @@ class ScreenManager : public SpriteRenderer, public ScreenQueries, public WorldD
 
     ScreenWorld defaultWorld;
     ScreenWorld* world = &defaultWorld;
-    TutorialFactory* tutorialFactory = nullptr;
+    TutorialStepFactory defaultTutorials;
+    TutorialFactory* tutorialFactory = &defaultTutorials;
     LoadingWork defaultLoadingWork;
     LoadingWork* loadingWork = &defaultLoadingWork;
 };

@@ -4,14 +4,18 @@
 #include "scene/ambient_sound_manager.h"
 #include "core/status.h"
 #include "scene/game_world.h"
+#include "scene/level.h"
 #include "scene/level_minigame.h"
+#include "leveldata/trigger.h"
+#include "platform/cp1251.h"
+#include "leveldata/inventory.h"
 #include "sound/sound_system.h"
 
 // The world keeps running beneath the screens through these; what the world does not offer
 // yet does nothing.
 
-int32_t ScreenWorld::Update(float /*step*/) {
-    return 0;
+int32_t ScreenWorld::Update(float step) {
+    return g_GameWorld != nullptr ? g_GameWorld->Update(step) : 0;
 }
 
 int32_t ScreenWorld::UpdateHud(float /*step*/) {
@@ -30,8 +34,8 @@ int32_t ScreenWorld::RenderOverlay(gfx::Device* device) {
     return g_GameWorld != nullptr ? g_GameWorld->RenderOverlay(device) : 0;
 }
 
-int32_t ScreenWorld::OnKeyDown(uint16_t /*key*/) {
-    return 0;
+int32_t ScreenWorld::OnKeyDown(uint16_t key) {
+    return g_GameWorld != nullptr ? g_GameWorld->OnKeyDown(key) : 0;
 }
 
 int32_t ScreenWorld::OnKeyUp(uint16_t /*key*/) {
@@ -42,16 +46,16 @@ int32_t ScreenWorld::OnChar(uint8_t /*character*/) {
     return 0;
 }
 
-int32_t ScreenWorld::OnMouseDown(int32_t /*x*/, int32_t /*y*/, int32_t /*flags*/) {
-    return 0;
+int32_t ScreenWorld::OnMouseDown(int32_t x, int32_t y, int32_t button) {
+    return g_GameWorld != nullptr ? g_GameWorld->OnMouseDown(x, y, button) : 0;
 }
 
-int32_t ScreenWorld::OnMouseUp(int32_t /*x*/, int32_t /*y*/, int32_t /*flags*/) {
-    return 0;
+int32_t ScreenWorld::OnMouseUp(int32_t x, int32_t y, int32_t button) {
+    return g_GameWorld != nullptr ? g_GameWorld->OnMouseUp(x, y, button) : 0;
 }
 
-int32_t ScreenWorld::OnMouseMove(int32_t /*x*/, int32_t /*y*/, int32_t /*dx*/, int32_t /*dy*/) {
-    return 0;
+int32_t ScreenWorld::OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+    return g_GameWorld != nullptr ? g_GameWorld->OnMouseMove(x, y, dx, dy) : 0;
 }
 
 int32_t ScreenWorld::RefreshLayout() {
@@ -99,25 +103,27 @@ void ScreenWorld::DrawTransitionClosing(int32_t texture, float alpha, gfx::Devic
 }
 
 void ScreenWorld::ClearMagnifier() {
-    if (g_GameWorld != nullptr) g_GameWorld->magnifierShown = 0;
+    if (g_GameWorld != nullptr) g_GameWorld->magnifierOn = 0;
 }
 
 void ScreenWorld::DropHeldItem() {
     if (g_GameWorld != nullptr) g_GameWorld->SetHeldItem(nullptr);
 }
 
-int32_t ScreenWorld::SaveProgress(const char* /*bookFile*/, const char* /*profileName*/) {
-    return 0;
+int32_t ScreenWorld::SaveProgress(const char* bookFile, const char* profileName) {
+    return g_GameWorld != nullptr ? g_GameWorld->SaveProgress(bookFile, profileName) : kStatusFail;
 }
 
-int32_t ScreenWorld::DeleteProgress(const char* /*bookFile*/, const char* /*profileName*/) {
-    return 0;
+int32_t ScreenWorld::DeleteProgress(const char* bookFile, const char* profileName) {
+    return g_GameWorld != nullptr ? g_GameWorld->DeleteProgress(bookFile, profileName) : 0;
 }
 
-void ScreenWorld::ClearProgressLoaded() {}
+void ScreenWorld::ClearProgressLoaded() {
+    if (g_GameWorld != nullptr) g_GameWorld->bookInPlay = 0;
+}
 
 int32_t ScreenWorld::AreAll2DLevelsDone() {
-    return 0;
+    return g_GameWorld != nullptr ? g_GameWorld->AreAll3DLevelsDone() : 0;
 }
 
 void ScreenWorld::StopAllSounds() {
@@ -134,7 +140,7 @@ int32_t ScreenWorld::IsMinigameReplay() const {
 }
 
 void ScreenWorld::SetMinigameReplay(int32_t flag) {
-    if (g_GameWorld != nullptr) g_GameWorld->minigameReplay = flag;
+    if (g_GameWorld != nullptr) g_GameWorld->SetMinigameReplay(flag);
 }
 
 const char* ScreenWorld::GetActiveMinigameTitle() const {
@@ -142,8 +148,8 @@ const char* ScreenWorld::GetActiveMinigameTitle() const {
     return minigame != nullptr ? minigame->Title.c_str() : nullptr;
 }
 
-int32_t ScreenWorld::StartMinigameReplay(const char* /*title*/) {
-    return kStatusFail;
+int32_t ScreenWorld::StartMinigameReplay(const char* title) {
+    return g_GameWorld != nullptr ? g_GameWorld->StartMinigameReplay(title) : kStatusFail;
 }
 
 void ScreenWorld::ClearHintTimers() {
@@ -159,3 +165,77 @@ void ScreenWorld::ResetHintReminders() {
 void ScreenWorld::ClearTextBalloons() {
     if (g_GameWorld != nullptr) g_GameWorld->ClearTextBalloons();
 }
+
+int32_t ScreenWorld::FindLevelIndex(const char* name) const {
+    if (g_GameWorld == nullptr || name == nullptr) return -1;
+    for (size_t i = 0; i < g_GameWorld->levels.size(); ++i) {
+        const Level* level = g_GameWorld->levels[i].get();
+        if (level != nullptr && level->Name == name) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+bool ScreenWorld::GetLevelFlags(const char* name, int32_t* done, int32_t* neverOpened) const {
+    const int32_t index = FindLevelIndex(name);
+    if (index < 0) return false;
+    const Level& level = *g_GameWorld->levels[static_cast<size_t>(index)];
+    *done = level.Done;
+    *neverOpened = level.FirstVisit;
+    return true;
+}
+
+int32_t ScreenWorld::GetCurrentLevelIndex() const {
+    return g_GameWorld != nullptr ? g_GameWorld->currentLevel : -1;
+}
+
+void ScreenWorld::SetCurrentLevelIndex(int32_t index) {
+    if (g_GameWorld != nullptr) g_GameWorld->currentLevel = index;
+}
+
+int32_t ScreenWorld::HasCurrentLevel() const {
+    return g_GameWorld != nullptr && g_GameWorld->GetCurrentLevel() != nullptr ? 1 : 0;
+}
+
+int32_t ScreenWorld::HintPointsToOtherLevel() {
+    if (g_GameWorld == nullptr || g_GameWorld->IsMinigameReplay() != 0) return 0;
+    g_GameWorld->RefreshHintType();
+    return g_GameWorld->hintType == "SET_HINT_TYPE_CHECK_OTHER_LEVEL" ? 1 : 0;
+}
+
+void ScreenWorld::RefreshHintType() {
+    if (g_GameWorld != nullptr) g_GameWorld->RefreshHintType();
+}
+
+void ScreenWorld::CloseCurrentLevel() {
+    Level* level = g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr;
+    if (level == nullptr) return;
+    level->Transition = 0.0f;
+    // Closed as status 4, then numbered for the level's kind.
+    level->Status = kLevelIdle3D;
+    level->Running = 0;
+    level->UpdateStatusForKind();
+}
+
+void ScreenWorld::ShowCurrentLevel() {
+    Level* level = g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr;
+    if (level == nullptr) return;
+    if (level->FirstVisit != 0) {
+        level->Open();
+        return;
+    }
+    level->Transition = 1.0f;
+    level->Status = kLevelOpen3D;
+    level->Running = 1;
+    level->UpdateStatusForKind();
+    if (level->StartScreenChosen == 0) level->ChooseStartScreen();
+}
+
+void ScreenWorld::StepCurrentLevel(float step) {
+    if (g_GameWorld == nullptr) return;
+    Level* level = g_GameWorld->GetCurrentLevel();
+    if (level != nullptr) level->Update(step);
+    if (Inventory* inventory = g_GameWorld->GetInventory()) inventory->Update(step);
+    g_GameWorld->RecreateDecorations();
+}
+
+void ScreenWorld::ResetCameraTurning() {}

@@ -66,4 +66,27 @@ class ScreenWorld {
     // The idle reminder and the other-scene hint start over.
     virtual void ResetHintReminders();
     virtual void ClearTextBalloons();
+
+    // ---- Levels of the loaded book, for the chapter cards and the comics ------------------------
+    // The index of the level with exactly that name; -1 when there is none.
+    virtual int32_t FindLevelIndex(const char* name) const;
+    // The done and never-opened flags of the level with that name; false when there is none.
+    virtual bool GetLevelFlags(const char* name, int32_t* done, int32_t* neverOpened) const;
+    virtual int32_t GetCurrentLevelIndex() const;
+    virtual void SetCurrentLevelIndex(int32_t index);
+    virtual int32_t HasCurrentLevel() const;
+    // Fires the current level's start hint: nonzero when it sends the player to another scene.
+    virtual int32_t HintPointsToOtherLevel();
+    // Fires the current level's start hint for the hint button.
+    virtual void RefreshHintType();
+    // The current level, if any, goes back to closed (open progress 0, not shown).
+    virtual void CloseCurrentLevel();
+    // Shows the current level: resumed at its start view when it was opened before, else opened
+    // with its page effect.
+    virtual void ShowCurrentLevel();
+    // One step of the current level before the page burns away: camera, level, inventory and
+    // decorations.
+    virtual void StepCurrentLevel(float step);
+    // The camera stops turning.
+    virtual void ResetCameraTurning();
 };

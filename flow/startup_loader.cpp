@@ -114,6 +114,10 @@ int32_t ShowLoadingPanel2(float /*fraction*/) {
     return kStatusOk;
 }
 
+int32_t ShowAfterLoadingPanel() {
+    return kStatusOk;
+}
+
 int32_t CloseModalControl() {
     if (g_Application == nullptr) return kStatusOk;
     if (Control* modal = g_Application->GetGuiManager().GetModalControl();

@@ -123,20 +123,19 @@ int32_t SetSceneCameraAndLight(uint32_t /*time*/, CameraRecord* record) {
                    g_ScreenManager != nullptr
                        ? dynamic_cast<AfterLoadingScreen*>(g_ScreenManager->FindScreen(kScreenAfterLoading))
                        : nullptr) {
-        intro->GetEyePoint(&record->eye);
-        intro->GetCameraPosition(&record->lookAt);
-        intro->GetCameraUp(&record->up);
-        Vector3 lightPoint;
-        intro->GetLightPoint(&lightPoint);
+        record->eye = intro->GetCameraPosition();
+        record->lookAt = intro->GetCameraTarget();
+        record->up = intro->GetCameraUp();
+        const Vector3 lightPoint = intro->GetLightPosition();
         const uint32_t fade = intro->GetFadeColour();
         const gfx::ColorValue diffuse{static_cast<float>(fade & 0xFF) / 255.0f,
                                       static_cast<float>((fade >> 8) & 0xFF) / 255.0f,
                                       static_cast<float>((fade >> 16) & 0xFF) / 255.0f, 0.0f};
         if (device != nullptr) device->SetLight(0, PointLight(lightPoint, diffuse));
     } else if (g_GameWorld != nullptr) {
-        g_GameWorld->GetCameraEye(&record->eye);
-        g_GameWorld->GetCameraLookAt(&record->lookAt);
-        g_GameWorld->GetCameraUp(&record->up);
+        record->eye = g_GameWorld->GetCameraEye();
+        record->lookAt = g_GameWorld->GetCameraLookAt();
+        record->up = g_GameWorld->GetCameraUp();
         if (device != nullptr) device->SetLight(0, WhiteDirectionalLight(record->eye, record->lookAt));
     } else {
         return kStatusOk;
@@ -148,15 +147,11 @@ int32_t SetSceneCameraAndLight(uint32_t /*time*/, CameraRecord* record) {
 int32_t SetWorldCameraAndLight(uint32_t /*time*/, CameraRecord* record) {
     Application* app = g_Application;
     if (app == nullptr || record == nullptr || g_GameWorld == nullptr) return kStatusOk;
-    g_GameWorld->GetFixedCameraLookAt(&record->eye);
-    g_GameWorld->GetFixedCameraEye(&record->lookAt);
-    g_GameWorld->GetFixedCameraUp(&record->up);
+    record->eye = g_GameWorld->GetMagnifierCameraEye();
+    record->lookAt = g_GameWorld->GetMagnifierCameraTarget();
+    record->up = g_GameWorld->GetMagnifierCameraUp();
     if (gfx::Device* device = app->GetDevice()) {
-        Vector3 eye;
-        Vector3 lookAt;
-        g_GameWorld->GetCameraEye(&eye);
-        g_GameWorld->GetCameraLookAt(&lookAt);
-        device->SetLight(0, WhiteDirectionalLight(eye, lookAt));
+        device->SetLight(0, WhiteDirectionalLight(record->eye, record->lookAt));
         device->SetRenderState(gfx::RenderState::Ambient, g_SceneAmbient);
     }
     return kStatusOk;

@@ -24,6 +24,15 @@ float RadiusAtTime(const std::vector<float>& list, float t) {
     return list[static_cast<size_t>(FrameIndexAtTime(static_cast<int32_t>(list.size()), t))];
 }
 
+// The radius about the node's origin of a sphere holding the mesh box, in the node's own frame;
+// 0 without a mesh. The stored radii are measured after the node's matrix, in its parent's frame.
+float LocalBoxRadius(const BoundingBox* box) {
+    if (box == nullptr) return 0.0f;
+    float largest = 0.0f;
+    for (const Vector3& corner : box->corners) largest = std::fmax(largest, DotProduct(corner, corner));
+    return std::sqrt(largest);
+}
+
 }  // namespace
 
 void SceneFrame::AddBounds(float a, float b, float c, float d) {
@@ -149,7 +158,8 @@ int32_t SceneFrame::IntersectRayBounds(const Vector3* origin, const Vector3* dir
     if (MatrixInverse(&inverse, nullptr, &w) != nullptr) {
         const Vector3 o = TransformXyz(*origin, inverse);
         const Vector3 d = TransformXyz(*origin + *direction, inverse) - o;
-        const float r = GetMeshRadiusAtTime(t);
+        // The ray is in the node's frame here, so the sphere must be too.
+        const float r = LocalBoxRadius(meshes.GetBoundsAtTime(t));
         const float a = DotProduct(d, d);
         const float b = 2.0f * DotProduct(o, d);
         const float c = DotProduct(o, o) - r * r;

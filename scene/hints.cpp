@@ -49,14 +49,6 @@ float HintPointRadius(const char* name) {
 
 }  // namespace
 
-void GameWorld::SetHintType(const char* type) {
-    hintType = type != nullptr ? type : "";
-}
-
-void GameWorld::SetHintArgument(const char* argument) {
-    hintArgument = argument != nullptr ? argument : "";
-}
-
 int32_t GameWorld::FireHintStartTrigger() {
     Trigger* trigger = FindTrigger(kStartHintTrigger.c_str());
     if (trigger == nullptr) return 0;
@@ -100,26 +92,8 @@ int32_t GameWorld::ShowOtherLevelHint() {
     return kStatusOk;
 }
 
-int32_t GameWorld::SetHintReady() {
-    hintRechargeTime = 0.0f;
-    hintFlashActive = 1;
-    hintFlashPhase = 0.0f;
-    hintFlashTime = 1.0f;
-    hintAttentionTime = 0.0f;
-    return kStatusOk;
-}
-
 int32_t GameWorld::SetHintRechargeProgress(float remaining, float total) {
     hintRechargeTime = total > 0.00001f ? remaining * hintRechargePeriod / total : hintRechargePeriod;
-    return kStatusOk;
-}
-
-int32_t GameWorld::PlayHintTargetSound() {
-    if (hintOn3DObject != 0) {
-        PlaySoundAtPoint3D(g_SoundIds[kSoundGuide], hintTargetPosition.x, hintTargetPosition.y, hintTargetPosition.z);
-    } else {
-        PlaySoundAtPoint(g_SoundIds[kSoundGuide], hintTargetPosition.x, hintTargetPosition.y, hintTargetPosition.z);
-    }
     return kStatusOk;
 }
 

@@ -3,6 +3,8 @@
 
 #include "scene/hud.h"
 
+#include "scene/hud_marker.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -131,30 +133,6 @@ int32_t HitTestHudEntry(int32_t entry, int32_t x, int32_t y) {
 
 // ---- Hover labels -------------------------------------------------------------------------------
 
-std::vector<std::unique_ptr<HudMarker>> MakeHudMarkers() {
-    struct Row {
-        int32_t text;
-        float x;
-        float y;
-        int32_t alignX;
-        int32_t alignY;
-    };
-    static constexpr Row kRows[] = {{15, 50, -15, -1, -1}, {16, 0, -15, 1, -1}, {17, 0, -15, 1, -1},
-                                    {18, 0, -15, 1, -1},   {19, 46, -15, -1, -1}};
-    std::vector<std::unique_ptr<HudMarker>> markers;
-    markers.reserve(15);
-    for (int32_t i = 0; i < 11; ++i) {
-        auto marker = std::make_unique<HudMarker>();
-        const Row row = i < 5 ? kRows[i] : Row{30, 0, -50, 0, -1};
-        marker->textNumber = row.text;
-        marker->offset = Vector3(row.x, row.y, 0.0f);
-        marker->alignX = row.alignX;
-        marker->alignY = row.alignY;
-        markers.push_back(std::move(marker));
-    }
-    return markers;
-}
-
 int32_t HudMarker::Draw(float x, float y, float drawAlpha, gfx::Device* device) {
     if (device == nullptr) return kStatusFail;
     const float a = drawAlpha * alpha;
@@ -261,17 +239,30 @@ int32_t GameWorld::GetHudElementUnderCursor(int32_t x, int32_t y, int32_t button
     return code >= 0 ? code : -1;
 }
 
+int32_t GameWorld::HitHudButton(int32_t entry, int32_t x, int32_t y, Vector3* centre) {
+    if (HitTestHudEntry(entry, x, y) == 0) return 0;
+    if (centre != nullptr) {
+        int32_t left = 0;
+        int32_t top = 0;
+        GetHudPosition(entry, &left, &top);
+        const Texture* image = WorldTexture(g_HudTextureIds[static_cast<size_t>(entry)]);
+        *centre = Vector3(static_cast<float>(left + image->GetWidth() / 2), static_cast<float>(top + image->GetHeight() / 2),
+                          0.0f);
+    }
+    return 1;
+}
+
 // ---- Per-frame timers ---------------------------------------------------------------------------
 
 int32_t GameWorld::UpdateHud(float dt) {
     const bool screensOpen = ScreensOpen();
     if (screensOpen) sweepCountdown = kSweepPause;
-    if (layoutCountdown > 0) {
-        --layoutCountdown;
+    if (pendingRelayouts > 0) {
+        --pendingRelayouts;
         RefreshLayout();
     }
     if (idlePromptArmed != 0) {
-        if (magnifierShown != 0 && !screensOpen && textBalloons.empty()) {
+        if (magnifierOn != 0 && !screensOpen && textBalloons.empty()) {
             if (WorldProcessCount() == 0) {
                 idlePromptTime += dt;
                 if (idlePromptTime >= 30.0f) {
@@ -381,12 +372,12 @@ void GameWorld::ClearMissClicks() {
     for (size_t i = 0; i < n; ++i) missClicks.erase(missClicks.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-int32_t GameWorld::RecordMissClick(int32_t x, int32_t y) {
+void GameWorld::RecordMissClick(int32_t x, int32_t y) {
     const LevelMinigame* minigame = GetActiveMinigame();
-    if (minigame != nullptr && minigame->skipBarShown != 0) return 0;
-    if (WorldProcessCount() != 0 || clickPenaltyActive != 0) return 0;
+    if (minigame != nullptr && minigame->skipBarShown != 0) return;
+    if (WorldProcessCount() != 0 || clickPenaltyActive != 0) return;
     const Level* level = GetCurrentLevel();
-    if (level == nullptr || (level->Status != kLevelOpen2D && level->Status != kLevelOpen3D)) return 0;
+    if (level == nullptr || (level->Status != kLevelOpen2D && level->Status != kLevelOpen3D)) return;
     float spacing = 5.0f;
     if (g_Application != nullptr && g_Application->IsWideScreen() != 0) spacing /= 0.8f;
     if (ScreenWidth() < 1024) spacing /= 1.28f;
@@ -394,12 +385,12 @@ int32_t GameWorld::RecordMissClick(int32_t x, int32_t y) {
     const auto fy = static_cast<float>(y);
     if (missClicks.empty()) {
         missClicks.push_back(MissClick{fx, fy, kMissClickLife});
-        return 1;
+        return;
     }
     const MissClick& last = missClicks.back();
-    if (!(std::hypot(fx - last.x, fy - last.y) > spacing)) return 0;
+    if (!(std::hypot(fx - last.x, fy - last.y) > spacing)) return;
     missClicks.push_back(MissClick{fx, fy, kMissClickLife});
-    if (missClicks.size() < kPenaltyClicks) return 1;
+    if (missClicks.size() < kPenaltyClicks) return;
     if (g_Application != nullptr) {
         const MouseCursor& cursor = g_Application->GetMouseCursor();
         PlayWorldSound(kSoundMouseBlock, static_cast<float>(cursor.GetX()), static_cast<float>(cursor.GetY()), 0.0f);
@@ -411,7 +402,6 @@ int32_t GameWorld::RecordMissClick(int32_t x, int32_t y) {
         const char* notice = g_Application != nullptr ? g_Application->GetText(kPenaltyNoticeText) : nullptr;
         if (notice != nullptr) ShowNpcText(g_GhostAvatarAnimation, notice);
     }
-    return 1;
 }
 
 int32_t GameWorld::DrawClickPenalty(float alpha, gfx::Device* device) {

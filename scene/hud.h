@@ -1,17 +1,8 @@
 #pragma once
 // The HUD frame over a scene: the layout table's reference positions and their anchoring to the
-// back buffer, the view-button positions, the hover labels of the buttons and the miss-click
-// records of the click penalty.
+// back buffer, the view-button positions and the pixel tests of its images.
 
 #include <cstdint>
-#include <memory>
-#include <vector>
-
-#include "core/vector3.h"
-
-namespace gfx {
-class Device;
-}
 
 // Entries of the HUD layout table the world uses.
 enum HudEntry : int32_t {
@@ -58,38 +49,6 @@ void AnchorHudPoint(HudAnchor anchor, int32_t x, int32_t y, int32_t width, int32
 void GetHudPosition(int32_t entry, int32_t* x, int32_t* y);
 // View button i (0..5): top-left corner on the back buffer.
 void GetViewButtonPosition(int32_t index, int32_t* x, int32_t* y);
-
-// The hover label of one HUD button.
-class HudMarker {
-  public:
-    HudMarker() = default;
-    virtual ~HudMarker() = default;
-    HudMarker(const HudMarker&) = delete;
-    HudMarker& operator=(const HudMarker&) = delete;
-
-    // Queues the label near (x, y); kStatusFail without a device.
-    int32_t Draw(float x, float y, float alpha, gfx::Device* device);
-
-    float alpha = 0.0f;
-    float hoverTime = 0.0f;
-    int32_t hovered = 0;
-    int32_t wasHovered = 0;
-    int32_t textNumber = -1;
-    Vector3 offset;
-    int32_t alignX = 0;
-    int32_t alignY = 0;
-};
-
-// The world's eleven markers: magnifier, hint, log, menu and chapters buttons, then the six view
-// buttons.
-std::vector<std::unique_ptr<HudMarker>> MakeHudMarkers();
-
-// A recent scene click.
-struct MissClick {
-    float x = 0.0f;
-    float y = 0.0f;
-    float life = 0.0f;
-};
 
 // Pixel-exact test of one layout entry at its place: its image exists, the point lies in its
 // rectangle and on an opaque pixel.

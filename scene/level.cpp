@@ -628,13 +628,13 @@ void UpdatePanelRow(const std::vector<std::unique_ptr<TargetObject>>& lists, flo
         if (list->Slot > highest) highest = list->Slot;
     }
     if (highest < 0) return;
+    // A later list with the same slot takes the place; the row's length counts every list.
     std::vector<TargetObject*> places(static_cast<size_t>(highest - lowest) + 1, nullptr);
-    for (const auto& list : lists) {
-        if (list->Active != 0 && list->Slot >= 0) places[static_cast<size_t>(list->Slot - lowest)] = list.get();
-    }
     float length = 0.0f;
-    for (const TargetObject* list : places) {
-        if (list != nullptr) length += list->GetPanelLength();
+    for (const auto& list : lists) {
+        if (list->Active == 0 || list->Slot < 0) continue;
+        places[static_cast<size_t>(list->Slot - lowest)] = list.get();
+        length += list->GetPanelLength();
     }
     float x = RoundToNearest((ScreenWidth() - length) / 2.0f);
     for (TargetObject* list : places) {

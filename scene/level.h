@@ -45,9 +45,7 @@ enum LevelStatus : int32_t {
 // Glow of the scene during both page transitions; written by Level::Update.
 extern float g_SceneGlow;
 
-// Drawing: the pulse phase of the scene glow (0..1, advanced by the world's update) and the
-// ambient colours of the level passes.
-extern float g_SceneGlowPhase;
+// Drawing: the ambient colours of the level passes.
 inline constexpr uint32_t g_DefaultAmbient = 0x22222222u;
 inline constexpr uint32_t g_SceneAmbientBase = 0x60606060u;
 inline constexpr uint32_t g_SceneAmbientGlow = 0xDDDDDDDDu;

@@ -63,6 +63,8 @@ class LevelMinigame : public ScriptMinigame {
     virtual int32_t Load(FileReader& reader);
     // A copy for the world's working copy; null when the class makes none.
     virtual std::unique_ptr<LevelMinigame> Clone() const { return nullptr; }
+    // Back to the puzzle's start (a replay begins with it).
+    virtual int32_t Restart() { return 0; }
     virtual int32_t LoadResources() { return 0; }
     virtual int32_t ReleaseResources() { return 0; }
     virtual int32_t Update(float /*dt*/, SceneObject** /*hover*/, SceneObject** /*highlight*/) { return 0; }

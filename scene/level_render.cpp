@@ -26,8 +26,6 @@
 #include "scene/world_draw_services.h"
 #include "scene/world_images.h"
 
-float g_SceneGlowPhase = 0.0f;
-
 namespace {
 
 constexpr float kNear = 1.0f;
@@ -89,14 +87,8 @@ void Level::DrawScenes(gfx::Device* device, float colourFactor, bool prePass) {
     Vector3 eye;
     Vector3 target;
     if (g_GameWorld != nullptr) {
-        if (prePass) {
-            // The magnifier camera: the view call-back takes its eye from the look-at query.
-            g_GameWorld->GetFixedCameraLookAt(&eye);
-            g_GameWorld->GetFixedCameraEye(&target);
-        } else {
-            g_GameWorld->GetCameraEye(&eye);
-            g_GameWorld->GetCameraLookAt(&target);
-        }
+        eye = prePass ? g_GameWorld->GetMagnifierCameraEye() : g_GameWorld->GetCameraEye();
+        target = prePass ? g_GameWorld->GetMagnifierCameraTarget() : g_GameWorld->GetCameraLookAt();
     }
     const Vector3 d(target.x - eye.x, target.y - eye.y, target.z - eye.z);
     SavedLight key(device, 0, SceneKeyLight(d.x, d.y, d.z));

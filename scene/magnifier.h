@@ -1,6 +1,6 @@
 #pragma once
 // The magnifier's lens mesh: 133 vertices around the cursor (81 on the grid of the render
-// target's inscribed circle, 52 on a rim just outside it) and the 208 triangles that cover the
+// target's inscribed circle, 52 on a rim just outside it) and the 200 triangles that cover the
 // disc.
 
 #include <array>
@@ -17,8 +17,8 @@ struct LensVertex {
 
 inline constexpr int32_t kLensVertexCount = 133;
 inline constexpr int32_t kLensGridVertexCount = 81;
-inline constexpr int32_t kLensTriangleCount = 208;
-inline constexpr int32_t kLensIndexCount = 624;
+inline constexpr int32_t kLensTriangleCount = 200;
+inline constexpr int32_t kLensIndexCount = 600;
 
 const std::array<LensVertex, kLensVertexCount>& LensVertices();
 const std::array<uint16_t, kLensIndexCount>& LensIndices();

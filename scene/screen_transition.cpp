@@ -22,8 +22,6 @@
 #include "scene/screen_vertex.h"
 #include "scene/world_images.h"
 #include "sound/sound_ids.h"
-#include "sound/sound_system.h"
-#include "sound/sound_voice.h"
 
 namespace {
 
@@ -91,17 +89,11 @@ int32_t FillTransitionGridIndices(IndexBuffer* buffer) {
     return WriteGridIndices(buffer, columns, rows, false);
 }
 
-int32_t GameWorld::StopTransitionSound() {
-    if (transitionSoundVoice >= 0 && g_Application != nullptr) {
-        if (SoundSystem* sound = g_Application->GetSoundSystem()) {
-            if (SoundVoice* voice = sound->FindVoice(transitionSoundVoice)) voice->Stop();
-        }
-    }
-    transitionSoundVoice = -1;
-    return kStatusOk;
+void GameWorld::ClearTransitionCells() {
+    transitionCells.clear();
 }
 
-int32_t GameWorld::StartScreenTransition() {
+void GameWorld::StartScreenTransition() {
     StopTransitionSound();
     if (g_Application != nullptr)
         transitionSoundVoice = g_Application->PlaySound(g_SoundIds[kSoundMenuFire], Vector3(400.0f, 300.0f, 0.0f));
@@ -111,7 +103,7 @@ int32_t GameWorld::StartScreenTransition() {
         if (IndexBuffer* grid = g_Application->GetIndexBufferPool().GetIndexBuffer(transitionIndexBuffer))
             grid->Release();
     }
-    transitionCells.clear();
+    ClearTransitionCells();
     int32_t seeds = RandomInt(2) + 3;
     transitionColumns = 56;
     transitionRows = 42;
@@ -137,7 +129,6 @@ int32_t GameWorld::StartScreenTransition() {
         const size_t index = static_cast<size_t>((i + 1) * transitionRows);
         if (index < transitionCells.size()) transitionCells[index]->burning = 1;
     }
-    return kStatusOk;
 }
 
 int32_t GameWorld::UpdateScreenTransition(float dt) {

@@ -290,8 +290,3 @@ int32_t GameWorld::SetNpcText(int32_t portrait, const char* text) {
     if (Level* level = GetCurrentLevel()) level->AddTextToLog(portrait, text);
     return kStatusOk;
 }
-
-int32_t GameWorld::ClearTextBalloons() {
-    textBalloons.clear();
-    return kStatusOk;
-}

@@ -20,6 +20,7 @@
 #include "render/sprite_renderer.h"
 #include "scene/draw_support.h"
 #include "scene/game_world.h"
+#include "scene/hud.h"
 #include "scene/level.h"
 #include "scene/level_minigame.h"
 #include "scene/level_screen.h"
@@ -300,10 +301,8 @@ void GameWorld::DrawReplay(gfx::Device* device) {
         }
         device->SetRenderState(gfx::RenderState::Ambient, 0x22222222u);
         {
-            Vector3 eye;
-            Vector3 target;
-            GetCameraEye(&eye);
-            GetCameraLookAt(&target);
+            const Vector3 eye = GetCameraEye();
+            const Vector3 target = GetCameraLookAt();
             const bool lights = g_Application->GetMaxActiveLights() >= 1;
             std::unique_ptr<SavedLight> key;
             if (lights)

@@ -34,17 +34,32 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-echo "== fuzz targets (${FUZZ_SECONDS}s each)"
+echo "== fuzz targets (${FUZZ_SECONDS}s each, $JOBS at a time)"
 fuzz_dir=$(mktemp -d)
 trap 'rm -rf "$fuzz_dir"' EXIT
-for target in build-asan/tests/fuzz_*; do
-  [ -x "$target" ] || continue
+fuzz_one() {
+  local target=$1 name
   name=$(basename "$target")
   mkdir -p "$fuzz_dir/$name"
-  echo "-- $name"
-  (cd "$fuzz_dir/$name" && "$OLDPWD/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
-     -print_final_stats=0 . >"$fuzz_dir/$name.log" 2>&1) || {
-    tail -n 60 "$fuzz_dir/$name.log"; echo "fuzz target $name found a fault"; exit 1; }
+  if (cd "$fuzz_dir/$name" && "$OLDPWD/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
+        -print_final_stats=0 . >"$fuzz_dir/$name.log" 2>&1); then
+    echo "-- $name"
+  else
+    echo "-- $name FOUND A FAULT"; touch "$fuzz_dir/$name.failed"
+  fi
+}
+running=0
+for target in build-asan/tests/fuzz_*; do
+  [ -x "$target" ] || continue
+  if [ "$running" -ge "$JOBS" ]; then wait -n || true; running=$((running - 1)); fi
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+wait
+for failed in "$fuzz_dir"/*.failed; do
+  [ -e "$failed" ] || continue
+  name=$(basename "$failed" .failed)
+  tail -n 60 "$fuzz_dir/$name.log"; echo "fuzz target $name found a fault"; exit 1
 done
 
 echo "== tests under the sanitizers"

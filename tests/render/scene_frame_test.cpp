@@ -2,8 +2,10 @@
 // world queries, bounds and picking.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "fixtures/scene3d_writer.h"
@@ -393,6 +395,49 @@ TEST_F(SceneFrameTest, PickingFindsTheNearestHit) {
                                                            nullptr),
               0);
     EXPECT_EQ(root->IntersectRayBounds(nullptr, &direction, &g_Application->GetIdentityMatrix(), 0, &best), 0);
+}
+
+// The sphere that lets the mesh test run lies in the node's own frame, where the ray is tested:
+// a node whose matrix moves or shrinks its mesh is still hit where the mesh is drawn, whatever
+// radius the file gives.
+TEST_F(SceneFrameTest, PickingTestsTheSphereInTheNodesOwnFrame) {
+    struct Case {
+        const char* what;
+        MeshDesc mesh;
+        Matrix43 matrix;
+        std::optional<std::array<float, 4>> bounds;
+    };
+    const Case cases[] = {
+        {"a mesh far from its origin, moved back", QuadMesh(99, -1, 101, 1, 0), Translation(-100, 0, 0), {}},
+        {"a large mesh scaled down", QuadMesh(-100, -100, 100, 100, 0), ScaleTranslation(0.01f, 0.01f, 0.01f, 0, 0, 0),
+         {}},
+        {"radii given by the file", QuadMesh(99, -1, 101, 1, 0), Translation(-100, 0, 0),
+         std::array<float, 4>{1.5f, 1.5f, 1.5f, 1.5f}},
+        {"a radius of 0 given by the file", QuadMesh(-1, -1, 1, 1, 0), kIdentity, std::array<float, 4>{0, 0, 0, 0}},
+    };
+    const Matrix4& identity = g_Application->GetIdentityMatrix();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneDesc desc;
+        GroupDesc group;
+        NodeDesc node = MeshNode("moved", c.mesh, 0, c.matrix);
+        node.bounds = c.bounds;
+        group.nodes.push_back(node);
+        desc.groups.push_back(group);
+        SceneFrame* root = LoadScene(desc);
+        ASSERT_NE(root, nullptr);
+        SceneFrame* moved = root->FindByName("moved");
+        ASSERT_NE(moved, nullptr);
+        const Vector3 direction(0, 0, -1);
+        const Vector3 onMesh(0.5f, 0.5f, 10);
+        float best = -1.0f;
+        EXPECT_EQ(moved->IntersectRayBounds(&onMesh, &direction, &identity, 0.0f, &best), 1);
+        EXPECT_NEAR(best, 10.0f, 1e-3);
+        const Vector3 beside(3.0f, 0.5f, 10);
+        best = -1.0f;
+        EXPECT_EQ(moved->IntersectRayBounds(&beside, &direction, &identity, 0.0f, &best), 0);
+        EXPECT_EQ(best, -1.0f);
+    }
 }
 
 TEST_F(SceneFrameTest, RayBehindTheOriginRunsTheMeshTestOnlyWithoutAHit) {

@@ -126,7 +126,9 @@ TEST_F(WorldTest, FlightSparklesShrinkAroundTheItemAndTheWorldDeletesThemWhenThe
 }
 
 TEST_F(WorldTest, InventoryLookUpsAndTheHeldItemGoThroughTheWorldsInventory) {
-    EXPECT_EQ(world.GetInventory(), nullptr);
+    // A world starts with an empty inventory; a book without one leaves none.
+    ASSERT_NE(world.GetInventory(), nullptr);
+    world.inventory.reset();
     EXPECT_EQ(world.FindInventoryObjectIndex("Key"), -1);
     EXPECT_EQ(world.GetInventoryObject(0), nullptr);
     world.SetHeldItem("Key");

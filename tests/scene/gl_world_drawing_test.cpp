@@ -237,7 +237,7 @@ TEST_F(GlWorldDrawingTest, TheMagnifierOverAScene) {
     g_MagnifierTargetTexture = g_Application->GetTextureManager().AddTexture("MagnifierTexture", 0, -1, nullptr, 0,
                                                                              256, 256, nullptr, 0, 1, 0, 0);
     world.CreateScreenBuffers();
-    world.magnifierShown = 1;
+    world.magnifierOn = 1;
     g_Application->GetMouseCursor().SetPosition(170, 110);
     // The pre-pass into the render target, as the frame does it.
     Texture* target = g_Application->GetTextureManager().GetTexture(g_MagnifierTargetTexture);

@@ -8,6 +8,10 @@
 #include "fixtures/stand_ins.h"
 #include "fixtures/texture_files.h"
 #include "image/texture_manager.h"
+#include "leveldata/object_to_find.h"
+#include "leveldata/target_object.h"
+#include "render/mesh.h"
+#include "render/vertex_buffer.h"
 #include "scene/level_screen.h"
 #include "scene/scene_effect.h"
 #include "scene_env.h"
@@ -27,6 +31,22 @@ std::unique_ptr<SceneObject> NamedObject(const std::string& name, const std::str
     object->Name = name;
     object->ParentName = parent;
     return object;
+}
+
+// A find list whose panel has the cells given: 10 + 75 x cells - 5 long (80 for one, 155 for two).
+std::unique_ptr<TargetObject> PanelOf(const std::string& name, int32_t cells, int32_t active) {
+    auto list = std::make_unique<TargetObject>();
+    list->Name = name;
+    list->Active = active;
+    for (int32_t i = 0; i < cells; ++i) list->Entries.push_back(std::make_unique<ObjectToFind>());
+    return list;
+}
+
+// The panels' slots, x of their targets and y of their positions, in list order.
+std::vector<std::tuple<int32_t, float, float>> Row(const Level& level) {
+    std::vector<std::tuple<int32_t, float, float>> row;
+    for (const auto& list : level.TargetObjects) row.emplace_back(list->Slot, list->Target.x, list->Position.y);
+    return row;
 }
 
 class LevelModelTest : public SceneTest {
@@ -117,6 +137,39 @@ TEST_F(LevelModelTest, FindObjectAnswersTheAliasesAndAsksTheMinigames) {
     EXPECT_EQ(level.FindObject("nothing"), nullptr);
     level.RunTriggerPass();
     EXPECT_EQ(level.FindObject("MDOWN_OBJ"), nullptr);
+}
+
+// "NEXT_TARGET_OBJECT|list[|object]" asks the list for its next searchable object after the one
+// named (the first without one); the "_3D" form skips 2D objects; an unknown list gives null.
+TEST_F(LevelModelTest, NextTargetNamesAskTheFindListAfterTheObjectNamed) {
+    Level& level = CurrentLevel();
+    for (const char* name : {"cup", "vase"}) {
+        levelfix::ObjectDesc desc;
+        desc.is2D = name[0] == 'c' ? 1 : 0;
+        desc.name = name;
+        desc.states = {NamedState(std::string(name) + "ToFind02")};
+        level.Objects.push_back(ObjectFrom(desc));
+    }
+    auto list = PanelOf("L", 2, 1);
+    for (size_t i = 0; i < 2; ++i) {
+        list->Entries[i]->BaseName = level.Objects[i]->Name;
+        list->Entries[i]->Count = 1;
+    }
+    level.TargetObjects.push_back(std::move(list));
+    SceneObject* cup = level.Objects[0].get();
+    SceneObject* vase = level.Objects[1].get();
+    const struct {
+        const char* name;
+        SceneObject* expected;
+    } cases[] = {
+        {"NEXT_TARGET_OBJECT|L", cup},           {"NEXT_TARGET_OBJECT|L|", cup},
+        {"NEXT_TARGET_OBJECT|L|cup", vase},      {"NEXT_TARGET_OBJECT|L|vase", nullptr},
+        {"NEXT_TARGET_OBJECT_3D|L", vase},       {"hint:NEXT_TARGET_OBJECT|L|cup", vase},
+        {"NEXT_TARGET_OBJECT|M|cup", nullptr},   {"NEXT_TARGET_OBJECT|", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(level.FindObject(c.name), c.expected) << c.name;
+    level.TargetObjects.clear();
+    level.Objects.clear();
 }
 
 TEST_F(LevelModelTest, OpenAndCloseActOnlyFromTheirStatus) {
@@ -224,6 +277,115 @@ TEST_F(LevelModelTest, RemovingAnObjectTakesItOutOfItsParentsChildrenAndNullsThe
     EXPECT_EQ(level.Objects.size(), 2u);
     EXPECT_EQ(level.HoverObject, nullptr);
     EXPECT_EQ(level.ClickObject, nullptr);
+}
+
+// The row of find-list panels along the top edge of an 800-wide screen: laid out in list order, a
+// newly activated list placed after the others, the whole row re-centred in slot order.
+TEST_F(LevelModelTest, TheFindListPanelsFormACentredRow) {
+    using Panels = std::vector<std::tuple<int32_t, float, float>>;
+    Level level;
+    level.TargetObjects.push_back(PanelOf("a", 2, 1));
+    level.TargetObjects.push_back(PanelOf("b", 1, 0));
+    level.TargetObjects.push_back(PanelOf("c", 1, 1));
+    level.TargetObjects.push_back(PanelOf("d", 0, 1));
+    level.LayoutFindListPanels();
+    // 155 + 80 + 10 from round(277.5); the inactive list has no place.
+    EXPECT_EQ(Row(level), (Panels{{0, 278, -50}, {-1, 0, 0}, {1, 433, -50}, {2, 513, -50}}));
+    EXPECT_FLOAT_EQ(level.TargetObjects[0]->Target.y, 39.0f);
+
+    // Activated, b takes the next slot at the end of a centred row of 325; the others stay.
+    level.TargetObjects[1]->Active = 1;
+    level.PlaceTargetObjectPanel(level.TargetObjects[1].get());
+    level.PlaceTargetObjectPanel(nullptr);
+    EXPECT_EQ(Row(level), (Panels{{0, 278, -50}, {3, 483, -50}, {1, 433, -50}, {2, 513, -50}}));
+
+    // Re-centred at once: each panel jumps with its row, still above the screen; then they move.
+    level.RelayoutFindListPanels();
+    EXPECT_EQ(Row(level), (Panels{{0, 238, -50}, {3, 483, -50}, {1, 393, -50}, {2, 473, -50}}));
+    level.UpdateFindListPanels(1.0f);
+    EXPECT_EQ(Row(level), (Panels{{0, 238, 39}, {3, 483, 39}, {1, 393, 39}, {2, 473, 39}}));
+
+    // Of two lists with one slot the later takes the place, and the row keeps both lengths.
+    level.TargetObjects[2]->Slot = 0;
+    level.RelayoutFindListPanels();
+    EXPECT_EQ(Row(level), (Panels{{0, 238, 39}, {3, 328, 39}, {0, 238, 39}, {2, 318, 39}}));
+    // Inactive lists are left where they are.
+    level.TargetObjects[0]->Active = 0;
+    level.TargetObjects[0]->Target.x = 1.0f;
+    level.UpdateFindListPanels(1.0f);
+    EXPECT_FLOAT_EQ(level.TargetObjects[0]->Target.x, 1.0f);
+}
+
+// After a display change the roots take the current pop-up factor again, the panels jump into
+// their centred row and the active lists lay out their cells.
+TEST_F(LevelModelTest, RefreshLayoutPutsRootsAndPanelsInPlace) {
+    Level level;
+    levelfix::ObjectDesc lid;
+    lid.name = "lid";
+    lid.states = {NamedState("shut")};
+    lid.states[0].popUpKind = 4;
+    level.Objects.push_back(ObjectFrom(lid));
+    level.LinkObjectHierarchy();
+    level.TargetObjects.push_back(PanelOf("a", 1, 1));
+    level.TargetObjects.push_back(PanelOf("b", 1, 0));
+    level.LayoutFindListPanels();
+    level.TargetObjects[0]->Target.x = level.TargetObjects[0]->Position.x = 0.0f;
+    for (const auto& list : level.TargetObjects) MatrixScaling(&list->Entries[0]->ModelMatrix, 2.0f, 2.0f, 2.0f);
+
+    g_SceneUnfoldProgress = 0.4f;
+    services.calls.clear();
+    EXPECT_EQ(level.RefreshLayout(), kStatusOk);
+    g_SceneUnfoldProgress = 1.0f;
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"magnifier-off:1", "refresh-hint"}));
+    EXPECT_NEAR(level.Objects[0]->WorldMatrix.At(2, 2), 0.05f, 1e-5f) << "squashed to 0.05 at 0.4";
+    EXPECT_TRUE(level.TargetObjects[0]->Target.Equals(Vector3(360.0f, 39.0f, 0.0f)));
+    EXPECT_TRUE(level.TargetObjects[0]->Position.Equals(Vector3(360.0f, -50.0f, 0.0f)));
+    EXPECT_FLOAT_EQ(level.TargetObjects[0]->Entries[0]->ModelMatrix.At(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(level.TargetObjects[1]->Entries[0]->ModelMatrix.At(0, 0), 2.0f) << "inactive";
+}
+
+// The level's scene and second scene are loaded once by name, shared with the levels that name
+// them, and make their device objects; released, the handles go and the scenes stay loaded.
+TEST_F(LevelModelTest, TheLevelsScenesAreLoadedOnceByName) {
+    for (const char* file : {"rooms/hall.3D", "rooms/sky.3D"}) {
+        scene3d::SceneDesc scene;
+        scene3d::GroupDesc group;
+        group.materials.push_back(scene3d::MaterialDesc{});
+        group.nodes.push_back(scene3d::MeshNode("floor", scene3d::QuadMesh(-1, -1, 1, 1, 0)));
+        scene.groups.push_back(group);
+        WriteData(file, scene3d::WriteScene(scene));
+    }
+    SceneLoader& loader = g_Application->GetSceneLoader();
+    Level level("hall");
+    level.SceneFile = "rooms\\hall.3D";
+    level.SecondSceneFile = "rooms\\sky.3D";
+    level.LoadGraphics();
+    ASSERT_GE(level.SceneHandle, 0);
+    ASSERT_GE(level.SecondSceneHandle, 0);
+    EXPECT_NE(level.SceneHandle, level.SecondSceneHandle);
+    EXPECT_EQ(loader.FindSceneByName("rooms\\hall.3D"), level.SceneHandle);
+    // The device objects: the mesh's vertex buffer, whose device buffer the drawing makes.
+    const Mesh* mesh = loader.GetScene(level.SceneHandle)->FindByName("floor")->Meshes().GetAtIndex(0);
+    ASSERT_NE(mesh, nullptr);
+    VertexBuffer* buffer = g_Application->GetVertexBufferManager().GetVertexBuffer(mesh->GetVertexBufferHandle());
+    ASSERT_NE(buffer, nullptr);
+    buffer->Create();
+    ASSERT_NE(buffer->HasBuffer(), 0);
+
+    const int32_t scenes = loader.GetCount();
+    Level other("porch");
+    other.SceneFile = "rooms\\hall.3D";
+    other.SecondSceneFile = "rooms\\none.3D";
+    other.LoadGraphics();
+    EXPECT_EQ(other.SceneHandle, level.SceneHandle);
+    EXPECT_LT(other.SecondSceneHandle, 0) << "a scene that cannot be loaded";
+    EXPECT_EQ(loader.GetCount(), scenes);
+
+    level.ReleaseGraphics();
+    EXPECT_EQ(level.SceneHandle, -1);
+    EXPECT_EQ(level.SecondSceneHandle, -1);
+    EXPECT_EQ(buffer->HasBuffer(), 0);
+    EXPECT_GE(loader.FindSceneByName("rooms\\hall.3D"), 0) << "the scene stays loaded";
 }
 
 TEST_F(LevelModelTest, InsertingEffectsClampsTheIndex) {

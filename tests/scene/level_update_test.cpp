@@ -7,6 +7,9 @@
 
 #include "fixtures/stand_ins.h"
 #include "fixtures/texture_files.h"
+#include "gui/mouse_cursor.h"
+#include "leveldata/object_to_find.h"
+#include "leveldata/target_object.h"
 #include "platform/cp1251.h"
 #include "scene_env.h"
 
@@ -167,6 +170,27 @@ TEST_F(LevelUpdateTest, TheTutorialStepHoldsObjectsAndTheTriggerPass) {
     services.tutorial.clear();
     CurrentLevel().Update(0.01f);
     EXPECT_EQ(StateOf(lamp), "on");
+
+    // The find-list panels and an active mini-game stand still as well.
+    auto list = std::make_unique<TargetObject>();
+    list->Active = 1;
+    TargetObject* panel = list.get();
+    CurrentLevel().TargetObjects.push_back(std::move(list));
+    CurrentLevel().LayoutFindListPanels();
+    auto minigame = std::make_unique<StandInLevelMinigame>();
+    minigame->Visible = 1;
+    StandInLevelMinigame* game = minigame.get();
+    CurrentLevel().Minigames.push_back(std::move(minigame));
+    services.tutorial = "Туториал14"_cp1251.str();
+    CurrentLevel().Update(0.1f);
+    EXPECT_FLOAT_EQ(panel->Position.y, -50.0f);
+    EXPECT_EQ(game->updates, 0);
+    services.tutorial.clear();
+    CurrentLevel().Update(0.1f);
+    EXPECT_GT(panel->Position.y, -50.0f);
+    EXPECT_EQ(game->updates, 1);
+    CurrentLevel().Minigames.clear();
+    CurrentLevel().TargetObjects.clear();
 }
 
 TEST_F(LevelUpdateTest, TheEndOfA3DClosingPushesTheScreenTheBookCallsFor) {
@@ -210,6 +234,32 @@ TEST_F(LevelUpdateTest, TheEndOfA3DClosingPushesTheScreenTheBookCallsFor) {
 
 class LevelPickingTest : public LevelUpdateTest {
   protected:
+    void SetUp() override {
+        LevelUpdateTest::SetUp();
+        const MouseCursor& cursor = g_Application->GetMouseCursor();
+        savedCursor = {cursor.GetX(), cursor.GetY()};
+    }
+    void TearDown() override {
+        g_Application->GetMouseCursor().SetPosition(savedCursor.first, savedCursor.second);
+        LevelUpdateTest::TearDown();
+    }
+
+    // The camera 20 in front of the origin and 3 above it, looking at it.
+    static void LookAtOrigin() {
+        g_Application->GetCamera().SetProjection(0.9f, 800.0f / 600.0f, 1.0f, 100.0f, nullptr);
+        PlaceCamera(Vector3(0.0f, -20.0f, 3.0f), Vector3(0.0f, 0.0f, 0.0f));
+    }
+    // A model object of the current level showing the scene, a hover target.
+    SceneObject* AddHoverModel(const std::string& name, int32_t scene) {
+        const int32_t index = AddModelObject(name, {{"s", scene}});
+        SceneObject* object = CurrentLevel().Objects[static_cast<size_t>(index)].get();
+        object->GetCurrentState()->HoverTarget = 1;
+        return object;
+    }
+    // From the near plane, 1 in front of the eye, to the face at y = -1 of a box at the origin.
+    static float DistanceToFront() { return 19.0f * std::sqrt(400.0f + 9.0f) / 20.0f - 1.0f; }
+
+    std::pair<int32_t, int32_t> savedCursor;
     SceneObject* AddSprite(Level& level, const std::string& name, const std::string& picture) {
         levelfix::ObjectDesc desc;
         desc.is2D = 1;
@@ -251,14 +301,24 @@ TEST_F(LevelPickingTest, TheTopSpriteIsPickedAndItsTransparentPixelsLetTheLowerO
     EXPECT_EQ(level.OnMouseDown(100, 177, 1), 0) << "a right press picks nothing";
     EXPECT_EQ(level.ClickObject, nullptr);
     EXPECT_EQ(level.OnMouseUp(100, 177, 0), 0);
+
+    // The frame's hover pick tests the sprites the same way, with no distance to focus on.
+    g_Application->GetMouseCursor().SetPosition(100, 177);
+    services.focusDistance = 5.0f;
+    level.Update(0.01f);
+    EXPECT_EQ(level.HoverObject, under);
+    EXPECT_FLOAT_EQ(services.focusDistance, -1.0f);
+    g_Application->GetMouseCursor().SetPosition(92, 177);
+    level.Update(0.01f);
+    EXPECT_EQ(level.HoverObject, over);
+
     level.Running = 0;
     EXPECT_EQ(level.OnMouseDown(92, 177, 0), 0);
 }
 
 TEST_F(LevelPickingTest, TheNearerOfTwoModelsIsPickedWhateverTheirOrder) {
     const int32_t box = BoxScene("box", {-1, -1, -1}, {1, 1, 1});
-    g_Application->GetCamera().SetProjection(0.9f, 800.0f / 600.0f, 1.0f, 100.0f, nullptr);
-    PlaceCamera(Vector3(0.0f, -20.0f, 3.0f), Vector3(0.0f, 0.0f, 0.0f));
+    LookAtOrigin();
     for (const bool nearFirst : {true, false}) {
         CurrentLevel().Objects.clear();
         const Vector3 nearAt(0.0f, -5.0f, 0.0f);
@@ -274,6 +334,149 @@ TEST_F(LevelPickingTest, TheNearerOfTwoModelsIsPickedWhateverTheirOrder) {
         EXPECT_NEAR(services.focusDistance, 14.0f * std::sqrt(400.0f + 9.0f) / 20.0f - 1.0f, 0.01f) << nearFirst;
     }
     CurrentLevel().Objects.clear();
+}
+
+// Each frame of the open scene picks what lies under the cursor: the hover pointers, the focus
+// distance and the cursor kind follow the mouse, and the click record is left alone.
+TEST_F(LevelPickingTest, TheHoverPickFollowsTheCursorEachFrame) {
+    const int32_t box = BoxScene("box", {-1, -1, -1}, {1, 1, 1});
+    LookAtOrigin();
+    Level& level = CurrentLevel();
+    SceneObject* gear = AddHoverModel("gear", box);
+    gear->GetCurrentState()->HoverCursor = "MOUSE_GEAR";
+    OpenScene();
+    const float toFace = DistanceToFront();
+
+    struct Case {
+        const char* what;
+        int32_t x;
+        int32_t y;
+        int32_t balloons;
+        bool minigame;
+        SceneObject* hover;
+        const char* cursor;
+    };
+    const Case cases[] = {
+        {"over the gear", 400, 300, 0, false, gear, "MOUSE_GEAR"},
+        {"over empty scene", 10, 10, 0, false, nullptr, ""},
+        {"a text balloon shows", 400, 300, 1, false, gear, ""},
+        {"a mini-game is active", 400, 300, 0, true, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.minigame) {
+            auto minigame = std::make_unique<StandInLevelMinigame>();
+            minigame->Visible = 1;
+            level.Minigames.push_back(std::move(minigame));
+        }
+        services.balloons = c.balloons;
+        services.focusDistance = 0.0f;
+        services.cursorKind = "unset";
+        g_Application->GetMouseCursor().SetPosition(c.x, c.y);
+        level.Update(0.01f);
+        EXPECT_EQ(level.HoverObject, c.hover);
+        EXPECT_EQ(level.HoverHighlightObject, nullptr);
+        EXPECT_EQ(level.ClickObject, nullptr) << "hovering is no click";
+        EXPECT_NEAR(services.focusDistance, c.hover != nullptr ? toFace : 0.0f, 0.01f);
+        EXPECT_EQ(services.cursorKind, c.cursor);
+        level.Minigames.clear();
+    }
+    services.balloons = 0;
+    level.Objects.clear();
+}
+
+// A model whose node matrix moves its mesh back to the object's origin is picked where it is
+// drawn.
+TEST_F(LevelPickingTest, AModelMovedByItsNodeMatrixIsPickedWhereItIsDrawn) {
+    const int32_t box = BoxScene("box", {99, -1, -1}, {101, 1, 1}, {-100, 0, 0});
+    LookAtOrigin();
+    Level& level = CurrentLevel();
+    SceneObject* chest = AddHoverModel("chest", box);
+    OpenScene();
+    EXPECT_EQ(level.OnMouseDown(400, 300, 0), 1);
+    EXPECT_EQ(level.ClickObject, chest);
+    EXPECT_NEAR(services.focusDistance, DistanceToFront(), 0.01f);
+    level.Objects.clear();
+}
+
+// A press on a find-list cell is the panel's: the text log stays open and the click record is
+// not touched. A press on the scene closes the log and picks.
+TEST_F(LevelPickingTest, APressOnAFindListCellIsTakenBeforeTheLogAndTheScene) {
+    const int32_t box = BoxScene("box", {-1, -1, -1}, {1, 1, 1});
+    LookAtOrigin();
+    Level& level = CurrentLevel();
+    SceneObject* gear = AddHoverModel("gear", box);
+    auto list = std::make_unique<TargetObject>();
+    list->Name = "things";
+    list->Active = 1;
+    list->Entries.push_back(std::make_unique<ObjectToFind>());
+    level.TargetObjects.push_back(std::move(list));
+    OpenScene();
+    level.LayoutFindListPanels();
+    level.UpdateFindListPanels(1.0f);
+    // One cell of 80 centred on 800: its centre at (400, 39).
+    ASSERT_TRUE(level.TargetObjects[0]->Position.Equals(Vector3(360.0f, 39.0f, 0.0f)));
+
+    // Moves over the cell are the panel's too; every move forgets the log's hover first.
+    level.LogHighlight = 2;
+    EXPECT_EQ(level.OnMouseMove(400, 39), 1);
+    EXPECT_EQ(level.LogHighlight, -1);
+    EXPECT_EQ(level.OnMouseMove(400, 300), 0);
+
+    level.LogOpen = 1;
+    level.ClickHighlightObject = gear;
+    EXPECT_EQ(level.OnMouseDown(400, 39, 0), 1);
+    EXPECT_EQ(level.LogOpen, 1);
+    EXPECT_EQ(level.ClickHighlightObject, gear) << "the pointers are not nulled";
+    EXPECT_EQ(level.ClickObject, nullptr);
+
+    EXPECT_EQ(level.OnMouseDown(400, 300, 0), 1);
+    EXPECT_EQ(level.LogOpen, 0);
+    EXPECT_EQ(level.ClickObject, gear);
+    EXPECT_EQ(level.ClickHighlightObject, nullptr);
+    level.TargetObjects.clear();
+    level.Objects.clear();
+}
+
+// The tutorial asks which of its scene objects lies under a point; the probe picks like a press
+// and leaves the level's pointers as they were.
+TEST_F(LevelPickingTest, TheTutorialProbeNamesItsObjectsAndLeavesNoClick) {
+    static constexpr const auto& kWheel = "Штурвал01"_cp1251;
+    static constexpr const auto& kCaptain = "Капитан01"_cp1251;
+    static constexpr const auto& kSpanner = "ГаечныйКлюч01"_cp1251;
+    static constexpr const auto& kChest = "Сундук01"_cp1251;
+    const int32_t box = BoxScene("box", {-1, -1, -1}, {1, 1, 1});
+    LookAtOrigin();
+    Level& level = CurrentLevel();
+    struct Case {
+        const char* name;
+        int32_t highlight;
+        int32_t x;
+        int32_t button;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {kWheel.c_str(), 0, 400, 0, 3},  {kCaptain.c_str(), 0, 400, 0, 7}, {kSpanner.c_str(), 0, 400, 0, 12},
+        {kChest.c_str(), 1, 400, 0, 11}, {"lamp", 0, 400, 0, -1},         {kCaptain.c_str(), 0, 10, 0, -1},
+        {kCaptain.c_str(), 0, 400, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.x) + " " + std::to_string(c.button));
+        level.Objects.clear();
+        SceneObject* object = AddHoverModel(c.name, box);
+        object->GetCurrentState()->HighlightTarget = c.highlight;
+        OpenScene();
+        level.ClickObject = nullptr;
+        level.HoverObject = object;
+        services.focusDistance = 7.0f;
+        EXPECT_EQ(level.GetTutorialTargetAt(c.x, 300, c.button), c.code);
+        EXPECT_EQ(level.ClickObject, nullptr);
+        EXPECT_EQ(level.HoverObject, object);
+        EXPECT_EQ(level.HoverHighlightObject, nullptr);
+    }
+    level.Running = 0;
+    EXPECT_EQ(level.GetTutorialTargetAt(400, 300, 0), -1) << "not running";
+    level.Objects.clear();
 }
 
 TEST_F(LevelPickingTest, AMinigameThatTakesThePressRecordsItsTarget) {

@@ -131,7 +131,7 @@ class WorldDrawingTest : public SceneTest {
 };
 
 TEST_F(WorldDrawingTest, EveryPassLeavesTheStatesAsItFoundThemButThoseItHandsOn) {
-    world.magnifierShown = 1;
+    world.magnifierOn = 1;
     g_SceneGlow = 1.0f;
     g_SceneGlowPhase = 0.25f;
     world.hintOn3DObject = 1;
@@ -235,9 +235,15 @@ TEST(LensMesh, CoversTheDiscWithEveryInnerEdgeSharedByTwoTriangles) {
         EXPECT_LE(count, 2);
         if (count == 1) outline.insert({edge.first, edge.second});
     }
-    // The outline is the rim and the four tips of the grid's axes.
-    EXPECT_EQ(outline.size(), 56u);
-    for (int i = kLensGridVertexCount; i < kLensVertexCount; ++i) EXPECT_EQ(outline.count(i), 1u) << i;
+    // The outline is the rim (one vertex of each near-twin pair left out) and the four tips of
+    // the grid's axes; every grid vertex is used.
+    EXPECT_EQ(indices.size(), 600u);
+    EXPECT_EQ(outline.size(), 48u);
+    size_t rimOnOutline = 0;
+    for (int i = kLensGridVertexCount; i < kLensVertexCount; ++i) rimOnOutline += outline.count(i);
+    EXPECT_EQ(rimOnOutline, 44u);
+    std::set<int> used(indices.begin(), indices.end());
+    for (int i = 0; i < kLensGridVertexCount; ++i) EXPECT_EQ(used.count(i), 1u) << i;
     EXPECT_NEAR(area, 3.14159 * 128.5 * 128.5, 600.0);
 }
 
@@ -514,7 +520,7 @@ TEST_F(WorldRulesTest, AnOpenMiniGameCoversTheSceneButItAndTheLogAreDrawn) {
 }
 
 TEST_F(WorldRulesTest, TheLensIsWrittenAroundTheCursor) {
-    world.magnifierShown = 1;
+    world.magnifierOn = 1;
     g_Application->GetMouseCursor().SetPosition(400, 300);
     ASSERT_EQ(world.DrawMagnifier(1.0f, device.get()), kStatusOk);
     VertexBuffer* buffer = g_Application->GetVertexBufferManager().GetVertexBuffer(world.screenVertexBuffer);
@@ -540,7 +546,7 @@ TEST_F(WorldRulesTest, TheLensIsWrittenAroundTheCursor) {
     EXPECT_EQ(world.DrawMagnifier(1.0f, device.get()), kStatusFail);
     device->FailCalls("VertexBuffer::Lock", 0);
     EXPECT_EQ(world.DrawMagnifier(0.0f, device.get()), kStatusOk);
-    world.magnifierShown = 0;
+    world.magnifierOn = 0;
     EXPECT_EQ(world.DrawMagnifier(1.0f, device.get()), kStatusOk);
     EXPECT_EQ(Draws(), 0u);
 }
@@ -592,10 +598,11 @@ TEST_F(WorldRulesTest, ATransitionDrawWithAlphaZeroOnlyMarksTheDrawAndAnIdleOneN
 
 TEST_F(WorldRulesTest, TwelveSpacedClicksStartThePenaltyAndAFindForgivesAThird) {
     CurrentLevel().Status = kLevelOpen3D;
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(world.RecordMissClick(10 * i, 10), 1);
+    for (int i = 0; i < 11; ++i) world.RecordMissClick(10 * i, 10);
+    EXPECT_EQ(world.missClicks.size(), 11u);
     EXPECT_EQ(world.clickPenaltyActive, 0);
     // A click 5 pixels or less away is not recorded.
-    EXPECT_EQ(world.RecordMissClick(100 + 3, 10), 0);
+    world.RecordMissClick(100 + 3, 10);
     EXPECT_EQ(world.missClicks.size(), 11u);
     world.ClearMissClicks();
     EXPECT_EQ(world.missClicks.size(), 8u);
@@ -605,7 +612,9 @@ TEST_F(WorldRulesTest, TwelveSpacedClicksStartThePenaltyAndAFindForgivesAThird) 
     EXPECT_EQ(world.clickPenaltyActive, 1);
     EXPECT_FLOAT_EQ(world.clickPenaltyTime, 8.0f);
     // While it runs, clicks are not counted; it ends after 8 s.
-    EXPECT_EQ(world.RecordMissClick(600, 10), 0);
+    const size_t during = world.missClicks.size();
+    world.RecordMissClick(600, 10);
+    EXPECT_EQ(world.missClicks.size(), during);
     for (int i = 0; i < 79; ++i) world.UpdateHud(0.1f);
     EXPECT_EQ(world.clickPenaltyActive, 1);
     world.UpdateHud(0.125f);
@@ -842,7 +851,7 @@ TEST_F(WorldRulesTest, TheTutorialIsToldWhatLiesUnderThePoint) {
 }
 
 TEST_F(WorldRulesTest, AFailedLensLockLeavesTheLevelPassStatesAsTheyWere) {
-    world.magnifierShown = 1;
+    world.magnifierOn = 1;
     const DeviceState before = Snapshot(device.get());
     device->FailCalls("VertexBuffer::Lock", -1, gfx::kErrInvalidCall);
     EXPECT_EQ(CurrentLevel().Render(device.get(), 0), kStatusOk);
