@@ -18,8 +18,8 @@ int32_t ScreenWorld::Update(float step) {
     return g_GameWorld != nullptr ? g_GameWorld->Update(step) : 0;
 }
 
-int32_t ScreenWorld::UpdateHud(float /*step*/) {
-    return 0;
+int32_t ScreenWorld::UpdateHud(float step) {
+    return g_GameWorld != nullptr ? g_GameWorld->UpdateHud(step) : 0;
 }
 
 int32_t ScreenWorld::RenderPrePass(gfx::Device* device) {
