@@ -191,11 +191,10 @@ int32_t GameWorld::LeftMouseDown(int32_t x, int32_t y) {
         PlayNamedSound("menu_click_misc", centre);
         used = 1;
         logClicked = 1;
-        // The log's own opening and closing come with its drawing.
         if (level->LogOpen != 0) {
             level->CloseLog();
         } else {
-            level->LogOpen = 1;
+            level->OpenLog();
         }
         LightMarker(kLogMarker);
     }

@@ -154,7 +154,7 @@ int32_t GameWorld::UpdateBook(float dt) {
         cameraDragging = 0;
     }
     cursorKind = 0;
-    // The text log's advance comes with its drawing.
+    if (Level* current = GetCurrentLevel()) current->UpdateTextLog(dt);
     if (heldItem != nullptr && heldItem->InTransform()) SetHeldItem(nullptr);
     if (ScreenCount() > 0) SetHeldItem(nullptr);
     if (heldItem != nullptr && heldItem->HintFlag != 0) {

@@ -930,3 +930,15 @@ TEST_F(WorldRulesTest, TheBucketOfTheFarPlaneFollowsTheFloatScale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldRulesTest, TheWorldsUpdateSlidesTheLogThatItsButtonOpens) {
+    Level& level = CurrentLevel();
+    level.AddTextToLog(-1, "one");
+    level.OpenLog();
+    world.Update(0.25f);
+    EXPECT_FLOAT_EQ(level.LogSlide, 0.5f);
+}
+
+}  // namespace
