@@ -942,3 +942,22 @@ TEST_F(WorldRulesTest, TheWorldsUpdateSlidesTheLogThatItsButtonOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldRulesTest, QueuedBalloonsShowOneAfterAnotherEachForItsTime) {
+    for (const char* text : {"one", "two", "three"}) world.ShowHeroText(text);
+    std::vector<std::string> fronts;
+    int frames = 0;
+    while (!world.textBalloons.empty() && frames < 1000) {
+        const std::string front = world.textBalloons.front()->Text;
+        if (fronts.empty() || fronts.back() != front) fronts.push_back(front);
+        world.Update(0.125f);
+        ++frames;
+    }
+    EXPECT_EQ(fronts, (std::vector<std::string>{"one", "two", "three"}));
+    // Each opens in 1 s, stays 4 s and closes in 0.5 s: 44 frames of 0.125 s, 132 for three.
+    EXPECT_EQ(frames, 132);
+}
+
+}  // namespace
