@@ -3,6 +3,8 @@
 #include "core/application.h"
 #include "flow/player_profile.h"
 #include "flow/screen_manager.h"
+#include "minigames/minigame.h"
+#include "minigames/minigame_factory.h"
 #include "scene/level_minigame.h"
 
 namespace {
@@ -73,6 +75,6 @@ int32_t GameWorldFlow::IsProfileTutorialUnfinished() const {
     return profile != nullptr && (profile->TutorialNextStep >= 0 || profile->TutorialLastStep < 13) ? 1 : 0;
 }
 
-std::unique_ptr<LevelMinigame> GameWorldFlow::CreateMinigame(const char* /*title*/) {
-    return nullptr;
+std::unique_ptr<LevelMinigame> GameWorldFlow::CreateMinigame(const char* title) {
+    return ::CreateMinigame(title);
 }

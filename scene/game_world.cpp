@@ -291,7 +291,7 @@ LevelMinigame* GameWorld::GetActiveMinigame() const {
 
 int32_t GameWorld::GetActiveMinigameVisible() const {
     const LevelMinigame* minigame = GetActiveMinigame();
-    return minigame != nullptr ? minigame->Visible : -1;
+    return minigame != nullptr ? minigame->visible : -1;
 }
 
 int32_t GameWorld::GetCurrentScreenIndex() const {

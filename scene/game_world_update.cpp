@@ -140,7 +140,7 @@ int32_t GameWorld::UpdateReplay(float dt) {
     SceneObject* hover = nullptr;
     SceneObject* highlight = nullptr;
     replayMinigame->Update(dt, &hover, &highlight);
-    if (replayMinigame != nullptr && replayMinigame->Visible == 0) PushMinigameList();
+    if (replayMinigame != nullptr && replayMinigame->visible == 0) PushMinigameList();
     return kStatusOk;
 }
 
@@ -342,7 +342,7 @@ int32_t GameWorld::PlayHintTargetSound() {
 
 int32_t GameWorld::StartMinigameReplay(const char* title) {
     if (title == nullptr || title[0] == '\0') return kStatusFail;
-    if (replayMinigame != nullptr && !replayMinigame->Title.empty() && replayMinigame->Title != title) {
+    if (replayMinigame != nullptr && !replayMinigame->title.empty() && replayMinigame->title != title) {
         replayMinigame.reset();
     }
     if (replayMinigame == nullptr) {
@@ -352,7 +352,7 @@ int32_t GameWorld::StartMinigameReplay(const char* title) {
     if (replayMinigame == nullptr) return kStatusFail;
     minigameReplay = 1;
     hintRechargeTime = 0.0f;
-    replayMinigame->HintCooldown = 0.0f;
+    replayMinigame->hintCooldown = 0.0f;
     replayMinigame->Restart();
     replayMinigame->Open();
     return kStatusOk;

@@ -177,7 +177,7 @@ int32_t Level::Render(gfx::Device* device, int32_t useFade) {
     const float a = useFade != 0 ? Fade : 1.0f;
     LevelMinigame* minigame = GetActiveMinigame();
     const float fov = g_Application->GetFieldOfView();
-    if (minigame != nullptr && minigame->InputEnabled != 0) {
+    if (minigame != nullptr && minigame->inputEnabled != 0) {
         SetCamera(device, fov, Aspect(), kNear, kObjectFar);
     } else {
         const float effectAlpha = g_SceneUnfoldProgress * a;
@@ -204,7 +204,7 @@ int32_t Level::RenderPrePass(gfx::Device* device) {
     if (device == nullptr || g_Application == nullptr) return kStatusFail;
     if (Running == 0) return kStatusOk;
     const LevelMinigame* minigame = GetActiveMinigame();
-    if (minigame != nullptr && minigame->InputEnabled != 0) return kStatusOk;
+    if (minigame != nullptr && minigame->inputEnabled != 0) return kStatusOk;
     const float fov = g_Application->GetFieldOfView() / 2.0f;
     SetCamera(device, fov, 1.0f, kNear, kSceneFar);
     const float effectAlpha = g_SceneUnfoldProgress;

@@ -120,7 +120,7 @@ int32_t GameWorld::Render(gfx::Device* device) {
 
 void GameWorld::DrawHud(Level& level, gfx::Device* device) {
     const LevelMinigame* minigame = GetActiveMinigame();
-    DrawScreenOverlayImage(device, 1.0f - (minigame != nullptr ? minigame->Alpha : 0.0f));
+    DrawScreenOverlayImage(device, 1.0f - (minigame != nullptr ? minigame->alpha : 0.0f));
     DrawRotationBall(device);
     const auto marker = [this](size_t i) { return i < hudMarkers.size() ? hudMarkers[i].get() : nullptr; };
     DrawHudImage(device, kHudLeftCorner, 0, 1.0f);
@@ -286,7 +286,7 @@ void GameWorld::DrawHintButton(gfx::Device* device) {
 
 void GameWorld::DrawReplay(gfx::Device* device) {
     LevelMinigame* minigame = replayMinigame.get();
-    if (minigame == nullptr || minigame->Alpha < 1.0f) {
+    if (minigame == nullptr || minigame->alpha < 1.0f) {
         Camera& camera = g_Application->GetCamera();
         const float aspect = ScreenHeight() > 0 ? static_cast<float>(ScreenWidth()) / ScreenHeight() : 1.0f;
         camera.SetProjection(g_Application->GetFieldOfView(), aspect, 1.0f, 70.0f, device);
@@ -321,7 +321,7 @@ void GameWorld::DrawReplay(gfx::Device* device) {
         }
     }
     if (minigame != nullptr) minigame->Draw(1.0f, device);
-    DrawScreenOverlayImage(device, 1.0f - (minigame != nullptr ? minigame->Alpha : 0.0f));
+    DrawScreenOverlayImage(device, 1.0f - (minigame != nullptr ? minigame->alpha : 0.0f));
     DrawHudImage(device, kHudRightCorner, 0, 1.0f);
     DrawHudImage(device, kHudReplayBottomBar, 0, 1.0f);
     DrawHudImage(device, kHudTopBar, 0, 1.0f);

@@ -15,14 +15,15 @@
 
 namespace {
 
-// A mini-game of the test's own: a course phase, or a gears board.
+// A mini-game of the test's own: a gears board, or none. (The course's wind is tested on the
+// real course among the mini-games.)
 class StandInMinigame : public LevelMinigame {
   public:
-    int32_t GetCoursePhase() const override { return coursePhase; }
+    int32_t GetCoursePhase() const override { return -1; }
     const std::vector<GearPeg>* GetGearPegs() const override { return gearsBoard ? &pegs : nullptr; }
     const std::vector<Gear>* GetGears() const override { return gearsBoard ? &gears : nullptr; }
+    int32_t Reset() override { return 0; }
 
-    int32_t coursePhase = -1;
     bool gearsBoard = false;
     std::vector<GearPeg> pegs;
     std::vector<Gear> gears;
@@ -31,9 +32,9 @@ class StandInMinigame : public LevelMinigame {
 // The gears mini-game ("Айвенго. Шестеренки"), running and shown.
 std::unique_ptr<StandInMinigame> GearsGame() {
     auto game = std::make_unique<StandInMinigame>();
-    game->Title = "Айвенго. Шестеренки"_cp1251;
-    game->State = 2;
-    game->Visible = 1;
+    game->title = "Айвенго. Шестеренки"_cp1251;
+    game->state = 2;
+    game->visible = 1;
     game->gearsBoard = true;
     return game;
 }
@@ -329,7 +330,7 @@ TEST_F(AmbientTest, SceneSoundsFollowBookSceneNameStatusAndObjectConditions) {
     EXPECT_FLOAT_EQ(Sound("ambient_nemo2")->Position.y, expected.y);
 }
 
-TEST_F(AmbientTest, ComicsEndingPlaysTheLoveThemeAndTheCourseWindBlowsInItsPhases) {
+TEST_F(AmbientTest, ComicsEndingPlaysTheLoveTheme) {
     StandInScreens::Screen* comics = Open(kScreenComics);
     Frame();
     EXPECT_NE(Music("main_theme"), nullptr);
@@ -339,25 +340,6 @@ TEST_F(AmbientTest, ComicsEndingPlaysTheLoveThemeAndTheCourseWindBlowsInItsPhase
     EXPECT_EQ(Music("main_theme")->FadingOut, 1);
     EXPECT_NE(Music("romeo_and_juliet"), nullptr);
     Close(comics);
-
-    auto course = std::make_unique<StandInMinigame>();
-    course->Title = "Остров. Проложить курс"_cp1251;
-    course->State = 2;
-    course->Visible = 1;
-    StandInMinigame* game = course.get();
-    CurrentLevel().Minigames.push_back(std::move(course));
-    OpenScene(2, "Остров Сокровищ. Таверна"_cp1251);
-    for (int32_t phase : {0, 1, 2, 3}) {
-        manager->StopAll();
-        game->coursePhase = phase;
-        Frame();
-        EXPECT_EQ(Sound("course_wind1") != nullptr, phase == 1 || phase == 3) << phase;
-    }
-    game->State = 1;  // not running
-    manager->StopAll();
-    game->coursePhase = 1;
-    Frame();
-    EXPECT_EQ(Sound("course_wind1"), nullptr);
 }
 
 TEST_F(AmbientTest, HoverSoundStartsAtFullVolumeFollowsTheMouseAndStopsAtOnce) {
@@ -430,7 +412,7 @@ TEST_F(AmbientTest, TurningGearsEachGetTheirSoundAtTheirPeg) {
 
 TEST_F(AmbientTest, ReplayOfTheGearsPlaysTheThemeAndPutsTheBoardSoundAtTheOrigin) {
     auto gears = GearsGame();
-    gears->Visible = 0;
+    gears->visible = 0;
     gears->pegs = {{10.0f, 20.0f}};
     Gear gear;
     gear.Index = 7;

@@ -69,7 +69,7 @@ class CountingMinigame : public StandInLevelMinigame {
     int32_t Restart() override { return ++restarts, 0; }
     int32_t Open() override {
         ++opens;
-        Visible = 1;
+        visible = 1;
         return 0;
     }
     int32_t restarts = 0;
@@ -85,7 +85,7 @@ std::unique_ptr<LevelMinigame> RecordingWorldFlow::CreateMinigame(const char* ti
     if (makesNone != 0) return nullptr;
     ++made;
     auto minigame = std::make_unique<CountingMinigame>(&g_Deletions);
-    minigame->Title = title;
+    minigame->title = title;
     return minigame;
 }
 
@@ -184,7 +184,7 @@ TEST_F(PlayTest, ReplayRunsOnlyTheReplayedMinigameAndOpensTheListWhenItCloses) {
         }
         world.minigameReplay = 1;
         auto* minigame = static_cast<StandInLevelMinigame*>(world.replayMinigame.get());
-        if (minigame != nullptr) minigame->Visible = c.visibleAfter;
+        if (minigame != nullptr) minigame->visible = c.visibleAfter;
         EXPECT_EQ(world.Update(0.1f), c.result) << c.what;
         EXPECT_EQ(minigame != nullptr ? minigame->updates : 0, c.updates) << c.what;
         EXPECT_EQ(flow.pushed, c.pushed) << c.what;
@@ -354,7 +354,7 @@ TEST_F(PlayTest, TheAttentionClockFlashesOnlyWithAHintAndNeverDuringTheFirstBook
         Hall().Minigames.clear();
         if (c.minigame) {
             Hall().Minigames.push_back(std::make_unique<StandInLevelMinigame>());
-            Hall().Minigames.back()->Visible = 1;
+            Hall().Minigames.back()->visible = 1;
         }
         world.hintAttentionTime = 0.0f;
         world.hintFlashActive = 0;
@@ -721,7 +721,7 @@ TEST_F(PlayTest, ReplayingTheSameTitleReusesItsMinigameAndAnotherReplacesIt) {
     world.hintRechargeTime = 12.0f;
     ASSERT_EQ(world.StartMinigameReplay("Gears"), kStatusOk);
     auto* first = static_cast<CountingMinigame*>(world.replayMinigame.get());
-    first->HintCooldown = 5.0f;
+    first->hintCooldown = 5.0f;
     EXPECT_EQ(world.IsMinigameReplay(), 1);
     EXPECT_FLOAT_EQ(world.hintRechargeTime, 0.0f);
     ASSERT_EQ(world.StartMinigameReplay("Gears"), kStatusOk);
@@ -729,13 +729,13 @@ TEST_F(PlayTest, ReplayingTheSameTitleReusesItsMinigameAndAnotherReplacesIt) {
     EXPECT_EQ(flow.made, 1);
     EXPECT_EQ(first->restarts, 2);
     EXPECT_EQ(first->opens, 2);
-    EXPECT_FLOAT_EQ(first->HintCooldown, 0.0f);
+    EXPECT_FLOAT_EQ(first->hintCooldown, 0.0f);
     EXPECT_EQ(world.GetActiveMinigame(), first);
     EXPECT_EQ(world.FindMinigame("ACTIVE_MINIGAME"), first);
 
     ASSERT_EQ(world.StartMinigameReplay("Course"), kStatusOk);
     EXPECT_EQ(g_Deletions, 1);
-    EXPECT_EQ(world.replayMinigame->Title, "Course");
+    EXPECT_EQ(world.replayMinigame->title, "Course");
     EXPECT_EQ(flow.made, 2);
 
     // Leaving replay keeps the mini-game; a creation that yields nothing leaves replay off.

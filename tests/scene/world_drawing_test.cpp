@@ -501,8 +501,8 @@ TEST_F(WorldRulesTest, ALevelWithoutDeviceFailsAndAStoppedLevelDrawsNothing) {
 TEST_F(WorldRulesTest, AnOpenMiniGameCoversTheSceneButItAndTheLogAreDrawn) {
     auto owned = std::make_unique<DrawnMinigame>();
     DrawnMinigame* minigame = owned.get();
-    minigame->Visible = 1;
-    minigame->InputEnabled = 1;
+    minigame->visible = 1;
+    minigame->inputEnabled = 1;
     CurrentLevel().Minigames.push_back(std::move(owned));
     CurrentLevel().Fade = 0.5f;
     device->EnableCallLog(true);
@@ -695,7 +695,7 @@ TEST_F(WorldRulesTest, AMiniGameHintComesFirstUnlessItDeclines) {
     AddHintTrigger();
     auto owned = std::make_unique<DrawnMinigame>();
     DrawnMinigame* minigame = owned.get();
-    minigame->Visible = 1;
+    minigame->visible = 1;
     CurrentLevel().Minigames.push_back(std::move(owned));
     world.SetHintType("SET_HINT_TYPE_OBJECT");
     world.SetHintArgument("Chest");
