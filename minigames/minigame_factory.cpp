@@ -6,6 +6,7 @@
 #include "minigames/course_minigame.h"
 #include "minigames/crosses_minigame.h"
 #include "minigames/lock_minigame.h"
+#include "minigames/match_three_minigame.h"
 #include "minigames/minigame.h"
 #include "minigames/skulls_minigame.h"
 #include "minigames/test_minigame.h"
@@ -151,7 +152,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return std::make_unique<CourseMinigame>(title);
 
         case C::MatchThree:
-            return nullptr;
+            return std::make_unique<MatchThreeMinigame>(title, argument);
 
         case C::Pipes:
             return nullptr;
