@@ -15,9 +15,9 @@
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
 #include "scene/level_minigame.h"
-#include "scene/level_text_log.h"
 #include "scene/level_screen.h"
 #include "scene/level_services.h"
+#include "scene/level_text_log.h"
 #include "scene/page_transition_effect.h"
 #include "scene/scene_effect.h"
 

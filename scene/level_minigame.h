@@ -13,9 +13,6 @@
 #include "leveldata/script_minigame.h"
 
 class FileReader;
-namespace gfx {
-class Device;
-}
 class SceneObject;
 
 // A peg of the gears board, at a board position.
