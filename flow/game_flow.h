@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene/game_world.h"  // g_CurrentBook
+#include "scene/world_images.h"
 
 class Control;
 
@@ -27,8 +28,9 @@ extern int32_t g_CachedTextureIds[2];
 extern int32_t g_CorridorSceneIds[2];
 // TextureManager handles of the loading corridor's seven textures (-1 none).
 extern int32_t g_CorridorTextureIds[7];
-// TextureManager handle of the 256 x 256 render target of the magnifier (-1 none).
-extern int32_t g_MagnifierTextureId;
+// TextureManager handle of the 256 x 256 render target of the magnifier (-1 none): the slot the
+// world's lens reads.
+inline int32_t& g_MagnifierTextureId = g_MagnifierTargetTexture;
 
 // Set when the current book must be loaded again before play.
 extern int32_t g_BookReloadFlag;

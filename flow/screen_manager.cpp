@@ -75,6 +75,7 @@ ScreenManager::ScreenManager() {
     screens.reserve(10);
     if (g_ScreenManager == nullptr) g_ScreenManager = this;
     if (g_ScreenQueries == nullptr) g_ScreenQueries = this;
+    if (g_WorldDrawServices == nullptr) g_WorldDrawServices = this;
     if (g_Application != nullptr && g_Application->GetScreenRenderer() == nullptr) {
         g_Application->SetScreenRenderer(this);
         // The GUI's hover sparks land on the top screen.
@@ -88,6 +89,7 @@ ScreenManager::~ScreenManager() {
         g_Application->SetScreenRenderer(nullptr);
         g_Application->SetSparkThrower(nullptr);
     }
+    if (g_WorldDrawServices == this) g_WorldDrawServices = nullptr;
     if (g_ScreenQueries == this) g_ScreenQueries = nullptr;
     if (g_ScreenManager == this) g_ScreenManager = nullptr;
 }

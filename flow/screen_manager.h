@@ -20,6 +20,7 @@
 #include "flow/tutorial_step.h"
 #include "leveldata/screen_queries.h"
 #include "render/sprite_renderer.h"
+#include "scene/world_draw_services.h"
 
 namespace gfx {
 class Device;
@@ -42,7 +43,7 @@ class LoadingWork {
     virtual void PreloadComic(const char* fileName);
 };
 
-class ScreenManager : public SpriteRenderer, public ScreenQueries {
+class ScreenManager : public SpriteRenderer, public ScreenQueries, public WorldDrawServices {
   public:
     ScreenManager();
     ~ScreenManager() override;
@@ -87,7 +88,7 @@ class ScreenManager : public SpriteRenderer, public ScreenQueries {
     Screen* FindScreen(int32_t id) const;
     Screen* GetScreen(int32_t index) const;
     int32_t GetScreenCount() const override { return static_cast<int32_t>(screens.size()); }
-    int32_t GetProcessCount() const { return static_cast<int32_t>(processes.size()); }
+    int32_t GetProcessCount() const override { return static_cast<int32_t>(processes.size()); }
     Tutorial* GetProcess(int32_t index) const;
     int32_t HasScreen(int32_t id) const override { return FindScreen(id) != nullptr ? 1 : 0; }
     int32_t GetScreenPhase(int32_t id) const override;
@@ -105,7 +106,7 @@ class ScreenManager : public SpriteRenderer, public ScreenQueries {
     int32_t GetPauseCount() const { return pauseCount; }
     uint32_t GetPausedTotal() const { return pausedTotal; }
     // The last time step in seconds (elapsed time, at most 0.05).
-    float GetTimeFactor() const { return timeStep; }
+    float GetTimeFactor() const override { return timeStep; }
     void SetGameStateEntered() { gameStateEntered = 1; }
     void ClearGameStateEntered() { gameStateEntered = 0; }
     void SetEnteredGame(int32_t flag) { gameStateEntered = flag; }
@@ -125,7 +126,7 @@ class ScreenManager : public SpriteRenderer, public ScreenQueries {
     void SpawnSpark(float x, float y, float alpha);
     // Breaks the text into lines and chooses one scale so that it fits the box; always 0.
     int32_t FitTextToBox(const char* text, std::vector<std::string>* lines, float* scale, int32_t font,
-                         float width, float height, float maxScale);
+                         float width, float height, float maxScale) override;
     // The digits grouped by three from the right as g_NumberPresentation says.
     static std::string FormatNumber(const char* digits);
 

@@ -18,20 +18,20 @@ int32_t ScreenWorld::Update(float step) {
     return g_GameWorld != nullptr ? g_GameWorld->Update(step) : 0;
 }
 
-int32_t ScreenWorld::UpdateHud(float /*step*/) {
-    return 0;
+int32_t ScreenWorld::UpdateHud(float step) {
+    return g_GameWorld != nullptr ? g_GameWorld->UpdateHud(step) : 0;
 }
 
-int32_t ScreenWorld::RenderPrePass(gfx::Device* /*device*/) {
-    return 0;
+int32_t ScreenWorld::RenderPrePass(gfx::Device* device) {
+    return g_GameWorld != nullptr ? g_GameWorld->RenderPrePass(device) : 0;
 }
 
-int32_t ScreenWorld::Render(gfx::Device* /*device*/) {
-    return 0;
+int32_t ScreenWorld::Render(gfx::Device* device) {
+    return g_GameWorld != nullptr ? g_GameWorld->Render(device) : 0;
 }
 
-int32_t ScreenWorld::RenderOverlay(gfx::Device* /*device*/) {
-    return 0;
+int32_t ScreenWorld::RenderOverlay(gfx::Device* device) {
+    return g_GameWorld != nullptr ? g_GameWorld->RenderOverlay(device) : 0;
 }
 
 int32_t ScreenWorld::OnKeyDown(uint16_t key) {
@@ -63,30 +63,44 @@ int32_t ScreenWorld::RefreshLayout() {
 }
 
 int32_t ScreenWorld::IsTransitionRunning() const {
-    return 0;
+    return g_GameWorld != nullptr ? g_GameWorld->transitionActive : 0;
 }
 
-void ScreenWorld::SetTransitionRunning(int32_t /*flag*/) {}
+void ScreenWorld::SetTransitionRunning(int32_t flag) {
+    if (g_GameWorld != nullptr) g_GameWorld->transitionActive = flag;
+}
 
 int32_t ScreenWorld::WasTransitionDrawn() const {
-    return 0;
+    return g_GameWorld != nullptr ? g_GameWorld->transitionDrawn : 0;
 }
 
-void ScreenWorld::ClearTransitionDrawn() {}
+void ScreenWorld::ClearTransitionDrawn() {
+    if (g_GameWorld != nullptr) g_GameWorld->transitionDrawn = 0;
+}
 
 float ScreenWorld::GetTransitionProgress() const {
-    return 0.0f;
+    return g_GameWorld != nullptr ? g_GameWorld->transitionProgress : 0.0f;
 }
 
-void ScreenWorld::StopTransitionSound() {}
+void ScreenWorld::StopTransitionSound() {
+    if (g_GameWorld != nullptr) g_GameWorld->StopTransitionSound();
+}
 
-void ScreenWorld::StartScreenTransition() {}
+void ScreenWorld::StartScreenTransition() {
+    if (g_GameWorld != nullptr) g_GameWorld->StartScreenTransition();
+}
 
-void ScreenWorld::UpdateScreenTransition(float /*step*/) {}
+void ScreenWorld::UpdateScreenTransition(float step) {
+    if (g_GameWorld != nullptr) g_GameWorld->UpdateScreenTransition(step);
+}
 
-void ScreenWorld::DrawTransitionOpening(int32_t /*texture*/, float /*alpha*/, gfx::Device* /*device*/) {}
+void ScreenWorld::DrawTransitionOpening(int32_t texture, float alpha, gfx::Device* device) {
+    if (g_GameWorld != nullptr) g_GameWorld->DrawTransitionOpening(texture, alpha, device);
+}
 
-void ScreenWorld::DrawTransitionClosing(int32_t /*texture*/, float /*alpha*/, gfx::Device* /*device*/) {}
+void ScreenWorld::DrawTransitionClosing(int32_t texture, float alpha, gfx::Device* device) {
+    if (g_GameWorld != nullptr) g_GameWorld->DrawTransitionClosing(texture, alpha, device);
+}
 
 void ScreenWorld::ClearMagnifier() {
     if (g_GameWorld != nullptr) g_GameWorld->magnifierOn = 0;

@@ -16,6 +16,7 @@
 #include "render/scene_loader.h"
 #include "render/sprite_renderer.h"
 #include "scene/level_decorations.h"
+#include "scene/world_images.h"
 
 namespace {
 
@@ -1125,7 +1126,40 @@ void ClearStartupAssetSlots() {
     std::fill(std::begin(g_MinigameScreenIds), std::end(g_MinigameScreenIds), -1);
     g_FlameSphereScene = -1;
     g_TextureIds = TextureIds{};
+    ResetWorldImages();
 }
+
+namespace {
+
+// The world's drawing names these images by their own handles: they take the registered ones.
+void LinkWorldImages() {
+    const TextureIds& ids = g_TextureIds;
+    const int32_t rings[6] = {ids.TexMistik01, ids.TexMistik02, ids.TexMistik03,
+                              ids.TexMistik04, ids.TexMistik05, ids.TexMistik06};
+    std::copy(std::begin(rings), std::end(rings), std::begin(g_HintRingTextures));
+    const int32_t glows[3] = {ids.TexMistikBack01, ids.TexMistikBack02, ids.TexMistikBack03};
+    std::copy(std::begin(glows), std::end(glows), std::begin(g_HintGlowTextures));
+    g_MagnifierOverlayTexture = ids.TexMagnifier02;
+    g_MagnifierPictureTexture = ids.TexMagnifier01;
+    g_TextPanelTexture = ids.TexTextPanel01;
+    g_TextPanelCloseTexture = ids.TexCloseButton01;
+    g_TextPanelRowTexture = ids.TexTextPanel01Sel;
+    g_TextPanelDividerTexture = ids.TexDivider01;
+    g_HeroAvatarAnimation = ids.AnimAvatar02;
+    g_AvatarAppearAnimation = ids.AnimAvatar01;
+    g_TextBubbleTexture = ids.TexTextBubble01;
+    g_GhostAvatarAnimation = ids.AnimGhost;
+    g_BlackTexture = ids.TexBlack01;
+    g_WhiteTexture = ids.TexWhite01;
+    g_BurnFlameTexture = ids.TexEnvFl01;
+    g_BurnFlickerAnimation = ids.AnimEnvFl02;
+    g_SmokePuffAnimation = ids.AnimSmoke01;
+    g_InterfaceBallGlassScene = ids.SceneInterfaceBall02;
+    g_ReplayEnvironmentScene = ids.SceneEnvironment01;
+    g_ReplayTableScene = ids.SceneTable01;
+}
+
+}  // namespace
 
 int32_t RegisterStartupAssets() {
     if (g_Application == nullptr) return kStatusOk;
@@ -1140,5 +1174,6 @@ int32_t RegisterStartupAssets() {
     for (const HudAlias& alias : kHudAliases) *alias.slot = g_HudTextureIds[alias.entry];
     for (const char* name : kNoMaterialScenes) registrar.Add(AssetKind::NoMaterialScene, name, 0, 0, 0);
     registrar.AddAll(kEffectAssets);
+    LinkWorldImages();
     return kStatusOk;
 }

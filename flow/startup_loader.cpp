@@ -34,7 +34,6 @@ int32_t g_LoadingTipId = -1;
 int32_t g_CachedTextureIds[2] = {-1, -1};
 int32_t g_CorridorSceneIds[2] = {-1, -1};
 int32_t g_CorridorTextureIds[7] = {-1, -1, -1, -1, -1, -1, -1};
-int32_t g_MagnifierTextureId = -1;
 int32_t g_BookReloadFlag = 0;
 
 namespace {

@@ -50,7 +50,7 @@ void ClearHintPointers() {
 }
 
 void ShowHeroText(const char* text) {
-    if (g_GameWorld != nullptr && text != nullptr) g_GameWorld->SetHeroText(text);
+    if (g_GameWorld != nullptr && text != nullptr) g_GameWorld->ShowHeroText(text);
 }
 
 void AddEffect(std::unique_ptr<SceneEffect> effect) {

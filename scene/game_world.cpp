@@ -1,3 +1,5 @@
+#include "scene/screen_transition.h"
+#include "scene/text_balloons.h"
 #include "scene/game_world.h"
 
 #include <cstring>
@@ -412,10 +414,7 @@ int32_t GameWorld::LoadGraphics() {
 
     if (g_Application != nullptr) {
         VertexBufferManager& vertices = g_Application->GetVertexBufferManager();
-        IndexBufferPool& indices = g_Application->GetIndexBufferPool();
         const int32_t gridTriangles = (2 * transitionColumns - 2) * (transitionRows - 1);
-        // The grid's and the lens's index fills come with their drawing.
-        if (transitionIndexBuffer < 0) transitionIndexBuffer = indices.CreateSceneBuffer(gridTriangles * 3, 0, 0, -1, nullptr);
         if (transitionVertexBuffer < 0) transitionVertexBuffer = vertices.CreateBuffer(0, 2, 0, -1, nullptr);
         if (VertexBuffer* grid = vertices.GetVertexBuffer(transitionVertexBuffer)) {
             grid->SetUsedCount(gridTriangles);
@@ -424,13 +423,7 @@ int32_t GameWorld::LoadGraphics() {
             }
             grid->SetLayout(2);
         }
-        if (lensIndexBuffer < 0) lensIndexBuffer = indices.CreateSceneBuffer(600, 0, 0, -1, nullptr);
-        if (screenVertexBuffer < 0) screenVertexBuffer = vertices.CreateBuffer(0, 2, 0, -1, nullptr);
-        if (VertexBuffer* lens = vertices.GetVertexBuffer(screenVertexBuffer)) {
-            lens->SetUsedCount(200);
-            if (lens->GetVertexCount() < 133) lens->SetVertexCount(133);
-            lens->SetLayout(2);
-        }
+        CreateScreenBuffers();
     }
 
     for (const auto& level : levels) level->LoadGraphics();
@@ -581,22 +574,6 @@ int32_t GameWorld::FireEvent(const char* eventName, SceneObject* source) {
     return kStatusOk;
 }
 
-int32_t GameWorld::SetHeroText(const char* text) {
-    return SetNpcText(-1, text);
-}
-
-int32_t GameWorld::SetNpcText(int32_t portrait, const char* text) {
-    if (text == nullptr) return kStatusFail;
-    for (const auto& balloon : textBalloons) {
-        if (std::strcmp(balloon->text.c_str(), text) == 0) return kStatusFail;
-    }
-    auto balloon = std::make_unique<TextBalloon>();
-    balloon->speaker = portrait;
-    balloon->text = text;
-    textBalloons.push_back(std::move(balloon));
-    return kStatusOk;
-}
-
 int32_t GameWorld::PlaySoundAtPoint(int32_t soundId, float x, float y, float z) {
     if (g_Application == nullptr) return -1;
     return g_Application->PlaySound(soundId, Vector3(x, y, z), -1, -1, 0);
@@ -683,11 +660,6 @@ Vector3 GameWorld::GetInventorySlotPosition(int32_t slot) const {
 
 int32_t GameWorld::SetInventoryItemObject(InventoryItem* item, const char* name) {
     return inventory != nullptr ? inventory->SetItemObject(item, name) : kStatusOk;
-}
-
-int32_t GameWorld::RefreshHintType() {
-    if (Trigger* start = FindTrigger("СтартовыйТриггерДляПодсказки"_cp1251)) start->Fire(nullptr);
-    return kStatusOk;
 }
 
 int32_t GameWorld::ChangeLevel(const char* name) {

@@ -15,6 +15,8 @@
 #include "leveldata/world_services.h"
 #include "scene/hud_marker.h"
 #include "scene/level_services.h"
+#include "scene/screen_transition.h"
+#include "scene/text_balloons.h"
 
 namespace gfx {
 class Device;
@@ -32,18 +34,6 @@ class TargetObject;
 class ScriptLevel;
 class ScriptMinigame;
 class Trigger;
-
-// A text balloon shown over the scene: the hero's (speaker -1) or an NPC's (the speaker's
-// portrait animation handle). The first queued balloon is shown.
-struct TextBalloon {
-    int32_t speaker = -1;
-    std::string text;
-    int32_t opened = 0;
-    int32_t finished = 0;
-    // Set on the balloons of a hint; its end runs the mode's after-hint action.
-    int32_t hint = 0;
-    std::unique_ptr<TextBalloon> Clone() const { return std::make_unique<TextBalloon>(*this); }
-};
 
 // A scene click remembered for the click penalty: where, and the seconds it still counts.
 struct MissClick {
@@ -194,8 +184,8 @@ class GameWorld : public WorldServices, public LevelServices {
 
     // ---- Services of the scene objects and scripts --------------------------------------------------
     int32_t FireEvent(const char* eventName, SceneObject* source) override;
-    // Queues the hero's or an NPC's balloon; refused while a balloon with the same text is
-    // queued, nothing for a null text. 0, or kStatusFail when refused or null.
+    // The hero's or an NPC's balloon, and the line in the current level's text log; nothing for
+    // a null text.
     int32_t SetHeroText(const char* text) override;
     int32_t SetNpcText(int32_t portrait, const char* text) override;
     void ClearTextBalloons() { textBalloons.clear(); }
@@ -237,7 +227,7 @@ class GameWorld : public WorldServices, public LevelServices {
     ScriptMinigame* FindMinigame(const char* name) const override;
     void SetHintType(const char* type) override { hintType = type != nullptr ? type : ""; }
     void SetHintArgument(const char* argument) override { hintArgument = argument != nullptr ? argument : ""; }
-    // Fires the current level's hint start trigger.
+    // Re-evaluates the hint for the HUD: fires the scene's hint start trigger.
     int32_t RefreshHintType() override;
     int32_t ChangeLevel(const char* name) override;
     int32_t GetLevelScreenCount() const override;
@@ -245,7 +235,8 @@ class GameWorld : public WorldServices, public LevelServices {
     int32_t SetCurrentLevelDone() override;
     int32_t CloseCurrentLevel() override;
     Vector3 ProjectToScreen(const Vector3& point) const override;
-    void ClearMissClicks() override { missClicks.clear(); }
+    // Forgives a third of the miss-click records: those at even positions, oldest first.
+    void ClearMissClicks() override;
     void ResetIdleReminder() override { hintAttentionTime = 0.0f; }
     void ClearHintPointers() override { hintOn2DObject = hintOn3DObject = hintOnItem = 0; }
     void GetHintRecharge(float* remaining, float* period) const override;
@@ -285,6 +276,59 @@ class GameWorld : public WorldServices, public LevelServices {
     void ClearTransitionCells();
     // Draws the penalty cursor at the mouse position while the click penalty runs.
     int32_t DrawClickPenalty(float alpha, gfx::Device* device);
+
+    // ---- Drawing ----------------------------------------------------------------------------------
+    // The passes the screen manager calls: the level into the magnifier's target, the 3D pass
+    // with the HUD, and the queued 2D overlay. kStatusFail without a device.
+    int32_t RenderPrePass(gfx::Device* device);
+    int32_t Render(gfx::Device* device);
+    int32_t RenderOverlay(gfx::Device* device);
+    // The pointer around the hinted carried item (factor: the pop-up progress).
+    int32_t DrawItemPointer(float factor, gfx::Device* device);
+    // The rings around the hinted scene object, drawn by the level passes.
+    int32_t DrawHintPointer(float alpha, gfx::Device* device);
+    // The lens at the cursor; kStatusFail for a null device or a failed lock.
+    int32_t DrawMagnifier(float alpha, gfx::Device* device);
+    // Creates the lens index buffer, the screen vertex buffer and the grid index buffer when
+    // their handles are negative.
+    int32_t CreateScreenBuffers();
+    // The tutorial code of what lies under the point.
+    int32_t GetHudElementUnderCursor(int32_t x, int32_t y, int32_t button);
+    int32_t UpdateHud(float dt);
+    const char* GetHintType() const { return hintType.empty() ? nullptr : hintType.c_str(); }
+    const char* GetHintArgument() const { return hintArgument.empty() ? nullptr : hintArgument.c_str(); }
+    int32_t HintPointsToOtherLevel();
+    int32_t ShowOtherLevelHint();
+    int32_t SetHintRechargeProgress(float remaining, float total);
+    // Show: a balloon only (Set also logs the line). Nothing for a null text.
+    int32_t ShowHeroText(const char* text);
+    int32_t ShowNpcText(int32_t portrait, const char* text);
+    int32_t ShowHintText(const char* text);
+    // Appended to the queue; kStatusFail when a queued balloon has the same non-empty text.
+    int32_t AddHeroBalloon(const char* text);
+    int32_t AddHintBalloon(const char* text);
+    int32_t AddNpcBalloon(int32_t portrait, const char* text);
+    int32_t UpdateScreenTransition(float dt);
+    // kStatusFail when a buffer cannot be locked.
+    int32_t DrawTransitionOpening(int32_t texture, float alpha, gfx::Device* device);
+    int32_t DrawTransitionClosing(int32_t texture, float alpha, gfx::Device* device);
+    int32_t GetGridColumns() const { return transitionColumns; }
+    int32_t GetGridRows() const { return transitionRows; }
+    // Column-major: the cell of column c and row r is at c x rows + r.
+    std::vector<std::unique_ptr<TransitionCell>> transitionCells;
+
+  private:
+    int32_t DrawTransition(bool opening, int32_t texture, float alpha, gfx::Device* device);
+    void DrawHud(Level& level, gfx::Device* device);
+    void DrawReplay(gfx::Device* device);
+    void DrawRotationBall(gfx::Device* device);
+    void DrawViewButtons(const Level& level, gfx::Device* device);
+    void DrawHintButton(gfx::Device* device);
+    void PointHintAt(SceneObject* object);
+    int32_t FireHintStartTrigger();
+    void CloseHostedScene();
+
+  public:
 
     // ---- Fields ---------------------------------------------------------------------------------
     std::vector<std::unique_ptr<HudMarker>> hudMarkers;
@@ -362,7 +406,8 @@ class GameWorld : public WorldServices, public LevelServices {
     int32_t magnifierOn = 0;
     int32_t lensIndexBuffer = -1;
     int32_t screenVertexBuffer = -1;
-    std::vector<std::unique_ptr<TextBalloon>> textBalloons;
+    // Oldest first; only the front one is shown.
+    std::vector<std::unique_ptr<TextLine>> textBalloons;
     // One of the inventory's items, or none.
     InventoryItem* heldItem = nullptr;
     int32_t requestedLevel = -1;

@@ -16,6 +16,7 @@
 #include "leveldata/scene_object.h"
 #include "platform/cp1251.h"
 #include "render/camera.h"
+#include "scene/text_balloons.h"
 #include "scene/game_world.h"
 #include "scene/level.h"
 #include "scene/level_minigame.h"
@@ -115,7 +116,7 @@ int32_t GameWorld::HitViewButton(int32_t index, int32_t x, int32_t y, Vector3* c
 int32_t GameWorld::OnMouseDown(int32_t x, int32_t y, int32_t button) {
     if (ScreenCount() > 0) return 0;
     if (button == 0 && !textBalloons.empty()) {
-        textBalloons.front()->finished = 1;
+        textBalloons.front()->Close();
         return 1;
     }
     for (const int32_t id : panelIds) {
@@ -190,11 +191,10 @@ int32_t GameWorld::LeftMouseDown(int32_t x, int32_t y) {
         PlayNamedSound("menu_click_misc", centre);
         used = 1;
         logClicked = 1;
-        // The log's own opening and closing come with its drawing.
         if (level->LogOpen != 0) {
             level->CloseLog();
         } else {
-            level->LogOpen = 1;
+            level->OpenLog();
         }
         LightMarker(kLogMarker);
     }

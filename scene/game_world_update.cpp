@@ -15,6 +15,7 @@
 #include "leveldata/scene_state.h"
 #include "render/scene_frame.h"
 #include "render/scene_loader.h"
+#include "scene/text_balloons.h"
 #include "scene/game_world.h"
 #include "scene/level.h"
 #include "scene/level_minigame.h"
@@ -66,14 +67,13 @@ int32_t GameWorld::Update(float dt) {
     return minigameReplay != 0 ? UpdateReplay(dt) : UpdateBook(dt);
 }
 
-void GameWorld::StepBalloons(float /*dt*/, void (GameWorld::*afterHint)()) {
+void GameWorld::StepBalloons(float dt, void (GameWorld::*afterHint)()) {
     otherLevelHintTime = 0.0f;
-    if (TextBalloon* front = textBalloons.front().get()) {
-        // Opening and timing of a balloon come with its drawing; a balloon is shown until it is
-        // closed.
-        if (front->opened == 0) front->opened = 1;
-        if (front->finished != 0) {
-            const int32_t hint = front->hint;
+    if (TextLine* front = textBalloons.front().get()) {
+        if (front->Opened == 0) front->Open();
+        front->Update(dt);
+        if (front->Finished != 0) {
+            const int32_t hint = front->HintFlag;
             textBalloons.erase(textBalloons.begin());
             if (hint == 1) (this->*afterHint)();
         }
@@ -154,7 +154,7 @@ int32_t GameWorld::UpdateBook(float dt) {
         cameraDragging = 0;
     }
     cursorKind = 0;
-    // The text log's advance comes with its drawing.
+    if (Level* current = GetCurrentLevel()) current->UpdateTextLog(dt);
     if (heldItem != nullptr && heldItem->InTransform()) SetHeldItem(nullptr);
     if (ScreenCount() > 0) SetHeldItem(nullptr);
     if (heldItem != nullptr && heldItem->HintFlag != 0) {

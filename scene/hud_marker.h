@@ -6,6 +6,10 @@
 
 #include "core/vector3.h"
 
+namespace gfx {
+class Device;
+}
+
 class HudMarker {
   public:
     HudMarker(int32_t textNumber, const Vector3& offset, int32_t alignX, int32_t alignY)
@@ -14,6 +18,12 @@ class HudMarker {
     HudMarker(const HudMarker&) = delete;
     HudMarker& operator=(const HudMarker&) = delete;
 
+    // Queues the label near (x, y) into the 2D batch; kStatusFail without a device.
+    int32_t Draw(float x, float y, float alpha, gfx::Device* device);
+
+    // Opacity 0..1; seconds of hover, capped at 3.
+    float alpha = 0.0f;
+    float hoverTime = 0.0f;
     int32_t textNumber = -1;
     Vector3 offset;
     int32_t alignX = 0;

@@ -17,6 +17,7 @@
 #include "scene/level_minigame.h"
 #include "scene/level_screen.h"
 #include "scene/level_services.h"
+#include "scene/level_text_log.h"
 #include "scene/page_transition_effect.h"
 #include "scene/scene_effect.h"
 
@@ -127,6 +128,7 @@ bool WouldCloseCycle(const SceneObject* object, const SceneObject* parent, size_
 }  // namespace
 
 Level::Level(const char* name) : depthBuckets(kDepthBucketCount) {
+    for (auto& bucket : depthBuckets) bucket.reserve(20);
     if (name != nullptr) Name = name;
     ResetCameraLimits();
     UpdateStatusForKind();
@@ -163,6 +165,7 @@ int32_t Level::Clear() {
     LogHighlight = -1;
     LogOpen = 0;
     LogSlide = 0.0f;
+    Log.clear();
     Screens.clear();
     effects.clear();
     elements.clear();
@@ -206,6 +209,7 @@ std::unique_ptr<Level> Level::Clone() const {
     copy->LogHighlight = LogHighlight;
     copy->LogOpen = LogOpen;
     copy->LogSlide = LogSlide;
+    for (const auto& entry : Log) copy->Log.push_back(entry->Clone());
     copy->FilePath = FilePath;
     copy->SecondSceneFile = SecondSceneFile;
     copy->SceneFile = SceneFile;
@@ -274,6 +278,7 @@ int32_t Level::Close() {
 
 int32_t Level::CloseLog() {
     LogOpen = 0;
+    LogHighlight = -1;
     return kStatusOk;
 }
 
@@ -472,16 +477,17 @@ void Level::UpdateEffects(float dt) {
     UpdateEffectList(elements, dt);
 }
 
-std::vector<SceneEffect*> Level::SortEffectsByDepth(float farDistance) {
+const std::vector<SceneEffect*>& Level::SortEffectsByDepth(float farDistance) {
     for (auto& bucket : depthBuckets) bucket.clear();
+    blendedOrder.clear();
+    const float scale = static_cast<float>(kDepthBucketCount) / farDistance;
     for (const auto& effect : effects) {
         effect->UpdateDepth();
-        if (!(effect->Depth >= 0.0f) || !(farDistance > 0.0f)) continue;
-        const float slot = effect->Depth * static_cast<float>(kDepthBucketCount) / farDistance;
+        if (!(effect->Depth > 0.0f) || !(farDistance > 0.0f)) continue;
+        const float slot = effect->Depth * scale;
         if (!(slot < static_cast<float>(kDepthBucketCount))) continue;
         depthBuckets[static_cast<size_t>(slot)].push_back(effect.get());
     }
-    std::vector<SceneEffect*> order;
     for (auto bucket = depthBuckets.rbegin(); bucket != depthBuckets.rend(); ++bucket) {
         // Bubble sort by ascending depth: equal depths keep their list order.
         for (size_t pass = 0; pass + 1 < bucket->size(); ++pass) {
@@ -489,9 +495,9 @@ std::vector<SceneEffect*> Level::SortEffectsByDepth(float farDistance) {
                 if ((*bucket)[j]->Depth > (*bucket)[j + 1]->Depth) std::swap((*bucket)[j], (*bucket)[j + 1]);
             }
         }
-        for (auto entry = bucket->rbegin(); entry != bucket->rend(); ++entry) order.push_back(*entry);
+        for (auto entry = bucket->rbegin(); entry != bucket->rend(); ++entry) blendedOrder.push_back(*entry);
     }
-    return order;
+    return blendedOrder;
 }
 
 // ---- Post-load passes -----------------------------------------------------------------------

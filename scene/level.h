@@ -24,6 +24,11 @@ class StartUpEffect;
 class StartPageEffect;
 class FinishUpEffect;
 class FinishPageEffect;
+class LevelLogEntry;
+
+namespace gfx {
+class Device;
+}
 
 // Idle, opening, open, closing: 0..3 for a 2D level, 4..7 for a 3D level.
 enum LevelStatus : int32_t {
@@ -39,6 +44,11 @@ enum LevelStatus : int32_t {
 
 // Glow of the scene during both page transitions; written by Level::Update.
 extern float g_SceneGlow;
+
+// Drawing: the ambient colours of the level passes.
+inline constexpr uint32_t g_DefaultAmbient = 0x22222222u;
+inline constexpr uint32_t g_SceneAmbientBase = 0x60606060u;
+inline constexpr uint32_t g_SceneAmbientGlow = 0xDDDDDDDDu;
 
 // The name a level without one is saved and loaded under (Windows-1251).
 extern const char* const kUnnamedLevel;
@@ -106,9 +116,10 @@ class Level : public ScriptLevel {
     // update is deleted at once and the next takes its index.
     void UpdateEffects(float dt);
     // Empties the 1000 depth buckets, computes each effect's depth and puts the effects with a
-    // depth of 0 or more below `farDistance` into buckets sorted by ascending depth. Returns the
-    // effects in blended drawing order: far to near, ties in reverse list order.
-    std::vector<SceneEffect*> SortEffectsByDepth(float farDistance);
+    // depth above 0 below `farDistance` into buckets sorted by ascending depth. Returns the
+    // effects in blended drawing order (far to near, ties in reverse list order), in a list the
+    // level keeps and refills, so that a frame allocates nothing.
+    const std::vector<SceneEffect*>& SortEffectsByDepth(float farDistance);
     const std::vector<std::unique_ptr<SceneEffect>>& Effects() const { return effects; }
     const std::vector<std::unique_ptr<SceneEffect>>& Elements() const { return elements; }
 
@@ -260,4 +271,42 @@ class Level : public ScriptLevel {
     std::vector<std::unique_ptr<SceneEffect>> elements;
     // 1000 buckets made once, for the depth sort of the effects.
     std::vector<std::vector<SceneEffect*>> depthBuckets;
+    std::vector<SceneEffect*> blendedOrder;
+
+  public:
+    // ---- Drawing ------------------------------------------------------------------------------
+    // The level's 3D pass: scenes, objects, effects far to near, hint pointer, page transition,
+    // lens, active mini-game and (for the world's current level) the text log. Alpha is Fade
+    // when useFade is set. kStatusFail for a null device; nothing while not running.
+    int32_t Render(gfx::Device* device, int32_t useFade);
+    // The same order into the magnifier's render target, without transition, lens, mini-game
+    // and log.
+    int32_t RenderPrePass(gfx::Device* device);
+    int32_t DrawFindLists(gfx::Device* device);
+    int32_t DrawFindListLabels(gfx::Device* device);
+    int32_t DrawElements(gfx::Device* device);
+
+    // ---- Text log -----------------------------------------------------------------------------
+    // A spoken line: a repeated text moves its entry to the end; the view follows the end.
+    int32_t AddTextToLog(int32_t speaker, const char* text);
+    int32_t OpenLog();
+    // Shows the entry's text again in a balloon while the log is open.
+    int32_t SelectLogEntry(int32_t index);
+    int32_t UpdateTextLog(float dt);
+    // The panel's share of the mouse handling; 1 when it takes the event.
+    int32_t OnLogMouseMove(int32_t x, int32_t y);
+    int32_t OnLogMouseDown(int32_t x, int32_t y, int32_t button);
+    // 1 when the point lies on an opaque pixel of the panel image.
+    int32_t IsOverLogPanel(int32_t x, int32_t y) const;
+    // Oldest first.
+    std::vector<std::unique_ptr<LevelLogEntry>> Log;
+
+  private:
+    void DrawScenes(gfx::Device* device, float colourFactor, bool prePass);
+    void DrawBlendedEffects(gfx::Device* device, float alpha);
+    void DrawBlendedPass(gfx::Device* device, float effectAlpha, int32_t lightCount, float alpha, bool prePass);
+    void DrawPageTransition(gfx::Device* device, float alpha);
+    void DrawTextLog(gfx::Device* device, float alpha);
+    // Is this level the world's current one.
+    bool IsCurrent() const;
 };

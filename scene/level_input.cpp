@@ -21,6 +21,7 @@ int32_t Level::OnMouseMove(int32_t x, int32_t y) {
     for (const auto& list : TargetObjects) {
         if (list->OnMouseMove(x, y) == 1) return 1;
     }
+    if (IsCurrent() && OnLogMouseMove(x, y) != 0) return 1;
     LevelMinigame* minigame = GetActiveMinigame();
     return minigame != nullptr ? minigame->OnMouseMove(x, y) : 0;
 }
@@ -53,6 +54,7 @@ int32_t Level::OnMouseDown(int32_t x, int32_t y, int32_t button) {
     for (const auto& list : TargetObjects) {
         if (list->OnMouseDown(x, y, button) == 1) return 1;
     }
+    if (IsCurrent() && OnLogMouseDown(x, y, button) != 0) return 1;
     CloseLog();
     NullObjectPointers();
     if (g_LevelServices != nullptr) g_LevelServices->ResetFocusDistance();
@@ -91,6 +93,7 @@ SceneObject* Level::PickByPoint(int32_t x, int32_t y, SceneObject** hover, Scene
 
 int32_t Level::GetTutorialTargetAt(int32_t x, int32_t y, int32_t button) {
     if (Running == 0) return -1;
+    if (IsCurrent() && IsOverLogPanel(x, y) != 0) return -1;
     if (g_LevelServices != nullptr) g_LevelServices->ResetFocusDistance();
     if (GetActiveMinigame() != nullptr || button != 0) return -1;
     SceneObject* const saved[4] = {HoverObject, HoverHighlightObject, ClickObject, ClickHighlightObject};

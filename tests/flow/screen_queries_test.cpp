@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "flow/screen_manager.h"
+#include "flow/screen_world.h"
+#include "scene/game_world.h"
+#include "scene/screen_transition.h"
 
 namespace {
 
@@ -46,6 +49,29 @@ TEST(ScreenQueriesTest, TheFirstScreenManagerRegistersItsQueriesUntilItGoes) {
     }
     EXPECT_EQ(g_ScreenQueries, nullptr);
     g_ScreenQueries = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The screens burn their pictures in and out through the world's one grid.
+TEST(ScreenWorldTest, TheTransitionOperationsReachTheWorldsGrid) {
+    ASSERT_NE(g_GameWorld, nullptr);
+    ScreenWorld world;
+    world.StartScreenTransition();
+    EXPECT_EQ(world.IsTransitionRunning(), 1);
+    EXPECT_EQ(world.WasTransitionDrawn(), 1);
+    world.ClearTransitionDrawn();
+    EXPECT_EQ(g_GameWorld->transitionDrawn, 0);
+    for (int i = 0; i < 10; ++i) world.UpdateScreenTransition(0.1f);
+    EXPECT_GT(world.GetTransitionProgress(), 0.0f);
+    EXPECT_EQ(world.GetTransitionProgress(), g_GameWorld->transitionProgress);
+    world.SetTransitionRunning(0);
+    EXPECT_EQ(g_GameWorld->transitionActive, 0);
+    world.StopTransitionSound();
+    EXPECT_EQ(g_GameWorld->transitionSoundVoice, -1);
+    g_GameWorld->transitionCells.clear();
 }
 
 }  // namespace

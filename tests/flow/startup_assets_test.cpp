@@ -21,6 +21,7 @@
 #include "render/scene_loader.h"
 #include "render/sprite_renderer.h"
 #include "scene/level_decorations.h"
+#include "scene/world_images.h"
 #include "screen_probes.h"
 
 namespace {
@@ -168,6 +169,38 @@ TEST_F(StartupAssetTest, TheMinigameWindowTakesTheRegisteredImages) {
     EXPECT_EQ(g_HintRechargeAnimation, g_HudTextureIds[70]);
     EXPECT_EQ(g_SolvedEffectAnimation, g_TextureIds.AnimMgEffect);
     EXPECT_EQ(g_BlackOverlayTexture, g_TextureIds.TexBlack01);
+}
+
+// The world's drawing reads its own handles: after the asset stage they name the registered
+// images, so the HUD, the hint rings, the log, the balloons and the burn are drawn.
+TEST_F(StartupAssetTest, TheWorldsDrawingTakesTheRegisteredImages) {
+    RegisterStartupAssets();
+    TextureManager& textures = app->GetTextureManager();
+    AnimationManager& animations = app->GetAnimationManager();
+    struct Case {
+        const char* name;
+        int32_t handle;
+        bool animation;
+    };
+    for (const Case& c : {Case{"data\\effect\\Mistik_01.jpg", g_HintRingTextures[0], false},
+                          Case{"data\\effect\\Mistik_06.jpg", g_HintRingTextures[5], false},
+                          Case{"data\\effect\\mistik_back03.png", g_HintGlowTextures[2], false},
+                          Case{"magnifier02.png", g_MagnifierOverlayTexture, false},
+                          Case{"data\\menu\\text_panel01.png", g_TextPanelTexture, false},
+                          Case{"data\\menu\\divider01.png", g_TextPanelDividerTexture, false},
+                          Case{"data\\avatar\\text_bubble01.png", g_TextBubbleTexture, false},
+                          Case{"white01.png", g_WhiteTexture, false},
+                          Case{"data\\effect\\env_fl01.png", g_BurnFlameTexture, false},
+                          Case{"data\\avatar\\avatar02.png", g_HeroAvatarAnimation, true},
+                          Case{"data\\effect\\smoke01.png", g_SmokePuffAnimation, true}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(c.handle, 0);
+        EXPECT_EQ(c.animation ? animations.FindByName(c.name) : textures.FindByName(c.name), c.handle);
+    }
+    EXPECT_GE(g_MagnifierTargetTexture, 0);
+    ClearStartupAssetSlots();
+    EXPECT_EQ(g_HintRingTextures[0], -1);
+    EXPECT_EQ(g_SmokePuffAnimation, -1);
 }
 
 class StartupAssetFilesTest : public StartupAssetTest {

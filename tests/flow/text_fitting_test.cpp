@@ -10,6 +10,7 @@
 
 #include "flow/menu_panels.h"
 #include "flow/screen_manager.h"
+#include "scene/world_draw_services.h"
 
 namespace {
 
@@ -102,6 +103,23 @@ TEST(TextFittingTest, TheManagerMeasuresWithTheFontManager) {
     EXPECT_EQ(manager.FitTextToBox("a b", &lines, &scale, 99, 100, 100, 3.0f), 0);
     EXPECT_EQ(lines, (Lines{"a b"}));
     EXPECT_FLOAT_EQ(scale, 3.0f);
+}
+
+TEST(TextFittingTest, TheWorldsBalloonsFitThroughTheManagerWhileItLives) {
+    WorldDrawServices* const saved = g_WorldDrawServices;
+    g_WorldDrawServices = nullptr;
+    {
+        ScreenManager manager;
+        ASSERT_EQ(g_WorldDrawServices, &manager);
+        Lines lines;
+        float scale = 0.0f;
+        // The manager's zero line height rule, not the neutral answer.
+        EXPECT_EQ(FitWorldText("", &lines, &scale, 99, 100, 100, 3.0f), 0);
+        EXPECT_TRUE(lines.empty());
+        EXPECT_EQ(WorldProcessCount(), 0);
+    }
+    EXPECT_EQ(g_WorldDrawServices, nullptr);
+    g_WorldDrawServices = saved;
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST_F(MinigamePlayTest, TheCrossesAreWipedCleanByADragPathToTheWinAndTheWindowC
     EXPECT_EQ(crosses.solved, 1);
     EXPECT_EQ(Flag(9), 1);
     ASSERT_FALSE(g_GameWorld->textBalloons.empty());
-    EXPECT_EQ(g_GameWorld->textBalloons.back()->text, "Clean!");
+    EXPECT_EQ(g_GameWorld->textBalloons.back()->Text, "Clean!");
 }
 
 TEST_F(MinigamePlayTest, TheSkullsAreMatchedPairByPair) {

@@ -416,8 +416,11 @@ TEST_F(FrameTest, AResetInTheGameReloadsAndReturns) {
     EXPECT_EQ(Count(application.GetDevice(), "CreateStateBlock"), kStatePresetCount);
     for (int32_t i = 0; i < 30 && application.GetState() == kStateReload; ++i) ASSERT_EQ(Frame(), kStatusOk);
     EXPECT_EQ(application.GetState(), kStateGame);
-    EXPECT_EQ(g_GameWorld->pendingRelayouts, 3);
-    g_GameWorld->pendingRelayouts = 0;
+    // The reload's end sets three relayouts; the HUD update of the same frame has run the first.
+    EXPECT_EQ(g_GameWorld->pendingRelayouts, 2);
+    ASSERT_EQ(Frame(), kStatusOk);
+    ASSERT_EQ(Frame(), kStatusOk);
+    EXPECT_EQ(g_GameWorld->pendingRelayouts, 0);
 }
 
 TEST_F(FrameTest, TheFirstScreenUpdateAfterTheLayersAreMadeMeasuresNoTime) {

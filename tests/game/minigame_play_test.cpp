@@ -133,7 +133,7 @@ class MinigamePlayThroughMessagesTest : public AppTest {
     }
     static std::vector<std::string> Balloons() {
         std::vector<std::string> texts;
-        for (const auto& balloon : g_GameWorld->textBalloons) texts.push_back(balloon->text);
+        for (const auto& balloon : g_GameWorld->textBalloons) texts.push_back(balloon->Text);
         return texts;
     }
 

@@ -65,7 +65,7 @@ class BoardTest : public MinigameTest {
     // The texts of the balloons shown, oldest first.
     std::vector<std::string> Balloons() const {
         std::vector<std::string> texts;
-        for (const auto& balloon : world.textBalloons) texts.push_back(balloon->text);
+        for (const auto& balloon : world.textBalloons) texts.push_back(balloon->Text);
         return texts;
     }
 

@@ -29,7 +29,7 @@ class MatchThreeGameTest : public MatchThreeTest {
     }
     std::vector<std::string> Balloons() const {
         std::vector<std::string> out;
-        for (const auto& balloon : world.textBalloons) out.push_back(balloon->text);
+        for (const auto& balloon : world.textBalloons) out.push_back(balloon->Text);
         return out;
     }
     static void Run(MatchThreeMinigame& game, float seconds, float dt = 0.125f) {

@@ -101,7 +101,7 @@ class MinigameShellTest : public MinigameTest {
     }
     std::vector<std::string> Balloons() const {
         std::vector<std::string> texts;
-        for (const auto& balloon : world.textBalloons) texts.push_back(balloon->text);
+        for (const auto& balloon : world.textBalloons) texts.push_back(balloon->Text);
         return texts;
     }
     // A point on the skip bar's left piece above the rules button, and the close button's

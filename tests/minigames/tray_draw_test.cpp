@@ -47,7 +47,7 @@ class TrayDrawTest : public MinigameTest {
     }
     std::vector<std::string> Balloons() const {
         std::vector<std::string> texts;
-        for (const auto& balloon : world.textBalloons) texts.push_back(balloon->text);
+        for (const auto& balloon : world.textBalloons) texts.push_back(balloon->Text);
         return texts;
     }
     static std::vector<std::string> Borders() {

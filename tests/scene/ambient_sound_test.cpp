@@ -404,7 +404,7 @@ TEST_F(AmbientTest, TurningGearsEachGetTheirSoundAtTheirPeg) {
               system->FindVoice(Sound("mg_gears_1", 1)->Handle));
     EXPECT_FLOAT_EQ(Sound("mg_gears_0")->Position.x, 5.0f);
     // Not while a balloon is shown.
-    world.SetHeroText("Hello");
+    world.AddHeroBalloon("Hello");
     Frame();
     EXPECT_EQ(Sound("mg_gears_0")->FadingOut, 1);
     world.ClearTextBalloons();

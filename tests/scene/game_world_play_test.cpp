@@ -229,11 +229,11 @@ TEST_F(PlayTest, ABalloonFreezesTheSceneAndTheHintClockUntilItIsClosed) {
     world.hintRechargeTime = 10.0f;
     world.magnifierOn = 1;
     world.SetHeroText("Hello");
-    world.textBalloons.front()->hint = 1;
+    world.textBalloons.front()->HintFlag = 1;
     world.Update(1.0f);
     EXPECT_FLOAT_EQ(world.hintRechargeTime, 10.0f);
     EXPECT_EQ(world.magnifierOn, 0);
-    EXPECT_EQ(world.textBalloons.front()->opened, 1);
+    EXPECT_EQ(world.textBalloons.front()->Opened, 1);
     // A left press closes it; the next frame removes it and, for a hint, runs the book-end check
     // (the book is not done: the chapter screen).
     EXPECT_EQ(world.OnMouseDown(10, 10, 0), 1);
@@ -260,8 +260,8 @@ TEST_F(PlayTest, AHintBalloonAtTheBooksEndOpensTheNextBookOrTheEndingComics) {
         flow.finished = c.finished;
         flow.comic = c.comic;
         world.SetHeroText("The end");
-        world.textBalloons.front()->hint = 1;
-        world.textBalloons.front()->finished = 1;
+        world.textBalloons.front()->HintFlag = 1;
+        world.textBalloons.front()->Finished = 1;
         world.Update(0.1f);
         EXPECT_EQ(flow.pushed, c.pushed) << c.finished << c.comic;
         EXPECT_EQ(world.bookInPlay, 0);
@@ -429,7 +429,8 @@ TEST_F(PlayTest, PressesAreRoutedByButtonBalloonHeldItemAndLevel) {
         EXPECT_EQ(world.heldItem != nullptr, c.heldAfter) << c.what;
         EXPECT_EQ(Sounds(), c.sounds) << c.what;
         if (c.balloon && c.button == 0) {
-            EXPECT_EQ(world.textBalloons.front()->finished, 1) << c.what;
+            // The press is taken; a balloon that has not opened yet is not closed by it.
+            EXPECT_EQ(world.textBalloons.front()->State, TextLine::kWaiting) << c.what;
         }
     }
 }

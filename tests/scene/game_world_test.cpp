@@ -12,6 +12,8 @@
 #include "platform/cp1251.h"
 #include "scene/level_minigame.h"
 #include "scene/sparkle_effect.h"
+#include "scene/level_text_log.h"
+#include "scene/text_balloons.h"
 #include "scene_env.h"
 
 namespace {
@@ -83,12 +85,18 @@ TEST_F(WorldTest, AStateStartedAgainWhileItsTextShowsAddsNoSecondBalloon) {
     state.Start();
     state.Start();
     ASSERT_EQ(world.textBalloons.size(), 1u);
-    EXPECT_EQ(world.textBalloons[0]->speaker, -1);
-    // The same text from an NPC is refused too; another text is not.
-    EXPECT_EQ(world.SetNpcText(3, "A friend."), kStatusFail);
-    EXPECT_EQ(world.SetNpcText(3, "Pass, friend."), kStatusOk);
-    EXPECT_EQ(world.SetHeroText(nullptr), kStatusFail);
-    EXPECT_EQ(world.textBalloons.size(), 2u);
+    EXPECT_EQ(world.textBalloons[0]->NpcFlag, 0);
+    // The same text from an NPC is refused too; another text is not; a null text adds nothing.
+    world.SetNpcText(3, "A friend.");
+    world.SetNpcText(3, "Pass, friend.");
+    world.SetHeroText(nullptr);
+    ASSERT_EQ(world.textBalloons.size(), 2u);
+    EXPECT_EQ(world.textBalloons[1]->Portrait, 3);
+    // Both lines went into the current level's log once, with the first speaker.
+    ASSERT_EQ(CurrentLevel().Log.size(), 2u);
+    EXPECT_EQ(CurrentLevel().Log[0]->Text, "A friend.");
+    EXPECT_EQ(CurrentLevel().Log[0]->Speaker, -1);
+    EXPECT_EQ(CurrentLevel().Log[1]->Text, "Pass, friend.");
 }
 
 TEST_F(WorldTest, FlightSparklesShrinkAroundTheItemAndTheWorldDeletesThemWhenTheyDie) {

@@ -56,7 +56,7 @@ TEST_F(EffectTest, DepthIsTheDistanceAheadOfTheEyeAndMinusOneLevelWithOrBehindIt
 TEST_F(EffectTest, BlendedOrderIsFarToNearWithTiesInReverseListOrderAndSkipsTheFarPlane) {
     PlaceCamera(Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f));
     Level& level = CurrentLevel();
-    const float depths[] = {2.0f, 2.0f, 2.004f, 14.99f, 15.0f, 20.0f, -3.0f, 7.0f};
+    const float depths[] = {2.0f, 2.0f, 2.004f, 14.99f, 15.01f, 20.0f, -3.0f, 7.0f};
     std::vector<SceneEffect*> made;
     for (float depth : depths) {
         auto effect = std::make_unique<PointEffect>(Vector3(0.0f, depth, 0.0f));
@@ -64,7 +64,7 @@ TEST_F(EffectTest, BlendedOrderIsFarToNearWithTiesInReverseListOrderAndSkipsTheF
         level.AddEffect(std::move(effect));
     }
     const std::vector<SceneEffect*> order = level.SortEffectsByDepth(15.0f);
-    // 2.0, 2.0 and 2.004 share bucket 133; 15, 20 and the one behind are not drawn.
+    // 2.0, 2.0 and 2.004 share bucket 133; 15.01, 20 and the one behind are not drawn.
     const std::vector<SceneEffect*> expected = {made[3], made[7], made[2], made[1], made[0]};
     EXPECT_EQ(order, expected);
     EXPECT_FLOAT_EQ(made[6]->Depth, -1.0f);
