@@ -7,6 +7,7 @@
 #include "minigames/crosses_minigame.h"
 #include "minigames/lock_minigame.h"
 #include "minigames/minigame.h"
+#include "minigames/paper_minigame.h"
 #include "minigames/skulls_minigame.h"
 #include "minigames/test_minigame.h"
 #include "platform/cp1251.h"
@@ -166,7 +167,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Paper:
-            return nullptr;
+            return std::make_unique<PaperMinigame>(title);
 
         case C::Chess:
             return nullptr;
