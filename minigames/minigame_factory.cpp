@@ -5,6 +5,7 @@
 #include "minigames/chest_minigame.h"
 #include "minigames/course_minigame.h"
 #include "minigames/crosses_minigame.h"
+#include "minigames/letter_minigame.h"
 #include "minigames/lock_minigame.h"
 #include "minigames/minigame.h"
 #include "minigames/paper_minigame.h"
@@ -173,7 +174,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Letter:
-            return nullptr;
+            return std::make_unique<LetterMinigame>(title);
 
         case C::Swords:
             return nullptr;
