@@ -5,9 +5,11 @@
 #include "minigames/chest_minigame.h"
 #include "minigames/course_minigame.h"
 #include "minigames/crosses_minigame.h"
+#include "minigames/letter_minigame.h"
 #include "minigames/lock_minigame.h"
 #include "minigames/match_three_minigame.h"
 #include "minigames/minigame.h"
+#include "minigames/paper_minigame.h"
 #include "minigames/puzzle_minigame.h"
 #include "minigames/skulls_minigame.h"
 #include "minigames/supplies_minigame.h"
@@ -170,13 +172,13 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Paper:
-            return nullptr;
+            return std::make_unique<PaperMinigame>(title);
 
         case C::Chess:
             return nullptr;
 
         case C::Letter:
-            return nullptr;
+            return std::make_unique<LetterMinigame>(title);
 
         case C::Swords:
             return nullptr;
