@@ -179,7 +179,7 @@ TEST_F(PaperLetterPlayTest, ThePileIsClearedPairByPairToItsWin) {
     EXPECT_EQ(paper.solved, 1);
     EXPECT_EQ(Flag(18), 1);
     ASSERT_FALSE(g_GameWorld->textBalloons.empty());
-    EXPECT_EQ(g_GameWorld->textBalloons.back()->text, "The paper!");
+    EXPECT_EQ(g_GameWorld->textBalloons.back()->Text, "The paper!");
     g_GameWorld->ClearTextBalloons();
     FramesUntilClosed(paper, 50);
     EXPECT_EQ(paper.visible, 0);
