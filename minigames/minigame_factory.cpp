@@ -4,6 +4,7 @@
 
 #include "minigames/chest_minigame.h"
 #include "minigames/minigame.h"
+#include "minigames/shield_minigame.h"
 #include "minigames/test_minigame.h"
 #include "platform/cp1251.h"
 
@@ -156,7 +157,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Shield:
-            return nullptr;
+            return std::make_unique<ShieldMinigame>(title, argument);
 
         case C::Arrows:
             return nullptr;
