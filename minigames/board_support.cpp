@@ -3,7 +3,6 @@
 #include "core/application.h"
 #include "gui/mouse_cursor.h"
 #include "image/texture.h"
-#include "image/texture_manager.h"
 #include "leveldata/screen_queries.h"
 
 namespace board {
@@ -11,13 +10,6 @@ namespace board {
 Texture* Resident(Texture* texture) {
     if (texture != nullptr && !texture->IsLoaded()) texture->EnsureLoaded();
     return texture;
-}
-
-int32_t PlainImageId(const std::string& name) {
-    if (g_Application == nullptr) return -1;
-    TextureManager& textures = g_Application->GetTextureManager();
-    const int32_t id = textures.FindByName(name.c_str());
-    return id >= 0 ? id : textures.AddTexture(name.c_str(), 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 0, 0);
 }
 
 float CursorX() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "minigames/chess_minigame.h"
 #include "minigames/chest_minigame.h"
 #include "minigames/minigame.h"
 #include "minigames/shield_minigame.h"
@@ -166,7 +167,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Chess:
-            return nullptr;
+            return std::make_unique<ChessMinigame>(title);
 
         case C::Letter:
             return nullptr;

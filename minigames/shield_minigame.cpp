@@ -5,6 +5,7 @@
 #include "core/random.h"
 #include "core/status.h"
 #include "image/texture.h"
+#include "leveldata/minigame_hud_assets.h"
 #include "minigames/board_support.h"
 #include "minigames/minigame_data_file.h"
 #include "render/sprite_renderer.h"
@@ -28,14 +29,8 @@ ShieldMinigame::~ShieldMinigame() {
 // ---- Data file ----------------------------------------------------------------------------------
 
 int32_t ShieldMinigame::AddSlot(const std::string& name, bool plain) {
-    const auto slot = static_cast<int32_t>(imageIds.size());
-    if (plain) {
-        imageIds.push_back(board::PlainImageId(name));
-    } else {
-        AddImage(name);
-        if (static_cast<int32_t>(imageIds.size()) == slot) imageIds.push_back(-1);
-    }
-    return slot;
+    imageIds.push_back(plain ? FindOrAddPlainTexture(name.c_str()) : FindOrAddAlphaTexture(name.c_str()));
+    return static_cast<int32_t>(imageIds.size()) - 1;
 }
 
 // Items: the picture's name; pot and region counts; rules and win texts; per pot its image,
