@@ -6,6 +6,7 @@
 #include "minigames/chest_minigame.h"
 #include "minigames/minigame.h"
 #include "minigames/shield_minigame.h"
+#include "minigames/swords_minigame.h"
 #include "minigames/test_minigame.h"
 #include "platform/cp1251.h"
 
@@ -173,7 +174,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Swords:
-            return nullptr;
+            return std::make_unique<SwordsMinigame>(title);
 
         case C::SwapTiles:
             return nullptr;

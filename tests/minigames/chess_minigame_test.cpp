@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board_gl_env.h"
+#include "fixtures/mini_boards.h"
 #include "gui/mouse_cursor.h"
 #include "leveldata/minigame_hud_assets.h"
 #include "minigame_env.h"
@@ -22,13 +23,9 @@ using Chess = Probe<ChessMinigame>;
 
 class ChessTest : public MinigameTest {
   protected:
-    static constexpr uint32_t kBoardGrey = 0xFF404040u;
-
     void SetUp() override {
         MinigameTest::SetUp();
-        WritePng("musk_minigame/chess01.jpg", texfix::Picture(620, 440, kBoardGrey));
-        WritePng("musk_minigame/chess02_mm00.png", texfix::Picture(30, 40, 0xFFFFFFFFu));
-        WritePng("white01.png", texfix::Picture(4, 4, 0xFFFFFFFFu));
+        mgfix::WriteChessImages(DataPath(""));
         savedWhite = g_WhiteTexture;
         g_WhiteTexture = FindOrAddPlainTexture("white01.png");
     }
