@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "minigames/arrows_minigame.h"
 #include "minigames/chess_minigame.h"
 #include "minigames/chest_minigame.h"
 #include "minigames/minigame.h"
@@ -162,7 +163,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return std::make_unique<ShieldMinigame>(title, argument);
 
         case C::Arrows:
-            return nullptr;
+            return std::make_unique<ArrowsMinigame>(title);
 
         case C::Paper:
             return nullptr;
