@@ -1,11 +1,21 @@
 // Builds a shield board from the fuzzer's bytes, opens it, runs it and clicks it: the lists
 // never outgrow the data, every colour a click or hint sets is a pot index or a target, and the
 // clone carries the same board.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "minigames/minigame_data_file.h"
 #include "minigames/shield_minigame.h"
+
+namespace {
+
+// A screen coordinate near a board position (positions come from the data as any int32).
+int32_t Near(float position) {
+    return static_cast<int32_t>(std::clamp(position, -1.0e6f, 1.0e6f));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShieldMinigame game("shield", nullptr);
@@ -18,12 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (game.state != 2) __builtin_trap();
     for (int32_t button = 0; button < 3; ++button) {
         for (const auto& paint : game.paints) {
-            game.OnMouseDown(static_cast<int32_t>(paint->position.x), static_cast<int32_t>(paint->position.y),
-                             button, nullptr, nullptr);
+            game.OnMouseDown(Near(paint->position.x), Near(paint->position.y), button, nullptr, nullptr);
         }
         for (const auto& region : game.regions) {
-            game.OnMouseDown(static_cast<int32_t>(region->position.x), static_cast<int32_t>(region->position.y),
-                             button, nullptr, nullptr);
+            game.OnMouseDown(Near(region->position.x), Near(region->position.y), button, nullptr, nullptr);
         }
     }
     game.UseHint();
