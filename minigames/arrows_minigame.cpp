@@ -9,6 +9,7 @@
 #include "core/status.h"
 #include "image/texture.h"
 #include "leveldata/minigame_hud_assets.h"
+#include "leveldata/screen_queries.h"
 #include "minigames/board_support.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
@@ -363,7 +364,7 @@ int32_t ArrowsMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject** 
 
 void ArrowsMinigame::DrawFigures(gfx::Device* device, const std::vector<const ArrowItem*>& figures, float a, float f,
                                  int32_t fenceTop) const {
-    SpriteRenderer* sprites = board::Sprites();
+    SpriteRenderer* sprites = GetScreenRenderer();
     const auto ox = static_cast<float>(BoardOriginX());
     const auto oy = static_cast<float>(BoardOriginY());
     for (const ArrowItem* item : figures) {
@@ -403,7 +404,7 @@ int32_t ArrowsMinigame::Draw(float alpha, gfx::Device* device) {
     if (visible == 0) return kStatusOk;
     const float a = alpha * this->alpha;
     DrawFadeOverlay(a, device);
-    if (SpriteRenderer* sprites = board::Sprites()) {
+    if (SpriteRenderer* sprites = GetScreenRenderer()) {
         const auto ox = static_cast<float>(BoardOriginX());
         const auto oy = static_cast<float>(BoardOriginY());
         const float f = effectTimer <= 0.0f ? 0.0f : std::clamp(board::Pulse(effectTimer), 0.0f, 1.0f);

@@ -3,7 +3,6 @@
 #include "core/application.h"
 #include "gui/mouse_cursor.h"
 #include "image/texture.h"
-#include "leveldata/screen_queries.h"
 
 namespace board {
 
@@ -18,10 +17,6 @@ float CursorX() {
 
 float CursorY() {
     return g_Application != nullptr ? static_cast<float>(g_Application->GetMouseCursor().GetY()) : 0.0f;
-}
-
-SpriteRenderer* Sprites() {
-    return GetScreenRenderer();
 }
 
 float Pulse(float t) {

@@ -1,10 +1,9 @@
 #pragma once
 // Small services the board mini-games share: images made resident so that their size is known,
-// the mouse cursor's position, and the sprite renderer.
+// the mouse cursor's position and a rising and falling pulse.
 
 #include <cstdint>
 
-class SpriteRenderer;
 class Texture;
 
 namespace board {
@@ -14,8 +13,6 @@ Texture* Resident(Texture* texture);
 // The mouse cursor's position in client pixels (0 without an application).
 float CursorX();
 float CursorY();
-// The sprite renderer the boards draw through; null without one.
-SpriteRenderer* Sprites();
 // t / 0.5 folded back above 1: 0 -> 1 -> 0 while t runs from 0 to 1.
 float Pulse(float t);
 

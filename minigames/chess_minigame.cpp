@@ -7,6 +7,7 @@
 #include "core/status.h"
 #include "image/texture.h"
 #include "leveldata/minigame_hud_assets.h"
+#include "leveldata/screen_queries.h"
 #include "minigames/board_support.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
@@ -244,7 +245,7 @@ int32_t ChessMinigame::Draw(float alpha, gfx::Device* device) {
     if (visible == 0) return kStatusOk;
     const float a = alpha * this->alpha;
     DrawFadeOverlay(a, device);
-    if (SpriteRenderer* sprites = board::Sprites()) {
+    if (SpriteRenderer* sprites = GetScreenRenderer()) {
         const auto ox = static_cast<float>(BoardOriginX());
         const auto oy = static_cast<float>(BoardOriginY());
         float w = 0.0f;

@@ -6,6 +6,7 @@
 #include "core/status.h"
 #include "image/texture.h"
 #include "leveldata/minigame_hud_assets.h"
+#include "leveldata/screen_queries.h"
 #include "minigames/board_support.h"
 #include "minigames/minigame_data_file.h"
 #include "render/sprite_renderer.h"
@@ -227,7 +228,7 @@ int32_t ShieldMinigame::Draw(float alpha, gfx::Device* device) {
     if (visible == 0) return kStatusOk;
     const float a = alpha * this->alpha;
     DrawFadeOverlay(a, device);
-    if (SpriteRenderer* sprites = board::Sprites()) {
+    if (SpriteRenderer* sprites = GetScreenRenderer()) {
         const float t = effectTimer;
         const float f = std::clamp(t <= 0.0f ? 0.0f : t <= 1.0f ? t : 2.0f - t, 0.0f, 1.0f);
         const auto ox = static_cast<float>(BoardOriginX());

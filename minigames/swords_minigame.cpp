@@ -9,6 +9,7 @@
 #include "image/font_manager.h"
 #include "image/texture.h"
 #include "leveldata/minigame_hud_assets.h"
+#include "leveldata/screen_queries.h"
 #include "minigames/board_support.h"
 #include "minigames/minigame_data_file.h"
 #include "render/sprite_renderer.h"
@@ -301,7 +302,7 @@ int32_t SwordsMinigame::Draw(float alpha, gfx::Device* device) {
     if (visible == 0) return kStatusOk;
     const float a = alpha * this->alpha;
     DrawFadeOverlay(a, device);
-    SpriteRenderer* sprites = board::Sprites();
+    SpriteRenderer* sprites = GetScreenRenderer();
     if (sprites != nullptr) {
         const auto ox = static_cast<float>(BoardOriginX());
         const auto oy = static_cast<float>(BoardOriginY());
