@@ -22,24 +22,12 @@ const char* const kMinigameHudImageNames[kHudImageCount] = {
 int32_t g_HintRechargeAnimation = -1;
 int32_t g_SolvedEffectAnimation = -1;
 int32_t g_BlackOverlayTexture = -1;
-int32_t g_WhiteTexture = -1;
-int32_t g_ArcheryImages[kArcheryImageCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-const char* const kArcheryImageNames[kArcheryImageCount] = {
-    "data\\ivanhoe_minigame\\robin_Background.jpg",   "data\\ivanhoe_minigame\\robin_arrow.png",
-    "data\\ivanhoe_minigame\\robin_arrowstuck01.png", "data\\ivanhoe_minigame\\robin_arrowstuck02.png",
-    "data\\ivanhoe_minigame\\robin_arrowstuck03.png", "data\\ivanhoe_minigame\\robin_crossbow.png",
-    "data\\ivanhoe_minigame\\robin_Fencingback.png",  "data\\ivanhoe_minigame\\robin_tree01.png",
-    "data\\ivanhoe_minigame\\robin_tree02.png",       "data\\ivanhoe_minigame\\robin_tree03.png",
-    "data\\ivanhoe_minigame\\robin_tree04.png",       "data\\ivanhoe_minigame\\robin_Target.png",
-    "data\\ivanhoe_minigame\\robin_Bush.png",         "data\\ivanhoe_minigame\\robin_Deer.png",
-    "data\\ivanhoe_minigame\\robin_Pine.png",         "data\\ivanhoe_minigame\\robin_Shield.png",
-};
 
 namespace {
 
-int32_t Animation(AnimationManager& animations, const char* name, int32_t frames = 1) {
+int32_t Animation(AnimationManager& animations, const char* name) {
     const int32_t handle = animations.FindByName(name);
-    return handle >= 0 ? handle : animations.AddSpriteSheetAnimation(name, frames, 0, -1, 2, 1, 0, 0);
+    return handle >= 0 ? handle : animations.AddSpriteSheetAnimation(name, 1, 0, -1, 2, 1, 0, 0);
 }
 
 int32_t AlphaId(TextureManager& textures, const char* name) {
@@ -67,18 +55,7 @@ int32_t RegisterMinigameHudAssets() {
     TextureManager& textures = g_Application->GetTextureManager();
     for (int32_t i = 0; i < kHudImageCount; ++i) g_MinigameHudTextures[i] = AlphaId(textures, kMinigameHudImageNames[i]);
     g_BlackOverlayTexture = PlainId(textures, "black01.png");
-    g_WhiteTexture = PlainId(textures, "white01.png");
     AnimationManager& animations = g_Application->GetAnimationManager();
-    for (int32_t i = 0; i < kArcheryImageCount; ++i) {
-        const char* name = kArcheryImageNames[i];
-        if (i == kArcheryCrossbowSlot) {
-            g_ArcheryImages[i] = Animation(animations, name, 6);
-        } else if (i == 0) {
-            g_ArcheryImages[i] = PlainId(textures, name);
-        } else {
-            g_ArcheryImages[i] = AlphaId(textures, name);
-        }
-    }
     g_HintRechargeAnimation = Animation(animations, "data\\Interface_Test_1\\small_03_disabled.png");
     g_SolvedEffectAnimation = Animation(animations, "data\\effect\\mg_effect.png");
     return kStatusOk;

@@ -31,17 +31,6 @@ extern int32_t g_HintRechargeAnimation;
 extern int32_t g_SolvedEffectAnimation;
 extern int32_t g_BlackOverlayTexture;
 
-// Board images of the mini-games: the plain white image "white01.png", and the sixteen archery
-// images under "data\ivanhoe_minigame\" in the gallery's slot order: "robin_Background.jpg"
-// (plain), "robin_arrow.png", "robin_arrowstuck01.png" to "03", "robin_crossbow.png" (a six-frame
-// sprite-sheet animation), "robin_Fencingback.png", "robin_tree01.png" to "04", "robin_Target.png",
-// "robin_Bush.png", "robin_Deer.png", "robin_Pine.png", "robin_Shield.png" (alpha textures).
-constexpr int32_t kArcheryImageCount = 16;
-constexpr int32_t kArcheryCrossbowSlot = 5;
-extern int32_t g_WhiteTexture;
-extern int32_t g_ArcheryImages[kArcheryImageCount];
-extern const char* const kArcheryImageNames[kArcheryImageCount];
-
 // The id of the picture of the name, registered when absent as a plain (opaque) texture or as an
 // alpha texture of one level; -1 without an application.
 int32_t FindOrAddPlainTexture(const char* name);

@@ -8,9 +8,9 @@
 #include "core/random.h"
 #include "core/status.h"
 #include "image/texture.h"
-#include "leveldata/minigame_hud_assets.h"
+#include "leveldata/texture_ids.h"
 #include "leveldata/screen_queries.h"
-#include "minigames/board_support.h"
+#include "minigames/board_sprites.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
 
@@ -104,7 +104,7 @@ ArrowsMinigame::ArrowsMinigame(const char* title) : Minigame(title) {
     hintPeriod = 30.0f;
     rulesTextId = 149;
     winTextId = 150;
-    imageIds.assign(std::begin(g_ArcheryImages), std::end(g_ArcheryImages));
+    imageIds.assign(std::begin(g_TextureIds.TexIvanhoeRobin), std::end(g_TextureIds.TexIvanhoeRobin));
 }
 
 ArrowsMinigame::~ArrowsMinigame() {
@@ -113,7 +113,7 @@ ArrowsMinigame::~ArrowsMinigame() {
 }
 
 Texture* ArrowsMinigame::FigureTexture(const ArrowItem& item) const {
-    return item.imageSlot == kArcheryCrossbowSlot ? nullptr : board::Resident(GetImage(item.imageSlot));
+    return item.imageSlot == kCrossbowSlot ? nullptr : board::Resident(GetImage(item.imageSlot));
 }
 
 bool ArrowsMinigame::HitLine(const ArrowItem& item, Vector3* p1, Vector3* p2) const {
@@ -147,7 +147,7 @@ void ArrowsMinigame::BurstOver(const ArrowItem& item) const {
         const float r = RandomFloat(kBurstRadius);
         const float b = RandomFloat(2.0f * kPi);
         AddHintSparkle(static_cast<float>(BoardOriginX()) + c.x + r * std::cos(b),
-                       static_cast<float>(BoardOriginY()) + c.y + r * std::sin(b), 15.0f, 100.0f);
+                       static_cast<float>(BoardOriginY()) + c.y + r * std::sin(b), 15.0f, 0.0f, 100.0f);
     }
 }
 
@@ -315,7 +315,7 @@ int32_t ArrowsMinigame::Open() {
 
 int32_t ArrowsMinigame::LoadResources() {
     for (int32_t slot = 0; slot < static_cast<int32_t>(imageIds.size()); ++slot) {
-        if (slot == kArcheryCrossbowSlot) continue;
+        if (slot == kCrossbowSlot) continue;
         if (Texture* texture = GetImage(slot)) texture->EnsureLoaded();
     }
     return kStatusOk;
@@ -323,7 +323,7 @@ int32_t ArrowsMinigame::LoadResources() {
 
 int32_t ArrowsMinigame::ReleaseResources() {
     for (int32_t slot = 0; slot < static_cast<int32_t>(imageIds.size()); ++slot) {
-        if (slot == kArcheryCrossbowSlot) continue;
+        if (slot == kCrossbowSlot) continue;
         if (Texture* texture = GetImage(slot)) texture->Release();
     }
     return kStatusOk;
@@ -407,7 +407,7 @@ int32_t ArrowsMinigame::Draw(float alpha, gfx::Device* device) {
     if (SpriteRenderer* sprites = GetScreenRenderer()) {
         const auto ox = static_cast<float>(BoardOriginX());
         const auto oy = static_cast<float>(BoardOriginY());
-        const float f = effectTimer <= 0.0f ? 0.0f : std::clamp(board::Pulse(effectTimer), 0.0f, 1.0f);
+        const float f = effectTimer <= 0.0f ? 0.0f : std::clamp(board::Glow(effectTimer), 0.0f, 1.0f);
         // An image at its own size from its board corner.
         auto image = [&](int32_t slot, float x, float y, bool flash) {
             Texture* texture = board::Resident(GetImage(slot));
@@ -426,7 +426,7 @@ int32_t ArrowsMinigame::Draw(float alpha, gfx::Device* device) {
         DrawFigures(device, rows[0], a, f, 61);
         DrawFigures(device, rows[1], a, f, 106);
         DrawFigures(device, rows[2], a, f, 151);
-        const int32_t crossbow = GetImageId(kArcheryCrossbowSlot);
+        const int32_t crossbow = GetImageId(kCrossbowSlot);
         sprites->DrawAnimSprite(device, 0, ox + kPivotX, oy + kPivotY, -1.0f, aimAngle, crossbow, crossbowFrame, 255,
                                 255, 255, 0, a);
         if (f > 0.0f) {

@@ -47,7 +47,8 @@ class ArrowsMinigame : public Minigame {
     // The crossbow's pivot in board coordinates.
     static constexpr float kPivotX = 400.0f;
     static constexpr float kPivotY = 380.0f;
-    // Image slots.
+    // Image slots; the crossbow's holds an animation.
+    static constexpr int32_t kCrossbowSlot = 5;
     static constexpr int32_t kTargetSlot = 11;
     static constexpr int32_t kFirstDecoySlot = 12;
 

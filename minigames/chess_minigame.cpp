@@ -8,7 +8,8 @@
 #include "image/texture.h"
 #include "leveldata/minigame_hud_assets.h"
 #include "leveldata/screen_queries.h"
-#include "minigames/board_support.h"
+#include "leveldata/texture_ids.h"
+#include "minigames/board_sprites.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
 
@@ -60,7 +61,7 @@ ChessMinigame::ChessMinigame(const char* title) : Minigame(title) {
     for (int32_t s = 0; s < 64; ++s) lightSquares[static_cast<size_t>(s)] = (Row(s) + Column(s)) % 2 == 0 ? 1 : 0;
     knightPosition = SquareCentre(kStartSquare);
     imageIds = {FindOrAddPlainTexture("data\\musk_minigame\\chess01.jpg"),
-                FindOrAddAlphaTexture("data\\musk_minigame\\chess02.png"), g_WhiteTexture};
+                FindOrAddAlphaTexture("data\\musk_minigame\\chess02.png"), g_TextureIds.TexWhite01};
 }
 
 ChessMinigame::~ChessMinigame() {
@@ -193,7 +194,7 @@ int32_t ChessMinigame::OnMouseDown(int32_t x, int32_t y, int32_t /*button*/, Sce
     if (!Idle()) return 1;
     const int32_t square = SquareAt(x - BoardOriginX(), y - BoardOriginY());
     if (!IsLegalTarget(square)) return 1;
-    PlayAt(kSoundMgClick, board::CursorX(), board::CursorY());
+    PlayAt(kSoundMgClick, board::CursorOnScreen().x, board::CursorOnScreen().y);
     PlayAt(kSoundMgChess, static_cast<float>(BoardOriginX()) + knightPosition.x,
            static_cast<float>(BoardOriginY()) + knightPosition.y);
     moveTime = 0.0f;
@@ -258,7 +259,7 @@ int32_t ChessMinigame::Draw(float alpha, gfx::Device* device) {
         }
         Texture* knight = board::Resident(GetImage(kKnightSlot));
         if (Idle()) {
-            const float p = board::Pulse(highlightPhase);
+            const float p = board::Glow(highlightPhase);
             if (Texture* white = board::Resident(GetImage(kWhiteSlot))) {
                 for (int32_t s = 0; s < 64; ++s) {
                     if (!IsLegalTarget(s)) continue;

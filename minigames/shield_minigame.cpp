@@ -7,7 +7,7 @@
 #include "image/texture.h"
 #include "leveldata/minigame_hud_assets.h"
 #include "leveldata/screen_queries.h"
-#include "minigames/board_support.h"
+#include "minigames/board_sprites.h"
 #include "minigames/minigame_data_file.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
@@ -203,13 +203,13 @@ int32_t ShieldMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneO
         if (!Hits(paints[i]->imageSlot, paints[i]->position, bx, by)) continue;
         selectedPaint = static_cast<int32_t>(i);
         pulseTime = 0.0f;
-        PlayAt(kSoundMgPaintSelect, board::CursorX(), board::CursorY());
+        PlayAt(kSoundMgPaintSelect, board::CursorOnScreen().x, board::CursorOnScreen().y);
         return 1;
     }
     for (auto& region : regions) {
         if (!Hits(region->imageSlot, region->position, bx, by)) continue;
         region->colour = selectedPaint;
-        PlayAt(kSoundMgPaintPaint, board::CursorX(), board::CursorY());
+        PlayAt(kSoundMgPaintPaint, board::CursorOnScreen().x, board::CursorOnScreen().y);
         return 1;
     }
     return 1;
@@ -252,7 +252,7 @@ int32_t ShieldMinigame::Draw(float alpha, gfx::Device* device) {
                     continue;
                 sprites->DrawImage(device, 3, ox + paint.position.x, oy + paint.position.y,
                                    static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()),
-                                   texture, 255, 255, 255, 0.5f * board::Pulse(pulseTime) * a2 + 0.5f, 0);
+                                   texture, 255, 255, 255, 0.5f * board::Glow(pulseTime) * a2 + 0.5f, 0);
             }
             for (const auto& region : regions) {
                 if (region->colour < 0 || region->colour >= static_cast<int32_t>(paints.size())) continue;

@@ -10,7 +10,7 @@
 #include "image/texture.h"
 #include "leveldata/minigame_hud_assets.h"
 #include "leveldata/screen_queries.h"
-#include "minigames/board_support.h"
+#include "minigames/board_sprites.h"
 #include "minigames/minigame_data_file.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
@@ -227,7 +227,7 @@ int32_t SwordsMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneO
     if (button != 0 || hoveredCard < 0) {
         selectedCard = -1;
     } else if (selectedCard < 0) {
-        PlayAt(kSoundMgClick, board::CursorX(), board::CursorY());
+        PlayAt(kSoundMgClick, board::CursorOnScreen().x, board::CursorOnScreen().y);
         selectedCard = hoveredCard;
     } else if (selectedCard == hoveredCard) {
         selectedCard = -1;
@@ -238,10 +238,10 @@ int32_t SwordsMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneO
             cardMatched[static_cast<size_t>(hoveredCard)] = 1;
             selectedCard = -1;
             hoveredCard = -1;
-            PlayAt(kSoundMgPuzzleSuccess, board::CursorX(), board::CursorY());
+            PlayAt(kSoundMgPuzzleSuccess, board::CursorOnScreen().x, board::CursorOnScreen().y);
         } else {
             selectedCard = -1;
-            PlayAt(kSoundMgCancel, board::CursorX(), board::CursorY());
+            PlayAt(kSoundMgCancel, board::CursorOnScreen().x, board::CursorOnScreen().y);
         }
     } else {
         selectedCard = -1;
@@ -306,7 +306,7 @@ int32_t SwordsMinigame::Draw(float alpha, gfx::Device* device) {
     if (sprites != nullptr) {
         const auto ox = static_cast<float>(BoardOriginX());
         const auto oy = static_cast<float>(BoardOriginY());
-        const float f = effectTimer < 0.0f ? 0.0f : std::clamp(board::Pulse(effectTimer), 0.0f, 1.0f);
+        const float f = effectTimer < 0.0f ? 0.0f : std::clamp(board::Glow(effectTimer), 0.0f, 1.0f);
         float g = 0.0f;
         float c = 1.0f;
         if (const float t = dealChange; t >= 0.0f) {
@@ -331,7 +331,7 @@ int32_t SwordsMinigame::Draw(float alpha, gfx::Device* device) {
             draw(0, ox, oy, background, 255, a);
             if (flash > 0.0f) draw(3, ox, oy, background, 255, a * flash);
         }
-        const float p = board::Pulse(hintFlashTime);
+        const float p = board::Glow(hintFlashTime);
         for (int32_t i = 0; i < static_cast<int32_t>(cardKinds.size()); ++i) {
             Texture* image = CardImage(i);
             if (image == nullptr) continue;

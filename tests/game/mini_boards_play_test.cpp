@@ -11,6 +11,7 @@
 #include <map>
 
 #include "fixtures/mini_boards.h"
+#include "leveldata/texture_ids.h"
 #include "minigame_play_env.h"
 #include "minigames/arrows_minigame.h"
 #include "minigames/chess_minigame.h"
@@ -33,10 +34,12 @@ class MiniBoardsPlayTest : public MinigamePlayEnv {
         mgfix::WriteArcheryImages(data);
         mgfix::WriteChessImages(data);
         mgfix::WriteSwordsImages(data);
+        mgfix::RegisterArcheryImages();
+        g_TextureIds.TexWhite01 = FindOrAddPlainTexture("white01.png");
     }
     void TearDown() override {
-        for (int32_t& id : g_ArcheryImages) id = -1;
-        g_WhiteTexture = -1;
+        mgfix::ForgetArcheryImages();
+        g_TextureIds.TexWhite01 = -1;
         MinigamePlayEnv::TearDown();
     }
 

@@ -11,7 +11,7 @@
 
 #include "core/random.h"
 #include "fixtures/mini_boards.h"
-#include "leveldata/minigame_hud_assets.h"
+#include "leveldata/texture_ids.h"
 #include "minigame_env.h"
 #include "minigames/arrows_minigame.h"
 #include "minigames/minigame_factory.h"
@@ -32,11 +32,10 @@ class ArrowsTest : public MinigameTest {
     void SetUp() override {
         MinigameTest::SetUp();
         mgfix::WriteArcheryImages(DataPath(""));
-        RegisterMinigameHudAssets();
+        mgfix::RegisterArcheryImages();
     }
     void TearDown() override {
-        for (int32_t& id : g_ArcheryImages) id = -1;
-        g_WhiteTexture = -1;
+        mgfix::ForgetArcheryImages();
         MinigameTest::TearDown();
     }
 
@@ -261,7 +260,7 @@ TEST_F(ArrowsTest, TheCloneCarriesTheGalleryAndArrangeSolutionClearsIt) {
     EXPECT_EQ(arrows.decoys[3]->angle, game->decoys[3]->angle);
     EXPECT_EQ(arrows.arrowState, 2);
     EXPECT_EQ(arrows.arrowPosition.x, game->arrowPosition.x);
-    EXPECT_EQ(arrows.GetImageId(11), g_ArcheryImages[11]);
+    EXPECT_EQ(arrows.GetImageId(11), g_TextureIds.TexIvanhoeRobin[11]);
     arrows.ArrangeSolution();
     EXPECT_TRUE(arrows.AllTargetsGone());
     static constexpr const auto& title = "Айвенго. Стрелы Робин Гуда"_cp1251;

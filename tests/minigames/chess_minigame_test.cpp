@@ -12,6 +12,7 @@
 #include "fixtures/mini_boards.h"
 #include "gui/mouse_cursor.h"
 #include "leveldata/minigame_hud_assets.h"
+#include "leveldata/texture_ids.h"
 #include "minigame_env.h"
 #include "minigames/chess_minigame.h"
 #include "minigames/minigame_factory.h"
@@ -26,11 +27,11 @@ class ChessTest : public MinigameTest {
     void SetUp() override {
         MinigameTest::SetUp();
         mgfix::WriteChessImages(DataPath(""));
-        savedWhite = g_WhiteTexture;
-        g_WhiteTexture = FindOrAddPlainTexture("white01.png");
+        savedWhite = g_TextureIds.TexWhite01;
+        g_TextureIds.TexWhite01 = FindOrAddPlainTexture("white01.png");
     }
     void TearDown() override {
-        g_WhiteTexture = savedWhite;
+        g_TextureIds.TexWhite01 = savedWhite;
         MinigameTest::TearDown();
     }
 
@@ -204,7 +205,7 @@ TEST_F(ChessTest, TheCloneCarriesTheKnightAndRestartPutsItBack) {
     EXPECT_EQ(chess.moveTime, game->moveTime);
     EXPECT_EQ(chess.knightPosition.x, game->knightPosition.x);
     EXPECT_EQ(chess.hintPeriod, 45.0f);
-    EXPECT_EQ(chess.GetImageId(2), g_WhiteTexture);
+    EXPECT_EQ(chess.GetImageId(2), g_TextureIds.TexWhite01);
     chess.Restart();
     EXPECT_EQ(chess.knightSquare, 63);
     EXPECT_EQ(chess.targetSquare, -1);
