@@ -30,20 +30,31 @@ int32_t Animation(AnimationManager& animations, const char* name) {
     return handle >= 0 ? handle : animations.AddSpriteSheetAnimation(name, 1, 0, -1, 2, 1, 0, 0);
 }
 
+int32_t AlphaId(TextureManager& textures, const char* name) {
+    const int32_t handle = textures.FindByName(name);
+    return handle >= 0 ? handle : textures.AddAlphaTexture(name, 1, 0, -1, nullptr, 0, 0, nullptr, 0);
+}
+
+int32_t PlainId(TextureManager& textures, const char* name) {
+    const int32_t handle = textures.FindByName(name);
+    return handle >= 0 ? handle : textures.AddTexture(name, 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 0, 0);
+}
+
 }  // namespace
+
+int32_t FindOrAddAlphaTexture(const char* name) {
+    return g_Application != nullptr ? AlphaId(g_Application->GetTextureManager(), name) : -1;
+}
+
+int32_t FindOrAddPlainTexture(const char* name) {
+    return g_Application != nullptr ? PlainId(g_Application->GetTextureManager(), name) : -1;
+}
 
 int32_t RegisterMinigameHudAssets() {
     if (g_Application == nullptr) return kStatusOk;
     TextureManager& textures = g_Application->GetTextureManager();
-    for (int32_t i = 0; i < kHudImageCount; ++i) {
-        const char* name = kMinigameHudImageNames[i];
-        int32_t handle = textures.FindByName(name);
-        if (handle < 0) handle = textures.AddAlphaTexture(name, 1, 0, -1, nullptr, 0, 0, nullptr, 0);
-        g_MinigameHudTextures[i] = handle;
-    }
-    g_BlackOverlayTexture = textures.FindByName("black01.png");
-    if (g_BlackOverlayTexture < 0)
-        g_BlackOverlayTexture = textures.AddTexture("black01.png", 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 0, 0);
+    for (int32_t i = 0; i < kHudImageCount; ++i) g_MinigameHudTextures[i] = AlphaId(textures, kMinigameHudImageNames[i]);
+    g_BlackOverlayTexture = PlainId(textures, "black01.png");
     AnimationManager& animations = g_Application->GetAnimationManager();
     g_HintRechargeAnimation = Animation(animations, "data\\Interface_Test_1\\small_03_disabled.png");
     g_SolvedEffectAnimation = Animation(animations, "data\\effect\\mg_effect.png");

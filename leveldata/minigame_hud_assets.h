@@ -31,5 +31,10 @@ extern int32_t g_HintRechargeAnimation;
 extern int32_t g_SolvedEffectAnimation;
 extern int32_t g_BlackOverlayTexture;
 
+// The id of the picture of the name, registered when absent as a plain (opaque) texture or as an
+// alpha texture of one level; -1 without an application.
+int32_t FindOrAddPlainTexture(const char* name);
+int32_t FindOrAddAlphaTexture(const char* name);
+
 // Registers every id above that is not registered yet (by name); 0.
 int32_t RegisterMinigameHudAssets();

@@ -341,7 +341,7 @@ void Minigame::DrawShellTop(float alpha, float fraction, gfx::Device* device) {
 
 // ---- Hint sparkles ----------------------------------------------------------------------------
 
-void Minigame::AddHintSparkle(float x, float y, float size, float life) {
+void Minigame::AddHintSparkle(float x, float y, float size, float life, float driftX) {
     auto sparkle = std::make_unique<SparkleEffect>(x, y, 0.0f, size, 1);
     sparkle->Animation = g_SparkleAnimation;
     sparkle->AlphaBlended = 0;
@@ -349,6 +349,7 @@ void Minigame::AddHintSparkle(float x, float y, float size, float life) {
     sparkle->SizeScaleRate = -sparkle->SizeScaleRate;
     sparkle->SizeScale = 0.55f + RandomFloat(0.7f);
     sparkle->Life = life;
+    sparkle->Velocity.x += driftX;
     minigame_world::AddEffect(std::move(sparkle));
 }
 

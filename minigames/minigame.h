@@ -206,8 +206,9 @@ class Minigame : public LevelMinigame {
 
     // ---- Hint sparkles --------------------------------------------------------------------------
     // A shrinking additive sparkle of "flare06.jpg" at the screen point, handed to the world;
-    // `life` is where its life starts.
-    static void AddHintSparkle(float x, float y, float size = 15.0f, float life = 0.0f);
+    // `life` is where its life starts; `driftX` pixels per second are added to the x of its
+    // drift.
+    static void AddHintSparkle(float x, float y, float size = 15.0f, float life = 0.0f, float driftX = 0.0f);
     // RoundToNearest (30 x area / 8100), at least 6.
     static int32_t HintSparkleCount(float area);
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "minigames/arrows_minigame.h"
+#include "minigames/chess_minigame.h"
 #include "minigames/chest_minigame.h"
 #include "minigames/course_minigame.h"
 #include "minigames/crosses_minigame.h"
@@ -11,8 +13,10 @@
 #include "minigames/minigame.h"
 #include "minigames/paper_minigame.h"
 #include "minigames/puzzle_minigame.h"
+#include "minigames/shield_minigame.h"
 #include "minigames/skulls_minigame.h"
 #include "minigames/supplies_minigame.h"
+#include "minigames/swords_minigame.h"
 #include "minigames/test_minigame.h"
 #include "minigames/wires_minigame.h"
 #include "platform/cp1251.h"
@@ -166,22 +170,22 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Shield:
-            return nullptr;
+            return std::make_unique<ShieldMinigame>(title, argument);
 
         case C::Arrows:
-            return nullptr;
+            return std::make_unique<ArrowsMinigame>(title);
 
         case C::Paper:
             return std::make_unique<PaperMinigame>(title);
 
         case C::Chess:
-            return nullptr;
+            return std::make_unique<ChessMinigame>(title);
 
         case C::Letter:
             return std::make_unique<LetterMinigame>(title);
 
         case C::Swords:
-            return nullptr;
+            return std::make_unique<SwordsMinigame>(title);
 
         case C::SwapTiles:
             return nullptr;
