@@ -129,7 +129,7 @@ void ScreenWorld::SetMinigameReplay(int32_t flag) {
 
 const char* ScreenWorld::GetActiveMinigameTitle() const {
     const LevelMinigame* minigame = g_GameWorld != nullptr ? g_GameWorld->GetActiveMinigame() : nullptr;
-    return minigame != nullptr ? minigame->Title.c_str() : nullptr;
+    return minigame != nullptr ? minigame->title.c_str() : nullptr;
 }
 
 int32_t ScreenWorld::StartMinigameReplay(const char* /*title*/) {
@@ -139,7 +139,7 @@ int32_t ScreenWorld::StartMinigameReplay(const char* /*title*/) {
 void ScreenWorld::ClearHintTimers() {
     if (g_GameWorld == nullptr) return;
     g_GameWorld->hintRechargeRemaining = 0.0f;
-    if (LevelMinigame* minigame = g_GameWorld->GetActiveMinigame()) minigame->HintCooldown = 0.0f;
+    if (LevelMinigame* minigame = g_GameWorld->GetActiveMinigame()) minigame->hintCooldown = 0.0f;
 }
 
 void ScreenWorld::ResetHintReminders() {

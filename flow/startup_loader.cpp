@@ -16,6 +16,7 @@
 #include "gui/panel.h"
 #include "gui/progress_bar.h"
 #include "gui/scroll_bar.h"
+#include "leveldata/minigame_hud_assets.h"
 #include "image/font_manager.h"
 #include "sound/sound_system.h"
 
@@ -63,6 +64,7 @@ int32_t RunStartupStage(int32_t /*reserved*/) {
     switch (g_StartupStage) {
         case 4:
             CreateReloadPanel(*app);
+            RegisterMinigameHudAssets();
             ShowLoadingPanel2(0.0f);
             break;
         case 9:

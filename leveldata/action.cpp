@@ -305,7 +305,7 @@ void Action::RunMinigamePart() {
     if (minigame == nullptr) return;
     if (MinigameVerb == "OPEN") {
         minigame->Open();
-        if (minigame->State == 1) {
+        if (minigame->state == 1) {
             world->ClearHintPointers();
             float remaining = 0.0f;
             float period = 0.0f;
@@ -314,7 +314,7 @@ void Action::RunMinigamePart() {
         }
     } else if (MinigameVerb == "CLOSE") {
         minigame->Close();
-        if (minigame->State == 3) world->ClearHintPointers();
+        if (minigame->state == 3) world->ClearHintPointers();
     }
 }
 

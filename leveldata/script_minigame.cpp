@@ -1,24 +1,27 @@
 #include "leveldata/script_minigame.h"
 
 int32_t ScriptMinigame::Open() {
-    if (State == 0) {
-        State = 1;
-        Alpha = 0.0f;
-        Progress = 0.0f;
-        Visible = 1;
+    if (state == 0) {
+        state = 1;
+        alpha = 0.0f;
+        fadeProgress = 0.0f;
+        visible = 1;
     }
     return 0;
 }
 
 int32_t ScriptMinigame::Close() {
-    if (State == 1 || State == 2) {
-        if (State == 2) Alpha = 1.0f;
-        State = 3;
-        Visible = 1;
+    if (state == 1 || state == 2) {
+        if (state == 2) {
+            alpha = 1.0f;
+            fadeProgress = 1.0f;
+        }
+        state = 3;
+        visible = 1;
     }
     return 0;
 }
 
 void ScriptMinigame::SyncHintCooldown(float remaining, float period) {
-    HintCooldown = period >= 0.00001f ? remaining * HintPeriod / period : HintPeriod;
+    hintCooldown = period > 0.00001f ? remaining * hintPeriod / period : hintPeriod;
 }

@@ -15,22 +15,26 @@ class ScriptMinigame {
 
     // When closed: opening, alpha and progress 0, shown.
     virtual int32_t Open();
-    // From opening or running: closing, shown; from running the fade starts at 1.
+    // From opening: closing, shown, the fade going back from where it stands; from running:
+    // closing with alpha and progress 1. Nothing when closed or closing.
     virtual int32_t Close();
-    int32_t IsClosed() const { return State == 0 ? 1 : 0; }
+    int32_t IsClosed() const { return state == 0 ? 1 : 0; }
     // The own hint cooldown takes the same share of the own period as `remaining` of `period`;
-    // the full own period when `period` is about 0.
+    // the full own period when `period` is not above 0.00001.
     virtual void SyncHintCooldown(float remaining, float period);
 
     // 0 closed, 1 opening, 2 running, 3 closing.
-    int32_t State = 0;
-    // Set while the mini-game is shown.
-    int32_t Visible = 0;
-    int32_t Solved = 0;
-    float Alpha = 0.0f;
-    float Progress = 0.0f;
-    float HintCooldown = 0.0f;
-    float HintPeriod = 0.0f;
-    // The Russian title (Windows-1251): display name, save key and script name at once.
-    std::string Title;
+    int32_t state = 0;
+    // The opacity the mini-game draws with, and the fade that drives it.
+    float alpha = 0.0f;
+    float fadeProgress = 0.0f;
+    // The Russian title (Windows-1251): display name, save key and script name at once; empty
+    // for none.
+    std::string title;
+    // Set while opening, running and closing.
+    int32_t visible = 0;
+    int32_t solved = 0;
+    // Seconds until the own hint can be used again, and the cooldown a use starts.
+    float hintCooldown = 0.0f;
+    float hintPeriod = 30.0f;
 };

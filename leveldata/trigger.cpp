@@ -223,11 +223,11 @@ int32_t Condition::EvaluateClause() const {
         result = minigame != nullptr;
         if (result && !MinigameVerb.empty()) {
             if (MinigameVerb == "IS_DONE") {
-                result = minigame->Solved != 0;
+                result = minigame->solved != 0;
             } else if (MinigameVerb == "IS_DISAPPEAR") {
                 result = minigame->IsClosed() != 0;
             } else if (MinigameVerb == "IS_ACTIVE") {
-                result = minigame->Visible != 0;
+                result = minigame->visible != 0;
             } else {
                 result = false;
             }

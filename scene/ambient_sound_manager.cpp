@@ -319,13 +319,13 @@ int32_t GearSound(int32_t index) {
 template <typename Wishes>
 void WantMinigameSounds(const LevelMinigame& minigame, bool replay, Wishes& wanted) {
     if (g_GameWorld == nullptr || !g_GameWorld->balloons.empty()) return;
-    if (minigame.State != 2 || minigame.Title.empty()) return;
-    if (minigame.Title == std::string_view("Остров. Проложить курс"_cp1251)) {
+    if (minigame.state != 2 || minigame.title.empty()) return;
+    if (minigame.title == std::string_view("Остров. Проложить курс"_cp1251)) {
         const int32_t phase = minigame.GetCoursePhase();
         if (phase == 1 || phase == 3) wanted.push_back({Id(kSoundCourseWind1), MousePosition()});
         return;
     }
-    if (minigame.Title != std::string_view("Айвенго. Шестеренки"_cp1251)) return;
+    if (minigame.title != std::string_view("Айвенго. Шестеренки"_cp1251)) return;
     wanted.push_back({Id(kSoundMgGears0), replay ? Vector3() : MousePosition()});
     const std::vector<GearPeg>* pegs = minigame.GetGearPegs();
     const std::vector<Gear>* gears = minigame.GetGears();

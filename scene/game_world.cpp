@@ -64,14 +64,14 @@ LevelMinigame* GameWorld::GetActiveMinigame() const {
     const Level* level = GetCurrentLevel();
     if (level == nullptr) return nullptr;
     for (const auto& minigame : level->Minigames) {
-        if (minigame != nullptr && minigame->Visible != 0) return minigame.get();
+        if (minigame != nullptr && minigame->visible != 0) return minigame.get();
     }
     return nullptr;
 }
 
 int32_t GameWorld::GetActiveMinigameVisible() const {
     const LevelMinigame* minigame = GetActiveMinigame();
-    return minigame != nullptr ? minigame->Visible : -1;
+    return minigame != nullptr ? minigame->visible : -1;
 }
 
 Level* GameWorld::GetCurrentLevel() const {
@@ -269,7 +269,7 @@ ScriptMinigame* GameWorld::FindMinigame(const char* name) const {
     const Level* level = GetCurrentLevel();
     if (level == nullptr) return nullptr;
     for (const auto& minigame : level->Minigames) {
-        if (minigame != nullptr && minigame->Title == name) return minigame.get();
+        if (minigame != nullptr && minigame->title == name) return minigame.get();
     }
     return nullptr;
 }

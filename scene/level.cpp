@@ -366,7 +366,7 @@ Trigger* Level::FindEvent(const char* name) const {
 LevelMinigame* Level::FindMinigame(const char* title) const {
     if (title == nullptr) return nullptr;
     for (const auto& minigame : Minigames) {
-        if (minigame->Title == title) return minigame.get();
+        if (minigame->title == title) return minigame.get();
     }
     for (const auto& minigame : Minigames) {
         if (LevelMinigame* inner = minigame->FindMinigame(title)) return inner;
@@ -376,7 +376,7 @@ LevelMinigame* Level::FindMinigame(const char* title) const {
 
 LevelMinigame* Level::GetActiveMinigame() const {
     for (const auto& minigame : Minigames) {
-        if (minigame->Visible != 0) return minigame.get();
+        if (minigame->visible != 0) return minigame.get();
     }
     return nullptr;
 }
@@ -558,7 +558,7 @@ int32_t Level::CreateMinigames() {
                 const std::string& title = action->MinigameName;
                 if (title.empty()) continue;
                 bool known = false;
-                for (const auto& minigame : Minigames) known = known || minigame->Title == title;
+                for (const auto& minigame : Minigames) known = known || minigame->title == title;
                 if (known || g_LevelServices == nullptr) continue;
                 if (auto minigame = g_LevelServices->CreateMinigame(title.c_str())) {
                     Minigames.push_back(std::move(minigame));

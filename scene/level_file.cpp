@@ -123,7 +123,7 @@ int32_t Level::LoadFrom(const uint8_t* data, size_t size, bool fromCopy) {
         FileReader peek(data + offset, static_cast<size_t>(reader.Remaining()));
         std::string title;
         LevelMinigame& minigame = *Minigames[static_cast<size_t>(i)];
-        ok = peek.ReadCountedString(title) && title == minigame.Title && minigame.Load(reader) == kStatusOk;
+        ok = peek.ReadCountedString(title) && title == minigame.title && minigame.Load(reader) == kStatusOk;
     }
 
     int32_t passes = 0;

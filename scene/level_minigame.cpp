@@ -7,19 +7,19 @@
 int32_t LevelMinigame::Save(FILE* file) const {
     if (file == nullptr) return kStatusFail;
     RecordWriter write(file);
-    return write(Title, State, CloseButtonShown, RulesButtonShown, Alpha, Progress, Visible, InputEnabled, Solved)
+    return write(title, state, closeShown, rulesShown, alpha, fadeProgress, visible, inputEnabled, solved)
                ? kStatusOk
                : kStatusFail;
 }
 
 int32_t LevelMinigame::Load(FileReader& reader) {
+    Reset();
     RecordReader read(reader);
-    const bool ok = read(Title, State, CloseButtonShown, RulesButtonShown, Alpha, Progress, Visible, InputEnabled,
-                         Solved);
-    State = 0;
-    Alpha = 0.0f;
-    Progress = 0.0f;
-    Visible = 0;
-    InputEnabled = 0;
-    return ok ? kStatusOk : kStatusFail;
+    read(title, state, closeShown, rulesShown, alpha, fadeProgress, visible, inputEnabled, solved);
+    state = 0;
+    alpha = 0.0f;
+    fadeProgress = 0.0f;
+    visible = 0;
+    inputEnabled = 0;
+    return kStatusOk;
 }

@@ -39,6 +39,10 @@ struct Gear {
     float Positions[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
 };
 
+namespace gfx {
+class Device;
+}
+
 class LevelMinigame : public ScriptMinigame {
   public:
     LevelMinigame() = default;
@@ -50,19 +54,36 @@ class LevelMinigame : public ScriptMinigame {
     virtual const std::vector<GearPeg>* GetGearPegs() const = 0;
     virtual const std::vector<Gear>* GetGears() const = 0;
 
-    // ---- What the level calls ------------------------------------------------------------------
-    // The base record of the level file (title, state, close and rules buttons, fade alpha and
-    // progress, visible, input, solved); a class writes its own fields after it. 0, or
-    // kStatusFail for a null file or a failed write.
+    // ---- What the level and the world call -----------------------------------------------------
+    // A fresh board; 0.
+    virtual int32_t Restart() { return 0; }
+    // The own hint: 0 or more when the mini-game took it, negative to let the world give the
+    // scene hint.
+    virtual int32_t UseHint() { return 0; }
+    // 1 when the mini-game gives its own hints.
+    virtual int32_t HasOwnHint() { return 1; }
+    // Back to the constructed state (the skip bar label and the hint period stay); 0.
+    virtual int32_t Reset() = 0;
+    // The state record of the level file: title, state, close and rules buttons, alpha, fade
+    // progress, visible, input, solved. kStatusFail for a null file or a failed write.
     virtual int32_t Save(FILE* file) const;
-    // Reads the base record and leaves the mini-game closed (state, alpha, progress, visible and
-    // input 0; the solved flag read is kept). kStatusFail when the record does not fit.
+    // Reset, then the record; the mini-game is left closed (state, alpha, progress, visible and
+    // input 0) with the title, button flags and solved flag read. A title count of 0 or less
+    // gives no title; one past the bytes left ends the record, the fields after it keeping their
+    // Reset values. 0.
     virtual int32_t Load(FileReader& reader);
     // A copy for the world's working copy; null when the class makes none.
     virtual std::unique_ptr<LevelMinigame> Clone() const { return nullptr; }
     virtual int32_t LoadResources() { return 0; }
     virtual int32_t ReleaseResources() { return 0; }
+    // ReleaseResources, then LoadResources; the latter's result.
+    virtual int32_t ReloadResources() {
+        ReleaseResources();
+        return LoadResources();
+    }
     virtual int32_t Update(float /*dt*/, SceneObject** /*hover*/, SceneObject** /*highlight*/) { return 0; }
+    // Draws the mini-game over the level at the level's alpha; kStatusFail without a device.
+    virtual int32_t Draw(float /*alpha*/, gfx::Device* /*device*/) { return 0; }
     virtual int32_t OnMouseMove(int32_t /*x*/, int32_t /*y*/) { return 0; }
     // Nonzero when the press was used.
     virtual int32_t OnMouseDown(int32_t /*x*/, int32_t /*y*/, int32_t /*button*/, SceneObject** /*hover*/,
@@ -74,10 +95,11 @@ class LevelMinigame : public ScriptMinigame {
     virtual LevelMinigame* FindMinigame(const char* /*title*/) const { return nullptr; }
     virtual SceneObject* FindSceneObject(const char* /*name*/) const { return nullptr; }
 
-    // 1 while the skip bar is shown; the drawn cursor then stays even during a click penalty.
-    int32_t skipBarShown = 0;
-    int32_t CloseButtonShown = 0;
-    int32_t RulesButtonShown = 0;
-    // 1 while fully open and taking input.
-    int32_t InputEnabled = 0;
+    // 1 while the skip bar is offered; the drawn cursor then stays even during a click penalty.
+    int32_t skipBarShown = 1;
+    // The close and rules buttons offered.
+    int32_t closeShown = 1;
+    int32_t rulesShown = 0;
+    // 1 only while running.
+    int32_t inputEnabled = 0;
 };

@@ -187,8 +187,8 @@ class ScriptTest : public FindListTest {
         FileReader listReader(listBytes.data(), listBytes.size());
         world.targetObjects.back()->Load(listReader);
         world.minigames.push_back(std::make_unique<ScriptMinigame>());
-        world.minigames.back()->Title = "MG";
-        world.minigames.back()->HintPeriod = 10.0f;
+        world.minigames.back()->title = "MG";
+        world.minigames.back()->hintPeriod = 10.0f;
         world.hintRemaining = 3.0f;
         world.hintPeriod = 6.0f;
         world.screenAngles = {Vector3(10, 20, 0), Vector3(30, 40, 0)};
@@ -319,7 +319,7 @@ TEST_F(ScriptTest, ConditionEvaluationTable) {
     Object("door")->GetCurrentState()->Visible = 1;
     screens.tutorials.push_back({"tut", 0});
     screens.tutorials.push_back({"tutDone", 1});
-    world.minigames[0]->Visible = 1;
+    world.minigames[0]->visible = 1;
     world.targetObjects[0]->Active = 1;
     struct Case {
         const char* what;
@@ -598,21 +598,21 @@ TEST_F(VerbTable, EveryVerbActsOnTheWorldTheScreensAndTheMiniGames) {
          }),
          {"clear-hint-pointers"},
          [](V& t) {
-             EXPECT_EQ(t.world.minigames[0]->State, 1);
-             EXPECT_EQ(t.world.minigames[0]->Visible, 1);
-             EXPECT_FLOAT_EQ(t.world.minigames[0]->HintCooldown, 5.0f);  // 3 of 6 s, of its own 10 s
+             EXPECT_EQ(t.world.minigames[0]->state, 1);
+             EXPECT_EQ(t.world.minigames[0]->visible, 1);
+             EXPECT_FLOAT_EQ(t.world.minigames[0]->hintCooldown, 5.0f);  // 3 of 6 s, of its own 10 s
          }},
         {"mini-game CLOSE while closed", act([](ActionDesc& a) {
              a.minigameName = "MG";
              a.minigameVerb = "CLOSE";
          }),
-         {}, [](V& t) { EXPECT_EQ(t.world.minigames[0]->State, 0); }},
+         {}, [](V& t) { EXPECT_EQ(t.world.minigames[0]->state, 0); }},
         {"mini-game CLOSE while running", act([](ActionDesc& a) {
              a.minigameName = "MG";
              a.minigameVerb = "CLOSE";
          }),
-         {"clear-hint-pointers"}, [](V& t) { EXPECT_EQ(t.world.minigames[0]->State, 3); },
-         [](V& t) { t.world.minigames[0]->State = 2; }},
+         {"clear-hint-pointers"}, [](V& t) { EXPECT_EQ(t.world.minigames[0]->state, 3); },
+         [](V& t) { t.world.minigames[0]->state = 2; }},
         {"ACTIVE_MINIGAME is looked up by the world", act([](ActionDesc& a) {
              a.minigameName = "ACTIVE_MINIGAME";
              a.minigameVerb = "OPEN";

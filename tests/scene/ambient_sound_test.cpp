@@ -21,6 +21,7 @@ class StandInMinigame : public LevelMinigame {
     int32_t GetCoursePhase() const override { return coursePhase; }
     const std::vector<GearPeg>* GetGearPegs() const override { return gearsBoard ? &pegs : nullptr; }
     const std::vector<Gear>* GetGears() const override { return gearsBoard ? &gears : nullptr; }
+    int32_t Reset() override { return 0; }
 
     int32_t coursePhase = -1;
     bool gearsBoard = false;
@@ -31,9 +32,9 @@ class StandInMinigame : public LevelMinigame {
 // The gears mini-game ("Айвенго. Шестеренки"), running and shown.
 std::unique_ptr<StandInMinigame> GearsGame() {
     auto game = std::make_unique<StandInMinigame>();
-    game->Title = "Айвенго. Шестеренки"_cp1251;
-    game->State = 2;
-    game->Visible = 1;
+    game->title = "Айвенго. Шестеренки"_cp1251;
+    game->state = 2;
+    game->visible = 1;
     game->gearsBoard = true;
     return game;
 }
@@ -341,9 +342,9 @@ TEST_F(AmbientTest, ComicsEndingPlaysTheLoveThemeAndTheCourseWindBlowsInItsPhase
     Close(comics);
 
     auto course = std::make_unique<StandInMinigame>();
-    course->Title = "Остров. Проложить курс"_cp1251;
-    course->State = 2;
-    course->Visible = 1;
+    course->title = "Остров. Проложить курс"_cp1251;
+    course->state = 2;
+    course->visible = 1;
     StandInMinigame* game = course.get();
     CurrentLevel().Minigames.push_back(std::move(course));
     OpenScene(2, "Остров Сокровищ. Таверна"_cp1251);
@@ -353,7 +354,7 @@ TEST_F(AmbientTest, ComicsEndingPlaysTheLoveThemeAndTheCourseWindBlowsInItsPhase
         Frame();
         EXPECT_EQ(Sound("course_wind1") != nullptr, phase == 1 || phase == 3) << phase;
     }
-    game->State = 1;  // not running
+    game->state = 1;  // not running
     manager->StopAll();
     game->coursePhase = 1;
     Frame();
@@ -430,7 +431,7 @@ TEST_F(AmbientTest, TurningGearsEachGetTheirSoundAtTheirPeg) {
 
 TEST_F(AmbientTest, ReplayOfTheGearsPlaysTheThemeAndPutsTheBoardSoundAtTheOrigin) {
     auto gears = GearsGame();
-    gears->Visible = 0;
+    gears->visible = 0;
     gears->pegs = {{10.0f, 20.0f}};
     Gear gear;
     gear.Index = 7;

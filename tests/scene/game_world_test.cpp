@@ -63,6 +63,7 @@ class PlainMinigame : public LevelMinigame {
     int32_t GetCoursePhase() const override { return -1; }
     const std::vector<GearPeg>* GetGearPegs() const override { return nullptr; }
     const std::vector<Gear>* GetGears() const override { return nullptr; }
+    int32_t Reset() override { return 0; }
 };
 
 TEST_F(WorldTest, TheWorldIsTheLevelDatasServicesWhileItLives) {
@@ -153,7 +154,7 @@ TEST_F(WorldTest, LevelQueriesAnswerForTheCurrentLevelOnly) {
     auto hidden = std::make_unique<PlainMinigame>();
     CurrentLevel().Minigames.push_back(std::move(hidden));
     EXPECT_EQ(world.GetActiveMinigameVisible(), -1) << "a hidden mini-game is not active";
-    CurrentLevel().Minigames.back()->Visible = 1;
+    CurrentLevel().Minigames.back()->visible = 1;
     EXPECT_EQ(world.GetActiveMinigameVisible(), 1);
     // In replay mode the replayed mini-game is the active one, shown or not.
     world.replayMinigame = std::make_unique<PlainMinigame>();
@@ -242,11 +243,11 @@ TEST_F(WorldTest, EventsOfTheCurrentLevelFireByNameWithTheirSourceAndMiniGamesAr
     CurrentLevel().Triggers.clear();
 
     auto minigame = std::make_unique<PlainMinigame>();
-    minigame->Title = "Puzzle";
+    minigame->title = "Puzzle";
     CurrentLevel().Minigames.push_back(std::move(minigame));
     EXPECT_EQ(world.FindMinigame("Puzzle"), CurrentLevel().Minigames[0].get());
     EXPECT_EQ(world.FindMinigame("ACTIVE_MINIGAME"), nullptr);  // none shown
-    CurrentLevel().Minigames[0]->Visible = 1;
+    CurrentLevel().Minigames[0]->visible = 1;
     EXPECT_EQ(world.FindMinigame("ACTIVE_MINIGAME"), CurrentLevel().Minigames[0].get());
     EXPECT_EQ(world.FindMinigame("Other"), nullptr);
     CurrentLevel().Events.clear();

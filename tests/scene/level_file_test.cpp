@@ -148,13 +148,13 @@ TEST_F(LevelFileTest, AWholeSceneLoadsSortedLinkedAndWithItsMinigames) {
 
     // The mini-games in the order of first mention in the sorted triggers, each left closed.
     ASSERT_EQ(level.Minigames.size(), 2u);
-    EXPECT_EQ(level.Minigames[0]->Title, "Course");
-    EXPECT_EQ(level.Minigames[1]->Title, "Gears");
+    EXPECT_EQ(level.Minigames[0]->title, "Course");
+    EXPECT_EQ(level.Minigames[1]->title, "Gears");
     EXPECT_EQ(services.Count("create:Gears"), 1u);
-    EXPECT_EQ(level.Minigames[0]->Solved, 1);
-    EXPECT_EQ(level.Minigames[0]->State, 0);
-    EXPECT_EQ(level.Minigames[0]->Visible, 0);
-    EXPECT_EQ(level.Minigames[1]->Solved, 0);
+    EXPECT_EQ(level.Minigames[0]->solved, 1);
+    EXPECT_EQ(level.Minigames[0]->state, 0);
+    EXPECT_EQ(level.Minigames[0]->visible, 0);
+    EXPECT_EQ(level.Minigames[1]->solved, 0);
 
     EXPECT_EQ(level.Objects[0]->States[0]->ScreenIndex, 4);
     EXPECT_EQ(level.Objects[0]->States[1]->ScreenIndex, 5);
@@ -226,7 +226,7 @@ TEST_F(LevelFileTest, AFileEndingAfterTheMinigameRecordsLoads) {
     WriteShipped(desc);
     Level level("hall");
     ASSERT_EQ(level.Load(nullptr), kStatusOk);
-    EXPECT_EQ(level.Minigames[0]->Solved, 1);
+    EXPECT_EQ(level.Minigames[0]->solved, 1);
     for (const auto& object : level.Objects) {
         for (const auto& state : object->States) EXPECT_EQ(state->ScreenIndex, 0) << object->Name;
     }
@@ -288,9 +288,9 @@ TEST_F(LevelFileTest, AMismatchedMinigameTitleStopsTheMinigameRecordsAndTheSecon
         Level level("hall");
         ASSERT_EQ(level.Load(nullptr), kStatusOk) << c.what;
         ASSERT_EQ(level.Minigames.size(), 2u) << c.what;
-        EXPECT_EQ(level.Minigames[0]->Title, "Course") << c.what;
-        EXPECT_EQ(level.Minigames[1]->Title, "Gears") << c.what;
-        EXPECT_EQ(level.Minigames[1]->Solved, c.secondSolved) << c.what;
+        EXPECT_EQ(level.Minigames[0]->title, "Course") << c.what;
+        EXPECT_EQ(level.Minigames[1]->title, "Gears") << c.what;
+        EXPECT_EQ(level.Minigames[1]->solved, c.secondSolved) << c.what;
         EXPECT_EQ(level.Objects[0]->States[0]->ScreenIndex, 0) << c.what << ": no second pass";
     }
 }
@@ -343,7 +343,7 @@ TEST_F(LevelFileTest, SavingUnderAProfileWritesItsCopyAndReadsBackEqual) {
     ASSERT_EQ(again.Load("P"), kStatusOk);
     EXPECT_EQ(Bytes(again), Bytes(level));
     EXPECT_EQ(ReadAll(folders->UserDataFolder() / "%50_hall.lvl"), Bytes(level));
-    EXPECT_EQ(again.Minigames[0]->Solved, 1);
+    EXPECT_EQ(again.Minigames[0]->solved, 1);
     EXPECT_EQ(again.Objects[0]->States[1]->ScreenIndex, 5);
 
     // A level without a name is saved under the unnamed one, with the profile's stem.

@@ -237,7 +237,7 @@ TEST_F(LevelModelTest, ACloneSurvivesDeletingItsSource) {
     source->Screens.push_back(std::make_unique<LevelScreen>());
     source->Screens[0]->Picture = "view.png";
     auto minigame = std::make_unique<StandInLevelMinigame>();
-    minigame->Title = "Gears";
+    minigame->title = "Gears";
     source->Minigames.push_back(std::move(minigame));
     source->CurrentScreen = 0;
     source->Done = 1;
@@ -256,7 +256,7 @@ TEST_F(LevelModelTest, ACloneSurvivesDeletingItsSource) {
     EXPECT_EQ(copy->Objects[1]->Parent, nullptr) << "not linked until put back into use";
     EXPECT_EQ(copy->Triggers[0]->Name, "t");
     EXPECT_EQ(copy->Screens[0]->Picture, "view.png");
-    EXPECT_EQ(copy->Minigames[0]->Title, "Gears");
+    EXPECT_EQ(copy->Minigames[0]->title, "Gears");
     EXPECT_EQ(copy->startUpEffect, nullptr);
     EXPECT_TRUE(copy->Effects().empty());
     copy->LinkObjectHierarchy();

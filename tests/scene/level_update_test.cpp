@@ -482,7 +482,7 @@ TEST_F(LevelPickingTest, TheTutorialProbeNamesItsObjectsAndLeavesNoClick) {
 TEST_F(LevelPickingTest, AMinigameThatTakesThePressRecordsItsTarget) {
     SceneObject* lamp = AddObject("lamp", {"off"});
     auto minigame = std::make_unique<StandInLevelMinigame>();
-    minigame->Visible = 1;
+    minigame->visible = 1;
     minigame->takesPress = 1;
     minigame->pressTarget = lamp;
     StandInLevelMinigame* game = minigame.get();

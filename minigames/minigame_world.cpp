@@ -1,0 +1,72 @@
+#include "minigames/minigame_world.h"
+
+#include "scene/game_world.h"
+#include "scene/level.h"
+#include "scene/level_minigame.h"
+#include "scene/scene_effect.h"
+
+namespace minigame_world {
+
+void UseHint() {
+    if (g_GameWorld == nullptr || g_GameWorld->hintRechargeRemaining > 0.0f) return;
+    LevelMinigame* active = g_GameWorld->GetActiveMinigame();
+    if (active != nullptr && active->UseHint() >= 0) return;
+}
+
+void SetHintReady() {
+    if (g_GameWorld == nullptr) return;
+    g_GameWorld->hintRechargeRemaining = 0.0f;
+}
+
+void SetHintRechargeProgress(float remaining, float total) {
+    if (g_GameWorld == nullptr) return;
+    const float own = g_GameWorld->hintRechargePeriod;
+    g_GameWorld->hintRechargeRemaining = total > 0.00001f ? remaining * own / total : own;
+}
+
+float HintRechargeTimer() {
+    return g_GameWorld != nullptr ? g_GameWorld->hintRechargeRemaining : 0.0f;
+}
+
+float HintRechargeDuration() {
+    return g_GameWorld != nullptr ? g_GameWorld->hintRechargePeriod : 0.0f;
+}
+
+float HintFlashPhase() {
+    return 0.0f;
+}
+
+void CountHintRechargeDown(float dt) {
+    if (g_GameWorld == nullptr) return;
+    const float before = g_GameWorld->hintRechargeRemaining;
+    g_GameWorld->hintRechargeRemaining -= dt;
+    if (g_GameWorld->hintRechargeRemaining > 0.0f) {
+        g_GameWorld->idleTime = 0.0f;
+    } else {
+        g_GameWorld->hintRechargeRemaining = 0.0f;
+        if (before > 0.0f) SetHintReady();
+    }
+}
+
+void ClearHintPointers() {
+    if (g_GameWorld != nullptr) g_GameWorld->ClearHintPointers();
+}
+
+void ShowHeroText(const char* text) {
+    if (g_GameWorld != nullptr && text != nullptr) g_GameWorld->SetHeroText(text);
+}
+
+void AddEffect(std::unique_ptr<SceneEffect> effect) {
+    if (g_GameWorld != nullptr) g_GameWorld->AddEffect(std::move(effect));
+}
+
+bool IsReplay() {
+    return g_GameWorld != nullptr && g_GameWorld->IsMinigameReplay() != 0;
+}
+
+Level* FindLevel(const char* name) {
+    if (g_GameWorld == nullptr || name == nullptr) return nullptr;
+    return dynamic_cast<Level*>(g_GameWorld->FindLevel(name));
+}
+
+}  // namespace minigame_world
