@@ -3,7 +3,11 @@
 #include <cstring>
 
 #include "minigames/chest_minigame.h"
+#include "minigames/gears_minigame.h"
 #include "minigames/minigame.h"
+#include "minigames/pipes_minigame.h"
+#include "minigames/round_puzzle_minigame.h"
+#include "minigames/safe_minigame.h"
 #include "minigames/test_minigame.h"
 #include "platform/cp1251.h"
 
@@ -150,10 +154,10 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Pipes:
-            return nullptr;
+            return std::make_unique<PipesMinigame>(title, argument);
 
         case C::Gears:
-            return nullptr;
+            return std::make_unique<GearsMinigame>(title);
 
         case C::Shield:
             return nullptr;
@@ -177,13 +181,13 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::RoundPuzzle:
-            return nullptr;
+            return std::make_unique<RoundPuzzleMinigame>(title);
 
         case C::Picture:
             return nullptr;
 
         case C::Safe:
-            return nullptr;
+            return std::make_unique<SafeMinigame>(title);
 
         case C::Chemistry:
             return nullptr;

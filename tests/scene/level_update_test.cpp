@@ -178,7 +178,7 @@ TEST_F(LevelUpdateTest, TheTutorialStepHoldsObjectsAndTheTriggerPass) {
     CurrentLevel().TargetObjects.push_back(std::move(list));
     CurrentLevel().LayoutFindListPanels();
     auto minigame = std::make_unique<StandInLevelMinigame>();
-    minigame->Visible = 1;
+    minigame->visible = 1;
     StandInLevelMinigame* game = minigame.get();
     CurrentLevel().Minigames.push_back(std::move(minigame));
     services.tutorial = "Туториал14"_cp1251.str();
@@ -366,7 +366,7 @@ TEST_F(LevelPickingTest, TheHoverPickFollowsTheCursorEachFrame) {
         SCOPED_TRACE(c.what);
         if (c.minigame) {
             auto minigame = std::make_unique<StandInLevelMinigame>();
-            minigame->Visible = 1;
+            minigame->visible = 1;
             level.Minigames.push_back(std::move(minigame));
         }
         services.balloons = c.balloons;
