@@ -12,20 +12,15 @@
 #include "flow/screen_manager.h"
 #include "gui/gui_manager.h"
 #include "gui/scroll_bar.h"
+#include "scene/game_world.h"
 
 namespace {
 
-constexpr const char* kBookFiles[kBookCount] = {"nemo.tsf",    "romeo.tsf",      "treasure.tsf", "hamlet.tsf",
-                                                "ivanhoe.tsf", "musketeers.tsf", "holmes.tsf"};
 constexpr size_t kLevelBestRecordCount = 50;
 constexpr char kRetiredMark = '\x7F';
 
 ScreenWorld* World() {
     return g_ScreenManager != nullptr ? &g_ScreenManager->World() : nullptr;
-}
-
-const char* BookFile(int32_t chapter) {
-    return chapter >= 0 && chapter < kBookCount ? kBookFiles[chapter] : nullptr;
 }
 
 // Sets the slider without its change sound, then applies it as the slider's action would.
@@ -86,14 +81,14 @@ void Application::SaveProfileProgress(int32_t index) {
     const PlayerProfile* profile = GetProfile(index);
     ScreenWorld* world = World();
     if (profile == nullptr || profile->Name.empty() || world == nullptr) return;
-    if (const char* book = BookFile(profile->Chapter)) world->SaveProgress(book, profile->Name.c_str());
+    if (const char* book = BookFileName(profile->Chapter)) world->SaveProgress(book, profile->Name.c_str());
 }
 
 void Application::DeleteProfileProgress(int32_t index) {
     const PlayerProfile* profile = GetProfile(index);
     ScreenWorld* world = World();
     if (profile == nullptr || profile->Name.empty() || world == nullptr) return;
-    for (const char* book : kBookFiles) world->DeleteProgress(book, profile->Name.c_str());
+    for (int32_t book = 0; book < kBookCount; ++book) world->DeleteProgress(BookFileName(book), profile->Name.c_str());
 }
 
 void Application::DeleteProfile(int32_t index) {

@@ -14,8 +14,8 @@
 // The world keeps running beneath the screens through these; what the world does not offer
 // yet does nothing.
 
-int32_t ScreenWorld::Update(float /*step*/) {
-    return 0;
+int32_t ScreenWorld::Update(float step) {
+    return g_GameWorld != nullptr ? g_GameWorld->Update(step) : 0;
 }
 
 int32_t ScreenWorld::UpdateHud(float /*step*/) {
@@ -34,8 +34,8 @@ int32_t ScreenWorld::RenderOverlay(gfx::Device* /*device*/) {
     return 0;
 }
 
-int32_t ScreenWorld::OnKeyDown(uint16_t /*key*/) {
-    return 0;
+int32_t ScreenWorld::OnKeyDown(uint16_t key) {
+    return g_GameWorld != nullptr ? g_GameWorld->OnKeyDown(key) : 0;
 }
 
 int32_t ScreenWorld::OnKeyUp(uint16_t /*key*/) {
@@ -46,16 +46,16 @@ int32_t ScreenWorld::OnChar(uint8_t /*character*/) {
     return 0;
 }
 
-int32_t ScreenWorld::OnMouseDown(int32_t /*x*/, int32_t /*y*/, int32_t /*flags*/) {
-    return 0;
+int32_t ScreenWorld::OnMouseDown(int32_t x, int32_t y, int32_t button) {
+    return g_GameWorld != nullptr ? g_GameWorld->OnMouseDown(x, y, button) : 0;
 }
 
-int32_t ScreenWorld::OnMouseUp(int32_t /*x*/, int32_t /*y*/, int32_t /*flags*/) {
-    return 0;
+int32_t ScreenWorld::OnMouseUp(int32_t x, int32_t y, int32_t button) {
+    return g_GameWorld != nullptr ? g_GameWorld->OnMouseUp(x, y, button) : 0;
 }
 
-int32_t ScreenWorld::OnMouseMove(int32_t /*x*/, int32_t /*y*/, int32_t /*dx*/, int32_t /*dy*/) {
-    return 0;
+int32_t ScreenWorld::OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+    return g_GameWorld != nullptr ? g_GameWorld->OnMouseMove(x, y, dx, dy) : 0;
 }
 
 int32_t ScreenWorld::RefreshLayout() {
@@ -89,25 +89,27 @@ void ScreenWorld::DrawTransitionOpening(int32_t /*texture*/, float /*alpha*/, gf
 void ScreenWorld::DrawTransitionClosing(int32_t /*texture*/, float /*alpha*/, gfx::Device* /*device*/) {}
 
 void ScreenWorld::ClearMagnifier() {
-    if (g_GameWorld != nullptr) g_GameWorld->magnifierShown = 0;
+    if (g_GameWorld != nullptr) g_GameWorld->magnifierOn = 0;
 }
 
 void ScreenWorld::DropHeldItem() {
     if (g_GameWorld != nullptr) g_GameWorld->SetHeldItem(nullptr);
 }
 
-int32_t ScreenWorld::SaveProgress(const char* /*bookFile*/, const char* /*profileName*/) {
-    return 0;
+int32_t ScreenWorld::SaveProgress(const char* bookFile, const char* profileName) {
+    return g_GameWorld != nullptr ? g_GameWorld->SaveProgress(bookFile, profileName) : kStatusFail;
 }
 
-int32_t ScreenWorld::DeleteProgress(const char* /*bookFile*/, const char* /*profileName*/) {
-    return 0;
+int32_t ScreenWorld::DeleteProgress(const char* bookFile, const char* profileName) {
+    return g_GameWorld != nullptr ? g_GameWorld->DeleteProgress(bookFile, profileName) : 0;
 }
 
-void ScreenWorld::ClearProgressLoaded() {}
+void ScreenWorld::ClearProgressLoaded() {
+    if (g_GameWorld != nullptr) g_GameWorld->bookInPlay = 0;
+}
 
 int32_t ScreenWorld::AreAll2DLevelsDone() {
-    return 0;
+    return g_GameWorld != nullptr ? g_GameWorld->AreAll3DLevelsDone() : 0;
 }
 
 void ScreenWorld::StopAllSounds() {
@@ -124,7 +126,7 @@ int32_t ScreenWorld::IsMinigameReplay() const {
 }
 
 void ScreenWorld::SetMinigameReplay(int32_t flag) {
-    if (g_GameWorld != nullptr) g_GameWorld->minigameReplay = flag;
+    if (g_GameWorld != nullptr) g_GameWorld->SetMinigameReplay(flag);
 }
 
 const char* ScreenWorld::GetActiveMinigameTitle() const {
@@ -132,13 +134,13 @@ const char* ScreenWorld::GetActiveMinigameTitle() const {
     return minigame != nullptr ? minigame->title.c_str() : nullptr;
 }
 
-int32_t ScreenWorld::StartMinigameReplay(const char* /*title*/) {
-    return kStatusFail;
+int32_t ScreenWorld::StartMinigameReplay(const char* title) {
+    return g_GameWorld != nullptr ? g_GameWorld->StartMinigameReplay(title) : kStatusFail;
 }
 
 void ScreenWorld::ClearHintTimers() {
     if (g_GameWorld == nullptr) return;
-    g_GameWorld->hintRechargeRemaining = 0.0f;
+    g_GameWorld->hintRechargeTime = 0.0f;
     if (LevelMinigame* minigame = g_GameWorld->GetActiveMinigame()) minigame->hintCooldown = 0.0f;
 }
 
@@ -147,7 +149,7 @@ void ScreenWorld::ResetHintReminders() {
 }
 
 void ScreenWorld::ClearTextBalloons() {
-    if (g_GameWorld != nullptr) g_GameWorld->balloons.clear();
+    if (g_GameWorld != nullptr) g_GameWorld->ClearTextBalloons();
 }
 
 int32_t ScreenWorld::FindLevelIndex(const char* name) const {

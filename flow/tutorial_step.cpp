@@ -137,11 +137,11 @@ void TutorialWorld::HoldItem(const char* item) {
 }
 
 int32_t TutorialWorld::GetBalloonCount() {
-    return g_GameWorld != nullptr ? static_cast<int32_t>(g_GameWorld->balloons.size()) : 0;
+    return g_GameWorld != nullptr ? static_cast<int32_t>(g_GameWorld->textBalloons.size()) : 0;
 }
 
 void TutorialWorld::CloseFirstBalloon() {
-    if (g_GameWorld != nullptr && !g_GameWorld->balloons.empty()) g_GameWorld->balloons.erase(g_GameWorld->balloons.begin());
+    if (g_GameWorld != nullptr && !g_GameWorld->textBalloons.empty()) g_GameWorld->textBalloons.erase(g_GameWorld->textBalloons.begin());
 }
 
 int32_t TutorialWorld::GetTargetAt(int32_t x, int32_t y, int32_t button) {

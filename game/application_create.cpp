@@ -83,7 +83,7 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
     // From here on a normal shut-down writes "settings.dat" back.
     g_SaveSettingsOnShutdown = 1;
     if (PlayerProfile* profile = GetProfile(currentProfile)) g_CurrentBook = profile->Chapter;
-    if (g_GameWorld != nullptr) g_GameWorld->bookLoaded = 0;
+    if (g_GameWorld != nullptr) g_GameWorld->bookInPlay = 0;
     if (scoreRecords.empty()) AddDefaultScoreRecords();
 
     ChooseWindowSize();

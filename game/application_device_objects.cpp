@@ -133,9 +133,9 @@ int32_t SetSceneCameraAndLight(uint32_t /*time*/, CameraRecord* record) {
                                       static_cast<float>((fade >> 16) & 0xFF) / 255.0f, 0.0f};
         if (device != nullptr) device->SetLight(0, PointLight(lightPoint, diffuse));
     } else if (g_GameWorld != nullptr) {
-        g_GameWorld->GetCameraEye(&record->eye);
-        g_GameWorld->GetCameraLookAt(&record->lookAt);
-        g_GameWorld->GetCameraUp(&record->up);
+        record->eye = g_GameWorld->GetCameraEye();
+        record->lookAt = g_GameWorld->GetCameraLookAt();
+        record->up = g_GameWorld->GetCameraUp();
         if (device != nullptr) device->SetLight(0, WhiteDirectionalLight(record->eye, record->lookAt));
     } else {
         return kStatusOk;
@@ -147,15 +147,11 @@ int32_t SetSceneCameraAndLight(uint32_t /*time*/, CameraRecord* record) {
 int32_t SetWorldCameraAndLight(uint32_t /*time*/, CameraRecord* record) {
     Application* app = g_Application;
     if (app == nullptr || record == nullptr || g_GameWorld == nullptr) return kStatusOk;
-    g_GameWorld->GetFixedCameraLookAt(&record->eye);
-    g_GameWorld->GetFixedCameraEye(&record->lookAt);
-    g_GameWorld->GetFixedCameraUp(&record->up);
+    record->eye = g_GameWorld->GetMagnifierCameraEye();
+    record->lookAt = g_GameWorld->GetMagnifierCameraTarget();
+    record->up = g_GameWorld->GetMagnifierCameraUp();
     if (gfx::Device* device = app->GetDevice()) {
-        Vector3 eye;
-        Vector3 lookAt;
-        g_GameWorld->GetCameraEye(&eye);
-        g_GameWorld->GetCameraLookAt(&lookAt);
-        device->SetLight(0, WhiteDirectionalLight(eye, lookAt));
+        device->SetLight(0, WhiteDirectionalLight(record->eye, record->lookAt));
         device->SetRenderState(gfx::RenderState::Ambient, g_SceneAmbient);
     }
     return kStatusOk;

@@ -201,7 +201,7 @@ int32_t Application::UpdateAndRender() {
     DrawCursor(time);
     stateBlockPool->Apply(kPreset3DScene);
 
-    if (g_GameWorld != nullptr && g_GameWorld->magnifierShown != 0) {
+    if (g_GameWorld != nullptr && g_GameWorld->magnifierOn != 0) {
         const int32_t result = RenderMagnifierPass();
         if (Failed(result)) return result;
     }

@@ -167,7 +167,7 @@ void Application::UpdateLoading() {
 void Application::UpdateReload() {
     if (Failed(RunReloadStage(guiManager->FindControl("ProgressBar02")))) {
         SwitchState(savedState);
-        if (g_GameWorld != nullptr) g_GameWorld->layoutCountdown = 3;
+        if (g_GameWorld != nullptr) g_GameWorld->pendingRelayouts = 3;
     }
 }
 

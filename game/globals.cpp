@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "flow/path_finder.h"
 #include "flow/screen_manager.h"
+#include "game/world_flow.h"
 #include "leveldata/text_manager.h"
 #include "scene/ambient_sound_manager.h"
 #include "scene/game_world.h"
@@ -30,4 +31,5 @@ PathFinder g_PathFinderInstance;
 TextManager g_TextManagerInstance;
 AmbientSoundManager g_AmbientSoundManagerInstance;
 GameWorld g_GameWorldInstance;
+GameWorldFlow g_WorldFlowInstance;
 }  // namespace

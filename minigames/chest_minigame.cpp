@@ -148,10 +148,6 @@ int32_t ChestMinigame::Draw(float alpha, gfx::Device* device) {
     if (visible == 0) return kStatusOk;
     const float a = alpha * this->alpha;
     DrawFadeOverlay(a, device);
-    if (Level* scene = FindScene()) {
-        BusyScope guard(busy);
-        (void)scene;
-    }
     DrawFrame(a, device);
     DrawHud(a, device);
     return kStatusOk;

@@ -158,20 +158,20 @@ std::string FormatCounterText(const char* text, int32_t first, int32_t second) {
         }
         // "%", flags, up to two width digits, then "i" or "d".
         const char* q = p + 1;
-        std::string spec = "%";
+        std::string conversion = "%";
         while (*q == '-' || *q == '+' || *q == ' ' || *q == '#' || *q == '0') {
-            if (*q != '#') spec.push_back(*q);
+            if (*q != '#') conversion.push_back(*q);
             ++q;
         }
         int width = 0;
         while (width < 3 && *q >= '0' && *q <= '9') {
-            spec.push_back(*q++);
+            conversion.push_back(*q++);
             ++width;
         }
         if (used < 2 && width <= 2 && (*q == 'i' || *q == 'd')) {
-            spec += PRId32;
+            conversion += PRId32;
             char buffer[128];
-            const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), numbers[used++]);
+            const int n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), numbers[used++]);
             if (n > 0) out.append(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n)
                                                                                   : sizeof buffer - 1);
             p = q + 1;

@@ -8,24 +8,21 @@
 namespace minigame_world {
 
 void UseHint() {
-    if (g_GameWorld == nullptr || g_GameWorld->hintRechargeRemaining > 0.0f) return;
-    LevelMinigame* active = g_GameWorld->GetActiveMinigame();
-    if (active != nullptr && active->UseHint() >= 0) return;
+    if (g_GameWorld != nullptr) g_GameWorld->UseHint();
 }
 
 void SetHintReady() {
-    if (g_GameWorld == nullptr) return;
-    g_GameWorld->hintRechargeRemaining = 0.0f;
+    if (g_GameWorld != nullptr) g_GameWorld->SetHintReady();
 }
 
 void SetHintRechargeProgress(float remaining, float total) {
     if (g_GameWorld == nullptr) return;
     const float own = g_GameWorld->hintRechargePeriod;
-    g_GameWorld->hintRechargeRemaining = total > 0.00001f ? remaining * own / total : own;
+    g_GameWorld->hintRechargeTime = total > 0.00001f ? remaining * own / total : own;
 }
 
 float HintRechargeTimer() {
-    return g_GameWorld != nullptr ? g_GameWorld->hintRechargeRemaining : 0.0f;
+    return g_GameWorld != nullptr ? g_GameWorld->hintRechargeTime : 0.0f;
 }
 
 float HintRechargeDuration() {
@@ -33,17 +30,17 @@ float HintRechargeDuration() {
 }
 
 float HintFlashPhase() {
-    return 0.0f;
+    return g_GameWorld != nullptr ? g_GameWorld->hintFlashPhase : 0.0f;
 }
 
 void CountHintRechargeDown(float dt) {
     if (g_GameWorld == nullptr) return;
-    const float before = g_GameWorld->hintRechargeRemaining;
-    g_GameWorld->hintRechargeRemaining -= dt;
-    if (g_GameWorld->hintRechargeRemaining > 0.0f) {
-        g_GameWorld->idleTime = 0.0f;
+    const float before = g_GameWorld->hintRechargeTime;
+    g_GameWorld->hintRechargeTime -= dt;
+    if (g_GameWorld->hintRechargeTime > 0.0f) {
+        g_GameWorld->hintAttentionTime = 0.0f;
     } else {
-        g_GameWorld->hintRechargeRemaining = 0.0f;
+        g_GameWorld->hintRechargeTime = 0.0f;
         if (before > 0.0f) SetHintReady();
     }
 }
@@ -66,7 +63,7 @@ bool IsReplay() {
 
 Level* FindLevel(const char* name) {
     if (g_GameWorld == nullptr || name == nullptr) return nullptr;
-    return dynamic_cast<Level*>(g_GameWorld->FindLevel(name));
+    return g_GameWorld->FindBookLevel(name);
 }
 
 }  // namespace minigame_world

@@ -74,6 +74,15 @@ class BufferSlots {
         slots.clear();
         return kStatusOk;
     }
+    // Drops and deletes the handle's buffer, leaving its slot empty for the next buffer made;
+    // kStatusFail when the handle names no buffer.
+    int32_t DeleteBuffer(int32_t handle) {
+        if (Get(handle) == nullptr) return kStatusFail;
+        auto& slot = slots[static_cast<size_t>(handle)];
+        slot->Release();
+        slot.reset();
+        return kStatusOk;
+    }
     // Deletes the scene-owned buffers, leaving their slots empty.
     int32_t DeleteSceneBuffers() {
         for (auto& buffer : slots) {

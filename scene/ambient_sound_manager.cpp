@@ -319,7 +319,7 @@ int32_t GearSound(int32_t index) {
 
 template <typename Wishes>
 void WantMinigameSounds(const LevelMinigame& minigame, bool replay, Wishes& wanted) {
-    if (g_GameWorld == nullptr || !g_GameWorld->balloons.empty()) return;
+    if (g_GameWorld == nullptr || !g_GameWorld->textBalloons.empty()) return;
     if (minigame.state != 2 || minigame.title.empty()) return;
     if (minigame.title == std::string_view("Остров. Проложить курс"_cp1251)) {
         const int32_t phase = minigame.GetCoursePhase();

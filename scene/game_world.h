@@ -1,9 +1,11 @@
 #pragma once
-// The object of the running game: the loaded book, its levels, the inventory and the two
-// cameras. This is the part the application frame reads and calls; the world itself comes
-// with the scenes and the game world.
+// The object of the running game: the loaded book with its levels and inventory, the working
+// copy, the frame update and the input routing, the services scripts, levels and mini-games ask
+// of it, the world camera with the magnifier's camera, the progress files and the mini-game
+// replay.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,11 +13,15 @@
 #include "core/vector3.h"
 #include "leveldata/scene_state.h"
 #include "leveldata/world_services.h"
+#include "scene/hud_marker.h"
+#include "scene/level_services.h"
 
 namespace gfx {
 class Device;
 }
+class FileReader;
 class LevelMinigame;
+class LevelScreen;
 class Level;
 class SceneObject;
 class SceneEffect;
@@ -28,55 +34,175 @@ class ScriptMinigame;
 class Trigger;
 
 // A text balloon shown over the scene: the hero's (speaker -1) or an NPC's (the speaker's
-// portrait animation handle).
+// portrait animation handle). The first queued balloon is shown.
 struct TextBalloon {
     int32_t speaker = -1;
     std::string text;
+    int32_t opened = 0;
+    int32_t finished = 0;
+    // Set on the balloons of a hint; its end runs the mode's after-hint action.
+    int32_t hint = 0;
+    std::unique_ptr<TextBalloon> Clone() const { return std::make_unique<TextBalloon>(*this); }
 };
 
-class GameWorld : public WorldServices {
+// A scene click remembered for the click penalty: where, and the seconds it still counts.
+struct MissClick {
+    float x = 0.0f;
+    float y = 0.0f;
+    float life = 0.0f;
+};
+
+// The book file of the book index 0..6 ("nemo.tsf" ... "holmes.tsf"); null for any other index.
+const char* BookFileName(int32_t index);
+
+// What a book file holds before the levels are made of it: each entry's level path (empty for
+// an entry of length 0 or less), the two level indices as written and the inventory flag. The
+// reader is left at the inventory record.
+struct BookRecord {
+    std::vector<std::string> paths;
+    int32_t requestedLevel = -1;
+    int32_t currentLevel = -1;
+    int32_t hasInventory = 0;
+};
+// False when the data ended early (what was read whole is kept; missing indices stay -1 and
+// the flag 0).
+bool ReadBookRecord(FileReader& reader, BookRecord* record);
+// A level path from a book file that may name a file: not empty, not absolute, no ":", no ".."
+// component, and a file-name part other than "", "." and "..".
+bool IsSafeLevelPath(const std::string& path);
+
+class GameWorld : public WorldServices, public LevelServices {
   public:
-    GameWorld();
-    virtual ~GameWorld();
+    GameWorld() : GameWorld(true) {}
+    ~GameWorld() override;
     GameWorld(const GameWorld&) = delete;
     GameWorld& operator=(const GameWorld&) = delete;
 
-    // Recomputes the main camera from its angles, distance and look-at point (once a frame).
-    int32_t UpdateCamera();
-    void GetCameraEye(Vector3* out) const;
-    void GetCameraLookAt(Vector3* out) const;
-    // (0, 0, 1).
-    void GetCameraUp(Vector3* out) const;
-    // The fixed camera of the magnifier pass: the look-at query gives the point the view
-    // callback uses as the eye, and the eye query the point it looks at.
-    void GetFixedCameraEye(Vector3* out) const;
-    void GetFixedCameraLookAt(Vector3* out) const;
-    void GetFixedCameraUp(Vector3* out) const;
+    // ---- Book reset and level list ------------------------------------------------------------
+    int32_t Clear();
+    // Bisection over the name-sorted levels; -1 for a null or empty name or none.
+    int32_t FindLevelIndex(const char* name) const;
+    // Bubble sort by name keeping requestedLevel and currentLevel on their levels.
+    int32_t SortLevels();
+    Level* GetCurrentLevel() const;
+    int32_t RemoveLevel(Level* level);
+    int32_t DeleteLevels();
+
+    // ---- Look-ups in the open scene -------------------------------------------------------------
+    // The scene object at that index of the current level; null without a level or out of range.
+    SceneObject* GetObjectByIndex(int32_t index) const;
+    int32_t FindObjectIndex(const char* name) const;
     // In replay mode the replayed mini-game; otherwise the current level's first visible one;
     // null when none.
     LevelMinigame* GetActiveMinigame() const;
-    Level* GetCurrentLevel() const;
-    // Nonzero while a mini-game started from the mini-game list is played.
-    int32_t IsMinigameReplay() const { return minigameReplay; }
-    // The scene object at that index of the current level; null without a level or out of range.
-    SceneObject* GetObjectByIndex(int32_t index) const;
-    // Queues the penalty cursor at the mouse position while the click penalty runs.
-    int32_t DrawClickPenalty(float alpha, gfx::Device* device);
+    // The index of the current level's screen the camera looks along (the turn's target while
+    // turning); -1 when none.
+    int32_t GetCurrentScreenIndex() const;
+    const char* GetCurrentLevelName() const;
+
+    // ---- Held item and world effects --------------------------------------------------------------
+    // Null: nothing is held; else the carried item of that name (none when not carried); a name
+    // without an inventory changes nothing.
+    void SetHeldItem(const char* name) override;
+    // Takes the effect over; its index, -1 for null.
+    int32_t AddEffect(std::unique_ptr<SceneEffect> effect);
+    int32_t InsertEffect(std::unique_ptr<SceneEffect> effect, int32_t index);
+    // Updates each effect in list order and deletes each one that is dead right after its update.
+    void UpdateEffects(float dt);
+    // Draw (1.0, device) on each effect in list order.
+    void DrawEffects(gfx::Device* device);
+    const std::vector<std::unique_ptr<SceneEffect>>& Effects() const { return effects; }
+    void ClearEffects();
+
+    // ---- Graphics and working copy ----------------------------------------------------------------
+    int32_t LoadGraphics();
+    int32_t ReleaseGraphics();
+    int32_t ReloadGraphics();
     // Lays out the inventory, the held item and the levels again after a display change.
     int32_t RefreshLayout();
+    // Replaces the working copy by a deep copy of the book as it stands.
+    int32_t StoreSnapshot();
+    // Copies the working copy back; nothing without one.
+    int32_t RestoreSnapshot();
 
-    // ---- Services of the scene objects -------------------------------------------------------
-    // Until the levels come balloons are only listed.
-    // Fires the current level's event of that name with the source object; kStatusFail when
-    // the level has no such event (or there is no level).
+    // ---- Progress files -------------------------------------------------------------------------
+    // Reads the book (the profile's copy when there is one) into a cleared world; kStatusFail,
+    // the world unchanged, for a null name or no file.
+    int32_t LoadBook(const char* bookFile, const char* profileName);
+    // The book as read from the bytes of a book file: clears, makes the levels, takes the
+    // indices and the inventory, then FinishBookLoad; bookInPlay = 1.
+    int32_t LoadBookFrom(const uint8_t* data, size_t size, const char* profileName);
+    // Writes the levels' copies and the book's copy; kStatusFail when no book is in play, with
+    // "UseCurrentPack" set, for a null name, or when any file failed (the others are written).
+    int32_t SaveProgress(const char* bookFile, const char* profileName);
+    // Deletes the profile's copies of the book and of its levels from the per-user folder; 0.
+    int32_t DeleteProgress(const char* bookFile, const char* profileName);
+    int32_t FinishBookLoad();
+    int32_t AreAll3DLevelsDone() const override;
+    // The book file's bytes: the level paths, the indices and the inventory record; false once a
+    // write failed.
+    bool WriteBook(FILE* file) const;
+
+    // ---- Frame update ---------------------------------------------------------------------------
+    // 0, or kStatusFail when a screen is open (the update then stops early).
+    int32_t Update(float dt);
+    int32_t PlayHintTargetSound();
+    int32_t PlayHintItemSound() { return 0; }
+
+    // ---- Input ----------------------------------------------------------------------------------
+    int32_t OnMouseDown(int32_t x, int32_t y, int32_t button);
+    int32_t OnMouseUp(int32_t x, int32_t y, int32_t button);
+    int32_t OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy);
+    int32_t OnKeyDown(uint16_t key);
+    int32_t OnKeyUp(uint16_t /*key*/) { return 0; }
+    int32_t OnChar(uint8_t /*character*/) { return 0; }
+    // Ends the shown hint pointer when a left press lands on it.
+    int32_t CheckHintTargetClick(int32_t x, int32_t y, int32_t button);
+
+    // ---- Camera ---------------------------------------------------------------------------------
+    // Recomputes viewDirection and eye from the angles, the orbit and the distance factor.
+    int32_t UpdateCamera();
+    int32_t SetCameraAngles(float newPitch, float newYaw) override;
+    int32_t RotateCameraTo(float newPitch, float newYaw) override;
+    int32_t TurnCameraTo(float newPitch, float newYaw, float speed) override;
+    int32_t ClampCameraAngles();
+    int32_t SetCameraOrbit(float distance, float x, float y, float z) override;
+    // Null screen: kStatusFail; apply 0: nothing; else the screen's angles, clamped.
+    int32_t SetCameraToScreen(const LevelScreen* screen, int32_t apply);
+    // The current level's screen of that index.
+    int32_t SetCameraToScreen(int32_t screen) override;
+    // 0.955 - 0.045 x (height - 600) / 168; 0.955 without an application.
+    float GetCameraDistanceFactor() const;
+    Vector3 GetCameraEye() const { return eye; }
+    Vector3 GetCameraDirection() const { return viewDirection; }
+    Vector3 GetCameraLookAt() const;
+    Vector3 GetCameraUp() const { return Vector3(0.0f, 0.0f, 1.0f); }
+    Vector3 GetMagnifierCameraEye() const;
+    Vector3 GetMagnifierCameraDirection() const { return magnifierDirection; }
+    Vector3 GetMagnifierCameraTarget() const { return magnifierTarget; }
+    Vector3 GetMagnifierCameraUp() const;
+    // The turn step and the magnifier camera step of the frame update.
+    void StepCameraTurn(float dt);
+    void StepMagnifierCamera(float dt);
+    // The drag rule: 50 pixels turn by 30 degrees.
+    void DragCamera(int32_t dx, int32_t dy);
+
+    // ---- Mini-game replay -----------------------------------------------------------------------
+    int32_t IsMinigameReplay() const { return minigameReplay; }
+    int32_t StartMinigameReplay(const char* title);
+    void SetMinigameReplay(int32_t flag) { minigameReplay = flag; }
+
+    // ---- Services of the scene objects and scripts --------------------------------------------------
     int32_t FireEvent(const char* eventName, SceneObject* source) override;
-    // Shows the hero's or an NPC's balloon; refused while a balloon with the same text is
-    // shown, nothing for a null text. 0, or kStatusFail when refused or null.
+    // Queues the hero's or an NPC's balloon; refused while a balloon with the same text is
+    // queued, nothing for a null text. 0, or kStatusFail when refused or null.
     int32_t SetHeroText(const char* text) override;
     int32_t SetNpcText(int32_t portrait, const char* text) override;
-    // Plays the catalogue sound at a screen point, or at a scene point projected to the screen.
+    void ClearTextBalloons() { textBalloons.clear(); }
     int32_t PlaySoundAtPoint(int32_t soundId, float x, float y, float z) override;
     int32_t PlaySoundAtPoint3D(int32_t soundId, float x, float y, float z) override;
+    int32_t PlaySoundByNameAtPoint(const char* name, float x, float y, float z);
+    int32_t PlaySoundByNameAtPoint3D(const char* name, float x, float y, float z);
     // The effect (3D object) or element (2D object) a state names on entering, made by name
     // and added to the current level when one is made; kStatusFail without a current level or
     // for a null name or object.
@@ -86,71 +212,25 @@ class GameWorld : public WorldServices {
     // of the whole level made anew (0, nothing without a level).
     int32_t CreateObjectDecorations(SceneObject* object) override;
     int32_t RecreateDecorations();
-
-    // ---- World effects (the sparkles of flights and mini-games) -------------------------------
     // A shrinking, additive sparkle of the sparkle animation at the point, 10 pixels in size.
     int32_t AddFlightSparkle(float x, float y, float z) override;
-    // Takes the effect over; its index, -1 for null.
-    int32_t AddEffect(std::unique_ptr<SceneEffect> effect);
-    // Updates each effect in list order and deletes each one that is dead right after its update.
-    void UpdateEffects(float dt);
-    // Draw (1.0, device) on each effect in list order.
-    void DrawEffects(gfx::Device* device);
-    const std::vector<std::unique_ptr<SceneEffect>>& Effects() const { return effects; }
-    void ClearEffects();
-
-    // The inventory object definition at the index; null without an inventory or out of range.
     InventoryObject* GetInventoryObject(int32_t index) const override;
-    // By name, or its index; null or -1 without an inventory.
     InventoryObject* FindInventoryObject(const char* name) const;
+    InventoryItem* FindInventoryItem(const char* name) const;
     int32_t FindInventoryObjectIndex(const char* name) const override;
     // The inventory's slot centre, or (-1000, -1000, 0) without an inventory.
     Vector3 GetInventorySlotPosition(int32_t slot) const;
-    // Inventory::SetItemObject; nothing without an inventory.
     int32_t SetInventoryItemObject(InventoryItem* item, const char* name) override;
-    // Null: nothing is held; else the carried item of that name (none when not carried).
-    void SetHeldItem(const char* name) override;
     Inventory* GetInventory() const override { return inventory.get(); }
     InventoryItem* GetHeldItem() const override { return heldItem; }
-    // The current level's scene object of that name, or of an alias: "NEXT_TARGET_OBJECT|" (or
-    // "NEXT_TARGET_OBJECT_3D|") list name, optionally "|" and an object name: the list's next
-    // searchable object after it; "MMOVE_OBJ", "MMOVE_OBJ_HL", "MDOWN_OBJ", "MDOWN_OBJ_HL": the
-    // objects of the hover and button-down records. Null without a level.
     SceneObject* FindObject(const char* name) const override;
     int32_t HasCurrentLevel() const override { return GetCurrentLevel() != nullptr ? 1 : 0; }
-    // The active mini-game's Visible flag; -1 when none.
     int32_t GetActiveMinigameVisible() const override;
-
-    // The levels of the loaded book and the index of the current one (-1 none). Until books
-    // load these are filled by hand.
-    std::vector<std::unique_ptr<Level>> levels;
-    int32_t currentLevel = -1;
-    int32_t minigameReplay = 0;
-    // The mini-game played in replay mode.
-    std::unique_ptr<LevelMinigame> replayMinigame;
-
-    // The item on the mouse pointer (one of the inventory's), or none.
-    InventoryItem* heldItem = nullptr;
-    // None before a book is loaded.
-    std::unique_ptr<Inventory> inventory;
-    // The text balloons shown, oldest first.
-    std::vector<TextBalloon> balloons;
-
-    int32_t bookLoaded = 0;
-    // While set, the frame renders the world into the magnifier texture first.
-    int32_t magnifierShown = 0;
-    // While set, the penalty cursor replaces the drawn cursor.
-    int32_t clickPenaltyActive = 0;
-    // Updates that still re-lay out the world after a reload.
-    int32_t layoutCountdown = 0;
-
-    // ---- Levels of the book ---------------------------------------------------------------------
+    int32_t PlaceTargetObjectPanel(TargetObject* list) override;
     int32_t GetLevelCount() const override { return static_cast<int32_t>(levels.size()); }
     ScriptLevel* GetLevel(int32_t index) const override;
     ScriptLevel* FindLevel(const char* name) const override;
-
-    // ---- Services of the scripts ----------------------------------------------------------------
-    // The current level's triggers and events.
+    Level* FindBookLevel(const char* name) const;
     Trigger* FindTrigger(const char* name) const override;
     Trigger* FindEvent(const char* name) const override;
     TargetObject* FindTargetObject(const char* name) const override;
@@ -162,45 +242,183 @@ class GameWorld : public WorldServices {
     int32_t ChangeLevel(const char* name) override;
     int32_t GetLevelScreenCount() const override;
     int32_t GetLevelScreenAngles(int32_t index, float* pitch, float* yaw) const override;
-    int32_t RotateCameraTo(float pitch, float yaw) override;
     int32_t SetCurrentLevelDone() override;
     int32_t CloseCurrentLevel() override;
-    Vector3 ProjectToScreen(const Vector3& point) const override { return point; }
-    void ClearMissClicks() override { missClicks = 0; }
-    void ResetIdleReminder() override {
-        idleTime = 0.0f;
-        idleReminder = 0;
-    }
-    void ClearHintPointers() override { hintPointers[0] = hintPointers[1] = hintPointers[2] = 0; }
+    Vector3 ProjectToScreen(const Vector3& point) const override;
+    void ClearMissClicks() override { missClicks.clear(); }
+    void ResetIdleReminder() override { hintAttentionTime = 0.0f; }
+    void ClearHintPointers() override { hintOn2DObject = hintOn3DObject = hintOnItem = 0; }
     void GetHintRecharge(float* remaining, float* period) const override;
 
+    // ---- Services of the levels -----------------------------------------------------------------
+    int32_t IsCurrentLevel(const Level* level) const override;
+    int32_t SetFocusDistance(float distance) override;
+    int32_t ResetFocusDistance() override;
+    // Kind 0 unless no item is held and the name is "MOUSE_GEAR" (1) or "MOUSE_QUESTION" (2).
+    int32_t SetCursorKind(const char* name) override;
+    void TurnMagnifierOff(int32_t andHint) override;
+    int32_t HasTextBalloons() const override { return textBalloons.empty() ? 0 : 1; }
+    int32_t IsHintedItemHeld() const override;
+    void OnHintedItemUsed() override;
+    void EndBookInPlay() override { bookInPlay = 0; }
+    int32_t IsTutorialActive(const char* name) const override;
+    int32_t CompleteChapter(int32_t* comicPending) override;
+    int32_t PushScreen(int32_t screenId) override;
+    int32_t PushEndingComics() override;
+    int32_t PlaySound(const char* name, float x, float y, float z) override;
+    std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) override;
+
+    // ---- The HUD, hints, click penalty and transition as the update and input call them -----------
+    // 1 when the point lies on a HUD image; `opaqueOnly` 1 tests the image's pixels.
+    int32_t FindHudElementAt(int32_t x, int32_t y, int32_t opaqueOnly);
+    // 1 when the point hits the HUD layout entry; its centre in `centre`.
+    int32_t HitHudButton(int32_t entry, int32_t x, int32_t y, Vector3* centre);
+    // The rectangle of the current level's view button i.
+    int32_t HitViewButton(int32_t index, int32_t x, int32_t y, Vector3* centre);
+    int32_t UseHint();
+    int32_t SetHintReady();
+    int32_t IsHintAvailable();
+    // The miss-click rule of a scene click.
+    void RecordMissClick(int32_t x, int32_t y);
+    void StopTransitionSound();
+    void StartScreenTransition();
+    void ClearTransitionCells();
+    // Draws the penalty cursor at the mouse position while the click penalty runs.
+    int32_t DrawClickPenalty(float alpha, gfx::Device* device);
+
+    // ---- Fields ---------------------------------------------------------------------------------
+    std::vector<std::unique_ptr<HudMarker>> hudMarkers;
+    std::vector<int32_t> panelIds;
+    float magnifierFocusGoal = 0.0f;
+    float magnifierFocus = 0.0f;
+    float orbitDistance = 10.0f;
+    Vector3 orbitCentre;
+    Vector3 magnifierDirection{0.0f, 0.0f, 1.0f};
+    Vector3 magnifierSide{-1.0f, 0.0f, 0.0f};
+    Vector3 magnifierTarget;
+    float targetPitch = 0.0f;
+    float targetYaw = 0.0f;
+    int32_t turning = 0;
+    Vector3 turnRate;
+    float turnSpeed = 0.0f;
+    float pitch = 0.0f;
+    float yaw = 0.0f;
+    Vector3 viewDirection;
+    Vector3 eye;
+    int32_t cameraDragging = 0;
+    // "" for none.
     std::string hintType;
     std::string hintArgument;
-    int32_t missClicks = 0;
-    float idleTime = 0.0f;
-    int32_t idleReminder = 0;
-    // Pointer at a 2D object, a 3D object, an inventory item.
-    int32_t hintPointers[3] = {0, 0, 0};
-    float hintRechargeRemaining = 0.0f;
-    float hintRechargePeriod = 0.0f;
-    // The name of the scene requested next; empty for none.
-    std::string requestedLevel;
-    int32_t currentLevelDone = 0;
-    int32_t currentLevelClosing = 0;
+    int32_t transitionColumns = 56;
+    int32_t transitionRows = 42;
+    int32_t transitionVertexBuffer = -1;
+    int32_t transitionIndexBuffer = -1;
+    float transitionRamp = 0.0f;
+    float transitionSeedClock = 0.0f;
+    float transitionFlicker = 0.0f;
+    float transitionCornerClock = 0.0f;
+    int32_t minigameReplay = 0;
+    std::unique_ptr<LevelMinigame> replayMinigame;
+    int32_t idlePromptArmed = 1;
+    float idlePromptTime = 0.0f;
+    int32_t penaltyNoticePending = 1;
+    int32_t clickPenaltyActive = 0;
+    float clickPenaltyTime = 0.0f;
+    std::vector<MissClick> missClicks;
+    float sweepCountdown = 60.0f;
+    int32_t sweepRunning = 0;
+    float sweepTime = 0.0f;
+    float sweepIntensity = 0.0f;
+    // 0 normal, 1 gear, 2 question.
+    int32_t cursorKind = 0;
+    float hintRechargeTime = 0.0f;
+    float hintRechargePeriod = 30.0f;
+    int32_t hintFlashActive = 0;
+    float hintFlashPhase = 0.0f;
+    float hintFlashTime = 5.0f;
+    float hintAttentionTime = 0.0f;
+    float hintCheckTime = 0.0f;
+    int32_t otherLevelHint = 0;
+    float otherLevelHintTime = 0.0f;
+    int32_t transitionSoundVoice = -1;
+    int32_t transitionDrawn = 0;
+    int32_t transitionActive = 0;
+    float transitionProgress = 0.0f;
+    int32_t hintOn2DObject = 0;
+    int32_t hintOn3DObject = 0;
+    int32_t hintOnItem = 0;
+    int32_t inventoryHint = 0;
+    std::string hintTargetName;
+    std::string hintItemName;
+    int32_t hintFrameId = -1;
+    Vector3 hintTargetPosition;
+    float hintTargetScale = 1.0f;
+    float hintTargetRadius = 0.0f;
+    float hintPointerTime = 0.0f;
+    float hintTargetPhases[6] = {0, 0, 0, 0, 0, 0};
+    Vector3 hintItemPosition;
+    float hintItemSize = 0.0f;
+    float hintItemPhases[6] = {0, 0, 0, 0, 0, 0};
+    int32_t magnifierOn = 0;
+    int32_t lensIndexBuffer = -1;
+    int32_t screenVertexBuffer = -1;
+    std::vector<std::unique_ptr<TextBalloon>> textBalloons;
+    // One of the inventory's items, or none.
+    InventoryItem* heldItem = nullptr;
+    int32_t requestedLevel = -1;
+    int32_t currentLevel = -1;
+    int32_t bookInPlay = 0;
+    std::unique_ptr<Inventory> inventory;
+    // Sorted by name.
+    std::vector<std::unique_ptr<Level>> levels;
+    // Updates that still re-lay out the world after a reload.
+    int32_t pendingRelayouts = 0;
+    std::unique_ptr<GameWorld> workingCopy;
 
   private:
-    Vector3 cameraEye{0.0f, -10.0f, 5.0f};
-    Vector3 cameraLookAt{0.0f, 0.0f, 0.0f};
-    Vector3 fixedCameraPoint{0.0f, 0.0f, 0.0f};
-    Vector3 fixedCameraBehind{0.0f, -2.5f, 1.25f};
-    std::vector<std::unique_ptr<SceneEffect>> effects;
+    // A working copy does not register itself as the world or its services.
+    explicit GameWorld(bool registers);
+    // The camera and pointer values of the constructor and of Clear.
+    void ResetCamera();
+    void DrawPointerPhases();
+    // The copy of StoreSnapshot's steps 3..12 from `from` into this world.
+    void CopyPlayState(const GameWorld& from);
+    // Mode steps of the update.
+    int32_t UpdateReplay(float dt);
+    int32_t UpdateBook(float dt);
+    // Runs the balloon step; `afterHint` runs when a hint balloon ended.
+    void StepBalloons(float dt, void (GameWorld::*afterHint)());
+    void StepFlash(float dt);
+    void StepObjectPointer(float dt);
+    void StepItemPointer(float dt);
+    void PushMinigameList();
+    // At a book's end: the profile advances and the loading or ending comics screen opens; 1
+    // when a screen was pushed.
+    int32_t PushBookEndScreen();
+    // The book-end screen, else the chapter screen.
+    void CheckBookEnd();
+    // Starts a turn to the clamped angles; false when they are already reached (the turn is
+    // then over). `length` gets the angular distance.
+    bool BeginTurn(float newPitch, float newYaw, float* length);
+    // The menu of the menu button and Escape: the tutorial menu or the pause menu.
+    int32_t MenuChoice() const;
+    // 1 when an item is held whose definition is named hintItemName.
+    int32_t HoldsHintedItem() const;
+    void LightMarker(size_t index);
+    int32_t ReplayMouseDown(int32_t x, int32_t y, int32_t button);
+    int32_t LeftMouseDown(int32_t x, int32_t y);
+    int32_t HoverButton(size_t marker, int32_t hit, const Vector3& centre);
+    void PlayNamedSound(const char* name, const Vector3& at);
 
-  public:
-    // The current level's placing of a newly activated find list; nothing without a level.
-    int32_t PlaceTargetObjectPanel(TargetObject* list) override;
+    std::vector<std::unique_ptr<SceneEffect>> effects;
 };
 
 // The process's game world; null before it is built and after it is destroyed.
 extern GameWorld* g_GameWorld;
 // The current book index, 0..6.
 extern int32_t g_CurrentBook;
+// The scene glow's pulse phase and both pulses' phases per second (the page glow's phase is
+// g_BookGlowPhase).
+extern float g_SceneGlowPhase;
+extern float g_SceneGlowRate;
+extern float g_PageGlowRate;

@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/game_options.h"
+#include "fixtures/book_file.h"
+#include "fixtures/level_file.h"
 #include "flow/game_flow.h"
 #include "flow/player_profile.h"
 #include "gui/control_params.h"
 #include "gui/gui_manager.h"
 #include "gui/panel.h"
 #include "gui/scroll_bar.h"
+#include "scene/game_world.h"
 #include "screen_probes.h"
 
 namespace {
@@ -106,6 +111,38 @@ TEST_F(ProfileTest, DeletingAProfileDropsItsProgressAndRetiresItsScores) {
     }
     app->DeleteProfile(5);
     app->DeleteProfile(-1);
+}
+
+// Through the screen manager's own world the copies are the game world's files on disk.
+TEST_F(ProfileTest, ProgressCopiesAppearAndDisappearInThePerUserFolder) {
+    screens->SetWorld(nullptr);
+    levelfix::LevelDesc hall;
+    hall.name = "hall";
+    folders.WriteExe("DATA/hall.lvl", levelfix::LevelFile(hall));
+    bookfix::BookDesc book;
+    book.entries = bookfix::Entries({"data\\hall.lvl"});
+    folders.WriteExe("DATA/nemo.tsf", bookfix::BookFile(book));
+    ASSERT_NE(g_GameWorld, nullptr);
+    ASSERT_EQ(g_GameWorld->LoadBook("nemo.tsf", nullptr), kStatusOk);
+    const auto files = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folders.UserDataFolder())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    app->AddProfile("Ann");
+    app->AddProfile("ann");
+    app->SaveProfileProgress(0);
+    app->SaveProfileProgress(1);
+    EXPECT_EQ(files(), (std::vector<std::string>{"%41nn_hall.lvl", "%41nn_nemo.tsf", "ann_hall.lvl", "ann_nemo.tsf"}));
+    app->DeleteProfile(0);
+    EXPECT_EQ(files(), (std::vector<std::string>{"ann_hall.lvl", "ann_nemo.tsf"}));
+    app->DeleteProfileProgress(0);
+    EXPECT_TRUE(files().empty());
+    g_GameWorld->Clear();
 }
 
 TEST_F(ProfileTest, AProfileWithoutANameHasNoProgressCopies) {

@@ -408,7 +408,7 @@ TEST_F(FrameTest, AResetInTheGameReloadsAndReturns) {
     Application& application = Created();
     application.SwitchState(kStateGame);
     ASSERT_EQ(Frame(), kStatusOk);
-    g_GameWorld->layoutCountdown = 0;
+    g_GameWorld->pendingRelayouts = 0;
     application.GetDevice()->ForceCondition(gfx::DeviceCondition::NeedsReset);
     ASSERT_EQ(Frame(), kStatusOk);
     EXPECT_EQ(application.GetState(), kStateReload);
@@ -416,8 +416,8 @@ TEST_F(FrameTest, AResetInTheGameReloadsAndReturns) {
     EXPECT_EQ(Count(application.GetDevice(), "CreateStateBlock"), kStatePresetCount);
     for (int32_t i = 0; i < 30 && application.GetState() == kStateReload; ++i) ASSERT_EQ(Frame(), kStatusOk);
     EXPECT_EQ(application.GetState(), kStateGame);
-    EXPECT_EQ(g_GameWorld->layoutCountdown, 3);
-    g_GameWorld->layoutCountdown = 0;
+    EXPECT_EQ(g_GameWorld->pendingRelayouts, 3);
+    g_GameWorld->pendingRelayouts = 0;
 }
 
 TEST_F(FrameTest, TheFirstScreenUpdateAfterTheLayersAreMadeMeasuresNoTime) {
@@ -517,11 +517,11 @@ TEST_F(FrameTest, TheMagnifierIsDrawnIntoItsTextureBeforeTheScene) {
     application.SwitchState(kStateGame);
     g_MagnifierTextureId = application.GetTextureManager().AddTexture("MagnifierTexture", 1, -1, nullptr, 0,
                                                                       256, 256, nullptr, 0, 1, 1, 0);
-    g_GameWorld->magnifierShown = 1;
+    g_GameWorld->magnifierOn = 1;
     gfx::Device* device = application.GetDevice();
     device->ClearCallLog();
     const int32_t result = Frame();
-    g_GameWorld->magnifierShown = 0;
+    g_GameWorld->magnifierOn = 0;
     g_MagnifierTextureId = -1;
     ASSERT_EQ(result, kStatusOk);
     const std::vector<std::string> targets = CallsNamed(device, "SetRenderTarget");

@@ -18,13 +18,15 @@ class ChestMinigameTest : public MinigameTest {
         MinigameTest::SetUp();
         WriteHud();
     }
-    // A 2D level of the book with that name.
+    // A 2D level of the book with that name (the list kept in name order).
     Level& AddScene(const char* name) {
         auto level = std::make_unique<Level>(name);
         level->Is3D = 0;
         level->Status = kLevelIdle2D;
+        Level& added = *level;
         world.levels.push_back(std::move(level));
-        return *world.levels.back();
+        world.SortLevels();
+        return added;
     }
     // A mini-game shown inside the scene that takes presses and reports `target` as hovered.
     static StandInLevelMinigame& AddInner(Level& scene, SceneObject* target) {
@@ -139,13 +141,13 @@ TEST_F(ChestMinigameTest, TheChestLeavesTheHintToTheWorldAndCountsTheWorldsRecha
     EXPECT_EQ(chest.HasOwnHint(), 0);
     chest.Open();
     chest.Update(0.5f, nullptr, nullptr);
-    world.hintRechargeRemaining = 0.3f;
-    world.idleTime = 4.0f;
+    world.hintRechargeTime = 0.3f;
+    world.hintAttentionTime = 4.0f;
     chest.Update(0.1f, nullptr, nullptr);
-    EXPECT_NEAR(world.hintRechargeRemaining, 0.2f, 1e-6f);
-    EXPECT_FLOAT_EQ(world.idleTime, 0.0f);
+    EXPECT_NEAR(world.hintRechargeTime, 0.2f, 1e-6f);
+    EXPECT_FLOAT_EQ(world.hintAttentionTime, 0.0f);
     chest.Update(0.5f, nullptr, nullptr);
-    EXPECT_FLOAT_EQ(world.hintRechargeRemaining, 0.0f);
+    EXPECT_FLOAT_EQ(world.hintRechargeTime, 0.0f);
 }
 
 TEST_F(ChestMinigameTest, AChestWithoutItsSceneStillOpensFadesAndTakesPresses) {

@@ -96,15 +96,15 @@ TEST_F(MinigameBaseTest, InputIsOnOnlyWhileRunningAndVisibleLastsUntilTheClosing
 
 TEST_F(MinigameBaseTest, CloseClearsTheWorldsHintPointersOnlyWhenItStartsClosing) {
     TestMinigame game("g");
-    world.hintPointers[0] = world.hintPointers[1] = world.hintPointers[2] = 1;
+    world.hintOn2DObject = world.hintOn3DObject = world.hintOnItem = 1;
     game.Close();
-    EXPECT_EQ(world.hintPointers[0] + world.hintPointers[1] + world.hintPointers[2], 3);
+    EXPECT_EQ(world.hintOn2DObject + world.hintOn3DObject + world.hintOnItem, 3);
     Run(game);
     game.Close();
-    EXPECT_EQ(world.hintPointers[0] + world.hintPointers[1] + world.hintPointers[2], 0);
-    world.hintPointers[0] = 1;
+    EXPECT_EQ(world.hintOn2DObject + world.hintOn3DObject + world.hintOnItem, 0);
+    world.hintOn2DObject = 1;
     game.Close();  // already closing
-    EXPECT_EQ(world.hintPointers[0], 1);
+    EXPECT_EQ(world.hintOn2DObject, 1);
 }
 
 TEST_F(MinigameBaseTest, SyncHintCooldownContinuesTheScenesRechargeAtTheSameShare) {
@@ -246,10 +246,10 @@ TEST_F(MinigameBaseTest, ATestMinigameNeverRunsItsHintCooldown) {
     TestMinigame game("g");
     Run(game);
     game.hintCooldown = 2.0f;
-    world.hintRechargeRemaining = 9.0f;
+    world.hintRechargeTime = 9.0f;
     game.Update(1.0f, nullptr, nullptr);
     EXPECT_FLOAT_EQ(game.hintCooldown, 2.0f);
-    EXPECT_FLOAT_EQ(world.hintRechargeRemaining, 9.0f);
+    EXPECT_FLOAT_EQ(world.hintRechargeTime, 9.0f);
 }
 
 TEST_F(MinigameBaseTest, DrawingWithoutADeviceFails) {

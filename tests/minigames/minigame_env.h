@@ -65,11 +65,13 @@ class MinigameTest : public SceneTest {
 
     void SetUp() override {
         SceneTest::SetUp();
+        // The book's levels are found by name in name order.
+        CurrentLevel().Name = "Current";
         for (int32_t& id : g_MinigameHudTextures) id = -1;
         g_HintRechargeAnimation = g_SolvedEffectAnimation = g_BlackOverlayTexture = -1;
         savedTexts.swap(g_Application->TextTable());
         g_Application->GetFontManager().DeleteAll();
-        world.hintRechargeRemaining = 0.0f;
+        world.hintRechargeTime = 0.0f;
         world.hintRechargePeriod = 30.0f;
         savedBook = g_CurrentBook;
         savedReload = g_BookReloadFlag;

@@ -268,7 +268,7 @@ TEST_F(MinigameHudTest, TheHintShowsTheWorldsRechargeOrItsReadyState) {
     g_HintRechargeAnimation = AddAnimation("recharge", 38);
     TestMinigame game("g");
     Run(game);
-    world.hintRechargeRemaining = 10.0f;
+    world.hintRechargeTime = 10.0f;
     world.hintRechargePeriod = 20.0f;
     game.DrawHud(1.0f, device.get());
     device->ClearCallLog();
@@ -279,11 +279,32 @@ TEST_F(MinigameHudTest, TheHintShowsTheWorldsRechargeOrItsReadyState) {
     EXPECT_FLOAT_EQ(quad[1], 84 + 467);
     EXPECT_FLOAT_EQ(quad[2], 38);
 
-    world.hintRechargeRemaining = 0.0f;
+    world.hintRechargeTime = 0.0f;
     game.hintActive = 1;
     device->ClearCallLog();
     game.DrawHud(1.0f, device.get());
     EXPECT_EQ(DrawList(), (std::vector<std::string>{"mg_hint", "mg_hint+"}));
+}
+
+TEST_F(MinigameHudTest, AFlashingHintGlowsAndShinesAtTheFlashsStrength) {
+    UseScreen(1024, 768);
+    OnlyImage(kHudHint);
+    g_FlyGlowAnimation = AddAnimation("glow", 8);
+    TestMinigame game("g");
+    Run(game);
+    world.hintRechargeTime = 0.0f;
+    world.hintFlashPhase = 0.25f;  // t = 0.5: glow at full strength, the button twice at half
+    game.DrawHud(1.0f, device.get());
+    device->ClearCallLog();
+    game.DrawHud(1.0f, device.get());
+    EXPECT_EQ(DrawList(), (std::vector<std::string>{"glow_part00+", "glow_part00+", "mg_hint", "mg_hint+", "mg_hint+"}));
+    const auto quad = ReadQuadBuffer<VertexScreen>(GetScreenRenderer()->GetScreenQuadBuffer());
+    EXPECT_NEAR(static_cast<double>(quad[0].diffuse >> 24), 0.5 * 255.0, 1.0);
+    world.hintFlashPhase = 0.0f;
+    device->ClearCallLog();
+    game.DrawHud(1.0f, device.get());
+    EXPECT_EQ(DrawList(), std::vector<std::string>{"mg_hint"});
+    g_FlyGlowAnimation = -1;
 }
 
 TEST_F(MinigameHudTest, TheFadeOverlayCoversTheScreenOnlyBetweenOpaqueAndClear) {

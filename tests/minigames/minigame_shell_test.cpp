@@ -101,7 +101,7 @@ class MinigameShellTest : public MinigameTest {
     }
     std::vector<std::string> Balloons() const {
         std::vector<std::string> texts;
-        for (const TextBalloon& balloon : world.balloons) texts.push_back(balloon.text);
+        for (const auto& balloon : world.textBalloons) texts.push_back(balloon->text);
         return texts;
     }
     // A point on the skip bar's left piece above the rules button, and the close button's
@@ -129,7 +129,7 @@ TEST_F(MinigameShellTest, TheWinTextShowsAfterEndOverRateSecondsAndOneFrameThenT
     static constexpr const auto& title = "Гамлет. Очистить кресты"_cp1251;
     ShellBoard board(title);
     Run(board);
-    world.balloons.clear();
+    world.ClearTextBalloons();
     board.OnMouseDown(400, 300, 0, nullptr, nullptr);
     board.Update(0.1f, nullptr, nullptr);  // the start: timer 0 and the flash sound
     EXPECT_FLOAT_EQ(board.effectTimer, 0.0f);
@@ -211,7 +211,7 @@ TEST_F(MinigameShellTest, TheSkipBarsHoverSoundPlaysOnEnteringOnly) {
 TEST_F(MinigameShellTest, TheRulesButtonShowsTheRulesText) {
     ShellBoard board("b");
     Run(board);
-    world.balloons.clear();
+    world.ClearTextBalloons();
     EXPECT_EQ(board.OnMouseDown(LayoutX() + 8 + 20, LayoutY() + 83 + 20, 0, nullptr, nullptr), 1);
     EXPECT_EQ(Balloons(), std::vector<std::string>{"Rules"});
     EXPECT_EQ(board.rulesActive, 0);
@@ -246,6 +246,22 @@ TEST_F(MinigameShellTest, TheHintIsRefusedWhileRechargingOpeningClosingAndWinnin
     EXPECT_EQ(board.hints, 1);
 }
 
+TEST_F(MinigameShellTest, TheWorldsHintFlashesReadyOnceInTheFrameTheCooldownCrossesToZero) {
+    ShellBoard board("b");
+    Run(board);
+    board.hintCooldown = 0.15f;
+    world.hintFlashActive = 0;
+    board.Update(0.1f, nullptr, nullptr);
+    EXPECT_EQ(world.hintFlashActive, 0);
+    board.Update(0.1f, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(board.hintCooldown, 0.0f);
+    EXPECT_EQ(world.hintFlashActive, 1);
+    world.hintFlashActive = 0;
+    board.Update(0.1f, nullptr, nullptr);
+    board.Update(0.1f, nullptr, nullptr);
+    EXPECT_EQ(world.hintFlashActive, 0);
+}
+
 TEST_F(MinigameShellTest, TheCooldownIsMirroredIntoTheWorldsHintButtonEveryRunningFrame) {
     ShellBoard board("b");
     board.hintPeriod = 15.0f;
@@ -254,10 +270,10 @@ TEST_F(MinigameShellTest, TheCooldownIsMirroredIntoTheWorldsHintButtonEveryRunni
     board.hintCooldown = 7.5f;
     board.Update(1.5f, nullptr, nullptr);
     EXPECT_FLOAT_EQ(board.hintCooldown, 6.0f);
-    EXPECT_FLOAT_EQ(world.hintRechargeRemaining, 12.0f);
+    EXPECT_FLOAT_EQ(world.hintRechargeTime, 12.0f);
     board.hintPeriod = 0.0f;
     board.Update(0.0f, nullptr, nullptr);
-    EXPECT_FLOAT_EQ(world.hintRechargeRemaining, 30.0f);
+    EXPECT_FLOAT_EQ(world.hintRechargeTime, 30.0f);
 }
 
 TEST_F(MinigameShellTest, OpenOnAnOpenBoardChangesNothingAndOpenAfterAWinBuildsAFreshBoard) {

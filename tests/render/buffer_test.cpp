@@ -160,6 +160,25 @@ TEST_F(BufferTest, HandlesFillEmptySlotsFirstAndBadHandlesGiveNull) {
     EXPECT_EQ(Ibp().GetIndexBuffer(-1), nullptr);
 }
 
+TEST_F(BufferTest, DeletingOneBufferEmptiesItsSlotForTheNextBuffer) {
+    const int32_t kept = Vbm().CreateBuffer(4, 2, 0, -1, nullptr);
+    const int32_t gone = Vbm().CreateBuffer(4, 2, 0, -1, nullptr);
+    const int32_t last = Vbm().CreateBuffer(4, 2, 0, -1, nullptr);
+    ASSERT_NE(Vbm().GetVertexBuffer(gone)->GetBuffer(), nullptr);
+    EXPECT_EQ(Vbm().DeleteBuffer(gone), kStatusOk);
+    EXPECT_EQ(Vbm().GetVertexBuffer(gone), nullptr);
+    EXPECT_EQ(Vbm().GetCount(), 3);
+    EXPECT_NE(Vbm().GetVertexBuffer(kept), nullptr);
+    EXPECT_NE(Vbm().GetVertexBuffer(last), nullptr);
+    for (int32_t bad : {gone, -1, 3}) EXPECT_EQ(Vbm().DeleteBuffer(bad), kStatusFail) << bad;
+    EXPECT_EQ(Vbm().CreateBuffer(1, 0, 0, -1, nullptr), gone);
+
+    const int32_t index = Ibp().CreateSceneBuffer(6, 0, 0, -1, nullptr);
+    EXPECT_EQ(Ibp().DeleteBuffer(index), kStatusOk);
+    EXPECT_EQ(Ibp().GetIndexBuffer(index), nullptr);
+    EXPECT_EQ(Ibp().CreateBuffer(3, 0, 0, -1, nullptr), index);
+}
+
 // ---- Index buffers ---------------------------------------------------------------------------
 
 int g_fillCalls = 0;

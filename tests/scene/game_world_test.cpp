@@ -27,7 +27,7 @@ class WorldTest : public SceneTest {
         world.inventory.reset();
         world.replayMinigame.reset();
         world.minigameReplay = 0;
-        world.balloons.clear();
+        world.ClearTextBalloons();
         soundIds.reset();
         SceneTest::TearDown();
     }
@@ -80,13 +80,13 @@ TEST_F(WorldTest, AStateStartedAgainWhileItsTextShowsAddsNoSecondBalloon) {
     state.HeroText = "A friend.";
     state.Start();
     state.Start();
-    ASSERT_EQ(world.balloons.size(), 1u);
-    EXPECT_EQ(world.balloons[0].speaker, -1);
+    ASSERT_EQ(world.textBalloons.size(), 1u);
+    EXPECT_EQ(world.textBalloons[0]->speaker, -1);
     // The same text from an NPC is refused too; another text is not.
     EXPECT_EQ(world.SetNpcText(3, "A friend."), kStatusFail);
     EXPECT_EQ(world.SetNpcText(3, "Pass, friend."), kStatusOk);
     EXPECT_EQ(world.SetHeroText(nullptr), kStatusFail);
-    EXPECT_EQ(world.balloons.size(), 2u);
+    EXPECT_EQ(world.textBalloons.size(), 2u);
 }
 
 TEST_F(WorldTest, FlightSparklesShrinkAroundTheItemAndTheWorldDeletesThemWhenTheyDie) {
@@ -117,7 +117,9 @@ TEST_F(WorldTest, FlightSparklesShrinkAroundTheItemAndTheWorldDeletesThemWhenThe
 }
 
 TEST_F(WorldTest, InventoryLookUpsAndTheHeldItemGoThroughTheWorldsInventory) {
-    EXPECT_EQ(world.GetInventory(), nullptr);
+    // A world starts with an empty inventory; a book without one leaves none.
+    ASSERT_NE(world.GetInventory(), nullptr);
+    world.inventory.reset();
     EXPECT_EQ(world.FindInventoryObjectIndex("Key"), -1);
     EXPECT_EQ(world.GetInventoryObject(0), nullptr);
     world.SetHeldItem("Key");

@@ -1,0 +1,158 @@
+// Mini-games made by the factory for a level read from a level file and played through the
+// level's and the world's own entries: a script opens the test mini-game, a press (also on the
+// skip bar's area) solves it and its "IS_DONE" condition fires; the close button closes one
+// unsolved; a chest hands its scene's hovered object to the hosting level; a replay ends on
+// Escape with the mini-game list pushed.
+
+#include <gtest/gtest.h>
+
+#include "fixtures/level_file.h"
+#include "fixtures/chest_scene.h"
+#include "fixtures/stand_ins.h"
+#include "minigame_env.h"
+#include "minigames/chest_minigame.h"
+#include "minigames/minigame_factory.h"
+#include "minigames/test_minigame.h"
+#include "platform/cp1251.h"
+#include "scene/world_flow.h"
+
+namespace {
+
+// The flow above the world: no screens, the real factory, and the screens pushed.
+class FactoryFlow : public WorldFlow {
+  public:
+    FactoryFlow() : saved(g_WorldFlow) { g_WorldFlow = this; }
+    ~FactoryFlow() override { g_WorldFlow = saved; }
+
+    int32_t GetScreenCount() const override { return 0; }
+    int32_t GetProcessCount() const override { return 0; }
+    int32_t IsBlockOnClick() const override { return 0; }
+    int32_t IsTutorialActive(const char*) const override { return 0; }
+    int32_t PushScreen(int32_t id) override { return pushed.push_back(id), 1; }
+    int32_t PushChapterScreen(int32_t) override { return 1; }
+    int32_t PushEndingComics() override { return 1; }
+    int32_t CompleteChapter(int32_t*) override { return -1; }
+    void MarkChapterComplete() override {}
+    int32_t IsProfileTutorialUnfinished() const override { return 0; }
+    std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) override { return ::CreateMinigame(title); }
+
+    std::vector<int32_t> pushed;
+
+  private:
+    WorldFlow* saved = nullptr;
+};
+
+class MinigamePlayTest : public MinigameTest {
+  protected:
+    void SetUp() override {
+        MinigameTest::SetUp();
+        WriteHud();
+        UseSkipLabel();
+        savedServices = g_LevelServices;
+        g_LevelServices = &world;
+    }
+    void TearDown() override {
+        g_LevelServices = savedServices;
+        MinigameTest::TearDown();
+    }
+
+    // The current level read from a 2D level file whose triggers open `title` once and show
+    // "Done!" once it is solved; left open and shown.
+    Level& LoadLevel(const std::string& title) {
+        const std::string bytes = levelfix::LevelFile(levelfix::MinigameLevel(title, "Done!"));
+        Level& level = CurrentLevel();
+        EXPECT_EQ(level.LoadFrom(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false), 0);
+        level.Status = kLevelOpen2D;
+        level.Running = 1;
+        return level;
+    }
+    // Frames of the level's update.
+    static void Frames(Level& level, int count, float dt = 0.1f) {
+        for (int i = 0; i < count; ++i) level.Update(dt);
+    }
+    std::vector<std::string> Balloons() const {
+        std::vector<std::string> texts;
+        for (const auto& balloon : world.textBalloons) texts.push_back(balloon->text);
+        return texts;
+    }
+
+    FactoryFlow flow;
+    LevelServices* savedServices = nullptr;
+};
+
+TEST_F(MinigamePlayTest, AScriptOpensTheTestMiniGameAPressOnTheSkipBarAreaSolvesItAndIsDoneFires) {
+    Level& level = LoadLevel("TestMinigame");
+    ASSERT_EQ(level.Minigames.size(), 1u);
+    auto* game = dynamic_cast<TestMinigame*>(level.Minigames[0].get());
+    ASSERT_NE(game, nullptr);
+    level.RunTriggerPass();
+    EXPECT_EQ(game->state, 1);
+    EXPECT_EQ(level.GetActiveMinigame(), game);
+    Frames(level, 6);
+    EXPECT_EQ(game->inputEnabled, 1);
+    level.RunTriggerPass();
+    EXPECT_TRUE(Balloons().empty());
+
+    EXPECT_EQ(level.OnMouseDown(LayoutX() + 34 + 5, LayoutY() + 81 + 1, 0), 1);
+    EXPECT_EQ(game->solved, 1);
+    EXPECT_EQ(game->state, 3);
+    EXPECT_EQ(game->skipBarActive, 0);  // solved by the board press, not skipped
+    Frames(level, 6);
+    EXPECT_EQ(game->visible, 0);
+    EXPECT_EQ(level.GetActiveMinigame(), nullptr);
+    level.RunTriggerPass();
+    EXPECT_EQ(Balloons(), std::vector<std::string>{"Done!"});
+}
+
+TEST_F(MinigamePlayTest, TheCloseButtonClosesAMiniGameUnsolved) {
+    Level& level = LoadLevel("A title nobody knows");
+    ASSERT_EQ(level.Minigames.size(), 1u);
+    Minigame& game = static_cast<Minigame&>(*level.Minigames[0]);
+    level.RunTriggerPass();
+    Frames(level, 6);
+    EXPECT_EQ(level.OnMouseDown(LayoutX() + 752 + 20, LayoutY() + 83 + 20, 0), 1);
+    EXPECT_EQ(game.state, 3);
+    EXPECT_EQ(game.solved, 0);
+    Frames(level, 6);
+    level.RunTriggerPass();
+    EXPECT_TRUE(Balloons().empty());
+}
+
+TEST_F(MinigamePlayTest, AChestHandsItsScenesHoveredObjectToTheHostingLevel) {
+    static constexpr const auto& title = "Холмс. Сундук Холмса"_cp1251;
+    static constexpr const auto& sceneName = "Холмс. 2D Сундук Холмса"_cp1251;
+    Level& level = LoadLevel(title.str());
+    int marker = 0;
+    const ChestScene added = AddChestScene(world, sceneName, reinterpret_cast<SceneObject*>(&marker));
+    StandInLevelMinigame& innerRef = *added.inner;
+    Level& sceneRef = *added.level;
+
+    auto* chest = dynamic_cast<ChestMinigame*>(level.FindMinigame(title));
+    ASSERT_NE(chest, nullptr);
+    level.RunTriggerPass();
+    Frames(level, 6);
+    EXPECT_FLOAT_EQ(sceneRef.Fade, 1.0f);
+    EXPECT_EQ(level.OnMouseDown(400, 300, 0), 1);
+    EXPECT_EQ(innerRef.presses, 1);
+    EXPECT_EQ(level.ClickObject, reinterpret_cast<SceneObject*>(&marker));
+    // The chest's close button stays the chest's.
+    EXPECT_EQ(level.OnMouseDown(LayoutX() + 752 + 20, LayoutY() + 83 + 20, 0), 1);
+    EXPECT_EQ(innerRef.presses, 1);
+    EXPECT_EQ(chest->state, 3);
+    EXPECT_LT(chest->UseHint(), 0);
+}
+
+TEST_F(MinigamePlayTest, AReplayMadeByTheFactoryEndsOnEscapeWithTheListPushed) {
+    static constexpr const auto& title = "Ромео. Склеить стекло"_cp1251;
+    ASSERT_EQ(world.StartMinigameReplay(title), 0);
+    ASSERT_NE(world.replayMinigame, nullptr);
+    EXPECT_EQ(world.replayMinigame->title, title.view());
+    EXPECT_EQ(world.replayMinigame->state, 1);
+    EXPECT_EQ(world.GetActiveMinigame(), world.replayMinigame.get());
+    world.OnKeyDown(27);
+    EXPECT_EQ(flow.pushed, std::vector<int32_t>{11});
+    world.minigameReplay = 0;
+    world.replayMinigame.reset();
+}
+
+}  // namespace
