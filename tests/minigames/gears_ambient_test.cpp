@@ -129,10 +129,10 @@ TEST_F(GearsAmbientTest, TurningGearsEachGetTheirSoundAtTheirPeg) {
     ASSERT_NE(Sound("mg_gears_0"), nullptr);
     EXPECT_FLOAT_EQ(Sound("mg_gears_0")->Position.x, 5.0f);
     // Not while a balloon is shown.
-    world.balloons.push_back(TextBalloon{-1, "Hello"});
+    world.SetHeroText("Hello");
     Frame();
     EXPECT_EQ(Sound("mg_gears_0")->FadingOut, 1);
-    world.balloons.clear();
+    world.ClearTextBalloons();
 }
 
 TEST_F(GearsAmbientTest, ADrivenGearSoundsWhileItsDriverIsTheMotorOrTurns) {

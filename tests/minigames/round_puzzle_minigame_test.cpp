@@ -189,8 +189,8 @@ TEST_F(RoundPuzzleTest, TheTurnThatBringsTheNinthPieceHomeStartsTheWinInTheSameF
     }
     EXPECT_NEAR(elapsed, 1.3f / 0.6f, 0.03f);
     EXPECT_EQ(game->solved, 1);
-    ASSERT_EQ(world.balloons.size(), 1u);
-    EXPECT_EQ(world.balloons[0].text, "Solved");
+    ASSERT_EQ(world.textBalloons.size(), 1u);
+    EXPECT_EQ(world.textBalloons[0]->text, "Solved");
 }
 
 TEST_F(RoundPuzzleTest, APieceAtItsHomePlaceOnAnotherCircleIsUnturned) {
