@@ -67,15 +67,7 @@ class TurningBoardsPlayTest : public MinigamePlayThroughMessagesTest {
     void RegisterGearImages() {
         const int32_t sizes[] = {160, 126, 90};
         for (int32_t i = 0; i < 3; ++i) {
-            const int32_t n = sizes[i];
-            texfix::Picture picture(n, n, 0);
-            for (int32_t y = 0; y < n; ++y) {
-                for (int32_t x = 0; x < n; ++x) {
-                    const int32_t dx = 2 * x + 1 - n;
-                    const int32_t dy = 2 * y + 1 - n;
-                    if (dx * dx + dy * dy <= n * n) picture.At(x, y) = 0xFF808080u;
-                }
-            }
+            const texfix::Picture picture = texfix::Disc(sizes[i], 0xFF808080u);
             const std::string stem = "gear0" + std::to_string(i + 1);
             const auto path = folders.ExeFolder() / "DATA" / "ivanhoe_minigame" / (stem + "_mm00.png");
             std::filesystem::create_directories(path.parent_path());

@@ -33,15 +33,8 @@ class GearsTest : public MinigameTest {
         const int32_t sizes[] = {160, 126, 90};
         for (int32_t i = 0; i < 3; ++i) {
             const int32_t n = sizes[i];
-            texfix::Picture picture(n, n, 0);
-            for (int32_t y = 0; y < n; ++y) {
-                for (int32_t x = 0; x < n; ++x) {
-                    const float dx = static_cast<float>(x) + 0.5f - static_cast<float>(n) / 2.0f;
-                    const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(n) / 2.0f;
-                    const bool notch = dx < -6.0f && dy < -6.0f;
-                    if (dx * dx + dy * dy <= static_cast<float>(n * n) / 4.0f && !notch) picture.At(x, y) = 0xFF808080u;
-                }
-            }
+            texfix::Picture picture = texfix::Disc(n, 0xFF808080u);
+            picture.FillRect(0, 0, n / 2 - 6, n / 2 - 6, 0);
             const std::string number = "gear0" + std::to_string(i + 1);
             WritePng("ivanhoe_minigame/" + number + "_mm00.png", picture);
             g_Application->GetTextureManager().AddAlphaTexture(("data\\ivanhoe_minigame\\" + number + ".png").c_str(),
