@@ -259,7 +259,7 @@ int32_t RoundPuzzleMinigame::Draw(float alpha, gfx::Device* device) {
             if (flash > 0.0f) sprites->DrawImage(device, 3, ox, oy, w, h, back, 255, 255, 255, a * flash, 0);
         }
         for (const auto& piece : pieces) {
-            Texture* image = GetImage(piece->image + 1);
+            Texture* image = ResidentImage(GetImage(piece->image + 1));
             if (image == nullptr) continue;
             const float x = piece->position.x;
             const float y = piece->position.y;
@@ -272,7 +272,7 @@ int32_t RoundPuzzleMinigame::Draw(float alpha, gfx::Device* device) {
             }
         }
         if (hoverCircle >= 0 && hoverCircle < kCircleCount) {
-            if (Texture* glow = GetImage(kImageGlow)) {
+            if (Texture* glow = ResidentImage(GetImage(kImageGlow))) {
                 const Vector3& centre = circleCentres[static_cast<size_t>(hoverCircle)];
                 sprites->DrawTextureSprite(device, 3, ox + centre.x, oy + centre.y, -1.0f, 0.0f, glow, 255, 255, 255,
                                            0, a * 0.5f * glowFade * turnFactor);

@@ -253,7 +253,7 @@ int32_t SafeMinigame::Draw(float alpha, gfx::Device* device) {
         }
         const Vector3 at = ScreenCentre();
         for (size_t i = 0; i < rings.size(); ++i) {
-            Texture* image = GetImage(static_cast<int32_t>(i) + 1);
+            Texture* image = ResidentImage(GetImage(static_cast<int32_t>(i) + 1));
             if (image == nullptr) continue;
             const float angle = SnappedAngle(rings[i].angle);
             sprites->DrawTextureSprite(device, 0, at.x, at.y, -1.0f, angle, image, 255, 255, 255, 0, a);
