@@ -291,6 +291,31 @@ TEST_F(PipesTest, FilesOutsideTheRulesBuildAndPlayWithoutACrash) {
     EXPECT_GE(game->effectTimer, 0.0f);
 }
 
+TEST_F(PipesTest, TheHoveredWrongCellGetsItsGlowUnderAndItsFrameOverThePieces) {
+    WriteBoard(EveryType());
+    for (const char* stem : {"pp_01", "pp_02", "pp_03", "pp_04", "pp_sel01", "pp_sel02"}) {
+        WritePng(std::string(stem) + "_mm00.png", texfix::Picture(60, 60, 0xFF808080u));
+    }
+    auto game = Running();
+    game->cells[0]->rotation = 1;  // type 0, solution 0: wrong
+    const auto x = static_cast<int32_t>(game->cells[0]->position.x) + Minigame::BoardOriginX() + 5;
+    const auto y = static_cast<int32_t>(game->cells[0]->position.y) + Minigame::BoardOriginY() + 5;
+    game->OnMouseMove(x, y);
+    ASSERT_EQ(game->hoverCell, 0);
+    const std::vector<std::string> pieces = {"pp_01", "pp_02", "pp_03", "pp_04", "pp_01", "pp_02"};
+    std::vector<std::string> expected = {"pp_sel01+"};
+    expected.insert(expected.end(), pieces.begin(), pieces.end());
+    expected.push_back("pp_sel02");
+    device->ClearCallLog();
+    ASSERT_EQ(game->Draw(1.0f, device.get()), 0);
+    EXPECT_EQ(DrawList(), expected);
+    // A right cell under the pointer has neither.
+    game->cells[0]->rotation = 0;
+    device->ClearCallLog();
+    game->Draw(1.0f, device.get());
+    EXPECT_EQ(DrawList(), pieces);
+}
+
 TEST_F(PipesTest, ACloneCarriesTheBoardAndAMissingFileGivesAnEmptyBoard) {
     WriteBoard(EveryType());
     auto game = Running();

@@ -204,6 +204,26 @@ TEST_F(RoundPuzzleTest, APieceAtItsHomePlaceOnAnotherCircleIsUnturned) {
     EXPECT_LT(VectorLength(game.SlotPlace(8, 3) - game.SlotPlace(8, 2)), 1e-3f);
 }
 
+TEST_F(RoundPuzzleTest, DrawnAreTheBackgroundEachPieceWithItsShadowAndTheGlowOverTheHoveredCircle) {
+    for (int32_t i = 1; i <= 11; ++i) {
+        WritePng("holmes_minigame/h_round" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "_mm00.png",
+                 texfix::Picture(8, 8, 0xFF808080u));
+    }
+    auto game = Running();
+    game->OnMouseMove(Minigame::BoardOriginX() + 292, Minigame::BoardOriginY() + 283);
+    ASSERT_EQ(game->hoverCircle, 0);
+    device->ClearCallLog();
+    ASSERT_EQ(game->Draw(1.0f, device.get()), 0);
+    std::vector<std::string> expected = {"h_round01"};
+    for (const auto& piece : game->pieces) {
+        const std::string stem = "h_round" + std::string(piece->image + 2 < 10 ? "0" : "") + std::to_string(piece->image + 2);
+        expected.push_back(stem);
+        expected.push_back(stem);
+    }
+    expected.push_back("h_round11+");
+    EXPECT_EQ(DrawList(), expected);
+}
+
 TEST_F(RoundPuzzleTest, ACloneCarriesThePiecesAndTheTurn) {
     auto game = Running();
     Click(*game, 488.0f, 283.0f, 0);
