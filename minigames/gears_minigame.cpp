@@ -12,6 +12,7 @@
 #include "image/texture_manager.h"
 #include "leveldata/screen_queries.h"
 #include "minigames/board_helpers.h"
+#include "minigames/board_sprites.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
 
@@ -181,7 +182,7 @@ bool GearsMinigame::GetGearBoardSounds(GearBoardSounds& board) const {
 
 Texture* GearsMinigame::GearImage(int32_t size) const {
     if (size < 0 || size > 2) return nullptr;
-    return ResidentImage(GetImage(size));
+    return board::Resident(GetImage(size));
 }
 
 Gear* GearsMinigame::Held() const {
@@ -286,7 +287,7 @@ void GearsMinigame::TakeGear(int32_t index, float x, float y) {
     gear.direction = 0;
     heldGear = static_cast<int32_t>(gears.size()) - 1;
     if (wasOnPeg) BuildDriveChain();
-    const Vector3 cursor = CursorPosition();
+    const Vector3 cursor = board::CursorOnScreen();
     PlayAt(kSoundMgPickup, cursor.x, cursor.y);
 }
 
@@ -313,7 +314,7 @@ void GearsMinigame::DropHeldGear(float x, float y) {
         BuildDriveChain();
     } else {
         SendToTray(heldGear);
-        const Vector3 cursor = CursorPosition();
+        const Vector3 cursor = board::CursorOnScreen();
         PlayAt(gear.state == 1 ? kSoundMgPuzzleFail : kSoundMgCancel, cursor.x, cursor.y);
     }
     heldGear = -1;
@@ -367,7 +368,7 @@ int32_t GearsMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject** /
     }
     TurnDriveChain();
     if (effectTimer < 0.0f) {
-        const Vector3 cursor = CursorPosition();
+        const Vector3 cursor = board::CursorOnScreen();
         OnMouseMove(static_cast<int32_t>(cursor.x), static_cast<int32_t>(cursor.y));
     } else {
         hoverGear = -1;
@@ -460,7 +461,7 @@ void GearsMinigame::DrawGlow(gfx::Device* device, const Gear& gear, Vector3 cent
 
 void GearsMinigame::DrawShaft(gfx::Device* device, const GearPeg& peg, float a, float flash) const {
     SpriteRenderer* sprites = GetScreenRenderer();
-    Texture* shaft = ResidentImage(GetImage(kImageShaft));
+    Texture* shaft = board::Resident(GetImage(kImageShaft));
     if (sprites == nullptr || shaft == nullptr) return;
     const float size = static_cast<float>(std::max(shaft->GetWidth(), shaft->GetHeight())) / 2.0f;
     const float x = peg.position.x + static_cast<float>(BoardOriginX());
@@ -474,12 +475,11 @@ int32_t GearsMinigame::Draw(float alpha, gfx::Device* device) {
     if (visible == 0) return kStatusOk;
     const float a = alpha * this->alpha;
     DrawFadeOverlay(a, device);
-    const float flash = FlashCurve(effectTimer, 1.0f);
-    float pulse = pulseTimer / 0.5f;
-    if (pulse > 1.0f) pulse = 2.0f - pulse;
+    const float flash = board::Clamp01(board::Glow(effectTimer / 2.0f));
+    const float pulse = board::Glow(pulseTimer);
     const Vector3 origin(static_cast<float>(BoardOriginX()), static_cast<float>(BoardOriginY()), 0.0f);
     SpriteRenderer* sprites = GetScreenRenderer();
-    if (Texture* back = ResidentImage(GetImage(kImageBackground)); back != nullptr && sprites != nullptr) {
+    if (Texture* back = board::Resident(GetImage(kImageBackground)); back != nullptr && sprites != nullptr) {
         sprites->DrawImage(device, 0, origin.x, origin.y, static_cast<float>(back->GetWidth()),
                            static_cast<float>(back->GetHeight()), back, 255, 255, 255, a, 0);
     }

@@ -12,6 +12,7 @@
 #include "image/texture_manager.h"
 #include "leveldata/screen_queries.h"
 #include "minigames/board_helpers.h"
+#include "minigames/board_sprites.h"
 #include "minigames/minigame_data_file.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
@@ -254,7 +255,7 @@ int32_t PipesMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneOb
     if (button == 0) cell.targetRotation = cell.rotation + 1 == 4 ? 0 : cell.rotation + 1;
     if (button == 2) cell.targetRotation = cell.rotation - 1 == -1 ? 3 : cell.rotation - 1;
     cell.turnProgress = 0.0f;
-    const Vector3 cursor = CursorPosition();
+    const Vector3 cursor = board::CursorOnScreen();
     PlayAt(kSoundTubeTurn, cursor.x, cursor.y);
     return 1;
 }
@@ -290,10 +291,10 @@ int32_t PipesMinigame::Draw(float alpha, gfx::Device* device) {
     DrawFadeOverlay(a, device);
     SpriteRenderer* sprites = GetScreenRenderer();
     if (sprites != nullptr) {
-        const float flash = FlashCurve(effectTimer, 0.5f);
+        const float flash = board::Clamp01(board::Glow(effectTimer));
         const auto ox = static_cast<float>(BoardOriginX());
         const auto oy = static_cast<float>(BoardOriginY());
-        if (Texture* back = ResidentImage(GetImage(kImageBackground))) {
+        if (Texture* back = board::Resident(GetImage(kImageBackground))) {
             const auto w = static_cast<float>(back->GetWidth());
             const auto h = static_cast<float>(back->GetHeight());
             sprites->DrawImage(device, 0, ox, oy, w, h, back, 255, 255, 255, a, 0);
@@ -307,7 +308,7 @@ int32_t PipesMinigame::Draw(float alpha, gfx::Device* device) {
             hovered = cells[static_cast<size_t>(hoverCell)].get();
         }
         auto drawNatural = [&](int32_t image, const PipeCell& cell) {
-            if (Texture* texture = ResidentImage(GetImage(image))) {
+            if (Texture* texture = board::Resident(GetImage(image))) {
                 sprites->DrawImage(device, image == kImageHoverGlow ? 3 : 0, cell.position.x + ox, cell.position.y + oy,
                                    static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()),
                                    texture, 255, 255, 255, a, 0);
@@ -320,7 +321,7 @@ int32_t PipesMinigame::Draw(float alpha, gfx::Device* device) {
             for (const auto& cell : cells) {
                 // Types outside 0..3 have no piece image.
                 if (cell->type < 0 || cell->type > 3) continue;
-                Texture* piece = ResidentImage(GetImage(cell->type));
+                Texture* piece = board::Resident(GetImage(cell->type));
                 if (piece == nullptr) continue;
                 const gfx::Rect source{0, 0, std::clamp(TruncToInt(cellWidth), 0, piece->GetWidth()),
                                        std::clamp(TruncToInt(cellHeight), 0, piece->GetHeight())};

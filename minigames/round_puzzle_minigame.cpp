@@ -10,6 +10,7 @@
 #include "image/texture.h"
 #include "leveldata/screen_queries.h"
 #include "minigames/board_helpers.h"
+#include "minigames/board_sprites.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
 
@@ -244,7 +245,7 @@ int32_t RoundPuzzleMinigame::Draw(float alpha, gfx::Device* device) {
     if (visible == 0) return kStatusOk;
     const float a = alpha * this->alpha;
     DrawFadeOverlay(a, device);
-    const float flash = FlashCurve(effectTimer, 0.5f);
+    const float flash = board::Clamp01(board::Glow(effectTimer));
     const float glowFade = effectTimer >= 0.0f ? std::clamp(1.0f - effectTimer, 0.0f, 1.0f) : 1.0f;
     // The glow fades over the first tenth of a turn and stays out until the turn ends.
     float turnFactor = 1.0f;
@@ -252,14 +253,14 @@ int32_t RoundPuzzleMinigame::Draw(float alpha, gfx::Device* device) {
     const auto ox = static_cast<float>(BoardOriginX());
     const auto oy = static_cast<float>(BoardOriginY());
     if (SpriteRenderer* sprites = GetScreenRenderer()) {
-        if (Texture* back = ResidentImage(GetImage(kImageBackground))) {
+        if (Texture* back = board::Resident(GetImage(kImageBackground))) {
             const auto w = static_cast<float>(back->GetWidth());
             const auto h = static_cast<float>(back->GetHeight());
             sprites->DrawImage(device, 0, ox, oy, w, h, back, 255, 255, 255, a, 0);
             if (flash > 0.0f) sprites->DrawImage(device, 3, ox, oy, w, h, back, 255, 255, 255, a * flash, 0);
         }
         for (const auto& piece : pieces) {
-            Texture* image = ResidentImage(GetImage(piece->image + 1));
+            Texture* image = board::Resident(GetImage(piece->image + 1));
             if (image == nullptr) continue;
             const float x = piece->position.x;
             const float y = piece->position.y;
@@ -272,7 +273,7 @@ int32_t RoundPuzzleMinigame::Draw(float alpha, gfx::Device* device) {
             }
         }
         if (hoverCircle >= 0 && hoverCircle < kCircleCount) {
-            if (Texture* glow = ResidentImage(GetImage(kImageGlow))) {
+            if (Texture* glow = board::Resident(GetImage(kImageGlow))) {
                 const Vector3& centre = circleCentres[static_cast<size_t>(hoverCircle)];
                 sprites->DrawTextureSprite(device, 3, ox + centre.x, oy + centre.y, -1.0f, 0.0f, glow, 255, 255, 255,
                                            0, a * 0.5f * glowFade * turnFactor);

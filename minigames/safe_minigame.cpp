@@ -9,6 +9,7 @@
 #include "image/texture.h"
 #include "leveldata/screen_queries.h"
 #include "minigames/board_helpers.h"
+#include "minigames/board_sprites.h"
 #include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
 
@@ -241,11 +242,11 @@ int32_t SafeMinigame::Draw(float alpha, gfx::Device* device) {
     if (visible == 0) return kStatusOk;
     const float a = alpha * this->alpha;
     DrawFadeOverlay(a, device);
-    const float flash = FlashCurve(effectTimer, 0.5f);
+    const float flash = board::Clamp01(board::Glow(effectTimer));
     if (SpriteRenderer* sprites = GetScreenRenderer()) {
         const auto ox = static_cast<float>(BoardOriginX());
         const auto oy = static_cast<float>(BoardOriginY());
-        if (Texture* plate = ResidentImage(GetImage(0))) {
+        if (Texture* plate = board::Resident(GetImage(0))) {
             const auto w = static_cast<float>(plate->GetWidth());
             const auto h = static_cast<float>(plate->GetHeight());
             sprites->DrawImage(device, 0, ox, oy, w, h, plate, 255, 255, 255, a, 0);
@@ -253,7 +254,7 @@ int32_t SafeMinigame::Draw(float alpha, gfx::Device* device) {
         }
         const Vector3 at = ScreenCentre();
         for (size_t i = 0; i < rings.size(); ++i) {
-            Texture* image = ResidentImage(GetImage(static_cast<int32_t>(i) + 1));
+            Texture* image = board::Resident(GetImage(static_cast<int32_t>(i) + 1));
             if (image == nullptr) continue;
             const float angle = SnappedAngle(rings[i].angle);
             sprites->DrawTextureSprite(device, 0, at.x, at.y, -1.0f, angle, image, 255, 255, 255, 0, a);
