@@ -11,6 +11,7 @@
 #include "image/texture.h"
 #include "image/texture_manager.h"
 #include "leveldata/screen_queries.h"
+#include "leveldata/texture_ids.h"
 #include "minigames/board_helpers.h"
 #include "minigames/board_sprites.h"
 #include "render/sprite_renderer.h"
@@ -57,8 +58,14 @@ GearsMinigame::GearsMinigame(const char* title) : Minigame(title) {
     pegs.reserve(30);
     gears.reserve(30);
     imageIds.reserve(30);
-    for (const char* name : kImageNames) {
-        imageIds.push_back(g_Application != nullptr ? g_Application->GetTextureManager().FindByName(name) : -1);
+    // The loader's ids; an image it has not noted is looked up by its name.
+    const int32_t loaded[] = {g_TextureIds.TexIvanhoeGear01, g_TextureIds.TexIvanhoeGear02,
+                              g_TextureIds.TexIvanhoeGear03, g_TextureIds.TexIvanhoeShaft01,
+                              g_TextureIds.TexIvanhoeGearBack01};
+    for (size_t i = 0; i < std::size(kImageNames); ++i) {
+        int32_t id = loaded[i];
+        if (id < 0 && g_Application != nullptr) id = g_Application->GetTextureManager().FindByName(kImageNames[i]);
+        imageIds.push_back(id);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/random.h"
 #include "image/texture_manager.h"
 #include "minigame_env.h"
+#include "leveldata/texture_ids.h"
 #include "minigames/gears_minigame.h"
 #include "platform/cp1251.h"
 
@@ -440,6 +441,21 @@ TEST_F(GearsTest, ArrangeSolutionAndACloneKeepTheBoard) {
     EXPECT_EQ(game->Ids(), std::vector<int32_t>{kSoundMgFlash});
     device->ClearCallLog();
     EXPECT_EQ(game->Draw(1.0f, device.get()), 0);
+}
+
+TEST_F(GearsTest, TheImagesAreTheLoadersIdsOrFoundByName) {
+    WriteGearImages();
+    const int32_t byName = g_Application->GetTextureManager().FindByName("data\\ivanhoe_minigame\\gear02.png");
+    const TextureIds saved = g_TextureIds;
+    g_TextureIds.TexIvanhoeGear01 = 77;
+    {
+        GearsMinigame game("Gears");
+        EXPECT_EQ(game.GetTextureId(0), 77);
+        EXPECT_EQ(game.GetTextureId(1), byName);
+        EXPECT_EQ(game.GetTextureId(3), -1);  // no shaft anywhere
+        EXPECT_EQ(game.GetTextureId(5), -1);
+    }
+    g_TextureIds = saved;
 }
 
 TEST_F(GearsTest, TheAmbientSoundsReadTheGearListPegsAndTurning) {
