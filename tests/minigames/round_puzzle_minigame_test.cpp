@@ -224,6 +224,33 @@ TEST_F(RoundPuzzleTest, DrawnAreTheBackgroundEachPieceWithItsShadowAndTheGlowOve
     EXPECT_EQ(DrawList(), expected);
 }
 
+TEST_F(RoundPuzzleTest, TheCircleGlowFadesOverTheFirstTenthOfATurnAndStaysOutUntilItEnds) {
+    for (int32_t i = 1; i <= 11; ++i) {
+        WritePng("holmes_minigame/h_round" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "_mm00.png",
+                 texfix::Picture(8, 8, 0xFF808080u));
+    }
+    auto game = Running();
+    Click(*game, 292.0f, 283.0f, 0);
+    ASSERT_EQ(game->hoverCircle, 0);
+    // The glow is the last quad drawn; its opacity is the vertex colour's alpha.
+    auto glowAlpha = [&]() {
+        device->ClearCallLog();
+        game->Draw(1.0f, device.get());
+        const auto quad = ReadQuadBuffer<VertexScreen>(GetScreenRenderer()->GetScreenQuadBuffer());
+        return static_cast<int32_t>(quad[0].diffuse >> 24);
+    };
+    struct Step {
+        float dt;
+        int32_t alpha;
+    };
+    // Progress 0, 0.06, 0.15, 0.6, 0.96, then the turn has ended.
+    for (const Step& step : {Step{0.0f, 127}, Step{0.04f, 51}, Step{0.06f, 0}, Step{0.3f, 0}, Step{0.24f, 0},
+                             Step{0.04f, 127}}) {
+        if (step.dt > 0.0f) game->Update(step.dt, nullptr, nullptr);
+        EXPECT_NEAR(glowAlpha(), step.alpha, 1) << "progress " << game->turnProgress;
+    }
+}
+
 TEST_F(RoundPuzzleTest, ACloneCarriesThePiecesAndTheTurn) {
     auto game = Running();
     Click(*game, 488.0f, 283.0f, 0);
