@@ -443,6 +443,41 @@ TEST_F(GearsTest, ArrangeSolutionAndACloneKeepTheBoard) {
     EXPECT_EQ(game->Draw(1.0f, device.get()), 0);
 }
 
+TEST_F(GearsTest, TrayGearsLieAboveTheFrameAndTheHeldGearAboveTheHud) {
+    WriteHud();
+    WriteGearImages();
+    auto game = Running();
+    Gear* top = nullptr;
+    for (auto& gear : game->gears) {
+        if (gear->state == 0) top = gear.get();
+    }
+    ASSERT_NE(top, nullptr);
+    Click(*game, top->position);
+    ASSERT_GE(game->heldGear, 0);
+    const std::string held = "gear0" + std::to_string(top->size + 1);
+    device->ClearCallLog();
+    ASSERT_EQ(game->Draw(1.0f, device.get()), 0);
+    const std::vector<std::string> list = DrawList();
+    ASSERT_GE(list.size(), 3u);
+    // Shadow, gear and its pulse last of all.
+    EXPECT_EQ(list[list.size() - 3], held);
+    EXPECT_EQ(list[list.size() - 2], held);
+    EXPECT_EQ(list[list.size() - 1], held + "+");
+    size_t lastBorder = 0;
+    size_t close = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].rfind("border_", 0) == 0) lastBorder = i;
+        if (list[i] == "back") close = i;
+    }
+    ASSERT_GT(close, lastBorder);
+    // The five gears left in the tray, shadow and gear each, between the frame and the HUD.
+    int32_t trayQuads = 0;
+    for (size_t i = lastBorder + 1; i < close; ++i) trayQuads += list[i].rfind("gear0", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(trayQuads, 2 * 5);
+    // The two fixed gears on their pegs under the frame, the motor shining as it turns.
+    EXPECT_EQ(std::count(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(lastBorder), "gear03+"), 1);
+}
+
 TEST_F(GearsTest, TheImagesAreTheLoadersIdsOrFoundByName) {
     WriteGearImages();
     const int32_t byName = g_Application->GetTextureManager().FindByName("data\\ivanhoe_minigame\\gear02.png");
