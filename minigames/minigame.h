@@ -108,10 +108,8 @@ class Minigame : public LevelMinigame {
     // The black full-screen fade, only for 0 < alpha < 1.
     virtual int32_t DrawFadeOverlay(float alpha, gfx::Device* device);
 
-    // Neither the course nor the gears.
+    // Not the course.
     int32_t GetCoursePhase() const override { return -1; }
-    const std::vector<GearPeg>* GetGearPegs() const override { return nullptr; }
-    const std::vector<Gear>* GetGears() const override { return nullptr; }
 
     // ---- Non-virtual operations -----------------------------------------------------------------
     // 1 when (x, y) is on an opaque pixel of the skip bar as hit-tested (label at most 18

@@ -7,12 +7,16 @@
 #include "minigames/chest_minigame.h"
 #include "minigames/course_minigame.h"
 #include "minigames/crosses_minigame.h"
+#include "minigames/gears_minigame.h"
 #include "minigames/letter_minigame.h"
 #include "minigames/lock_minigame.h"
 #include "minigames/match_three_minigame.h"
 #include "minigames/minigame.h"
 #include "minigames/paper_minigame.h"
+#include "minigames/pipes_minigame.h"
 #include "minigames/puzzle_minigame.h"
+#include "minigames/round_puzzle_minigame.h"
+#include "minigames/safe_minigame.h"
 #include "minigames/shield_minigame.h"
 #include "minigames/skulls_minigame.h"
 #include "minigames/supplies_minigame.h"
@@ -164,10 +168,10 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return std::make_unique<MatchThreeMinigame>(title, argument);
 
         case C::Pipes:
-            return nullptr;
+            return std::make_unique<PipesMinigame>(title, argument);
 
         case C::Gears:
-            return nullptr;
+            return std::make_unique<GearsMinigame>(title);
 
         case C::Shield:
             return std::make_unique<ShieldMinigame>(title, argument);
@@ -191,13 +195,13 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::RoundPuzzle:
-            return nullptr;
+            return std::make_unique<RoundPuzzleMinigame>(title);
 
         case C::Picture:
             return nullptr;
 
         case C::Safe:
-            return nullptr;
+            return std::make_unique<SafeMinigame>(title);
 
         case C::Chemistry:
             return nullptr;

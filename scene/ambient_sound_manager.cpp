@@ -305,8 +305,9 @@ void WantSceneSounds(const Level& level, Wishes& wanted) {
     }
 }
 
-bool IsTurning(const Gear& gear) {
-    return gear.State == 2 || gear.State == 3;
+// A gear standing on a peg.
+bool OnPeg(const GearSoundRecord& gear) {
+    return gear.state == 2 || gear.state == 3;
 }
 
 int32_t GearSound(int32_t index) {
@@ -327,33 +328,32 @@ void WantMinigameSounds(const LevelMinigame& minigame, bool replay, Wishes& want
     }
     if (minigame.title != std::string_view("Айвенго. Шестеренки"_cp1251)) return;
     wanted.push_back({Id(kSoundMgGears0), replay ? Vector3() : MousePosition()});
-    const std::vector<GearPeg>* pegs = minigame.GetGearPegs();
-    const std::vector<Gear>* gears = minigame.GetGears();
-    if (pegs == nullptr || gears == nullptr) return;
+    GearBoardSounds board;
+    if (!minigame.GetGearBoardSounds(board)) return;
     const int32_t originX = (ScreenWidth() - 800) / 2;
     const int32_t originY = (ScreenHeight() - 600) / 2 + 77;
-    const auto pegCount = static_cast<int32_t>(pegs->size());
-    for (const Gear& gear : *gears) {
-        if (gear.Index < 0) continue;
+    const auto pegCount = static_cast<int32_t>(board.pegs.size());
+    for (const GearSoundRecord& gear : board.gears) {
+        if (gear.index < 0) continue;
         bool qualifies = false;
         if (replay) {
-            qualifies = gear.LastFlag != 0;
-        } else if (IsTurning(gear)) {
-            qualifies = gear.FirstFlag != 0;
-            if (!qualifies && gear.LinkedPeg >= 0) {
-                for (const Gear& other : *gears) {
-                    if (other.OwnPeg == gear.LinkedPeg && IsTurning(other) &&
-                        (other.FirstFlag != 0 || other.SecondFlag != 0)) {
+            qualifies = gear.lastFlag != 0;
+        } else if (OnPeg(gear)) {
+            qualifies = gear.firstFlag != 0;
+            if (!qualifies && gear.linkedPeg >= 0) {
+                for (const GearSoundRecord& other : board.gears) {
+                    if (other.ownPeg == gear.linkedPeg && OnPeg(other) &&
+                        (other.firstFlag != 0 || other.secondFlag != 0)) {
                         qualifies = true;
                         break;
                     }
                 }
             }
         }
-        if (!qualifies || gear.OwnPeg < 0 || gear.OwnPeg >= pegCount) continue;
-        const GearPeg& peg = (*pegs)[static_cast<size_t>(gear.OwnPeg)];
-        wanted.push_back({GearSound(gear.Index), Vector3(peg.X + static_cast<float>(originX),
-                                                         peg.Y + static_cast<float>(originY), 0)});
+        if (!qualifies || gear.ownPeg < 0 || gear.ownPeg >= pegCount) continue;
+        const Vector3& peg = board.pegs[static_cast<size_t>(gear.ownPeg)];
+        wanted.push_back({GearSound(gear.index), Vector3(peg.x + static_cast<float>(originX),
+                                                         peg.y + static_cast<float>(originY), 0)});
     }
 }
 

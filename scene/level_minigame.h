@@ -10,33 +10,34 @@
 #include <string>
 #include <vector>
 
+#include "core/vector3.h"
 #include "leveldata/script_minigame.h"
 
 class FileReader;
 class SceneObject;
 
-// A peg of the gears board, at a board position.
-struct GearPeg {
-    float X = 0.0f;
-    float Y = 0.0f;
+// One gear of the gears mini-game as the ambient sounds read it.
+struct GearSoundRecord {
+    // The gear's place in the board's list; -1 for none.
+    int32_t index = -1;
+    // Turning in this frame.
+    int32_t firstFlag = 0;
+    // The motor.
+    int32_t secondFlag = 0;
+    // 2 and 3: standing on a peg.
+    int32_t state = 0;
+    // -1 when not on a peg.
+    int32_t ownPeg = -1;
+    // The peg of the gear that drives it; -1 for none.
+    int32_t linkedPeg = -1;
+    // Tested by the replay sounds.
+    int32_t lastFlag = 0;
 };
 
-// One gear of the gears mini-game, in record order.
-struct Gear {
-    int32_t Index = -1;
-    int32_t FirstFlag = 0;
-    int32_t SecondFlag = 0;
-    // 2 and 3: turning.
-    int32_t State = 0;
-    float Radius[2] = {0.0f, 0.0f};
-    int32_t PegLink = -1;
-    // -1 when not on a peg.
-    int32_t OwnPeg = -1;
-    int32_t LinkedPeg = -1;
-    int32_t Extra[3] = {0, 0, 0};
-    // Tested by the replay sounds.
-    int32_t LastFlag = 0;
-    float Positions[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
+// The gears board as the ambient sounds read it: the pegs' board positions and the gears.
+struct GearBoardSounds {
+    std::vector<Vector3> pegs;
+    std::vector<GearSoundRecord> gears;
 };
 
 namespace gfx {
@@ -50,9 +51,8 @@ class LevelMinigame : public ScriptMinigame {
 
     // The phase of the course mini-game (the wind blows in phases 1 and 3); -1 for any other.
     virtual int32_t GetCoursePhase() const = 0;
-    // The pegs and gears of the gears mini-game; null for any other.
-    virtual const std::vector<GearPeg>* GetGearPegs() const = 0;
-    virtual const std::vector<Gear>* GetGears() const = 0;
+    // Fills the board of the gears mini-game; false for any other.
+    virtual bool GetGearBoardSounds(GearBoardSounds& /*board*/) const { return false; }
 
     // ---- What the level and the world call -----------------------------------------------------
     // A fresh board; 0.

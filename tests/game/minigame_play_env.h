@@ -110,9 +110,19 @@ class MinigamePlayEnv : public AppTest {
     }
 
     void Click(int32_t x, int32_t y) {
+        Move(x, y);
+        LeftDown(x, y);
+        LeftUp(x, y);
+    }
+    // One message of the mouse at (x, y).
+    void Move(int32_t x, int32_t y) {
         app->HandleMessage(nullptr, platform::MessageKind::MouseMove, 0, platform::MakePointParam(x, y));
+    }
+    void LeftDown(int32_t x, int32_t y) {
         app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
                            platform::MakePointParam(x, y));
+    }
+    void LeftUp(int32_t x, int32_t y) {
         app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(x, y));
     }
     void RunFrames(int32_t count) {

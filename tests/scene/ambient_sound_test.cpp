@@ -20,13 +20,17 @@ namespace {
 class StandInMinigame : public LevelMinigame {
   public:
     int32_t GetCoursePhase() const override { return -1; }
-    const std::vector<GearPeg>* GetGearPegs() const override { return gearsBoard ? &pegs : nullptr; }
-    const std::vector<Gear>* GetGears() const override { return gearsBoard ? &gears : nullptr; }
+    bool GetGearBoardSounds(GearBoardSounds& board) const override {
+        if (!gearsBoard) return false;
+        board.pegs = pegs;
+        board.gears = gears;
+        return true;
+    }
     int32_t Reset() override { return 0; }
 
     bool gearsBoard = false;
-    std::vector<GearPeg> pegs;
-    std::vector<Gear> gears;
+    std::vector<Vector3> pegs;
+    std::vector<GearSoundRecord> gears;
 };
 
 // The gears mini-game ("Айвенго. Шестеренки"), running and shown.
@@ -371,23 +375,23 @@ TEST_F(AmbientTest, HoverSoundStartsAtFullVolumeFollowsTheMouseAndStopsAtOnce) {
 
 TEST_F(AmbientTest, TurningGearsEachGetTheirSoundAtTheirPeg) {
     auto gears = GearsGame();
-    gears->pegs = {{10.0f, 20.0f}, {30.0f, 40.0f}, {50.0f, 60.0f}};
-    Gear turning;
-    turning.Index = 0;
-    turning.State = 2;
-    turning.FirstFlag = 1;
-    turning.OwnPeg = 0;
-    Gear driven = turning;  // same index, driven through its linked peg
-    driven.FirstFlag = 0;
-    driven.OwnPeg = 1;
-    driven.LinkedPeg = 0;
-    Gear still = turning;  // not turning
-    still.State = 1;
-    still.OwnPeg = 2;
-    Gear offBoard = turning;  // on no peg, or on a peg that does not exist
-    offBoard.OwnPeg = -1;
-    Gear badPeg = turning;
-    badPeg.OwnPeg = 9;
+    gears->pegs = {Vector3(10.0f, 20.0f, 0.0f), Vector3(30.0f, 40.0f, 0.0f), Vector3(50.0f, 60.0f, 0.0f)};
+    GearSoundRecord turning;
+    turning.index = 0;
+    turning.state = 2;
+    turning.firstFlag = 1;
+    turning.ownPeg = 0;
+    GearSoundRecord driven = turning;  // same index, driven through its linked peg
+    driven.firstFlag = 0;
+    driven.ownPeg = 1;
+    driven.linkedPeg = 0;
+    GearSoundRecord still = turning;  // not turning
+    still.state = 1;
+    still.ownPeg = 2;
+    GearSoundRecord offBoard = turning;  // on no peg, or on a peg that does not exist
+    offBoard.ownPeg = -1;
+    GearSoundRecord badPeg = turning;
+    badPeg.ownPeg = 9;
     gears->gears = {turning, driven, still, offBoard, badPeg};
     CurrentLevel().Minigames.push_back(std::move(gears));
     OpenScene(4, "Айвенго. Лес"_cp1251);
@@ -413,11 +417,11 @@ TEST_F(AmbientTest, TurningGearsEachGetTheirSoundAtTheirPeg) {
 TEST_F(AmbientTest, ReplayOfTheGearsPlaysTheThemeAndPutsTheBoardSoundAtTheOrigin) {
     auto gears = GearsGame();
     gears->visible = 0;
-    gears->pegs = {{10.0f, 20.0f}};
-    Gear gear;
-    gear.Index = 7;
-    gear.OwnPeg = 0;
-    gear.LastFlag = 1;
+    gears->pegs = {Vector3(10.0f, 20.0f, 0.0f)};
+    GearSoundRecord gear;
+    gear.index = 7;
+    gear.ownPeg = 0;
+    gear.lastFlag = 1;
     gears->gears = {gear};
     world.replayMinigame = std::move(gears);
     world.minigameReplay = 1;

@@ -63,8 +63,6 @@ class WorldTest : public SceneTest {
 class PlainMinigame : public LevelMinigame {
   public:
     int32_t GetCoursePhase() const override { return -1; }
-    const std::vector<GearPeg>* GetGearPegs() const override { return nullptr; }
-    const std::vector<Gear>* GetGears() const override { return nullptr; }
     int32_t Reset() override { return 0; }
 };
 
