@@ -4,6 +4,7 @@
 
 #include "minigames/chest_minigame.h"
 #include "minigames/minigame.h"
+#include "minigames/swap_tiles_minigame.h"
 #include "minigames/test_minigame.h"
 #include "platform/cp1251.h"
 
@@ -174,7 +175,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::SwapTiles:
-            return nullptr;
+            return std::make_unique<SwapTilesMinigame>(title, argument);
 
         case C::RoundPuzzle:
             return nullptr;
