@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "minigames/chemistry_minigame.h"
 #include "minigames/chest_minigame.h"
 #include "minigames/minigame.h"
 #include "minigames/swap_tiles_minigame.h"
@@ -187,7 +188,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Chemistry:
-            return nullptr;
+            return std::make_unique<ChemistryMinigame>(title, argument);
     }
     return nullptr;
 }
