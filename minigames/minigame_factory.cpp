@@ -5,6 +5,7 @@
 #include "minigames/chemistry_minigame.h"
 #include "minigames/chest_minigame.h"
 #include "minigames/minigame.h"
+#include "minigames/picture_minigame.h"
 #include "minigames/swap_tiles_minigame.h"
 #include "minigames/test_minigame.h"
 #include "platform/cp1251.h"
@@ -182,7 +183,7 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return nullptr;
 
         case C::Picture:
-            return nullptr;
+            return std::make_unique<PictureMinigame>(title);
 
         case C::Safe:
             return nullptr;
