@@ -258,6 +258,31 @@ TEST_F(SwapTilesTest, OpeningShowsTheSpeakersTextThenTheRulesAndTheWinTextComesO
     EXPECT_EQ(Balloons(), std::vector<std::string>{"Won"});
 }
 
+TEST_F(SwapTilesTest, ACloneCarriesTheBoardButNotTheRunningHint) {
+    Write(Board(4, 4));
+    Game game("t", kPath);
+    Run(game);
+    Press(game, 0);
+    Press(game, 1);
+    game.Update(0.05f, nullptr, nullptr);
+    game.UseHint();
+    const auto copy = game.Clone();
+    const auto& clone = static_cast<const SwapTilesMinigame&>(*copy);
+    EXPECT_EQ(clone.tileAt, game.tileAt);
+    EXPECT_EQ(clone.swapCellA, 1);
+    EXPECT_EQ(clone.swapCellB, 0);
+    EXPECT_FLOAT_EQ(clone.swapTravelled, game.swapTravelled);
+    EXPECT_FLOAT_EQ(clone.swapDistance, 90.0f);
+    EXPECT_EQ(clone.rulesTextId, kRulesText);
+    EXPECT_EQ(clone.openNpcTextId, kNpcText);
+    EXPECT_FLOAT_EQ(clone.gridOrigin.x, 100.0f);
+    EXPECT_EQ(clone.ImageIds(), game.ImageIds());
+    EXPECT_EQ(clone.state, 2);
+    EXPECT_EQ(game.hintPulsesLeft, 5);
+    EXPECT_EQ(clone.hintPulsesLeft, 0);
+    EXPECT_EQ(clone.hintSourceCell, -1);
+}
+
 TEST_F(SwapTilesTest, BoardsTheGameCannotServeAreEmptyAndWinOnTheFirstRunningFrame) {
     struct Case {
         const char* what;
@@ -292,6 +317,7 @@ TEST_F(SwapTilesTest, BoardsTheGameCannotServeAreEmptyAndWinOnTheFirstRunningFra
 }
 
 TEST_F(SwapTilesTest, ACaptionIsLaidOutInItsBoxAndALargestBoardStillServes) {
+    ScreenManager* const saved = g_ScreenManager;
     g_ScreenManager = nullptr;
     {
         auto screens = std::make_unique<ScreenManager>();
@@ -312,7 +338,7 @@ TEST_F(SwapTilesTest, ACaptionIsLaidOutInItsBoxAndALargestBoardStillServes) {
         game.Restart();
         EXPECT_EQ(game.captionShown, 0);
     }
-    g_ScreenManager = nullptr;
+    g_ScreenManager = saved;
     Write(Board(64, 64, 800, 800));
     Game big("t", kPath);
     big.Open();
