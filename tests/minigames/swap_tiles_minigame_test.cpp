@@ -283,6 +283,33 @@ TEST_F(SwapTilesTest, ACloneCarriesTheBoardButNotTheRunningHint) {
     EXPECT_EQ(clone.hintSourceCell, -1);
 }
 
+TEST_F(SwapTilesTest, HomeTilesAreLeftToTheBackgroundAndTheHoveredTileGlowsUnderItsFrame) {
+    Write(Board(2, 2));
+    for (int32_t k = 0; k < 8; ++k) {
+        WritePng("holmes/tile0" + std::to_string(k) + "_mm00.png", texfix::Picture(90, 90, 0xFF204060u));
+    }
+    Game game("t", kPath);
+    Run(game);
+    game.tileAt = {0, 2, 1, 3};
+    game.OnMouseMove(X(game, 1), Y(game, 1));
+    game.pulsePhase = 0.25f;
+    device->ClearCallLog();
+    ASSERT_EQ(game.Draw(1.0f, device.get()), 0);
+    EXPECT_EQ(DrawList(), (std::vector<std::string>{"tile04", "tile02", "tile02+", "tile01", "tile06"}));
+    // Gliding tiles are drawn last, at their way between the cells: the clicked cell's tile, then
+    // the selected cell's, which leaves (190, 50) for (100, 140).
+    Press(game, 1);
+    Press(game, 2);
+    game.Update(0.1f, nullptr, nullptr);
+    device->ClearCallLog();
+    ASSERT_EQ(game.Draw(1.0f, device.get()), 0);
+    EXPECT_EQ(DrawList(), (std::vector<std::string>{"tile04", "tile01", "tile02"}));
+    const auto quad = LastQuad();
+    const float travelled = 50.0f / game.swapDistance;
+    EXPECT_NEAR(quad[0], static_cast<float>(Minigame::BoardOriginX()) + 190.0f - 90.0f * travelled, 0.01f);
+    EXPECT_NEAR(quad[1], static_cast<float>(Minigame::BoardOriginY()) + 50.0f + 90.0f * travelled, 0.01f);
+}
+
 TEST_F(SwapTilesTest, BoardsTheGameCannotServeAreEmptyAndWinOnTheFirstRunningFrame) {
     struct Case {
         const char* what;
