@@ -9,6 +9,7 @@
 
 #include "fixtures/minigame_data_file.h"
 #include "gui/mouse_cursor.h"
+#include "leveldata/minigame_hud_assets.h"
 #include "minigame_env.h"
 #include "minigames/chemistry_minigame.h"
 #include "platform/cp1251.h"
@@ -227,6 +228,47 @@ TEST_F(ChemistryTest, CountsTheBoardCannotHoldReadAsAFileWithoutItsFirstPair) {
         EXPECT_TRUE(game.flights.empty());
         EXPECT_EQ(game.Draw(1.0f, device.get()), 0);
     }
+}
+
+TEST_F(ChemistryTest, PapersAndRetortsFadeByTheStageChangeAndTheFailureUnderARedTint) {
+    Write(Experiment(5, 14, 14));
+    for (int32_t k = 1; k <= 5; ++k) {
+        WritePng("holmes/ch_paper0" + std::to_string(k) + "_mm00.png", texfix::Picture(30, 40, 0xFFE0E0C0u));
+        WritePng("holmes/ch_retorta0" + std::to_string(k) + "_mm00.png", texfix::Picture(30, 40, 0xFF80C0E0u));
+    }
+    WritePng("white01_mm00.png", texfix::Picture(4, 4, 0xFFFFFFFFu));
+    g_MinigameWhiteTexture =
+        g_Application->GetTextureManager().AddAlphaTexture("white01.png", 1, 0, -1, nullptr, 0, 0, nullptr, 0);
+    Game game("c", kPath);
+    Run(game);
+    struct Case {
+        const char* what;
+        int32_t stage;
+        float stageTimer;
+        float failTimer;
+        std::vector<std::string> drawn;
+    };
+    const std::vector<Case> cases = {
+        {"stage 0 shows no retort", 0, -1.0f, -1.0f, {"ch_paper01"}},
+        {"stage 2", 2, -1.0f, -1.0f, {"ch_paper03", "ch_retorta02"}},
+        {"change-over into stage 1", 1, 0.5f, -1.0f, {"ch_paper01", "ch_paper02", "ch_retorta01"}},
+        {"change-over into stage 3", 3, 0.5f, -1.0f, {"ch_paper03", "ch_paper04", "ch_retorta02", "ch_retorta03"}},
+        {"failure in stage 2", 2, -1.0f, 0.5f, {"ch_paper03", "ch_paper01", "ch_retorta02", "white01"}},
+    };
+    for (const Case& c : cases) {
+        game.stage = c.stage;
+        game.stageTimer = c.stageTimer;
+        game.failTimer = c.failTimer;
+        device->ClearCallLog();
+        ASSERT_EQ(game.Draw(1.0f, device.get()), 0);
+        EXPECT_EQ(DrawList(), c.drawn) << c.what;
+    }
+    // The tint is red, at half strength at the peak of the failure.
+    const auto quad = LastQuad();
+    EXPECT_FLOAT_EQ(quad[2], 800.0f);
+    EXPECT_FLOAT_EQ(quad[3], 440.0f);
+    EXPECT_EQ(ReadQuadBuffer<VertexScreen>(GetScreenRenderer()->GetScreenQuadBuffer())[0].diffuse, 0x7FFF0000u);
+    g_MinigameWhiteTexture = -1;
 }
 
 TEST_F(ChemistryTest, AllFiveRecipesSolveTheBoardAndTheWinTextComesAfterTwoSeconds) {
