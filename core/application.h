@@ -490,6 +490,7 @@ class Application {
         height = newHeight;
         state = newState;
     }
+    void SetWideScreenForTesting(int32_t wide) { wideScreen = wide; }
 
   private:
     // Frame pieces.

@@ -8,6 +8,7 @@
 #include "core/application.h"
 #include "core/game_options.h"
 #include "flow/game_flow.h"
+#include "flow/menu_callbacks.h"
 #include "flow/player_profile.h"
 #include "flow/screen_manager.h"
 #include "gui/gui_manager.h"
@@ -24,7 +25,7 @@ ScreenWorld* World() {
 }
 
 // Sets the slider without its change sound, then applies it as the slider's action would.
-void MoveSlider(Control* panel, const char* name, float volume, void (*changed)(ScrollBar*)) {
+void MoveSlider(Control* panel, const char* name, float volume, int32_t (*changed)(ScrollBar*)) {
     auto* bar = dynamic_cast<ScrollBar*>(panel->FindChild(name));
     if (bar == nullptr) return;
     const int32_t sound = bar->GetSoundId();

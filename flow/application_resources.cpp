@@ -12,7 +12,6 @@
 #include "gui/control_params.h"
 #include "gui/gui_manager.h"
 #include "gui/panel.h"
-#include "gui/text_label.h"
 #include "image/font_manager.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
@@ -48,53 +47,11 @@ constexpr MipFile kCorridorTextures[7] = {
     {"data\\coridor\\Hall_01.jpg", 3}, {"data\\coridor\\Shelf_01.jpg", 3}, {"data\\coridor\\Shelf_02.jpg", 3},
     {"data\\coridor\\Wall_01.jpg", 4},
 };
-constexpr int32_t kPercentFormatText = 28;
 
 int32_t RegisterLogo(TextureManager& textures, const std::string& name) {
     const int32_t found = textures.FindByName(name.c_str());
     if (found >= 0) return found;
     return textures.AddTexture(name.c_str(), 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 1, 0);
-}
-
-// A child of the loading panel, drawn with the opaque preset.
-void AddLoadingChild(Control& parent, std::unique_ptr<Control> child, float alpha = 1.0f) {
-    child->SetOpaque(1);
-    child->SetAlpha(alpha);
-    parent.AddChild(std::move(child));
-}
-
-void AddLoadingPanelChildren(Application& app, Control& panel) {
-    ControlParams params("Loading01");
-    params.Movable = 0;
-    params.ImageName = "data\\menu\\loading.png";
-    AddLoadingChild(panel, std::make_unique<Panel>(&params));
-    params.Reset("Loading02");
-    params.Movable = 0;
-    params.ImageName = "black01.bmp";
-    AddLoadingChild(panel, std::make_unique<Panel>(&params));
-    const std::string label = FormatPercent(app.GetText(kPercentFormatText), 0);
-    params.Reset("LLabel");
-    params.Width = 10;
-    params.Height = 10;
-    params.Font = 4;
-    params.Text = label.c_str();
-    params.AlignH = 0;
-    params.AlignV = 0;
-    params.Color = params.PressedColor = params.DisabledColor = 0xFFFFFF;
-    AddLoadingChild(panel, std::make_unique<TextLabel>(&params));
-    params.Reset("TitlePanel01");
-    params.Movable = 0;
-    params.ImageName = "title01.png";
-    AddLoadingChild(panel, std::make_unique<Panel>(&params));
-    params.Reset("TipLabel");
-    params.Width = 10;
-    params.Height = 10;
-    params.Font = 4;
-    params.Text = "";
-    params.AlignH = 1;
-    params.AlignV = 1;
-    params.Color = params.PressedColor = params.DisabledColor = 0x808080;
-    AddLoadingChild(panel, std::make_unique<TextLabel>(&params));
 }
 
 // "LoadingPanel01": the loading picture's parts, then the black cover drawn over them.
@@ -106,7 +63,7 @@ int32_t AddLoadingPanel(Application& app) {
     params.ImageName = "blank.bmp";
     params.TexturePreload = 0;
     auto panel = std::make_unique<Panel>(&params);
-    AddLoadingPanelChildren(app, *panel);
+    AddLoadingPanelChildren(*panel, "black01.bmp");
     params.Reset("BlackPanel01");
     params.Width = app.GetWidth();
     params.Height = app.GetHeight();

@@ -62,6 +62,8 @@ int32_t LoadingWork::RunLoadingStep(int32_t step) {
     return ::RunLoadingStep(step);
 }
 
+void LoadingWork::PreloadComic(const char* /*fileName*/) {}
+
 int32_t LoadingWork::SaveSettings() {
     return g_Application != nullptr ? g_Application->SaveSettings() : kStatusFail;
 }

@@ -37,6 +37,9 @@ class LoadingWork {
     virtual void Sleep(uint32_t milliseconds);
     virtual int32_t RunLoadingStep(int32_t step);
     virtual int32_t SaveSettings();
+    // Loads one comic, makes its pictures resident and throws it away; the registered
+    // textures stay. Nothing until the comics are built.
+    virtual void PreloadComic(const char* fileName);
 };
 
 class ScreenManager : public SpriteRenderer, public ScreenQueries {

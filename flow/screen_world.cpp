@@ -152,6 +152,29 @@ void ScreenWorld::ClearTextBalloons() {
     if (g_GameWorld != nullptr) g_GameWorld->ClearTextBalloons();
 }
 
+void ScreenWorld::ReleaseGraphics() {
+    if (g_GameWorld != nullptr) g_GameWorld->ReleaseGraphics();
+}
+
+int32_t ScreenWorld::LoadBook(const char* bookFile, const char* profileName) {
+    return g_GameWorld != nullptr ? g_GameWorld->LoadBook(bookFile, profileName) : kStatusFail;
+}
+
+void ScreenWorld::LoadGraphics() {
+    if (g_GameWorld != nullptr) g_GameWorld->LoadGraphics();
+}
+
+void ScreenWorld::OrbitCurrentLevel() {
+    const Level* level = g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr;
+    if (level == nullptr) return;
+    g_GameWorld->SetCameraOrbit(level->CameraDistance, level->CameraCentre.x, level->CameraCentre.y,
+                                level->CameraCentre.z);
+}
+
+void ScreenWorld::StoreSnapshot() {
+    if (g_GameWorld != nullptr) g_GameWorld->StoreSnapshot();
+}
+
 int32_t ScreenWorld::FindLevelIndex(const char* name) const {
     if (g_GameWorld == nullptr || name == nullptr) return -1;
     for (size_t i = 0; i < g_GameWorld->levels.size(); ++i) {

@@ -67,6 +67,15 @@ class ScreenWorld {
     virtual void ResetHintReminders();
     virtual void ClearTextBalloons();
 
+    // Loading a book: graphics released and made, the book read for the profile (null: the
+    // shipped files; kStatusFail leaves the previous world), the camera put on the current
+    // level's orbit (nothing without one), the working copy taken.
+    virtual void ReleaseGraphics();
+    virtual int32_t LoadBook(const char* bookFile, const char* profileName);
+    virtual void LoadGraphics();
+    virtual void OrbitCurrentLevel();
+    virtual void StoreSnapshot();
+
     // ---- Levels of the loaded book, for the chapter cards and the comics ------------------------
     // The index of the level with exactly that name; -1 when there is none.
     virtual int32_t FindLevelIndex(const char* name) const;

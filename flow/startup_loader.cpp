@@ -1,26 +1,33 @@
-// The staged start-up loader and the reload after a device reset, as far as the frame needs
-// them: the batch's buffers, the font atlases, the drawing layers and the reload panel.
+// The staged start-up loader the application runs once per frame after the logos, and the
+// reload after a device reset.
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
+#include <cstdio>
 
 #include "core/application.h"
 #include "core/game_options.h"
 #include "core/status.h"
 #include "flow/game_flow.h"
-#include "flow/player_profile.h"
 #include "flow/screen_manager.h"
-#include "gui/control_params.h"
+#include "flow/startup_assets.h"
+#include "gui/control.h"
 #include "gui/gui_manager.h"
-#include "gui/panel.h"
-#include "gui/progress_bar.h"
-#include "gui/scroll_bar.h"
-#include "leveldata/minigame_hud_assets.h"
+#include "gui/mouse_cursor.h"
+#include "image/animation_manager.h"
 #include "image/font_manager.h"
+#include "image/texture.h"
+#include "image/texture_manager.h"
+#include "leveldata/minigame_hud_assets.h"
+#include "leveldata/text_manager.h"
+#include "leveldata/texture_ids.h"
+#include "render/index_buffer.h"
+#include "render/scene_loader.h"
+#include "render/state_block_pool.h"
+#include "render/vertex_buffer.h"
 #include "sound/sound_system.h"
 
 int32_t g_StartupStage = 0;
+float g_LogoTimer = 0.0f;
 int32_t g_LogoCount = 0;
 int32_t g_ReloadStep = 0;
 int32_t g_LoadingTipId = -1;
@@ -32,50 +39,151 @@ int32_t g_BookReloadFlag = 0;
 
 namespace {
 
-constexpr int32_t kLastStartupStage = 13;
-constexpr int32_t kReloadSteps = 10;
+constexpr int32_t kDoneStage = 13;
+constexpr int32_t kLastReloadStep = 10;
 
-// The reload panel with its progress bar, in the reload state's control list.
-void CreateReloadPanel(Application& app) {
+struct CursorImage {
+    const char* name;
+    int32_t frameHint;
+    int32_t frames;
+};
+
+// In this order the shapes get the numbers 0 (arrow), 1 (gear), 2 (question), 3 (second arrow).
+constexpr CursorImage kCursorImages[] = {
+    {"mouse01.png", 1, 1},
+    {"mouse01_gear.png", 5, 5},
+    {"mouse01_quest.png", 1, 24},
+    {"mouse02.png", 1, 1},
+};
+
+void HideLogo(GuiManager& gui) {
+    Control* panel = gui.FindControl("LogoPanel01");
+    if (Control* logo = panel != nullptr ? panel->FindChild("LogoPanel") : nullptr) logo->SetAlpha(0.0f);
+}
+
+void ReleaseLogoTextures(TextureManager& textures) {
+    char name[32];
+    for (int32_t n = 1; n <= 99; ++n) {
+        std::snprintf(name, sizeof name, "logo%02i.jpg", n);
+        if (Texture* texture = textures.FindTexture(name)) texture->Release();
+    }
+    for (int32_t n = 1; n <= 2; ++n) {
+        std::snprintf(name, sizeof name, "default_logo%02i.jpg", n);
+        if (Texture* texture = textures.FindTexture(name)) texture->Release();
+    }
+}
+
+void AddCursorShapes(Application& app) {
+    MouseCursor& cursor = app.GetMouseCursor();
+    for (const CursorImage& image : kCursorImages) {
+        const int32_t animation =
+            app.GetAnimationManager().AddSpriteSheetAnimation(image.name, image.frameHint, 1, -1, 2, 1, 0, 0);
+        cursor.GetShapes().AddShape(nullptr, image.frames, 3, 2, animation);
+    }
+    cursor.SetShape(0);
+    cursor.SetDefaultShape(0);
+    cursor.SetFrameInterval(30);
+    cursor.SetSecondInterval(2000);
+}
+
+void RunFirstStage(Application& app) {
+    HideLogo(app.GetGuiManager());
+    ReleaseLogoTextures(app.GetTextureManager());
+    AddCursorShapes(app);
+    app.LoadSoundCatalogue();
+    app.ReserveQuadBuffers(2000);
+    if (SoundSystem* sounds = app.GetSoundSystem()) {
+        sounds->EnableMusic(true);
+        sounds->EnableSound(true);
+    }
+}
+
+void CreateManagersDeviceObjects(Application& app) {
+    app.GetFontManager().LoadAllAtlases();
+    app.GetMouseCursor().CreateDeviceObjects();
+    app.GetSceneLoader().InitDeviceObjects();
+    app.GetVertexBufferManager().InitDeviceObjects();
+    app.GetIndexBufferPool().InitDeviceObjects();
+    app.GetStateBlockPool().InitDeviceObjects();
+    app.RestoreBatchBuffer();
+}
+
+// The device resources of every panel the start-up built.
+void CreateStartupPanels(Application& app) {
     GuiManager& gui = app.GetGuiManager();
-    if (gui.FindControl("LoadingPanel02") != nullptr) return;
-    ControlParams params("LoadingPanel02");
-    params.Width = app.GetWidth();
-    params.Height = app.GetHeight();
-    params.Movable = 0;
-    auto panel = std::make_unique<Panel>(&params);
-    params.Reset("ProgressBar02");
-    params.Width = app.GetWidth() / 2;
-    params.Height = 16;
-    params.X = app.GetWidth() / 4;
-    params.Y = app.GetHeight() * 3 / 4;
-    panel->AddChild(std::make_unique<ProgressBar>(&params));
-    const int32_t index = gui.AddControl(std::move(panel));
-    app.AddStateControl(kStateReload, index);
-    app.AddPanelId(index);
+    for (int32_t i = 0; i < app.GetPanelCount(); ++i) {
+        if (Control* panel = gui.GetControl(app.GetPanelId(i))) panel->Create();
+    }
+}
+
+void SetPreload(TextureManager& textures, int32_t handle, int32_t preload) {
+    if (Texture* texture = textures.GetTexture(handle)) texture->SetPreload(preload);
+}
+
+// Reload step 0: the menu backgrounds and gates of the screen's shape stay resident.
+void ChooseResidentBackgrounds(Application& app) {
+    TextureManager& textures = app.GetTextureManager();
+    const int32_t wide = app.IsWideScreen() != 0 ? 1 : 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        SetPreload(textures, g_TextureIds.TexMainMenu[i], 1 - wide);
+        SetPreload(textures, g_TextureIds.TexMainMenu[4 + i], wide);
+    }
+    SetPreload(textures, g_TextureIds.TexGate01, 1 - wide);
+    SetPreload(textures, g_TextureIds.TexGate01Wide, wide);
+}
+
+void RestoreFrameObjects(Application& app) {
+    app.RestoreWindowFrame();
+    app.GetMouseCursor().CreateDeviceObjects();
+    app.GetStateBlockPool().InitDeviceObjects();
+    app.RestoreBatchBuffer();
+    app.GetFontManager().LoadAllAtlases();
 }
 
 }  // namespace
 
-int32_t RunStartupStage(int32_t /*reserved*/) {
+int32_t RunStartupStage() {
+    const float progress = std::clamp(static_cast<float>(g_StartupStage) / 12.0f, 0.0f, 1.0f);
+    ShowLoadingPanel(progress);
     Application* app = g_Application;
-    if (app == nullptr || g_StartupStage > kLastStartupStage) return kStatusFail;
-    ShowLoadingPanel(static_cast<float>(g_StartupStage) / 12.0f);
+    if (app == nullptr || g_StartupStage < 0 || g_StartupStage >= kDoneStage) return kStatusFail;
     switch (g_StartupStage) {
-        case 4:
-            CreateReloadPanel(*app);
+        case 1:
+            RunFirstStage(*app);
+            break;
+        case 2:
+            CreateManagersDeviceObjects(*app);
+            break;
+        case 3:
+            RegisterStartupAssets();
+            // The mini-game window's named handles take the images just registered.
             RegisterMinigameHudAssets();
-            ShowLoadingPanel2(0.0f);
             break;
+        case 4:
+            BuildReloadPanel();
+            break;
+        case 5:
+            BuildGamePanels();
+            break;
+        case 6:
+            for (int32_t step = 0; step <= 3; ++step) RunLoadingStep(step);
+            break;
+        case 7:
+            RunLoadingStep(4);
+            RunLoadingStep(5);
+            break;
+        case 8:
         case 9:
-            // From here on the stages depend on the device and run again after a reset.
-            app->GetFontManager().LoadAllAtlases();
-            break;
         case 10:
-            app->ReserveQuadBuffers(2000);
+            RunLoadingStep(g_StartupStage - 2);
             break;
         case 11:
-            app->RestoreBatchBuffer();
+            RunLoadingStep(9);
+            CreateStartupPanels(*app);
+            break;
+        case 12:
+            app->CreateRenderPresets(1.0f, 1.0f, 1.0f);
+            if (g_TextManager != nullptr) g_TextManager->FinishLoading();
             break;
         default:
             break;
@@ -84,40 +192,59 @@ int32_t RunStartupStage(int32_t /*reserved*/) {
     return kStatusOk;
 }
 
-int32_t RunReloadStage(Control* progress) {
+int32_t RunReloadStage() {
+    const float progress = std::clamp(static_cast<float>(g_ReloadStep) / 10.0f, 0.0f, 1.0f);
+    ShowLoadingPanel2(progress);
     Application* app = g_Application;
-    if (app == nullptr || g_ReloadStep > kReloadSteps) return kStatusFail;
+    if (app == nullptr || g_ReloadStep < 0 || g_ReloadStep > kLastReloadStep) return kStatusFail;
+    ScreenManager* screens = g_ScreenManager;
     switch (g_ReloadStep) {
         case 0:
-            app->RestoreWindowFrame();
+            ChooseResidentBackgrounds(*app);
+            if (screens != nullptr) {
+                screens->Relayout();
+                if (auto* loading = dynamic_cast<LoadingScreen*>(screens->FindScreen(kScreenLoading)))
+                    loading->step = loading->lastStep + 1;
+            }
             break;
         case 1:
-            app->GetFontManager().LoadAllAtlases();
+            RestoreFrameObjects(*app);
             break;
         case 2:
-            if (g_ScreenManager != nullptr) g_ScreenManager->CreateLayers();
+            RunLoadingStep(0);
+            RunLoadingStep(1);
             break;
         case 3:
-            app->RestoreBatchBuffer();
+            RunLoadingStep(2);
+            break;
+        case 4:
+            RunLoadingStep(3);
+            RunLoadingStep(4);
+            break;
+        case 5:
+        case 6:
+            RunLoadingStep(g_ReloadStep);
+            break;
+        case 7:
+            RunLoadingStep(7);
+            RunLoadingStep(8);
+            break;
+        case 8:
+            RunLoadingStep(9);
+            if (screens != nullptr) screens->CreateLayers();
+            app->CreateRenderPresets(1.0f, 1.0f, 1.0f);
+            CreateStartupPanels(*app);
+            break;
+        case 9:
+            if (screens != nullptr && screens->IsInitialized() != 0 && screens->GetPauseCount() != 0)
+                screens->ResumeClock();
             break;
         default:
-            break;
+            // The reload is complete; the next one starts from the beginning.
+            g_ReloadStep = 0;
+            return kStatusFail;
     }
-    if (auto* bar = dynamic_cast<ProgressBar*>(progress)) bar->SetPercent(g_ReloadStep * 100 / kReloadSteps);
-    ShowLoadingPanel2(static_cast<float>(g_ReloadStep) / static_cast<float>(kReloadSteps));
     ++g_ReloadStep;
-    return kStatusOk;
-}
-
-int32_t ShowLoadingPanel(float /*fraction*/) {
-    return kStatusOk;
-}
-
-int32_t ShowLoadingPanel2(float /*fraction*/) {
-    return kStatusOk;
-}
-
-int32_t ShowAfterLoadingPanel() {
     return kStatusOk;
 }
 
@@ -129,45 +256,4 @@ int32_t CloseModalControl() {
         modal->SetVisible(0);
     }
     return kStatusOk;
-}
-
-int32_t IsLowDetailOption() {
-    return g_GameOptions.lowDetail;
-}
-
-int32_t IsCustomCursorOption() {
-    return g_GameOptions.customCursor;
-}
-
-int32_t RunLoadingStep(int32_t /*step*/) {
-    return kStatusOk;
-}
-
-namespace {
-
-// The current profile; null when there is none.
-PlayerProfile* CurrentProfile() {
-    return g_Application != nullptr ? g_Application->GetProfile(g_Application->GetCurrentProfileIndex())
-                                    : nullptr;
-}
-
-}  // namespace
-
-void OnSoundSliderChanged(ScrollBar* bar) {
-    if (bar == nullptr || g_Application == nullptr) return;
-    const float volume = static_cast<float>(bar->GetValue()) / 100.0f;
-    if (SoundSystem* sounds = g_Application->GetSoundSystem())
-        sounds->SetSoundVolume(static_cast<int32_t>(std::lround(volume * 1000.0f)));
-    g_GameOptions.soundVolume = volume;
-    if (PlayerProfile* profile = CurrentProfile()) profile->SoundVolume = volume;
-}
-
-void OnMusicSliderChanged(ScrollBar* bar) {
-    if (bar == nullptr || g_Application == nullptr) return;
-    const float volume = static_cast<float>(bar->GetValue()) / 100.0f;
-    if (SoundSystem* sounds = g_Application->GetSoundSystem())
-        sounds->SetMusicVolume(
-            static_cast<int32_t>(std::lround(volume * static_cast<float>(g_MusicMaxVolume))));
-    g_GameOptions.musicVolume = volume;
-    if (PlayerProfile* profile = CurrentProfile()) profile->MusicVolume = volume;
 }

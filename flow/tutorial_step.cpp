@@ -17,7 +17,9 @@
 #include "image/texture_manager.h"
 #include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
+#include "leveldata/object_to_find.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/target_object.h"
 #include "leveldata/trigger.h"
 #include "platform/cp1251.h"
 #include "scene/game_world.h"
@@ -122,9 +124,14 @@ void TutorialWorld::TurnCameraToView(int32_t view) {
     if (g_GameWorld->GetLevelScreenAngles(view, &pitch, &yaw) == kStatusOk) g_GameWorld->RotateCameraTo(pitch, yaw);
 }
 
-int32_t TutorialWorld::IsCameraTurning() { return 0; }
+int32_t TutorialWorld::IsCameraTurning() { return g_GameWorld != nullptr && g_GameWorld->turning != 0 ? 1 : 0; }
 
-int32_t TutorialWorld::IsFindListPending(const char* /*list*/) { return 0; }
+// The list exists and its first entry has not finished completing.
+int32_t TutorialWorld::IsFindListPending(const char* list) {
+    const TargetObject* found = g_GameWorld != nullptr ? g_GameWorld->FindTargetObject(list) : nullptr;
+    if (found == nullptr || found->Entries.empty() || found->Entries[0] == nullptr) return 0;
+    return found->Entries[0]->CompletionFade < 1.0f ? 1 : 0;
+}
 
 int32_t TutorialWorld::IsItemFlying(const char* item) {
     Inventory* inventory = g_GameWorld != nullptr ? g_GameWorld->GetInventory() : nullptr;

@@ -19,7 +19,6 @@
 #include "sound/sound_system.h"
 
 int32_t g_LogoIndex = 0;
-float g_LogoTimer = 0.0f;
 float g_LogoDelay = 0.0f;
 
 namespace {
@@ -155,7 +154,7 @@ void Application::UpdateLoading() {
         alpha = 1.0f - g_LogoTimer / kLogoFadeIn;
     } else {
         if (g_CpuClockMhz < 0) g_CpuClockMhz = static_cast<int32_t>(MeasureCpuClock());
-        if (Failed(RunStartupStage(0))) {
+        if (Failed(RunStartupStage())) {
             SwitchState(savedState);
             SwitchState(kStateGame);
             if (g_ScreenManager != nullptr) g_ScreenManager->Init();
@@ -165,7 +164,7 @@ void Application::UpdateLoading() {
 }
 
 void Application::UpdateReload() {
-    if (Failed(RunReloadStage(guiManager->FindControl("ProgressBar02")))) {
+    if (Failed(RunReloadStage())) {
         SwitchState(savedState);
         if (g_GameWorld != nullptr) g_GameWorld->pendingRelayouts = 3;
     }

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
+#include "flow/game_flow.h"  // g_LogoTimer
+
 struct CameraRecord;
 
 // The logo sequence, the low-frame-rate prompt and the measured clock.
 extern int32_t g_LogoIndex;
-extern float g_LogoTimer;
 extern float g_LogoDelay;
 extern int32_t g_LowFpsPromptArmed;
 extern int32_t g_CpuClockMhz;

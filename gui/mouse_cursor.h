@@ -88,6 +88,9 @@ public:
     float GetAlpha() const { return alpha; }
     void SetFrameInterval(int32_t milliseconds);
     int32_t GetFrameInterval() const { return frameInterval; }
+    // A second interval in milliseconds, stored for the game; nothing reads it.
+    void SetSecondInterval(int32_t milliseconds) { secondInterval = milliseconds; }
+    int32_t GetSecondInterval() const { return secondInterval; }
     void SetFrame(int32_t frame);
     int32_t GetFrame() const { return frame; }
 
@@ -119,6 +122,7 @@ private:
     int32_t positionX = -1;
     int32_t positionY = -1;
     int32_t frameInterval = 30;
+    int32_t secondInterval = 0;
     int32_t currentShape = -1;
     int32_t defaultShape = -1;
     int32_t frame = 0;

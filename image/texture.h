@@ -110,6 +110,7 @@ public:
     const char* GetFileName() const { return hasFileName ? fileName.c_str() : nullptr; }
     int32_t GetKind() const { return kind; }
     int32_t GetPreload() const { return preload; }
+    void SetPreload(int32_t flag) { preload = flag; }
     int32_t GetReleaseLevel() const { return releaseLevel; }
     bool IsRenderTarget() const { return isRenderTarget != 0; }
     bool GetForcePowerOfTwo() const { return forcePowerOfTwo != 0; }

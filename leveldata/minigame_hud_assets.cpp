@@ -22,22 +22,12 @@ const char* const kMinigameHudImageNames[kHudImageCount] = {
 int32_t g_HintRechargeAnimation = -1;
 int32_t g_SolvedEffectAnimation = -1;
 int32_t g_BlackOverlayTexture = -1;
-int32_t g_MinigameBrushTexture = -1;
-int32_t g_MinigameBrush02Texture = -1;
-int32_t g_MinigameWhiteTexture = -1;
-int32_t g_MinigameSmallFlameAnimation = -1;
-int32_t g_MinigameNemoPortrait = -1;
 
 namespace {
 
 int32_t Animation(AnimationManager& animations, const char* name) {
     const int32_t handle = animations.FindByName(name);
     return handle >= 0 ? handle : animations.AddSpriteSheetAnimation(name, 1, 0, -1, 2, 1, 0, 0);
-}
-
-int32_t RegisteredAlphaTexture(TextureManager& textures, const char* name) {
-    const int32_t handle = textures.FindByName(name);
-    return handle >= 0 ? handle : textures.AddAlphaTexture(name, 1, 0, -1, nullptr, 0, 0, nullptr, 0);
 }
 
 }  // namespace
@@ -47,18 +37,15 @@ int32_t RegisterMinigameHudAssets() {
     TextureManager& textures = g_Application->GetTextureManager();
     for (int32_t i = 0; i < kHudImageCount; ++i) {
         const char* name = kMinigameHudImageNames[i];
-        g_MinigameHudTextures[i] = RegisteredAlphaTexture(textures, name);
+        int32_t handle = textures.FindByName(name);
+        if (handle < 0) handle = textures.AddAlphaTexture(name, 1, 0, -1, nullptr, 0, 0, nullptr, 0);
+        g_MinigameHudTextures[i] = handle;
     }
-    g_MinigameBrushTexture = RegisteredAlphaTexture(textures, "data\\hamlet_minigame\\brush.png");
-    g_MinigameBrush02Texture = RegisteredAlphaTexture(textures, "data\\hamlet_minigame\\brush02.png");
-    g_MinigameWhiteTexture = RegisteredAlphaTexture(textures, "white01.png");
     g_BlackOverlayTexture = textures.FindByName("black01.png");
     if (g_BlackOverlayTexture < 0)
         g_BlackOverlayTexture = textures.AddTexture("black01.png", 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 0, 0);
     AnimationManager& animations = g_Application->GetAnimationManager();
     g_HintRechargeAnimation = Animation(animations, "data\\Interface_Test_1\\small_03_disabled.png");
     g_SolvedEffectAnimation = Animation(animations, "data\\effect\\mg_effect.png");
-    g_MinigameSmallFlameAnimation = Animation(animations, "data\\flame\\fire_small_flame01.png");
-    g_MinigameNemoPortrait = Animation(animations, "data\\avatar\\nemo.png");
     return kStatusOk;
 }

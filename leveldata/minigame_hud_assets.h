@@ -30,15 +30,6 @@ extern const char* const kMinigameHudImageNames[kHudImageCount];
 extern int32_t g_HintRechargeAnimation;
 extern int32_t g_SolvedEffectAnimation;
 extern int32_t g_BlackOverlayTexture;
-// Shared pictures of the board mini-games: the brushes "data\hamlet_minigame\brush.png" and
-// "brush02.png" and the plain "white01.png" (textures), the small flame
-// "data\flame\fire_small_flame01.png" and the speaker portrait "data\avatar\nemo.png"
-// (animations).
-extern int32_t g_MinigameBrushTexture;
-extern int32_t g_MinigameBrush02Texture;
-extern int32_t g_MinigameWhiteTexture;
-extern int32_t g_MinigameSmallFlameAnimation;
-extern int32_t g_MinigameNemoPortrait;
 
 // Registers every id above that is not registered yet (by name); 0.
 int32_t RegisterMinigameHudAssets();

@@ -11,8 +11,8 @@
 #include "image/animation_manager.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
-#include "leveldata/minigame_hud_assets.h"
-#include "minigames/holmes_board.h"
+#include "leveldata/texture_ids.h"
+#include "minigames/board_sprites.h"
 #include "minigames/minigame_data_file.h"
 #include "render/sprite_renderer.h"
 #include "scene/sparkle_effect.h"
@@ -32,12 +32,9 @@ bool CountInRange(int32_t count) {
     return count >= 0 && count <= ChemistryMinigame::kMaxImageCount;
 }
 
-float Width(const Texture* texture) {
-    return static_cast<float>(texture->GetWidth());
-}
-
-float Height(const Texture* texture) {
-    return static_cast<float>(texture->GetHeight());
+// The texture of a TextureManager id; null without one.
+Texture* TextureOf(int32_t id) {
+    return g_Application != nullptr ? g_Application->GetTextureManager().GetTexture(id) : nullptr;
 }
 
 }  // namespace
@@ -85,17 +82,17 @@ const std::vector<int32_t>& ChemistryMinigame::Recipe(int32_t stage) {
 Texture* ChemistryMinigame::ElementImage(int32_t element) const {
     if (element < 0 || element >= elementCount || static_cast<size_t>(element) >= elementPositions.size())
         return nullptr;
-    return holmes_board::Resident(GetImageId(2 * stageImageCount + 1 + element));
+    return board::Resident(GetImage(2 * stageImageCount + 1 + element));
 }
 
 Texture* ChemistryMinigame::PaperImage(int32_t k) const {
     if (k < 0 || k >= stageImageCount) return nullptr;
-    return holmes_board::Resident(GetImageId(stageImageCount + 1 + k));
+    return board::Resident(GetImage(stageImageCount + 1 + k));
 }
 
 Texture* ChemistryMinigame::RetortImage(int32_t k) const {
     if (k < 1 || k > stageImageCount) return nullptr;
-    return holmes_board::Resident(GetImageId(k));
+    return board::Resident(GetImage(k));
 }
 
 bool ChemistryMinigame::AcceptsElements() const {
@@ -111,7 +108,7 @@ int32_t ChemistryMinigame::ElementAt(int32_t x, int32_t y) const {
         const Vector3& p = elementPositions[e];
         const auto fx = static_cast<float>(bx);
         const auto fy = static_cast<float>(by);
-        if (!(p.x <= fx && fx < p.x + Width(image) && p.y <= fy && fy < p.y + Height(image))) continue;
+        if (!(p.x <= fx && fx < p.x + board::Width(image) && p.y <= fy && fy < p.y + board::Height(image))) continue;
         if (image->IsPixelOpaque(static_cast<int32_t>(fx - p.x), static_cast<int32_t>(fy - p.y)))
             return static_cast<int32_t>(e);
     }
@@ -135,8 +132,8 @@ void ChemistryMinigame::Send(int32_t element, bool clicked) {
     Texture* image = ElementImage(element);
     if (image == nullptr) return;
     const Vector3& p = elementPositions[static_cast<size_t>(element)];
-    const float cx = p.x + Width(image) / 2.0f;
-    const float cy = p.y + Height(image) / 2.0f;
+    const float cx = p.x + board::Width(image) / 2.0f;
+    const float cy = p.y + board::Height(image) / 2.0f;
     if (clicked) {
         PlayAt(kSoundMgChemistryClick, static_cast<float>(BoardOriginX()) + cx,
                static_cast<float>(BoardOriginY()) + cy);
@@ -257,7 +254,7 @@ int32_t ChemistryMinigame::Open() {
 int32_t ChemistryMinigame::LoadResources() {
     LoadImages();
     if (g_Application != nullptr) {
-        if (auto* flame = g_Application->GetAnimationManager().GetAnimation(g_MinigameSmallFlameAnimation))
+        if (auto* flame = g_Application->GetAnimationManager().GetAnimation(g_TextureIds.AnimFireSmallFlame01))
             flame->EnsureLoaded();
     }
     return kStatusOk;
@@ -281,8 +278,8 @@ int32_t ChemistryMinigame::OnMouseMove(int32_t x, int32_t y) {
     if (element != before) {
         const Texture* image = ElementImage(element);
         const Vector3& p = elementPositions[static_cast<size_t>(element)];
-        PlayAt(kSoundMenuToggleMisc, static_cast<float>(BoardOriginX()) + p.x + Width(image) / 2.0f,
-               static_cast<float>(BoardOriginY()) + p.y + Height(image) / 2.0f);
+        PlayAt(kSoundMenuToggleMisc, static_cast<float>(BoardOriginX()) + p.x + board::Width(image) / 2.0f,
+               static_cast<float>(BoardOriginY()) + p.y + board::Height(image) / 2.0f);
     }
     return 1;
 }
@@ -313,7 +310,7 @@ bool ChemistryMinigame::StepFlight(size_t i, float dt) {
         const Vector3 to = pourPoint - Vector3(f.x, f.y, 0.0f);
         if (VectorLength(to) < step) {
             const Texture* image =
-                element == kWater ? holmes_board::Resident(GetImageId(2 * stageImageCount + elementCount + 1))
+                element == kWater ? board::Resident(GetImage(2 * stageImageCount + elementCount + 1))
                                   : ElementImage(element);
             if (image != nullptr) {
                 PlayAt(kSoundMgChemistrySuccess, 400.0f, 300.0f);
@@ -380,8 +377,8 @@ int32_t ChemistryMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject
         return kStatusOk;
     }
     if (!flights.empty()) return kStatusOk;
-    const int32_t cx = holmes_board::CursorX();
-    const int32_t cy = holmes_board::CursorY();
+    const int32_t cx = static_cast<int32_t>(board::CursorOnScreen().x);
+    const int32_t cy = static_cast<int32_t>(board::CursorOnScreen().y);
     if (busy) OnMouseMove(cx, cy);
     if (failTimer >= 0.0f) {
         failTimer += 0.6f * dt;
@@ -408,7 +405,7 @@ int32_t ChemistryMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject
 int32_t ChemistryMinigame::Draw(float alpha, gfx::Device* device) {
     if (device == nullptr) return kStatusFail;
     if (visible == 0) return kStatusOk;
-    using holmes_board::DrawNatural;
+    using board::DrawNatural;
     const float a = alpha * this->alpha;
     const float a2 = a * a;
     const auto ox = static_cast<float>(BoardOriginX());
@@ -419,10 +416,10 @@ int32_t ChemistryMinigame::Draw(float alpha, gfx::Device* device) {
     float fade = 0.0f;
     float flash = 0.0f;
     if (e > 0.0f) {
-        fade = holmes_board::Clamp01(e);
-        flash = holmes_board::Clamp01(holmes_board::Triangle(e));
+        fade = board::Clamp01(e);
+        flash = board::Clamp01(board::Glow(e));
     }
-    Texture* back = holmes_board::Resident(GetImageId(0));
+    Texture* back = board::Resident(GetImage(0));
     DrawNatural(device, 0, ox, oy, back, a);
     if (flash > 0.0f) DrawNatural(device, 3, ox, oy, back, a * flash);
 
@@ -457,23 +454,23 @@ int32_t ChemistryMinigame::Draw(float alpha, gfx::Device* device) {
         const int32_t element = flightElements[i];
         if (element == kBurner) {
             float g = f.x < 0.2f ? f.x / 0.2f : f.x <= 0.8f ? 1.0f : 1.0f - (f.x - 0.8f) / 0.2f;
-            g = holmes_board::Clamp01(g);
+            g = board::Clamp01(g);
             if (sprites != nullptr) {
-                sprites->DrawAnimImage(device, 0, ox + 383.0f, oy + 326.0f, 23.0f, 42.0f, g_MinigameSmallFlameAnimation,
+                sprites->DrawAnimImage(device, 0, ox + 383.0f, oy + 326.0f, 23.0f, 42.0f, g_TextureIds.AnimFireSmallFlame01,
                                        f.y, 255, 255, 255, a2 * g, 2);
             }
             continue;
         }
         Texture* image = element == kWater
-                             ? holmes_board::Resident(GetImageId(2 * stageImageCount + elementCount + 1))
+                             ? board::Resident(GetImage(2 * stageImageCount + elementCount + 1))
                              : ElementImage(element);
         if (image == nullptr) continue;
-        DrawNatural(device, 0, ox + f.x - Width(image) / 2.0f, oy + f.y - Height(image) / 2.0f, image, a2);
+        DrawNatural(device, 0, ox + f.x - board::Width(image) / 2.0f, oy + f.y - board::Height(image) / 2.0f, image, a2);
     }
 
     if (failTimer >= 0.0f) {
-        const float q = holmes_board::Clamp01(holmes_board::Triangle(failTimer));
-        holmes_board::DrawSized(device, 0, ox, oy, 800.0f, 440.0f, holmes_board::Resident(g_MinigameWhiteTexture),
+        const float q = board::Clamp01(board::Glow(failTimer));
+        board::DrawSized(device, 0, ox, oy, 800.0f, 440.0f, board::Resident(TextureOf(g_TextureIds.TexWhite01)),
                                 a2 * q * 0.5f, 255, 0, 0);
     }
     DrawShellTop(a, effectTimer, device);

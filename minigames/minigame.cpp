@@ -341,13 +341,14 @@ void Minigame::DrawShellTop(float alpha, float fraction, gfx::Device* device) {
 
 // ---- Hint sparkles ----------------------------------------------------------------------------
 
-void Minigame::AddHintSparkle(float x, float y, float size) {
+void Minigame::AddHintSparkle(float x, float y, float size, float life) {
     auto sparkle = std::make_unique<SparkleEffect>(x, y, 0.0f, size, 1);
     sparkle->Animation = g_SparkleAnimation;
     sparkle->AlphaBlended = 0;
     sparkle->LifeRate = 1.0f + RandomFloat(0.25f);
     sparkle->SizeScaleRate = -sparkle->SizeScaleRate;
     sparkle->SizeScale = 0.55f + RandomFloat(0.7f);
+    sparkle->Life = life;
     minigame_world::AddEffect(std::move(sparkle));
 }
 

@@ -205,8 +205,9 @@ class Minigame : public LevelMinigame {
     void DrawShellTop(float alpha, float fraction, gfx::Device* device);
 
     // ---- Hint sparkles --------------------------------------------------------------------------
-    // A shrinking additive sparkle of "flare06.jpg" at the screen point, handed to the world.
-    static void AddHintSparkle(float x, float y, float size = 15.0f);
+    // A shrinking additive sparkle of "flare06.jpg" at the screen point, handed to the world;
+    // `life` is where its life starts.
+    static void AddHintSparkle(float x, float y, float size = 15.0f, float life = 0.0f);
     // RoundToNearest (30 x area / 8100), at least 6.
     static int32_t HintSparkleCount(float area);
 

@@ -4,10 +4,18 @@
 
 #include "minigames/chemistry_minigame.h"
 #include "minigames/chest_minigame.h"
+#include "minigames/course_minigame.h"
+#include "minigames/crosses_minigame.h"
+#include "minigames/lock_minigame.h"
+#include "minigames/match_three_minigame.h"
 #include "minigames/minigame.h"
 #include "minigames/picture_minigame.h"
+#include "minigames/puzzle_minigame.h"
+#include "minigames/skulls_minigame.h"
+#include "minigames/supplies_minigame.h"
 #include "minigames/swap_tiles_minigame.h"
 #include "minigames/test_minigame.h"
+#include "minigames/wires_minigame.h"
 #include "platform/cp1251.h"
 
 namespace {
@@ -129,28 +137,28 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return std::make_unique<ChestMinigame>(title, argument);
 
         case C::Puzzle:
-            return nullptr;
+            return std::make_unique<PuzzleMinigame>(title, argument);
 
         case C::Supplies:
-            return nullptr;
+            return std::make_unique<SuppliesMinigame>(title, argument);
 
         case C::Wires:
-            return nullptr;
+            return std::make_unique<WiresMinigame>(title, argument);
 
         case C::Crosses:
-            return nullptr;
+            return std::make_unique<CrossesMinigame>(title);
 
         case C::Skulls:
-            return nullptr;
+            return std::make_unique<SkullsMinigame>(title);
 
         case C::Lock:
-            return nullptr;
+            return std::make_unique<LockMinigame>(title);
 
         case C::Course:
-            return nullptr;
+            return std::make_unique<CourseMinigame>(title);
 
         case C::MatchThree:
-            return nullptr;
+            return std::make_unique<MatchThreeMinigame>(title, argument);
 
         case C::Pipes:
             return nullptr;

@@ -9,8 +9,9 @@
 #include "core/random.h"
 #include "core/status.h"
 #include "image/texture.h"
-#include "leveldata/minigame_hud_assets.h"
-#include "minigames/holmes_board.h"
+#include "image/texture_manager.h"
+#include "leveldata/texture_ids.h"
+#include "minigames/board_sprites.h"
 #include "render/sprite_renderer.h"
 #include "render/vertex_buffer.h"
 #include "scene/screen_vertex.h"
@@ -24,6 +25,11 @@ constexpr float kGaugeHeight = 218.0f;
 // Truncation toward zero of a screen coordinate.
 int32_t Whole(float value) {
     return static_cast<int32_t>(value);
+}
+
+// The texture of a TextureManager id; null without one.
+Texture* TextureOf(int32_t id) {
+    return g_Application != nullptr ? g_Application->GetTextureManager().GetTexture(id) : nullptr;
 }
 
 }  // namespace
@@ -161,8 +167,8 @@ int32_t PictureMinigame::OnMouseMove(int32_t x, int32_t y) {
     if (ShellMouseMove(x, y) != 0) return 1;
     if (effectTimer >= 0.0f || passTimer > 0.0f || rubbing != 1) return 1;
     const Vector3 point(static_cast<float>(x - BoardOriginX()), static_cast<float>(y - BoardOriginY()), 0.0f);
-    const auto cx = static_cast<float>(holmes_board::CursorX());
-    const auto cy = static_cast<float>(holmes_board::CursorY());
+    const auto cx = board::CursorOnScreen().x;
+    const auto cy = board::CursorOnScreen().y;
     if (Stamp(point)) {
         if (soundTimer >= 0.35f) {
             PlayAt(secondPass != 0 ? kSoundMgClean2 : kSoundMgClean, cx, cy);
@@ -201,7 +207,7 @@ int32_t PictureMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject**
     const float n = static_cast<float>(coverage.size());
     const float sum = CoverageSum();
     if (secondPass == 0) {
-        progress = holmes_board::Clamp01(sum / (kChangeOverShare * n));
+        progress = board::Clamp01(sum / (kChangeOverShare * n));
         if (sum >= kChangeOverShare * n) {
             const float before = passTimer;
             passTimer += dt;
@@ -214,7 +220,7 @@ int32_t PictureMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject**
             }
         }
     } else {
-        progress = 1.0f - holmes_board::Clamp01((sum / n - kSolvedShare) / (1.0f - kSolvedShare));
+        progress = 1.0f - board::Clamp01((sum / n - kSolvedShare) / (1.0f - kSolvedShare));
         if (sum <= kSolvedShare * n) StepWinSequence(dt, 0.6f, 1.3f);
     }
     return kStatusOk;
@@ -293,7 +299,7 @@ int32_t PictureMinigame::DrawMesh(float alpha, float overlayFade, float fill, gf
 int32_t PictureMinigame::Draw(float alpha, gfx::Device* device) {
     if (device == nullptr) return kStatusFail;
     if (visible == 0) return kStatusOk;
-    using holmes_board::DrawNatural;
+    using board::DrawNatural;
     const float a = alpha * this->alpha;
     const auto ox = static_cast<float>(BoardOriginX());
     const auto oy = static_cast<float>(BoardOriginY());
@@ -302,33 +308,33 @@ int32_t PictureMinigame::Draw(float alpha, gfx::Device* device) {
     float brush = 1.0f;
     float fill = 0.0f;
     if (passTimer > 0.0f) {
-        brush = holmes_board::Clamp01(1.0f - holmes_board::Triangle(passTimer));
-        fill = holmes_board::Clamp01(passTimer < 0.4f ? passTimer / 0.4f : 1.0f);
+        brush = board::Clamp01(1.0f - board::Glow(passTimer));
+        fill = board::Clamp01(passTimer < 0.4f ? passTimer / 0.4f : 1.0f);
     }
     float flash = 0.0f;
     float overlayFade = 1.0f;
     if (effectTimer >= 0.0f) {
-        flash = holmes_board::Clamp01(holmes_board::Triangle(effectTimer));
+        flash = board::Clamp01(board::Glow(effectTimer));
         overlayFade = std::max((0.5f - effectTimer) / 0.5f, 0.0f);
     }
     const float areaX = ox + areaOrigin.x;
     const float areaY = oy + areaOrigin.y;
-    DrawNatural(device, 0, ox, oy, holmes_board::Resident(GetImageId(0)), a);
-    if (flash > 0.0f) DrawNatural(device, 3, areaX, areaY, holmes_board::Resident(GetImageId(3)), a * flash);
-    if (secondPass == 0) DrawNatural(device, 0, areaX, areaY, holmes_board::Resident(GetImageId(1)), std::sqrt(a));
+    DrawNatural(device, 0, ox, oy, board::Resident(GetImage(0)), a);
+    if (flash > 0.0f) DrawNatural(device, 3, areaX, areaY, board::Resident(GetImage(3)), a * flash);
+    if (secondPass == 0) DrawNatural(device, 0, areaX, areaY, board::Resident(GetImage(1)), std::sqrt(a));
     if (DrawMesh(a, overlayFade, fill, device) != kStatusOk) return kStatusFail;
 
-    const float gauge = holmes_board::Clamp01(progress - passTimer);
+    const float gauge = board::Clamp01(progress - passTimer);
     const float h = kGaugeHeight * gauge;
-    Texture* bar = holmes_board::Resident(GetImageId(5));
-    holmes_board::DrawSized(device, 0, ox + 104.0f, oy + 111.0f, 22.0f, kGaugeHeight, bar, a * a, 50, 50, 50);
-    holmes_board::DrawSized(device, 0, ox + 104.0f, oy + 111.0f + kGaugeHeight - h, 22.0f, h, bar, a * a);
-    DrawNatural(device, 0, ox + 96.0f, oy + 71.0f, holmes_board::Resident(GetImageId(4)), a);
+    Texture* bar = board::Resident(GetImage(5));
+    board::DrawSized(device, 0, ox + 104.0f, oy + 111.0f, 22.0f, kGaugeHeight, bar, a * a, 50, 50, 50);
+    board::DrawSized(device, 0, ox + 104.0f, oy + 111.0f + kGaugeHeight - h, 22.0f, h, bar, a * a);
+    DrawNatural(device, 0, ox + 96.0f, oy + 71.0f, board::Resident(GetImage(4)), a);
 
     const bool secondBrush = passTimer > 0.5f || secondPass != 0;
-    if (Texture* pointer = holmes_board::Resident(secondBrush ? g_MinigameBrushTexture : g_MinigameBrush02Texture)) {
-        const int32_t x = holmes_board::CursorX() + 2 - pointer->GetWidth() / 2;
-        const int32_t y = holmes_board::CursorY() + 12 - pointer->GetHeight() / 2;
+    if (Texture* pointer = board::Resident(TextureOf(secondBrush ? g_TextureIds.TexHamletBrush : g_TextureIds.TexHamletBrush02))) {
+        const int32_t x = static_cast<int32_t>(board::CursorOnScreen().x) + 2 - pointer->GetWidth() / 2;
+        const int32_t y = static_cast<int32_t>(board::CursorOnScreen().y) + 12 - pointer->GetHeight() / 2;
         DrawNatural(device, 0, static_cast<float>(x), static_cast<float>(y), pointer, brush * a * a);
     }
     DrawShellTop(a, effectTimer, device);

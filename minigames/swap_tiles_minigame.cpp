@@ -9,8 +9,8 @@
 #include "flow/screen_manager.h"
 #include "image/font_manager.h"
 #include "image/texture.h"
-#include "leveldata/minigame_hud_assets.h"
-#include "minigames/holmes_board.h"
+#include "leveldata/texture_ids.h"
+#include "minigames/board_sprites.h"
 #include "minigames/minigame_data_file.h"
 #include "minigames/minigame_world.h"
 #include "sound/sound_ids.h"
@@ -312,7 +312,7 @@ int32_t SwapTilesMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, Sce
     } else if (selectedCell < 0) {
         selectedCell = cell;
         hoverCell = -1;
-        PlayAt(kSoundMgClick, static_cast<float>(holmes_board::CursorX()), static_cast<float>(holmes_board::CursorY()));
+        PlayAt(kSoundMgClick, board::CursorOnScreen().x, board::CursorOnScreen().y);
     } else {
         swapCellA = cell;
         swapCellB = selectedCell;
@@ -323,7 +323,7 @@ int32_t SwapTilesMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, Sce
         hoverCell = selectedCell = -1;
         PlayAt(kSoundMgSwap, b.x, b.y);
         PlayAt(kSoundMgSwap, a.x, a.y);
-        PlayAt(kSoundMgClick, static_cast<float>(holmes_board::CursorX()), static_cast<float>(holmes_board::CursorY()));
+        PlayAt(kSoundMgClick, board::CursorOnScreen().x, board::CursorOnScreen().y);
     }
     return 1;
 }
@@ -350,7 +350,7 @@ int32_t SwapTilesMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject
     if (!StepFade(dt, false)) {
         if (before == 1 && state == 2) {
             if (g_Application != nullptr) {
-                minigame_world::ShowNpcText(g_MinigameNemoPortrait, g_Application->GetText(openNpcTextId));
+                minigame_world::ShowNpcText(g_TextureIds.AnimNemo, g_Application->GetText(openNpcTextId));
             }
             ShowText(rulesTextId);
         }
@@ -376,7 +376,7 @@ int32_t SwapTilesMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject
                 Burst(cell);
             }
             swapCellA = swapCellB = -1;
-            OnMouseMove(holmes_board::CursorX(), holmes_board::CursorY());
+            OnMouseMove(static_cast<int32_t>(board::CursorOnScreen().x), static_cast<int32_t>(board::CursorOnScreen().y));
         }
     }
 
@@ -390,13 +390,13 @@ int32_t SwapTilesMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject
 
 void SwapTilesMinigame::DrawTile(gfx::Device* device, int32_t cell, float x, float y, float alpha) const {
     if (IsHome(cell)) return;
-    Texture* tile = holmes_board::Resident(GetImageId(tileAt[static_cast<size_t>(cell)]));
+    Texture* tile = board::Resident(GetImage(tileAt[static_cast<size_t>(cell)]));
     if (tile == nullptr || !(alpha > 0.0f)) return;
-    holmes_board::DrawNatural(device, 0, x, y, tile, alpha);
+    board::DrawNatural(device, 0, x, y, tile, alpha);
     if (cell == hintSourceCell || cell == hintTargetCell) {
-        holmes_board::DrawNatural(device, 3, x, y, tile, alpha * holmes_board::Triangle(hintPulseTimer));
+        board::DrawNatural(device, 3, x, y, tile, alpha * board::Glow(hintPulseTimer));
     } else if (cell == selectedCell || cell == hoverCell) {
-        holmes_board::DrawNatural(device, 3, x, y, tile, alpha * holmes_board::Triangle(pulsePhase));
+        board::DrawNatural(device, 3, x, y, tile, alpha * board::Glow(pulsePhase));
     }
 }
 
@@ -408,7 +408,7 @@ int32_t SwapTilesMinigame::Draw(float alpha, gfx::Device* device) {
     const auto oy = static_cast<float>(BoardOriginY());
     const int32_t cells = CellCount();
     DrawFadeOverlay(a, device);
-    holmes_board::DrawNatural(device, 0, ox, oy, holmes_board::Resident(GetImageId(cells)), a);
+    board::DrawNatural(device, 0, ox, oy, board::Resident(GetImage(cells)), a);
 
     if (captionShown != 0 && !captionLines.empty() && g_Application != nullptr) {
         FontManager& fonts = g_Application->GetFontManager();
@@ -424,7 +424,7 @@ int32_t SwapTilesMinigame::Draw(float alpha, gfx::Device* device) {
     DrawFrame(a, device);
 
     float k = 1.0f;
-    if (effectTimer > 0.5f) k = holmes_board::Clamp01(2.0f - effectTimer / 0.5f);
+    if (effectTimer > 0.5f) k = board::Clamp01(2.0f - effectTimer / 0.5f);
     for (int32_t c = 0; c < cells; ++c) {
         if (c == swapCellA || c == swapCellB) continue;
         const Vector3 at = GetCellPosition(c);
@@ -432,20 +432,20 @@ int32_t SwapTilesMinigame::Draw(float alpha, gfx::Device* device) {
     }
     if (hoverCell >= 0 && hoverCell != selectedCell) {
         const Vector3 at = GetCellPosition(hoverCell);
-        holmes_board::DrawNatural(device, 0, ox + at.x, oy + at.y, holmes_board::Resident(GetImageId(cells + 2)), k * a);
+        board::DrawNatural(device, 0, ox + at.x, oy + at.y, board::Resident(GetImage(cells + 2)), k * a);
     }
     if (selectedCell >= 0) {
         const Vector3 at = GetCellPosition(selectedCell);
-        holmes_board::DrawNatural(device, 0, ox + at.x, oy + at.y, holmes_board::Resident(GetImageId(cells + 3)), k * a);
+        board::DrawNatural(device, 0, ox + at.x, oy + at.y, board::Resident(GetImage(cells + 3)), k * a);
     }
     if (effectTimer >= 0.0f) {
-        Texture* solved = holmes_board::Resident(GetImageId(cells + 1));
+        Texture* solved = board::Resident(GetImage(cells + 1));
         const float m = effectTimer / 0.5f < 1.0f ? effectTimer / 0.5f : 1.0f;
         const float x = ox + gridOrigin.x;
         const float y = oy + gridOrigin.y;
-        if (a * m > 0.0f) holmes_board::DrawNatural(device, 0, x, y, solved, a * m);
-        const float flash = holmes_board::Triangle(effectTimer);
-        if (a * flash > 0.0f) holmes_board::DrawNatural(device, 3, x, y, solved, a * flash);
+        if (a * m > 0.0f) board::DrawNatural(device, 0, x, y, solved, a * m);
+        const float flash = board::Glow(effectTimer);
+        if (a * flash > 0.0f) board::DrawNatural(device, 3, x, y, solved, a * flash);
     }
     DrawHud(a, device);
 

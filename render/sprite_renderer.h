@@ -52,6 +52,11 @@ class SpriteRenderer {
     int32_t RecreateLayers();
     int32_t GetScreenQuadBuffer() const { return screenQuadBuffer; }
     int32_t GetWorldQuadBuffer() const { return worldQuadBuffer; }
+    // Forgets the two buffer handles (their manager is gone); the next CreateLayers makes new ones.
+    void ForgetLayers() {
+        screenQuadBuffer = -1;
+        worldQuadBuffer = -1;
+    }
 
     // ---- Cores ------------------------------------------------------------------------------
     int32_t DrawRect(gfx::Device* device, int32_t blendMode, float x, float y, float width, float height,

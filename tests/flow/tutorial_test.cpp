@@ -10,6 +10,10 @@
 #include "flow/player_profile.h"
 #include "platform/gfx_display.h"
 #include "flow/tutorial_step.h"
+#include "leveldata/object_to_find.h"
+#include "leveldata/target_object.h"
+#include "scene/game_world.h"
+#include "scene/level.h"
 #include "core/text_list.h"
 #include "platform/recording_device.h"
 #include "platform/cp1251.h"
@@ -390,6 +394,31 @@ TEST_F(TutorialTest, DrawListAtSeveralFades) {
     step->RenderSecondPass(device);
     EXPECT_EQ(step->items[1].what, "arrow");
     EXPECT_EQ(step->RenderSecondPass(nullptr), kStatusFail);
+}
+
+// The default world answers the camera and find-list waits from the game world itself.
+TEST(TutorialWorldTest, CameraAndFindListWaitsReadTheGameWorld) {
+    static constexpr const auto& kWheel = "НайтиШтурвал"_cp1251;
+    GameWorld gameWorld;
+    GameWorld* saved = g_GameWorld;
+    g_GameWorld = &gameWorld;
+    auto level = std::make_unique<Level>("deck");
+    auto list = std::make_unique<TargetObject>();
+    list->Name = kWheel.c_str();
+    list->Entries.push_back(std::make_unique<ObjectToFind>());
+    ObjectToFind* entry = list->Entries[0].get();
+    level->TargetObjects.push_back(std::move(list));
+    gameWorld.levels.push_back(std::move(level));
+    gameWorld.currentLevel = 0;
+    TutorialWorld world;
+    EXPECT_EQ(world.IsCameraTurning(), 0);
+    gameWorld.turning = 1;
+    EXPECT_EQ(world.IsCameraTurning(), 1);
+    EXPECT_EQ(world.IsFindListPending(kWheel.c_str()), 1);
+    entry->CompletionFade = 1.0f;
+    EXPECT_EQ(world.IsFindListPending(kWheel.c_str()), 0);
+    EXPECT_EQ(world.IsFindListPending("missing"), 0);
+    g_GameWorld = saved;
 }
 
 }  // namespace

@@ -430,8 +430,8 @@ TEST_F(FrameTest, TheFirstScreenUpdateAfterTheLayersAreMadeMeasuresNoTime) {
         {"the screen manager's start", [] { g_ScreenManager->Init(); }},
         {"the reload stage",
          [] {
-             g_ReloadStep = 2;
-             RunReloadStage(nullptr);
+             g_ReloadStep = 8;
+             RunReloadStage();
          }},
         {"the restored device objects", [&application] { application.OnRestoreDeviceObjects(); }},
     };

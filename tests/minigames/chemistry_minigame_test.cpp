@@ -9,7 +9,7 @@
 
 #include "fixtures/minigame_data_file.h"
 #include "gui/mouse_cursor.h"
-#include "leveldata/minigame_hud_assets.h"
+#include "leveldata/texture_ids.h"
 #include "minigame_env.h"
 #include "minigames/chemistry_minigame.h"
 #include "platform/cp1251.h"
@@ -46,6 +46,11 @@ class ChemistryTest : public MinigameTest {
             WritePng(name, texfix::Picture(20, 20, 0xFF30A030u));
         }
         WritePng("holmes/ch_water01_mm00.png", texfix::Picture(10, 10, 0xFF3030A0u));
+        savedWhite = g_TextureIds.TexWhite01;
+    }
+    void TearDown() override {
+        g_TextureIds.TexWhite01 = savedWhite;
+        MinigameTest::TearDown();
     }
     void Write(const mgfix::DataFileDesc& desc) { WriteData("holmes/ch.txt", desc.Build()); }
 
@@ -78,6 +83,8 @@ class ChemistryTest : public MinigameTest {
         for (const auto& balloon : world.textBalloons) texts.push_back(balloon->text);
         return texts;
     }
+
+    int32_t savedWhite = -1;
 };
 
 TEST_F(ChemistryTest, TheFirstRecipeMovesToTheSecondStageAfterAOneSecondChangeOver) {
@@ -237,7 +244,7 @@ TEST_F(ChemistryTest, PapersAndRetortsFadeByTheStageChangeAndTheFailureUnderARed
         WritePng("holmes/ch_retorta0" + std::to_string(k) + "_mm00.png", texfix::Picture(30, 40, 0xFF80C0E0u));
     }
     WritePng("white01_mm00.png", texfix::Picture(4, 4, 0xFFFFFFFFu));
-    g_MinigameWhiteTexture =
+    g_TextureIds.TexWhite01 =
         g_Application->GetTextureManager().AddAlphaTexture("white01.png", 1, 0, -1, nullptr, 0, 0, nullptr, 0);
     Game game("c", kPath);
     Run(game);
@@ -268,7 +275,6 @@ TEST_F(ChemistryTest, PapersAndRetortsFadeByTheStageChangeAndTheFailureUnderARed
     EXPECT_FLOAT_EQ(quad[2], 800.0f);
     EXPECT_FLOAT_EQ(quad[3], 440.0f);
     EXPECT_EQ(ReadQuadBuffer<VertexScreen>(GetScreenRenderer()->GetScreenQuadBuffer())[0].diffuse, 0x7FFF0000u);
-    g_MinigameWhiteTexture = -1;
 }
 
 TEST_F(ChemistryTest, AllFiveRecipesSolveTheBoardAndTheWinTextComesAfterTwoSeconds) {

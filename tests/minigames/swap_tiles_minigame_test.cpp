@@ -13,6 +13,7 @@
 #include "minigame_env.h"
 #include "flow/screen_manager.h"
 #include "gui/mouse_cursor.h"
+#include "leveldata/texture_ids.h"
 #include "minigames/swap_tiles_minigame.h"
 #include "platform/cp1251.h"
 
@@ -38,14 +39,15 @@ class SwapTilesTest : public MinigameTest {
   protected:
     void SetUp() override {
         MinigameTest::SetUp();
-        g_MinigameNemoPortrait = 7;
+        savedPortrait = g_TextureIds.AnimNemo;
+        g_TextureIds.AnimNemo = 7;
         AddText(kNpcText, "Nemo speaks");
         AddText(kRulesText, "Rules");
         AddText(kWinText, "Won");
         AddText(kCaptionText, "A caption of five words");
     }
     void TearDown() override {
-        g_MinigameNemoPortrait = -1;
+        g_TextureIds.AnimNemo = savedPortrait;
         MinigameTest::TearDown();
     }
     void Write(const mgfix::DataFileDesc& desc) { WriteData("holmes/tiles.txt", desc.Build()); }
@@ -72,6 +74,8 @@ class SwapTilesTest : public MinigameTest {
         for (const auto& balloon : world.textBalloons) texts.push_back(balloon->text);
         return texts;
     }
+
+    int32_t savedPortrait = -1;
 };
 
 TEST_F(SwapTilesTest, EveryDealIsAPermutationWithNoTileHome) {

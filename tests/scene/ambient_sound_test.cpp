@@ -15,15 +15,15 @@
 
 namespace {
 
-// A mini-game of the test's own: a course phase, or a gears board.
+// A mini-game of the test's own: a gears board, or none. (The course's wind is tested on the
+// real course among the mini-games.)
 class StandInMinigame : public LevelMinigame {
   public:
-    int32_t GetCoursePhase() const override { return coursePhase; }
+    int32_t GetCoursePhase() const override { return -1; }
     const std::vector<GearPeg>* GetGearPegs() const override { return gearsBoard ? &pegs : nullptr; }
     const std::vector<Gear>* GetGears() const override { return gearsBoard ? &gears : nullptr; }
     int32_t Reset() override { return 0; }
 
-    int32_t coursePhase = -1;
     bool gearsBoard = false;
     std::vector<GearPeg> pegs;
     std::vector<Gear> gears;
@@ -330,7 +330,7 @@ TEST_F(AmbientTest, SceneSoundsFollowBookSceneNameStatusAndObjectConditions) {
     EXPECT_FLOAT_EQ(Sound("ambient_nemo2")->Position.y, expected.y);
 }
 
-TEST_F(AmbientTest, ComicsEndingPlaysTheLoveThemeAndTheCourseWindBlowsInItsPhases) {
+TEST_F(AmbientTest, ComicsEndingPlaysTheLoveTheme) {
     StandInScreens::Screen* comics = Open(kScreenComics);
     Frame();
     EXPECT_NE(Music("main_theme"), nullptr);
@@ -340,25 +340,6 @@ TEST_F(AmbientTest, ComicsEndingPlaysTheLoveThemeAndTheCourseWindBlowsInItsPhase
     EXPECT_EQ(Music("main_theme")->FadingOut, 1);
     EXPECT_NE(Music("romeo_and_juliet"), nullptr);
     Close(comics);
-
-    auto course = std::make_unique<StandInMinigame>();
-    course->title = "Остров. Проложить курс"_cp1251;
-    course->state = 2;
-    course->visible = 1;
-    StandInMinigame* game = course.get();
-    CurrentLevel().Minigames.push_back(std::move(course));
-    OpenScene(2, "Остров Сокровищ. Таверна"_cp1251);
-    for (int32_t phase : {0, 1, 2, 3}) {
-        manager->StopAll();
-        game->coursePhase = phase;
-        Frame();
-        EXPECT_EQ(Sound("course_wind1") != nullptr, phase == 1 || phase == 3) << phase;
-    }
-    game->state = 1;  // not running
-    manager->StopAll();
-    game->coursePhase = 1;
-    Frame();
-    EXPECT_EQ(Sound("course_wind1"), nullptr);
 }
 
 TEST_F(AmbientTest, HoverSoundStartsAtFullVolumeFollowsTheMouseAndStopsAtOnce) {

@@ -126,6 +126,9 @@ int32_t Application::OnAfterFrame(uint32_t, gfx::Device*) {
 uint32_t Application::GetClearColor() {
     return 0;
 }
+int32_t Application::SetFullscreen(int32_t) {
+    return kStatusOk;
+}
 platform::MessageResult Application::HandleMessage(platform::Window*, platform::MessageKind, platform::WParam,
                                                    platform::LParam) {
     return 0;
