@@ -16,6 +16,7 @@
 #include "fixtures/app_fixture.h"
 #include "fixtures/minigame_data_file.h"
 #include "fixtures/texture_files.h"
+#include "fixtures/tray_pictures.h"
 #include "flow/game_flow.h"
 #include "flow/minigame_titles.h"
 #include "flow/player_profile.h"
@@ -61,18 +62,9 @@ class HolmesPlayTest : public AppTest {
         AppTest::TearDown();
     }
 
-    // A game file named as the game names it ("data\a\b.txt").
+    // A game file named as the game names it ("data\\a\\b.txt").
     void WriteGameFile(const std::string& gamePath, const std::string& bytes) {
-        std::string relative = gamePath;
-        for (char& c : relative) c = c == '\\' ? '/' : c;
-        folders.WriteExe("DATA" + relative.substr(4), bytes);
-    }
-    void WritePicture(const std::string& gameStem, const texfix::Picture& picture) {
-        std::string relative = gameStem;
-        for (char& c : relative) c = c == '\\' ? '/' : c;
-        const auto path = folders.ExeFolder() / ("DATA" + relative.substr(4) + "_mm00.png");
-        std::filesystem::create_directories(path.parent_path());
-        ASSERT_TRUE(texfix::WriteWithMagick(path, picture, true)) << gameStem;
+        folders.WriteExe(trayfix::ExeRelative(gamePath), bytes);
     }
 
     template <typename Game>
@@ -190,8 +182,8 @@ TEST_F(HolmesPlayTest, TheExperimentFailsOnceAndThenRunsAllFiveRecipes) {
     WriteGameFile("data\\holmes_minigame\\mg_ch.txt", desc.Build());
     for (int32_t e = 1; e <= 14; ++e) {
         char name[64];
-        std::snprintf(name, sizeof name, "%s_elements%02i", prefix.c_str(), static_cast<int>(e));
-        WritePicture(name, texfix::Picture(24, 24, 0xFF40A040u));
+        std::snprintf(name, sizeof name, "%s_elements%02i.png", prefix.c_str(), static_cast<int>(e));
+        ASSERT_TRUE(texfix::WriteAlphaTextureLevel(folders.ExeFolder() / "DATA", name, texfix::Picture(24, 24, 0xFF40A040u)));
     }
     auto& game = Start<ChemistryMinigame>(kChemistry.c_str());
     auto send = [&](int32_t e) {
@@ -217,9 +209,8 @@ TEST_F(HolmesPlayTest, TheExperimentFailsOnceAndThenRunsAllFiveRecipes) {
 }
 
 TEST_F(HolmesPlayTest, APictureClosedHalfRubbedStaysUnsolved) {
-    const auto path = folders.ExeFolder() / "DATA" / "Interface_Test_1" / "back_mm00.png";
-    std::filesystem::create_directories(path.parent_path());
-    ASSERT_TRUE(texfix::WriteWithMagick(path, texfix::Picture(40, 40, 0xFFFFFFFFu), true));
+    ASSERT_TRUE(texfix::WriteAlphaTextureLevel(folders.ExeFolder() / "DATA", "data\\Interface_Test_1\\back.png",
+                                               texfix::Picture(40, 40, 0xFFFFFFFFu)));
     RegisterMinigameHudAssets();
     auto& game = Start<PictureMinigame>(kPicture.c_str());
     ClickBoard(300.0f, 200.0f);
