@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "minigames/arrows_minigame.h"
+#include "minigames/chemistry_minigame.h"
 #include "minigames/chess_minigame.h"
 #include "minigames/chest_minigame.h"
 #include "minigames/course_minigame.h"
@@ -13,6 +14,7 @@
 #include "minigames/match_three_minigame.h"
 #include "minigames/minigame.h"
 #include "minigames/paper_minigame.h"
+#include "minigames/picture_minigame.h"
 #include "minigames/pipes_minigame.h"
 #include "minigames/puzzle_minigame.h"
 #include "minigames/round_puzzle_minigame.h"
@@ -20,6 +22,7 @@
 #include "minigames/shield_minigame.h"
 #include "minigames/skulls_minigame.h"
 #include "minigames/supplies_minigame.h"
+#include "minigames/swap_tiles_minigame.h"
 #include "minigames/swords_minigame.h"
 #include "minigames/test_minigame.h"
 #include "minigames/wires_minigame.h"
@@ -192,19 +195,19 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
             return std::make_unique<SwordsMinigame>(title);
 
         case C::SwapTiles:
-            return nullptr;
+            return std::make_unique<SwapTilesMinigame>(title, argument);
 
         case C::RoundPuzzle:
             return std::make_unique<RoundPuzzleMinigame>(title);
 
         case C::Picture:
-            return nullptr;
+            return std::make_unique<PictureMinigame>(title);
 
         case C::Safe:
             return std::make_unique<SafeMinigame>(title);
 
         case C::Chemistry:
-            return nullptr;
+            return std::make_unique<ChemistryMinigame>(title, argument);
     }
     return nullptr;
 }

@@ -53,6 +53,10 @@ void ShowHeroText(const char* text) {
     if (g_GameWorld != nullptr && text != nullptr) g_GameWorld->ShowHeroText(text);
 }
 
+void ShowNpcText(int32_t portrait, const char* text) {
+    if (g_GameWorld != nullptr && text != nullptr) g_GameWorld->SetNpcText(portrait, text);
+}
+
 void AddEffect(std::unique_ptr<SceneEffect> effect) {
     if (g_GameWorld != nullptr) g_GameWorld->AddEffect(std::move(effect));
 }

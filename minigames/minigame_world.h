@@ -30,6 +30,8 @@ void CountHintRechargeDown(float dt);
 void ClearHintPointers();
 // A hero text balloon; nothing for a null text.
 void ShowHeroText(const char* text);
+// A text balloon of the speaker with the portrait animation; nothing for a null text.
+void ShowNpcText(int32_t portrait, const char* text);
 // The world takes the effect over.
 void AddEffect(std::unique_ptr<SceneEffect> effect);
 bool IsReplay();
