@@ -148,6 +148,10 @@ int32_t ChestMinigame::Draw(float alpha, gfx::Device* device) {
     if (visible == 0) return kStatusOk;
     const float a = alpha * this->alpha;
     DrawFadeOverlay(a, device);
+    if (Level* scene = FindScene()) {
+        BusyScope guard(busy);
+        scene->Render(device, 1);
+    }
     DrawFrame(a, device);
     DrawHud(a, device);
     return kStatusOk;

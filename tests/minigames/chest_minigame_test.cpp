@@ -82,6 +82,22 @@ TEST_F(ChestMinigameTest, TheSceneFadesWithTheSquareOfTheChestsAlphaAndRunsOnlyW
     EXPECT_EQ(inner.updates, updatesAtOpen + 1);
 }
 
+// The chest draws its scene between the fade overlay and its frame: the scene's own mini-game
+// is drawn with it.
+TEST_F(ChestMinigameTest, TheChestDrawsItsScene) {
+    Level& scene = AddScene("Chest scene");
+    StandInLevelMinigame& inner = AddInner(scene, nullptr);
+    ChestMinigame chest("Chest", "Chest scene");
+    chest.Open();
+    for (int i = 0; i < 4; ++i) chest.Update(0.2f, nullptr, nullptr);
+    EXPECT_EQ(chest.Draw(1.0f, device.get()), 0);
+    EXPECT_EQ(inner.draws, 1);
+    chest.Close();
+    for (int i = 0; i < 4; ++i) chest.Update(0.2f, nullptr, nullptr);
+    EXPECT_EQ(chest.Draw(1.0f, device.get()), 0);
+    EXPECT_EQ(inner.draws, 1) << "a closed chest draws nothing";
+}
+
 TEST_F(ChestMinigameTest, APressElsewhereGoesToTheSceneAndItsHoveredObjectsToTheHostingLevel) {
     Level& scene = AddScene("Chest scene");
     StandInLevelMinigame& inner = AddInner(scene, Marker());
