@@ -72,12 +72,13 @@ void ImageTga::StoreRun32(const uint8_t* source, size_t step, size_t count, int3
     uint8_t* a = alphaMap != nullptr ? alphaMap + static_cast<size_t>(row) * static_cast<size_t>(header.width) +
                                            static_cast<size_t>(column)
                                      : nullptr;
-    for (size_t i = 0; i < count; ++i, source += step, out += 3) {
-        out[0] = source[0];
-        out[1] = source[1];
-        out[2] = source[2];
-        if (a != nullptr) a[i] = source[3];
+    for (size_t i = 0; i < count; ++i) {
+        out[3 * i] = source[step * i];
+        out[3 * i + 1] = source[step * i + 1];
+        out[3 * i + 2] = source[step * i + 2];
     }
+    if (a == nullptr) return;
+    for (size_t i = 0; i < count; ++i) a[i] = source[step * i + 3];
 }
 
 void ImageTga::ReadRawPixels(int32_t column, const Header& tga, FileReader& reader,

@@ -55,19 +55,30 @@ void PalettedRows(const Image& image, bool alphaSource, ArgbPicture& picture) {
     }
 }
 
+// Blue, green, red at `in` as 0x00RRGGBB, through one 4-byte load (the fourth byte must exist).
+inline uint32_t LoadBgr(const uint8_t* in) {
+    uint32_t v;
+    std::memcpy(&v, in, 4);
+    return v & 0x00FFFFFFu;
+}
+
 // Rows of 24- or 32-bit blue-green-red pixels, alpha from the alpha map when there is one.
 template <size_t kBytes>
 void DirectRows(const Image& image, const uint8_t* alphaMap, ArgbPicture& picture) {
     const size_t width = static_cast<size_t>(picture.width);
+    // The last pixel of a 24-bit row may end the block: it is read byte by byte.
+    const size_t loaded = kBytes == 4 ? width : width - 1;
     for (int32_t y = 0; y < picture.height; ++y) {
         const auto row = static_cast<size_t>(picture.height - 1 - y);
         const uint8_t* in = image.GetBits() + row * image.GetRowBytes();
         uint32_t* out = picture.pixels.data() + static_cast<size_t>(y) * width;
         if (alphaMap != nullptr) {
             const uint8_t* a = alphaMap + row * width;
-            for (size_t x = 0; x < width; ++x, in += kBytes) out[x] = Argb(a[x], in[2], in[1], in[0]);
+            for (size_t x = 0; x < loaded; ++x) out[x] = (uint32_t{a[x]} << 24) | LoadBgr(in + x * kBytes);
+            for (size_t x = loaded; x < width; ++x) out[x] = Argb(a[x], in[x * kBytes + 2], in[x * kBytes + 1], in[x * kBytes]);
         } else {
-            for (size_t x = 0; x < width; ++x, in += kBytes) out[x] = Argb(255, in[2], in[1], in[0]);
+            for (size_t x = 0; x < loaded; ++x) out[x] = 0xFF000000u | LoadBgr(in + x * kBytes);
+            for (size_t x = loaded; x < width; ++x) out[x] = Argb(255, in[x * kBytes + 2], in[x * kBytes + 1], in[x * kBytes]);
         }
     }
 }
