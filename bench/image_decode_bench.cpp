@@ -1,4 +1,9 @@
-// Decoding 1024 x 768 pictures with the image library and with stb_image, per format.
+// Pictures from the same encoded bytes in memory, side by side:
+// - Texels/Ours: our decoder into the image, then the texel conversion a texture load does
+//   (32-bit top-down texels, colour-key test on); Texels/Stb: stb_image asked for 4 channels.
+// - Decoder/Ours: our PNG and JPEG decoders alone; Decoder/Libpng and Decoder/Libjpeg: the
+//   libraries called directly into blue-green-red rows.
+// Square pictures of 256, 1024 and 2048 pixels a side.
 
 #include <benchmark/benchmark.h>
 
@@ -6,15 +11,22 @@
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
 #include <malloc.h>
+#include <png.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fixtures/image_fixtures.h"
 #include "image/image.h"
 #include "image/image_stream.h"
+#include "image/texel.h"
 
 namespace {
 
@@ -26,36 +38,46 @@ const bool kAllocatorSettled = [] {
     return true;
 }();
 
-constexpr int32_t kWidth = 1024;
-constexpr int32_t kHeight = 768;
+enum class Sample { Bmp8, Bmp24, Bmp32, Tga24, Tga32, Tga24Rle, Tga32Rle, Gif, PngRgb, PngRgba, Jpeg };
 
-enum class Sample { Bmp24, Bmp8, Tga24, Tga32Rle, Gif8, Png24, Png32, Jpeg, Pcx8, Tiff24 };
-
-// A picture with smooth areas, hard edges and noise, as game art has.
-Image& SourcePicture(int32_t bits) {
-    static std::map<int32_t, std::unique_ptr<Image>> pictures;
-    auto& slot = pictures[bits];
-    if (slot) return *slot;
-    const Picture p = MakePicture(kWidth, kHeight, 7, bits == 8 ? 200 : 0, bits == 32);
-    slot = std::make_unique<Image>(kWidth, kHeight, bits == 8 ? 8 : 24, kImageFormatBmp);
-    Image& image = *slot;
-    if (bits == 32) image.AlphaCreate();
-    if (bits == 8) {
-        for (uint32_t i = 0; i < 256; ++i) image.SetPaletteColor(static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i));
+// Smooth gradients under noisy blocks, as game art has; alpha varies where `alpha`.
+Picture SourcePicture(int32_t side, bool alpha) {
+    Picture p = MakePicture(side, side, 7, 0, alpha);
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
+            if (((x / 128) + (y / 96)) % 3 == 0) continue;
+            uint8_t* s = p.At(x, y);
+            const auto gx = static_cast<uint8_t>((x * 255) / side);
+            const auto gy = static_cast<uint8_t>((y * 255) / side);
+            s[0] = gx;
+            s[1] = gy;
+            s[2] = static_cast<uint8_t>(gx ^ gy);
+            if (alpha) s[3] = gy;
+        }
     }
-    for (int32_t y = 0; y < kHeight; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
+    return p;
+}
+
+// The picture as an image of 24 bits (with an alpha map where `alpha`) or 8 bits.
+std::unique_ptr<Image> SourceImage(int32_t side, int32_t bits, bool alpha) {
+    const Picture p = SourcePicture(side, alpha);
+    auto image = std::make_unique<Image>(side, side, bits, kImageFormatBmp);
+    if (alpha) image->AlphaCreate();
+    if (bits == 8) {
+        for (uint32_t i = 0; i < 256; ++i) {
+            image->SetPaletteColor(static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 3),
+                                   static_cast<uint8_t>(255 - i));
+        }
+    }
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
             const uint8_t* s = p.At(x, y);
-            // Smooth gradient under the noisy runs.
-            const auto gx = static_cast<uint8_t>((x * 255) / kWidth);
-            const auto gy = static_cast<uint8_t>((y * 255) / kHeight);
-            const int32_t row = kHeight - 1 - y;
+            const int32_t row = side - 1 - y;
             if (bits == 8) {
-                image.SetPixelIndex(x, row, static_cast<uint8_t>(((x / 64) * 16 + (y / 48)) ^ (s[0] & 7)));
+                image->SetPixelIndex(x, row, static_cast<uint8_t>(((x / 64) * 16 + (y / 48)) ^ (s[0] & 7)));
             } else {
-                const bool noisy = ((x / 128) + (y / 96)) % 3 == 0;
-                image.SetPixelColor(x, row, RgbQuad{noisy ? s[2] : gx, noisy ? s[1] : gy, noisy ? s[0] : static_cast<uint8_t>(gx ^ gy), 0});
-                if (bits == 32) image.SetAlpha(x, row, noisy ? s[3] : gy);
+                image->SetPixelColor(x, row, RgbQuad{s[2], s[1], s[0], 0});
+                if (alpha) image->SetAlpha(x, row, s[3]);
             }
         }
     }
@@ -83,122 +105,219 @@ struct SampleFile {
     int32_t format = 0;
 };
 
-const SampleFile& File(Sample sample) {
-    static std::map<Sample, SampleFile> files;
-    auto it = files.find(sample);
+std::string Tga(const Picture& picture, uint8_t type, uint8_t depth) {
+    TgaSpec spec;
+    spec.type = type;
+    spec.depth = depth;
+    return WriteTga(spec, picture, nullptr);
+}
+
+const SampleFile& File(Sample sample, int32_t side) {
+    static std::map<std::pair<Sample, int32_t>, SampleFile> files;
+    const auto key = std::make_pair(sample, side);
+    auto it = files.find(key);
     if (it != files.end()) return it->second;
     SampleFile f;
     switch (sample) {
-        case Sample::Bmp24:
-            f = {Encode(SourcePicture(24), kImageFormatBmp), kImageFormatBmp};
-            break;
         case Sample::Bmp8:
-            f = {Encode(SourcePicture(8), kImageFormatBmp), kImageFormatBmp};
+            f = {Encode(*SourceImage(side, 8, false), kImageFormatBmp), kImageFormatBmp};
+            break;
+        case Sample::Bmp24:
+            f = {Encode(*SourceImage(side, 24, false), kImageFormatBmp), kImageFormatBmp};
+            break;
+        case Sample::Bmp32:
+            f = {WriteBmp32(SourcePicture(side, true)), kImageFormatBmp};
             break;
         case Sample::Tga24:
-            f = {Encode(SourcePicture(24), kImageFormatTga), kImageFormatTga};
+            f = {Tga(SourcePicture(side, false), 2, 24), kImageFormatTga};
             break;
-        case Sample::Tga32Rle: {
-            Picture p;
-            p.width = kWidth;
-            p.height = kHeight;
-            p.rgba.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-            Image& source = SourcePicture(32);
-            for (int32_t y = 0; y < kHeight; ++y) {
-                for (int32_t x = 0; x < kWidth; ++x) {
-                    const RgbQuad c = source.GetPixelColor(x, kHeight - 1 - y);
-                    uint8_t* out = p.At(x, y);
-                    out[0] = c.red;
-                    out[1] = c.green;
-                    out[2] = c.blue;
-                    out[3] = source.GetAlpha(x, kHeight - 1 - y);
-                }
-            }
-            TgaSpec spec;
-            spec.type = 10;
-            spec.depth = 32;
-            f = {WriteTga(spec, p, nullptr), kImageFormatTga};
+        case Sample::Tga32:
+            f = {Tga(SourcePicture(side, true), 2, 32), kImageFormatTga};
             break;
-        }
-        case Sample::Gif8:
-            f = {Encode(SourcePicture(8), kImageFormatGif), kImageFormatGif};
+        case Sample::Tga24Rle:
+            f = {Tga(SourcePicture(side, false), 10, 24), kImageFormatTga};
             break;
-        case Sample::Png24:
-            f = {Encode(SourcePicture(24), kImageFormatPng), kImageFormatPng};
+        case Sample::Tga32Rle:
+            f = {Tga(SourcePicture(side, true), 10, 32), kImageFormatTga};
             break;
-        case Sample::Png32:
-            f = {Encode(SourcePicture(32), kImageFormatPng), kImageFormatPng};
+        case Sample::Gif:
+            f = {Encode(*SourceImage(side, 8, false), kImageFormatGif), kImageFormatGif};
+            break;
+        case Sample::PngRgb:
+            f = {Encode(*SourceImage(side, 24, false), kImageFormatPng), kImageFormatPng};
+            break;
+        case Sample::PngRgba:
+            f = {Encode(*SourceImage(side, 24, true), kImageFormatPng), kImageFormatPng};
             break;
         case Sample::Jpeg:
-            f = {Encode(SourcePicture(24), kImageFormatJpg), kImageFormatJpg};
+            f = {Encode(*SourceImage(side, 24, false), kImageFormatJpg), kImageFormatJpg};
             break;
-        case Sample::Pcx8: {
-            IndexedPicture indexed;
-            indexed.width = kWidth;
-            indexed.height = kHeight;
-            Image& source = SourcePicture(8);
-            for (int32_t y = 0; y < kHeight; ++y) {
-                for (int32_t x = 0; x < kWidth; ++x) indexed.indexes.push_back(source.GetPixelIndex(x, kHeight - 1 - y));
-            }
-            for (uint32_t i = 0; i < 256; ++i) {
-                const RgbQuad c = source.GetPaletteColor(static_cast<uint8_t>(i));
-                indexed.palette.insert(indexed.palette.end(), {c.red, c.green, c.blue});
-            }
-            f = {WritePcx(8, 1, Picture{}, indexed), kImageFormatPcx};
-            break;
-        }
-        case Sample::Tiff24: {
-            Image& source = SourcePicture(24);
-            f = {Encode(source, kImageFormatTif), kImageFormatTif};
-            break;
-        }
     }
-    return files.emplace(sample, std::move(f)).first->second;
+    return files.emplace(key, std::move(f)).first->second;
 }
 
-void Ours(benchmark::State& state, Sample sample) {
-    const SampleFile& file = File(sample);
+int32_t Side(const benchmark::State& state) { return static_cast<int32_t>(state.range(0)); }
+
+// ---- Decode plus texel conversion --------------------------------------------------------
+
+void TexelsOurs(benchmark::State& state, Sample sample) {
+    const int32_t side = Side(state);
+    const SampleFile& file = File(sample, side);
+    std::vector<uint32_t> level(static_cast<size_t>(side) * static_cast<size_t>(side));
+    texel::Target target;
+    target.bits = reinterpret_cast<uint8_t*>(level.data());
+    target.pitch = side * 4;
+    target.width = side;
+    target.height = side;
+    const texel::FillRules rules = texel::ScaledRules(false, false, side, side, target);
     for (auto _ : state) {
         Image image(kImageFormatBmp);
-        const bool ok = image.DecodeMemory(file.bytes.data(), file.bytes.size(), file.format);
-        if (!ok || image.GetWidth() != kWidth) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(image.GetBits());
+        if (!image.DecodeMemory(file.bytes.data(), file.bytes.size(), file.format) || image.GetWidth() != side) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        texel::Fill(target, texel::FromImage(image), rules);
+        benchmark::DoNotOptimize(level.data());
+        benchmark::ClobberMemory();
     }
     state.counters["bytes"] = static_cast<double>(file.bytes.size());
 }
 
-void Stb(benchmark::State& state, Sample sample) {
-    const SampleFile& file = File(sample);
+void TexelsStb(benchmark::State& state, Sample sample) {
+    const int32_t side = Side(state);
+    const SampleFile& file = File(sample, side);
     for (auto _ : state) {
         int width = 0;
         int height = 0;
         int channels = 0;
         stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.bytes.data()),
-                                                static_cast<int>(file.bytes.size()), &width, &height, &channels, 0);
-        if (pixels == nullptr || width != kWidth) state.SkipWithError("stb decode failed");
+                                                static_cast<int>(file.bytes.size()), &width, &height, &channels, 4);
+        if (pixels == nullptr || width != side) {
+            state.SkipWithError("stb decode failed");
+            stbi_image_free(pixels);
+            break;
+        }
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
     }
 }
 
-BENCHMARK_CAPTURE(Ours, Bmp24, Sample::Bmp24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stb, Bmp24, Sample::Bmp24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, Bmp8, Sample::Bmp8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stb, Bmp8, Sample::Bmp8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, Tga24, Sample::Tga24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stb, Tga24, Sample::Tga24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, Tga32Rle, Sample::Tga32Rle)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stb, Tga32Rle, Sample::Tga32Rle)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, Gif8, Sample::Gif8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stb, Gif8, Sample::Gif8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, Png24, Sample::Png24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stb, Png24, Sample::Png24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, Png32, Sample::Png32)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stb, Png32, Sample::Png32)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, Jpeg, Sample::Jpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Stb, Jpeg, Sample::Jpeg)->Unit(benchmark::kMillisecond);
-// No stb_image counterpart for these.
-BENCHMARK_CAPTURE(Ours, Pcx8, Sample::Pcx8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Ours, Tiff24Jpeg, Sample::Tiff24)->Unit(benchmark::kMillisecond);
+// ---- Decoders alone ----------------------------------------------------------------------
+
+void DecoderOurs(benchmark::State& state, Sample sample) {
+    const int32_t side = Side(state);
+    const SampleFile& file = File(sample, side);
+    for (auto _ : state) {
+        Image image(kImageFormatBmp);
+        if (!image.DecodeMemory(file.bytes.data(), file.bytes.size(), file.format) || image.GetWidth() != side) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(image.GetBits());
+    }
+}
+
+struct PngMemory {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t count) {
+    auto* source = static_cast<PngMemory*>(png_get_io_ptr(png));
+    if (count > source->size - source->at) png_error(png, "end of data");
+    std::memcpy(out, source->data + source->at, count);
+    source->at += count;
+}
+
+// libpng's own reader: blue-green-red(-alpha) rows, bottom row first like the image.
+void DecoderLibpng(benchmark::State& state, Sample sample) {
+    const int32_t side = Side(state);
+    const SampleFile& file = File(sample, side);
+    for (auto _ : state) {
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        PngMemory source{reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), 0};
+        std::unique_ptr<uint8_t[]> pixels;
+        std::vector<png_bytep> rows;
+        if (setjmp(png_jmpbuf(png))) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            state.SkipWithError("libpng failed");
+            break;
+        }
+        png_set_read_fn(png, &source, PngRead);
+        png_read_info(png, info);
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_bgr(png);
+        png_read_update_info(png, info);
+        const png_uint_32 height = png_get_image_height(png, info);
+        const size_t rowBytes = png_get_rowbytes(png, info);
+        pixels.reset(new uint8_t[rowBytes * height]);
+        rows.resize(height);
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.get() + (height - 1 - y) * rowBytes;
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        benchmark::DoNotOptimize(pixels.get());
+    }
+}
+
+// libjpeg-turbo's reader: blue-green-red rows, bottom row first like the image.
+void DecoderLibjpeg(benchmark::State& state, Sample sample) {
+    const int32_t side = Side(state);
+    const SampleFile& file = File(sample, side);
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr errors{};
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(file.bytes.data()),
+                     static_cast<unsigned long>(file.bytes.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(&cinfo);
+        const size_t rowBytes = (static_cast<size_t>(cinfo.output_width) * 3 + 3) & ~size_t{3};
+        const JDIMENSION height = cinfo.output_height;
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[rowBytes * height]);
+        JSAMPROW rows[16];
+        while (cinfo.output_scanline < height) {
+            const JDIMENSION first = cinfo.output_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(height - first, 16);
+            for (JDIMENSION i = 0; i < count; ++i) rows[i] = pixels.get() + (height - 1 - first - i) * rowBytes;
+            jpeg_read_scanlines(&cinfo, rows, count);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(pixels.get());
+    }
+}
+
+void Sides(benchmark::internal::Benchmark* b) {
+    b->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+}
+
+#define SIDE_BY_SIDE(name)                                          \
+    BENCHMARK_CAPTURE(TexelsOurs, name, Sample::name)->Apply(Sides); \
+    BENCHMARK_CAPTURE(TexelsStb, name, Sample::name)->Apply(Sides)
+
+SIDE_BY_SIDE(Bmp8);
+SIDE_BY_SIDE(Bmp24);
+SIDE_BY_SIDE(Bmp32);
+SIDE_BY_SIDE(Tga24);
+SIDE_BY_SIDE(Tga32);
+SIDE_BY_SIDE(Tga24Rle);
+SIDE_BY_SIDE(Tga32Rle);
+SIDE_BY_SIDE(Gif);
+SIDE_BY_SIDE(PngRgb);
+SIDE_BY_SIDE(PngRgba);
+SIDE_BY_SIDE(Jpeg);
+
+BENCHMARK_CAPTURE(DecoderOurs, PngRgb, Sample::PngRgb)->Apply(Sides);
+BENCHMARK_CAPTURE(DecoderLibpng, PngRgb, Sample::PngRgb)->Apply(Sides);
+BENCHMARK_CAPTURE(DecoderOurs, PngRgba, Sample::PngRgba)->Apply(Sides);
+BENCHMARK_CAPTURE(DecoderLibpng, PngRgba, Sample::PngRgba)->Apply(Sides);
+BENCHMARK_CAPTURE(DecoderOurs, Jpeg, Sample::Jpeg)->Apply(Sides);
+BENCHMARK_CAPTURE(DecoderLibjpeg, Jpeg, Sample::Jpeg)->Apply(Sides);
 
 }  // namespace

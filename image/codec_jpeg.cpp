@@ -67,6 +67,17 @@ struct JpegStreamManager {
 
     static boolean FillInputBuffer(j_decompress_ptr cinfo) {
         JpegStreamManager* self = FromSource(cinfo);
+        if (self->stream.GetMode() == ImageStream::kModeMemory && self->stream.Data() != nullptr) {
+            // Bytes in memory are handed over as they are, all that remain at once.
+            const int64_t at = self->stream.Tell();
+            const int64_t left = self->stream.Size() - at;
+            if (at >= 0 && left > 0 && self->stream.Seek(0, 2) == 0) {
+                self->source.next_input_byte = self->stream.Data() + at;
+                self->source.bytes_in_buffer = static_cast<size_t>(left);
+                self->startOfFile = false;
+                return TRUE;
+            }
+        }
         size_t count = self->stream.Read(self->buffer.data(), 1, kJpegBufferSize);
         if (count == 0) {
             if (self->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -211,6 +222,16 @@ bool ImageJpg::Decode(ImageStream* stream) {
                                                    JPOOL_IMAGE, static_cast<JDIMENSION>(rowLength + 4), 1);
     const bool cmyk = cinfo.output_components == 4 && !cinfo.quantize_colors;
     const auto height = static_cast<int32_t>(cinfo.output_height);
+    if (!cmyk && rowLength <= info.rowBytes && height == header.height) {
+        // Scanlines straight into the image rows, bottom row last.
+        JSAMPROW rows[16];
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const JDIMENSION first = cinfo.output_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(cinfo.output_height - first, 16);
+            for (JDIMENSION i = 0; i < count; ++i) rows[i] = Row(height - 1 - static_cast<int32_t>(first + i));
+            jpeg_read_scanlines(&cinfo, rows, count);
+        }
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         const int32_t row = height - 1 - static_cast<int32_t>(cinfo.output_scanline);
         jpeg_read_scanlines(&cinfo, samples, 1);

@@ -66,6 +66,21 @@ void ImageTga::StorePixel(const uint8_t* value, uint8_t depth, int32_t column, i
     }
 }
 
+void ImageTga::StoreRun32(const uint8_t* source, size_t step, size_t count, int32_t column, int32_t row) {
+    uint8_t* out = Row(row) + 3 * static_cast<size_t>(column);
+    uint8_t* alphaMap = GetAlphaMap();
+    uint8_t* a = alphaMap != nullptr ? alphaMap + static_cast<size_t>(row) * static_cast<size_t>(header.width) +
+                                           static_cast<size_t>(column)
+                                     : nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        out[3 * i] = source[step * i];
+        out[3 * i + 1] = source[step * i + 1];
+        out[3 * i + 2] = source[step * i + 2];
+    }
+    if (a == nullptr) return;
+    for (size_t i = 0; i < count; ++i) a[i] = source[step * i + 3];
+}
+
 void ImageTga::ReadRawPixels(int32_t column, const Header& tga, FileReader& reader,
                              int32_t count, int32_t row) {
     const uint32_t bytes = BytesPerPixel(tga.pixelDepth);
@@ -74,6 +89,20 @@ void ImageTga::ReadRawPixels(int32_t column, const Header& tga, FileReader& read
         // Stored as the image keeps them: straight into the row.
         ReadUpTo(reader, Row(row) + static_cast<size_t>(column) * bytes,
                  static_cast<uint64_t>(count) * bytes);
+        return;
+    }
+    if (tga.pixelDepth == 32) {
+        // Colour straight into the row through a chunk, alpha into the alpha map.
+        uint8_t chunk[4096];
+        constexpr int32_t kPerChunk = sizeof(chunk) / 4;
+        while (count > 0) {
+            const int32_t n = std::min(count, kPerChunk);
+            const size_t got = ReadUpTo(reader, chunk, static_cast<uint64_t>(n) * 4) / 4;
+            StoreRun32(chunk, 4, got, column, row);
+            if (got < static_cast<size_t>(n)) return;
+            column += n;
+            count -= n;
+        }
         return;
     }
     uint8_t chunk[4096];
@@ -107,7 +136,9 @@ bool ImageTga::DecodeRleRow(const Header& tga, FileReader& reader, int32_t width
         }
         const auto n = static_cast<int32_t>(
             std::min<uint32_t>(packet.remaining, static_cast<uint32_t>(width - x)));
-        if (packet.isRun) {
+        if (packet.isRun && tga.pixelDepth == 32) {
+            StoreRun32(packet.value, 0, static_cast<size_t>(n), x, row);
+        } else if (packet.isRun) {
             for (int32_t i = 0; i < n; ++i) StorePixel(packet.value, tga.pixelDepth, x + i, row);
         } else {
             ReadRawPixels(x, tga, reader, n, row);

@@ -42,5 +42,7 @@ private:
     // False when the data ended at a packet header of this row.
     bool DecodeRleRow(const Header& header, FileReader& reader, int32_t width, int32_t row,
                       RlePacket& packet);
+    // Stores `count` 32-bit pixels read `step` bytes apart (0 repeats one) from column on.
+    void StoreRun32(const uint8_t* source, size_t step, size_t count, int32_t column, int32_t row);
     void StorePixel(const uint8_t* value, uint8_t depth, int32_t column, int32_t row);
 };

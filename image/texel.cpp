@@ -31,6 +31,58 @@ RgbQuad PixelColour(const Image& image, int32_t x, int32_t row) {
     return image.GetPixelColor(x, row);
 }
 
+// Rows of 8-, 4- or 1-bit palette indexes through a table of ready ARGB words.
+void PalettedRows(const Image& image, bool alphaSource, ArgbPicture& picture) {
+    uint32_t table[256];
+    const RgbQuad* palette = image.GetPalette();
+    const uint32_t used = palette != nullptr ? std::min<uint32_t>(image.GetColorsUsed(), 256) : 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+        const RgbQuad c = i < used ? palette[i] : RgbQuad{};
+        table[i] = Argb(alphaSource ? c.reserved : 255, c.red, c.green, c.blue);
+    }
+    const uint16_t bpp = image.GetBpp();
+    const size_t width = static_cast<size_t>(picture.width);
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const uint8_t* in = image.GetBits() + static_cast<size_t>(picture.height - 1 - y) * image.GetRowBytes();
+        uint32_t* out = picture.pixels.data() + static_cast<size_t>(y) * width;
+        if (bpp == 8) {
+            for (size_t x = 0; x < width; ++x) out[x] = table[in[x]];
+        } else if (bpp == 4) {
+            for (size_t x = 0; x < width; ++x) out[x] = table[(x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4)];
+        } else {
+            for (size_t x = 0; x < width; ++x) out[x] = table[(in[x >> 3] >> (7 - (x & 7))) & 1];
+        }
+    }
+}
+
+// Blue, green, red at `in` as 0x00RRGGBB, through one 4-byte load (the fourth byte must exist).
+inline uint32_t LoadBgr(const uint8_t* in) {
+    uint32_t v;
+    std::memcpy(&v, in, 4);
+    return v & 0x00FFFFFFu;
+}
+
+// Rows of 24- or 32-bit blue-green-red pixels, alpha from the alpha map when there is one.
+template <size_t kBytes>
+void DirectRows(const Image& image, const uint8_t* alphaMap, ArgbPicture& picture) {
+    const size_t width = static_cast<size_t>(picture.width);
+    // The last pixel of a 24-bit row may end the block: it is read byte by byte.
+    const size_t loaded = kBytes == 4 ? width : width - 1;
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const auto row = static_cast<size_t>(picture.height - 1 - y);
+        const uint8_t* in = image.GetBits() + row * image.GetRowBytes();
+        uint32_t* out = picture.pixels.data() + static_cast<size_t>(y) * width;
+        if (alphaMap != nullptr) {
+            const uint8_t* a = alphaMap + row * width;
+            for (size_t x = 0; x < loaded; ++x) out[x] = (uint32_t{a[x]} << 24) | LoadBgr(in + x * kBytes);
+            for (size_t x = loaded; x < width; ++x) out[x] = Argb(a[x], in[x * kBytes + 2], in[x * kBytes + 1], in[x * kBytes]);
+        } else {
+            for (size_t x = 0; x < loaded; ++x) out[x] = 0xFF000000u | LoadBgr(in + x * kBytes);
+            for (size_t x = loaded; x < width; ++x) out[x] = Argb(255, in[x * kBytes + 2], in[x * kBytes + 1], in[x * kBytes]);
+        }
+    }
+}
+
 }  // namespace
 
 ArgbPicture FromImage(const Image& image) {
@@ -41,6 +93,22 @@ ArgbPicture FromImage(const Image& image) {
     picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
     const bool alphaSource = image.HasPaletteAlpha() || image.HasAlpha();
     const bool paletted = image.HasPalette();
+    const uint16_t bpp = image.GetBpp();
+    if (image.GetBits() != nullptr) {
+        if (paletted && (bpp == 8 || bpp == 4 || bpp == 1)) {
+            PalettedRows(image, alphaSource, picture);
+            return picture;
+        }
+        if (!paletted && (bpp == 24 || bpp == 32)) {
+            const uint8_t* alphaMap = alphaSource ? image.GetAlphaMap() : nullptr;
+            if (bpp == 24) {
+                DirectRows<3>(image, alphaMap, picture);
+            } else {
+                DirectRows<4>(image, alphaMap, picture);
+            }
+            return picture;
+        }
+    }
     for (int32_t y = 0; y < picture.height; ++y) {
         const int32_t row = picture.height - 1 - y;
         uint32_t* out = picture.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
@@ -173,10 +241,43 @@ FillRules ScaledRules(bool scaledX, bool scaledY, int32_t sourceWidth, int32_t s
     return rules;
 }
 
+namespace {
+
+// The unscaled fill of a 32-bit level, a row at a time.
+void FillUnscaled32(const Target& target, const ArgbPicture& picture, const FillRules& rules) {
+    const int32_t inside = std::min(target.width, picture.width);
+    for (int32_t y = 0; y < target.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(target.bits + static_cast<ptrdiff_t>(y) * target.pitch);
+        int32_t x = 0;
+        if (y < picture.height) {
+            const uint32_t* in = picture.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
+            if (!rules.keyTest) {
+                std::memcpy(row, in, static_cast<size_t>(inside) * 4);
+            } else {
+                const uint32_t key = rules.colorKeyPixel;
+                for (int32_t i = 0; i < inside; ++i) {
+                    const uint32_t v = in[i];
+                    const uint32_t keyed = v & 0x00FFFFFFu;
+                    row[i] = keyed == key ? keyed : v;
+                }
+            }
+            x = inside;
+        }
+        std::fill(row + x, row + target.width, rules.outsideFill);
+    }
+}
+
+}  // namespace
+
 void Fill(const Target& target, const ArgbPicture& picture, const FillRules& rules) {
     const int32_t imgW = picture.width;
     const int32_t imgH = picture.height;
     const bool scaled = rules.scaledX || rules.scaledY;
+    if (!scaled && target.bitsPerPixel == 32 && rules.stepX == 1.0f && rules.stepY == 1.0f &&
+        target.pitch % 4 == 0 && reinterpret_cast<uintptr_t>(target.bits) % 4 == 0) {
+        FillUnscaled32(target, picture, rules);
+        return;
+    }
     for (int32_t y = 0; y < target.height; ++y) {
         uint8_t* row = target.bits + static_cast<ptrdiff_t>(y) * target.pitch;
         const float fy = static_cast<float>(y) * rules.stepY;

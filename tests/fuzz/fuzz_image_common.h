@@ -9,6 +9,7 @@
 
 #include "image/image.h"
 #include "image/image_stream.h"
+#include "image/texel.h"
 #include "platform/little_endian.h"
 
 namespace fuzz_image {
@@ -23,7 +24,8 @@ inline bool SmallEnough(uint64_t width, uint64_t height) {
 inline uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
 
 // Decodes (the first byte chooses the frame of multi-frame formats, and with bit 2 a file
-// stream instead of a memory block) and encodes the result again into a memory stream.
+// stream instead of a memory block), converts it to texels and encodes the result again into
+// a memory stream.
 inline void DecodeAndEncode(const uint8_t* data, size_t size, int32_t format, int32_t encodeFormat) {
     if (size == 0) return;
     Image image(kImageFormatBmp);
@@ -44,6 +46,8 @@ inline void DecodeAndEncode(const uint8_t* data, size_t size, int32_t format, in
             (void)image.GetAlpha(x, y);
         }
     }
+    // The texel rows a texture load makes of the decoded layout.
+    (void)texel::FromImage(image);
     if (encodeFormat < 0 || image.GetWidth() * int64_t{image.GetHeight()} > 65536) return;
     ImageStream out(ImageStream::kModeMemory);
     out.Open(nullptr, nullptr);

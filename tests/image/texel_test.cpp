@@ -1,0 +1,141 @@
+// The row conversions of texel::FromImage and the unscaled 32-bit fill, checked pixel by pixel
+// against the image's own accessors.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "image/texel.h"
+
+namespace {
+
+struct Layout {
+    std::string name;
+    int32_t bits = 24;
+    uint32_t paletteSize = 0;  // entries with a colour; the rest of the table stays unused
+    bool paletteAlpha = false;
+    bool alphaMap = false;
+};
+
+// An odd width so rows carry padding and packed indexes end mid-byte.
+constexpr int32_t kWidth = 13;
+constexpr int32_t kHeight = 5;
+
+std::unique_ptr<Image> MakeImage(const Layout& layout) {
+    auto made = std::make_unique<Image>(kWidth, kHeight, layout.bits, kImageFormatBmp);
+    Image& image = *made;
+    const uint32_t entries = layout.bits <= 8 ? (1u << layout.bits) : 0;
+    for (uint32_t i = 0; i < entries; ++i) {
+        const bool used = i < layout.paletteSize;
+        image.SetPaletteColor(static_cast<uint8_t>(i), used ? static_cast<uint8_t>(i * 37 + 1) : 0,
+                              used ? static_cast<uint8_t>(i * 11 + 2) : 0, used ? static_cast<uint8_t>(255 - i) : 0,
+                              layout.paletteAlpha && used ? static_cast<uint8_t>(i * 5 + 3) : 0);
+    }
+    if (layout.alphaMap) image.AlphaCreate();
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            if (entries != 0) {
+                // Indexes past the used entries as well: they read as black.
+                image.SetPixelIndex(x, y, static_cast<uint8_t>((x * 3 + y * 7) % entries));
+            } else {
+                image.SetPixelColor(x, y, RgbQuad{static_cast<uint8_t>(x * 19), static_cast<uint8_t>(y * 41),
+                                                  static_cast<uint8_t>(x * y + 9), 0});
+            }
+            if (layout.alphaMap) image.SetAlpha(x, y, static_cast<uint8_t>(x * 17 + y));
+        }
+    }
+    return made;
+}
+
+class FromImageTest : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(FromImageTest, RowsMatchTheImageTopRowFirstWithTheTextureAlphaRule) {
+    const Layout& layout = GetParam();
+    const std::unique_ptr<Image> made = MakeImage(layout);
+    const Image& image = *made;
+    ASSERT_TRUE(image.IsValid());
+    const texel::ArgbPicture picture = texel::FromImage(image);
+    ASSERT_EQ(picture.width, kWidth);
+    ASSERT_EQ(picture.height, kHeight);
+    const bool alphaSource = image.HasPaletteAlpha() || image.HasAlpha();
+    for (int32_t y = 0; y < kHeight; ++y) {
+        const int32_t row = kHeight - 1 - y;
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const RgbQuad c = image.GetPixelColor(x, row);
+            uint32_t a = 255;
+            if (alphaSource) a = image.HasPalette() ? c.reserved : image.GetAlpha(x, row);
+            const uint32_t expected = (a << 24) | (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
+            ASSERT_EQ(picture.At(x, y), expected) << "x " << x << " y " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FromImageTest,
+    ::testing::Values(Layout{"Palette8", 8, 256, false, false}, Layout{"Palette8ShortTable", 8, 20, false, false},
+                      Layout{"Palette8WithPaletteAlpha", 8, 200, true, false},
+                      Layout{"Palette8WithAlphaMapOnly", 8, 256, false, true},
+                      Layout{"Palette4", 4, 16, false, false}, Layout{"Palette4WithPaletteAlpha", 4, 9, true, false},
+                      Layout{"Palette1", 1, 2, false, false}, Layout{"Rgb24", 24, 0, false, false},
+                      Layout{"Rgb24WithAlphaMap", 24, 0, false, true}),
+    [](const ::testing::TestParamInfo<Layout>& info) { return info.param.name; });
+
+struct FillCase {
+    std::string name;
+    int32_t targetWidth = 0;
+    int32_t targetHeight = 0;
+    bool keyTest = false;
+};
+
+class UnscaledFillTest : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(UnscaledFillTest, CopiesKeysAndFillsOutsideLikeThePerTexelStore) {
+    const FillCase& c = GetParam();
+    texel::ArgbPicture picture;
+    picture.width = 5;
+    picture.height = 3;
+    constexpr uint32_t kKey = 0x00FF00FF;
+    for (int32_t i = 0; i < picture.width * picture.height; ++i) {
+        // Every third texel has the key colour under a nonzero alpha.
+        picture.pixels.push_back(i % 3 == 0 ? 0x80000000u | kKey : 0x01020304u * static_cast<uint32_t>(i + 1));
+    }
+    const int32_t pitch = c.targetWidth * 4 + 8;
+    std::vector<uint8_t> fast(static_cast<size_t>(pitch) * c.targetHeight + 4, 0xAB);
+    std::vector<uint8_t> slow = fast;
+    texel::Target target;
+    target.pitch = pitch;
+    target.width = c.targetWidth;
+    target.height = c.targetHeight;
+    texel::FillRules rules;
+    rules.keyTest = c.keyTest;
+    rules.colorKeyPixel = kKey;
+    rules.outsideFill = 0x11223344;
+    target.bits = fast.data();
+    texel::Fill(target, picture, rules);
+    for (int32_t y = 0; y < c.targetHeight; ++y) {
+        uint8_t* row = slow.data() + static_cast<size_t>(y) * pitch;
+        for (int32_t x = 0; x < c.targetWidth; ++x) {
+            if (x >= picture.width || y >= picture.height) {
+                texel::WriteRaw(row, x, 32, rules.outsideFill);
+                continue;
+            }
+            const uint32_t v = picture.At(x, y);
+            texel::Store(target, row, x, static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                         static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v), c.keyTest, kKey);
+        }
+    }
+    EXPECT_EQ(fast, slow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UnscaledFillTest,
+                         ::testing::Values(FillCase{"SameSizeKeyed", 5, 3, true}, FillCase{"SameSizeCopied", 5, 3, false},
+                                           FillCase{"LargerTargetKeyed", 8, 4, true},
+                                           FillCase{"LargerTargetCopied", 8, 4, false},
+                                           FillCase{"SmallerTargetKeyed", 3, 2, true}),
+                         [](const ::testing::TestParamInfo<FillCase>& info) { return info.param.name; });
+
+}  // namespace
