@@ -272,6 +272,8 @@ int32_t SpriteRenderer::RegionQuad(Output output, gfx::Device* device, int32_t b
 int32_t SpriteRenderer::NaturalSprite(Output output, gfx::Device* device, int32_t blendMode, float cx,
                                       float cy, float size, float angle, const Source& source, uint8_t r,
                                       uint8_t g, uint8_t b, int32_t flipFlags, float alpha) {
+    // The image's size is known only once it is loaded: load it before measuring.
+    if (device == nullptr || DeviceTextureOf(source.texture) == nullptr) return kStatusFail;
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
     source.NaturalHalfExtents(size, &halfWidth, &halfHeight);

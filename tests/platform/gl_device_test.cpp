@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -876,6 +877,40 @@ TEST_F(GlDeviceTest, TwoDevicesOnTwoWindowsKeepTheirOwnContexts) {
     EXPECT_EQ(other.At(25, 25) & 0xFFFFFF, 0xFF0000u);
     vb.reset();
     second.reset();
+}
+
+
+TEST_F(GlDeviceTest, TextureCreatedAndFilledInTheMiddleOfASceneDrawsInItsFirstDraw) {
+    // While an earlier quad waits in the screen batch, a texture is made, locked, written and
+    // unlocked, set and drawn at once, as a lazily loaded image is; then once more with blending.
+    auto first = MakeTexture(32, 32, Format::A8R8G8B8, 1, [](uint32_t, uint32_t, uint32_t) { return 0xFFFF0000u; });
+    device->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
+    std::vector<std::unique_ptr<Texture>> made;
+    device->BeginScene();
+    for (const bool blend : {false, true}) {
+        Set2DStates(blend);
+        const float y = blend ? 19.5f : -0.5f;
+        device->SetTexture(0, first.get());
+        DrawQuad(-0.5f, y, 9.5f, y + 10, 0xFFFFFFFF);
+        std::unique_ptr<Texture> later;
+        ASSERT_EQ(device->CreateTexture(32, 32, 1, 0, Format::A8R8G8B8, Pool::Managed, &later), kOk);
+        LockedRect locked;
+        ASSERT_EQ(later->LockRect(0, &locked, nullptr, 0), kOk);
+        for (uint32_t row = 0; row < 32; ++row) {
+            auto* texels = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(row) * locked.pitch);
+            std::fill(texels, texels + 32, 0xFF00FF00u);
+        }
+        ASSERT_EQ(later->UnlockRect(0), kOk);
+        device->SetTexture(0, later.get());
+        DrawQuad(19.5f, y, 29.5f, y + 10, 0xFFFFFFFF);
+        made.push_back(std::move(later));
+    }
+    device->EndScene();
+    const Image image = ReadBack(*device);
+    for (const uint32_t y : {5u, 25u}) {
+        EXPECT_EQ(image.At(5, y) & 0xFFFFFF, 0xFF0000u) << y;
+        EXPECT_EQ(image.At(25, y) & 0xFFFFFF, 0x00FF00u) << y;
+    }
 }
 
 }  // namespace

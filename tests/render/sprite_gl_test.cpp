@@ -304,6 +304,28 @@ TEST_F(SpriteGlTest, CoresDrawTheGeneratedPictureAsTheReferenceRasteriserDoes) {
     ExpectMatchesReference(8);
 }
 
+TEST_F(SpriteGlTest, NaturalSizeSpriteOfAnImageFirstLoadedByItsDrawHasTheImagesSize) {
+    // A second texture of the picture, not yet loaded: its size is known only once the draw has
+    // made its device texture.
+    Texture fresh("FRESH", 0, -1, "Sprite.png", 1, 0, 0, nullptr, 0, 0, 0, 0);
+    ASSERT_FALSE(fresh.IsLoaded());
+    StatePresetSettings settings;
+    settings.aspect = static_cast<float>(kGlWidth) / static_cast<float>(kGlHeight);
+    ASSERT_EQ(RecordStatePresets(g_Application->GetStateBlockPool(), settings), kStatusOk);
+    ASSERT_EQ(g_Application->GetStateBlockPool().Apply(kPreset2DAlpha), kStatusOk);
+    device->SetTextureStageState(0, gfx::StageState::MagFilter, gfx::kFilterPoint);
+    device->SetTextureStageState(0, gfx::StageState::MinFilter, gfx::kFilterPoint);
+    ASSERT_EQ(renderer.DrawTextureSprite(device.get(), 0, 100, 80, -1.0f, 0.0f, &fresh, 255, 255, 255, 0, 1.0f),
+              kStatusOk);
+    EXPECT_TRUE(fresh.IsLoaded());
+    const auto drawn = ReadQuadBuffer<VertexScreen>(renderer.GetScreenQuadBuffer());
+    ASSERT_GE(drawn.size(), 4u);
+    EXPECT_FLOAT_EQ(drawn[2].x - drawn[0].x, static_cast<float>(kImageSize));
+    EXPECT_FLOAT_EQ(drawn[1].y - drawn[0].y, static_cast<float>(kImageSize));
+    ReferenceOfLastDraw(CurrentSampler(), 0);
+    ExpectMatchesReference(8);
+}
+
 TEST_F(SpriteGlTest, BatchDrawsQueuedQuadsInOrderWithTheirPresets) {
     StatePresetSettings settings;
     settings.aspect = static_cast<float>(kGlWidth) / static_cast<float>(kGlHeight);
