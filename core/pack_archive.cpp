@@ -22,8 +22,6 @@ constexpr size_t kCopyChunk = 64 * 1024;
 
 // Buffer of an entry stream: large reads go through it, so it is larger than stdio's default.
 constexpr size_t kStreamBuffer = 64 * 1024;
-// Below this size stdio reads around the buffer, one read call per request.
-constexpr size_t kSmallestStreamBuffer = 128;
 // Stream buffers kept for reuse once their streams are closed.
 constexpr size_t kSpareBuffers = 8;
 
@@ -295,10 +293,7 @@ FILE* PackArchive::OpenEntryAt(int32_t index, uint32_t* size) {
         return nullptr;
     }
     // The buffer belongs to the cursor, which the stream's close releases after its last use.
-    // The stream uses no more of it than the entry holds: a read of the whole entry then goes
-    // straight into the caller's memory instead of through the buffer.
-    const size_t used = std::clamp<size_t>(entry->size, kSmallestStreamBuffer, kStreamBuffer);
-    std::setvbuf(stream, cursor->buffer.get(), _IOFBF, used);
+    std::setvbuf(stream, cursor->buffer.get(), _IOFBF, kStreamBuffer);
     if (size != nullptr) *size = entry->size;
     openStreams[stream] = entryEnd;
     return stream;
