@@ -3,7 +3,8 @@
 // particles): the CPU time per quad to queue it (sprite renderer and Application::QueueQuad) and
 // to flush it (Application::DrawQuadBatch and the retire step), on the recording device with
 // its call log off (our code and the device's state shadow, no driver) and on the OpenGL
-// device (with the llvmpipe driver). Counters give the device calls of one frame.
+// device (with the llvmpipe driver). Counters give the device calls of one frame. A scaling run
+// queues and flushes frames of 1,000, 10,000 and 100,000 quads on the recording device.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -35,15 +36,15 @@ struct QueuedSprite {
 };
 
 // The frame in game order: runs of one kind, like the game's drawing passes produce them.
-std::vector<QueuedSprite> MakeFrame() {
+std::vector<QueuedSprite> MakeFrame(int quads) {
     std::vector<QueuedSprite> frame;
-    frame.reserve(kQuads);
+    frame.reserve(static_cast<size_t>(quads));
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t range) {
         seed = seed * 214013u + 2531011u;
         return (seed >> 16 & 0x7FFF) % range;
     };
-    while (static_cast<int>(frame.size()) < kQuads) {
+    while (static_cast<int>(frame.size()) < quads) {
         const uint32_t kind = next(10);
         // 0-5 pictures and HUD pieces (alpha), 6-8 a line of text (point-filtered glyphs of one
         // font), 9 a burst of particles (additive).
@@ -51,7 +52,7 @@ std::vector<QueuedSprite> MakeFrame() {
         const int texture =
             preset == 1 ? static_cast<int>(next(2)) : static_cast<int>(2 + next(kTextures - 2));
         const int run = preset == 0 ? 1 + static_cast<int>(next(3)) : 10 + static_cast<int>(next(30));
-        for (int i = 0; i < run && static_cast<int>(frame.size()) < kQuads; ++i) {
+        for (int i = 0; i < run && static_cast<int>(frame.size()) < quads; ++i) {
             frame.push_back({preset, texture, static_cast<float>(next(kWidth)),
                              static_cast<float>(next(kHeight)), 8.0f + static_cast<float>(next(56)),
                              preset == 3 ? static_cast<float>(next(628)) / 100.0f : 0.0f});
@@ -62,7 +63,7 @@ std::vector<QueuedSprite> MakeFrame() {
 
 class BatchBench {
   public:
-    explicit BatchBench(bool gl) : frame(MakeFrame()) {
+    explicit BatchBench(bool gl, int quads = kQuads) : frame(MakeFrame(quads)) {
         if (gl) {
             window =
                 std::make_unique<gfxtest::TestWindow>(static_cast<int>(kWidth), static_cast<int>(kHeight));
@@ -145,10 +146,10 @@ class BatchBench {
     SpriteRenderer renderer;
 };
 
-void SetPerQuad(benchmark::State& state) {
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kQuads);
+void SetPerQuad(benchmark::State& state, int quads = kQuads) {
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * quads);
     state.counters["time_per_quad"] =
-        benchmark::Counter(static_cast<double>(kQuads),
+        benchmark::Counter(static_cast<double>(quads),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -186,5 +187,21 @@ void BM_FlushQuads(benchmark::State& state) {
     state.counters["texture_sets"] = static_cast<double>(bench.CountFlushCalls("SetTexture"));
 }
 BENCHMARK(BM_FlushQuads)->ArgName("gl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Scaling: one frame of N quads queued and flushed on the recording device.
+void BM_QueueAndFlushQuads(benchmark::State& state) {
+    const int quads = static_cast<int>(state.range(0));
+    BatchBench bench(false, quads);
+    if (!bench.Ready()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    for (auto _ : state) {
+        bench.Queue();
+        bench.Flush();
+    }
+    SetPerQuad(state, quads);
+}
+BENCHMARK(BM_QueueAndFlushQuads)->ArgName("quads")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

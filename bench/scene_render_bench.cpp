@@ -113,6 +113,50 @@ void BM_SceneLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Scenes of N small mesh nodes (N/10 top-level nodes of 9 children each, a quad mesh apiece) in
+// two animation frames, so that every node of the second frame is found again by its name. The
+// "per_node" counter is the load time divided by N.
+std::string NodeSceneBytes(int nodes) {
+    using namespace scene3d;
+    const MeshDesc quad = QuadMesh(0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    SceneDesc desc;
+    for (int frame = 0; frame < 2; ++frame) {
+        GroupDesc group;
+        group.materials.resize(2);
+        for (int top = 0; top < nodes / 10; ++top) {
+            NodeDesc parent = MeshNode("node" + std::to_string(top * 10), quad, 0,
+                                       Translation(static_cast<float>(top % 50), static_cast<float>(frame), 0.0f));
+            for (int child = 1; child < 10; ++child) {
+                parent.children.push_back(MeshNode("node" + std::to_string(top * 10 + child), quad, 1,
+                                                   Translation(0.0f, static_cast<float>(child), 0.0f)));
+            }
+            group.nodes.push_back(std::move(parent));
+        }
+        desc.groups.push_back(std::move(group));
+    }
+    return WriteScene(desc);
+}
+
+void BM_SceneLoadPerNode(benchmark::State& state) {
+    const int nodes = static_cast<int>(state.range(0));
+    const std::string name = "data\\bench\\nodes" + std::to_string(nodes) + ".3D";
+    GameFolders folders;
+    folders.WriteExe("DATA/bench/nodes" + std::to_string(nodes) + ".3D", NodeSceneBytes(nodes));
+    g_Application->SetDevice(nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearManagers();
+        state.ResumeTiming();
+        const int32_t handle = g_Application->GetSceneLoader().Load(name.c_str());
+        benchmark::DoNotOptimize(handle);
+        if (handle < 0) state.SkipWithError("scene did not load");
+    }
+    ClearManagers();
+    state.counters["per_node"] =
+        benchmark::Counter(nodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SceneLoadPerNode)->ArgName("nodes")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_SceneFrameOnGl(benchmark::State& state) {
     SceneFile file;
     platform::WindowOptions options;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/file_reader.h"
 #include "core/folders.h"
@@ -18,6 +19,11 @@ namespace {
 
 // Chunk in which entries are copied to their temporary files.
 constexpr size_t kCopyChunk = 64 * 1024;
+
+// Buffer of an entry stream: large reads go through it, so it is larger than stdio's default.
+constexpr size_t kStreamBuffer = 64 * 1024;
+// Stream buffers kept for reuse once their streams are closed.
+constexpr size_t kSpareBuffers = 8;
 
 uint64_t FileSize(FILE* file) {
     struct stat st {};
@@ -44,14 +50,33 @@ struct PackArchive::SharedFile {
         return n;
     }
 
+    // A stream buffer of kStreamBuffer bytes, a spare one when there is one; not zero-filled,
+    // since the stream fills it before reading from it.
+    std::unique_ptr<char[]> TakeBuffer() {
+        {
+            std::lock_guard<std::mutex> lock(spareMutex);
+            if (!spare.empty()) {
+                std::unique_ptr<char[]> buffer = std::move(spare.back());
+                spare.pop_back();
+                return buffer;
+            }
+        }
+        return std::make_unique_for_overwrite<char[]>(kStreamBuffer);
+    }
+    void ReturnBuffer(std::unique_ptr<char[]> buffer) {
+        std::lock_guard<std::mutex> lock(spareMutex);
+        if (buffer && spare.size() < kSpareBuffers) spare.push_back(std::move(buffer));
+    }
+
     const int fd;
     const uint64_t size;
+
+  private:
+    std::mutex spareMutex;
+    std::vector<std::unique_ptr<char[]>> spare;
 };
 
 namespace {
-
-// Buffer of an entry stream: large reads go through it, so it is larger than stdio's default.
-constexpr size_t kStreamBuffer = 64 * 1024;
 
 // The state behind one entry stream: the shared pack file, this stream's position in it, the
 // end of its entry and the stream's buffer.
@@ -95,7 +120,9 @@ int CursorSeek(void* cookie, off64_t* offset, int whence) {
 }
 
 int CursorClose(void* cookie) {
-    delete static_cast<EntryCursor*>(cookie);
+    auto* cursor = static_cast<EntryCursor*>(cookie);
+    cursor->file->ReturnBuffer(std::move(cursor->buffer));
+    delete cursor;
     return 0;
 }
 
@@ -259,8 +286,7 @@ FILE* PackArchive::OpenEntryAt(int32_t index, uint32_t* size) {
     const PackEntry* entry = GetEntry(index);
     if (entry == nullptr || sharedFile == nullptr) return nullptr;
     const uint64_t entryEnd = static_cast<uint64_t>(entry->offset) + entry->size;
-    auto* cursor =
-        new EntryCursor{sharedFile, entry->offset, entryEnd, std::make_unique<char[]>(kStreamBuffer)};
+    auto* cursor = new EntryCursor{sharedFile, entry->offset, entryEnd, sharedFile->TakeBuffer()};
     FILE* stream = ::fopencookie(cursor, "rb", kCursorFunctions);
     if (stream == nullptr) {
         delete cursor;

@@ -4,7 +4,9 @@
 // fill first.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <queue>
 #include <vector>
 
 #include "core/status.h"
@@ -72,6 +74,7 @@ class BufferSlots {
     int32_t DeleteAll() {
         InvalidateDeviceObjects();
         slots.clear();
+        emptySlots = {};
         return kStatusOk;
     }
     // Drops and deletes the handle's buffer, leaving its slot empty for the next buffer made;
@@ -81,14 +84,17 @@ class BufferSlots {
         auto& slot = slots[static_cast<size_t>(handle)];
         slot->Release();
         slot.reset();
+        emptySlots.push(handle);
         return kStatusOk;
     }
     // Deletes the scene-owned buffers, leaving their slots empty.
     int32_t DeleteSceneBuffers() {
-        for (auto& buffer : slots) {
+        for (size_t i = 0; i < slots.size(); ++i) {
+            auto& buffer = slots[i];
             if (buffer && buffer->IsSceneOwned() != 0) {
                 buffer->Release();
                 buffer.reset();
+                emptySlots.push(static_cast<int32_t>(i));
             }
         }
         return kStatusOk;
@@ -106,14 +112,11 @@ class BufferSlots {
     int32_t Place(std::unique_ptr<Buffer> buffer) {
         Buffer* raw = buffer.get();
         int32_t handle = -1;
-        for (size_t i = 0; i < slots.size(); ++i) {
-            if (!slots[i]) {
-                slots[i] = std::move(buffer);
-                handle = static_cast<int32_t>(i);
-                break;
-            }
-        }
-        if (handle < 0) {
+        if (!emptySlots.empty()) {
+            handle = emptySlots.top();
+            emptySlots.pop();
+            slots[static_cast<size_t>(handle)] = std::move(buffer);
+        } else {
             slots.push_back(std::move(buffer));
             handle = static_cast<int32_t>(slots.size() - 1);
         }
@@ -122,4 +125,6 @@ class BufferSlots {
     }
 
     std::vector<std::unique_ptr<Buffer>> slots;
+    // Indices of the empty slots, lowest on top.
+    std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> emptySlots;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "core/application.h"
@@ -18,10 +19,6 @@ namespace {
 // Smallest size of one materials-chunk entry: an empty name's count and twelve floats.
 constexpr uint64_t kMaterialEntryBytes = 4 + 12 * 4;
 
-bool ReadVector(FileReader& reader, Vector3& v) {
-    return reader.ReadF32(v.x) && reader.ReadF32(v.y) && reader.ReadF32(v.z);
-}
-
 bool ReadColour(FileReader& reader, gfx::ColorValue& c) {
     return reader.ReadF32(c.r) && reader.ReadF32(c.g) && reader.ReadF32(c.b) && reader.ReadF32(c.a);
 }
@@ -35,6 +32,17 @@ bool ReadMatrix(FileReader& reader, Matrix4& m) {
         }
     }
     return true;
+}
+
+// Reads `count` values of T (floats, indices or vectors of three floats) in one read; the list
+// is left empty when they cannot be read.
+template <typename T>
+int32_t ReadArray(FileReader& reader, uint32_t count, std::vector<T>& list) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0, "a list of 32-bit values");
+    list.resize(count);
+    if (count == 0 || reader.ReadBytes(list.data(), size_t{count} * sizeof(T))) return 1;
+    list.clear();
+    return 0;
 }
 
 bool IsNodeChunk(uint32_t type) { return type >= SceneLoader::kChunkHelperNode && type <= SceneLoader::kChunkPathNode; }
@@ -133,6 +141,39 @@ int32_t SceneLoader::FinishScene(std::unique_ptr<SceneFrame> root) {
 
 void SceneLoader::ReadScene(SceneFileStream& file, SceneFrame* root, int32_t base) {
     depth = 0;
+    loadingRoot = root;
+    nodesByName.clear();
+    IndexNode(root);
+    ReadSceneChunks(file, root, base);
+    loadingRoot = nullptr;
+    nodesByName.clear();
+}
+
+void SceneLoader::IndexNode(SceneFrame* node) {
+    const char* name = node->GetName();
+    if (name != nullptr && name[0] != '\0') nodesByName[name].push_back(node);
+}
+
+SceneFrame* SceneLoader::FindNodeBelow(SceneFrame* parent, const std::string& name) {
+    const SceneFrame* top = parent;
+    while (top->GetParent() != nullptr) top = top->GetParent();
+    // Outside a load the index does not cover the tree.
+    if (top != loadingRoot) return parent->FindByName(name.c_str());
+    auto it = nodesByName.find(name);
+    if (it == nodesByName.end()) return nullptr;
+    SceneFrame* found = nullptr;
+    for (SceneFrame* node : it->second) {
+        const SceneFrame* above = node;
+        while (above != nullptr && above != parent) above = above->GetParent();
+        if (above == nullptr) continue;
+        // Several nodes of this name below the parent: the first in tree order is the one.
+        if (found != nullptr) return parent->FindByName(name.c_str());
+        found = node;
+    }
+    return found;
+}
+
+void SceneLoader::ReadSceneChunks(SceneFileStream& file, SceneFrame* root, int32_t base) {
     uint32_t count = 0;
     uint64_t end = 0;
     const uint32_t first = ReadChunkHeader(&file, &end);
@@ -259,44 +300,14 @@ int32_t SceneLoader::ReadMeshList(uint32_t type, SceneFileStream& file, Mesh* me
     if (!reader.ReadU32(count)) return 0;
     const bool vectors = type == 20 || type == 22 || type == 26;
     if (uint64_t{count} * (vectors ? 12u : 4u) > file.Remaining()) return 0;
-    auto readVectors = [&](std::vector<Vector3>& list) {
-        list.clear();
-        list.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            Vector3 v;
-            if (!ReadVector(reader, v)) return 0;
-            list.push_back(v);
-        }
-        return 1;
-    };
-    auto readFloats = [&](std::vector<float>& list) {
-        list.clear();
-        list.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            float v = 0.0f;
-            if (!reader.ReadF32(v)) return 0;
-            list.push_back(v);
-        }
-        return 1;
-    };
-    auto readIndices = [&](std::vector<uint32_t>& list) {
-        list.clear();
-        list.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t v = 0;
-            if (!reader.ReadU32(v)) return 0;
-            list.push_back(v);
-        }
-        return 1;
-    };
     switch (type) {
-        case 20: return readVectors(mesh->Positions());
-        case 21: return readFloats(mesh->TexCoords());
-        case 22: return readVectors(mesh->Normals());
-        case 23: return readIndices(mesh->Indices());
-        case 24: return readFloats(mesh->TexVertCoords());
-        case 25: return readIndices(mesh->TexIndices());
-        default: return readVectors(mesh->FaceNormals());
+        case 20: return ReadArray(reader, count, mesh->Positions());
+        case 21: return ReadArray(reader, count, mesh->TexCoords());
+        case 22: return ReadArray(reader, count, mesh->Normals());
+        case 23: return ReadArray(reader, count, mesh->Indices());
+        case 24: return ReadArray(reader, count, mesh->TexVertCoords());
+        case 25: return ReadArray(reader, count, mesh->TexIndices());
+        default: return ReadArray(reader, count, mesh->FaceNormals());
     }
 }
 
@@ -304,7 +315,7 @@ int32_t SceneLoader::ReadMeshNode(uint32_t type, SceneFileStream& file, SceneFra
     FileReader& reader = file.Reader();
     std::string name;
     if (!reader.ReadCountedString(name) || name.empty()) return 0;
-    SceneFrame* node = parent->FindByName(name.c_str());
+    SceneFrame* node = FindNodeBelow(parent, name);
     if (node == nullptr) {
         std::unique_ptr<SceneFrame> created;
         if (type == kChunkPathNode) {
@@ -314,6 +325,7 @@ int32_t SceneLoader::ReadMeshNode(uint32_t type, SceneFileStream& file, SceneFra
         }
         if (parent->AddChild(created.get()) < 0) return 0;
         node = created.release();
+        IndexNode(node);
     }
 
     Matrix4 local;
@@ -386,7 +398,7 @@ int32_t SceneLoader::ReadPlainNode(uint32_t type, SceneFileStream& file, SceneFr
     FileReader& reader = file.Reader();
     std::string name;
     if (!reader.ReadCountedString(name) || name.empty()) return 0;
-    SceneFrame* node = parent->FindByName(name.c_str());
+    SceneFrame* node = FindNodeBelow(parent, name);
     if (node == nullptr) {
         std::unique_ptr<SceneFrame> created;
         switch (type) {
@@ -397,6 +409,7 @@ int32_t SceneLoader::ReadPlainNode(uint32_t type, SceneFileStream& file, SceneFr
         }
         if (parent->AddChild(created.get()) < 0) return 0;
         node = created.release();
+        IndexNode(node);
     }
     Matrix4 local;
     if (!ReadMatrix(reader, local)) return 0;

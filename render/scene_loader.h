@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/file_reader.h"
 #include "render/frame_list.h"
@@ -129,6 +131,11 @@ public:
 private:
     // Reads the chunks of a file into the root (count chunk, then the groups).
     void ReadScene(SceneFileStream& file, SceneFrame* root, int32_t base);
+    void ReadSceneChunks(SceneFileStream& file, SceneFrame* root, int32_t base);
+    // Records a node of the scene being loaded under its name.
+    void IndexNode(SceneFrame* node);
+    // The node of this name at or below the parent, as parent->FindByName finds it.
+    SceneFrame* FindNodeBelow(SceneFrame* parent, const std::string& name);
     int32_t FinishScene(std::unique_ptr<SceneFrame> root);
     void SetFolderFromPath(const char* path);
     int32_t ReadGroup(SceneFileStream& file, SceneFrame* root, int32_t base);
@@ -142,4 +149,7 @@ private:
     bool hasFolder = false;
     FrameList roots;
     int32_t depth = 0;
+    // While a scene loads: its root and its nodes by name, in creation order.
+    SceneFrame* loadingRoot = nullptr;
+    std::unordered_map<std::string, std::vector<SceneFrame*>> nodesByName;
 };

@@ -179,6 +179,23 @@ TEST_F(BufferTest, DeletingOneBufferEmptiesItsSlotForTheNextBuffer) {
     EXPECT_EQ(Ibp().CreateBuffer(3, 0, 0, -1, nullptr), index);
 }
 
+TEST_F(BufferTest, EmptiedSlotsAreRefilledLowestFirstWhateverTheDeletionOrder) {
+    for (int i = 0; i < 8; ++i) Vbm().CreateBuffer(1, 0, 0, -1, nullptr);
+    for (int32_t handle : {6, 2, 5}) ASSERT_EQ(Vbm().DeleteBuffer(handle), kStatusOk);
+    EXPECT_EQ(Vbm().CreateSceneBuffer(1, 0, 0, -1, nullptr), 2);
+    EXPECT_EQ(Vbm().CreateSceneBuffer(1, 0, 0, -1, nullptr), 5);
+    // Slots emptied by the scene deletion join the one still empty.
+    Vbm().DeleteSceneBuffers();
+    ASSERT_EQ(Vbm().DeleteBuffer(0), kStatusOk);
+    for (int32_t expected : {0, 2, 5, 6, 8, 9}) EXPECT_EQ(Vbm().CreateBuffer(1, 0, 0, -1, nullptr), expected);
+    EXPECT_EQ(Vbm().GetCount(), 10);
+    // Deleting everything forgets the empty slots too.
+    Vbm().DeleteSceneBuffers();
+    ASSERT_EQ(Vbm().DeleteBuffer(3), kStatusOk);
+    Vbm().DeleteAll();
+    for (int32_t expected : {0, 1}) EXPECT_EQ(Vbm().CreateBuffer(1, 0, 0, -1, nullptr), expected);
+}
+
 // ---- Index buffers ---------------------------------------------------------------------------
 
 int g_fillCalls = 0;

@@ -206,6 +206,51 @@ TEST_F(SceneLoaderTest, NodeNamedLikeTheRootAddsToTheRoot) {
     EXPECT_EQ(root->Meshes().GetCount(), 1);
 }
 
+TEST_F(SceneLoaderTest, NodesMetAgainAreLookedUpBelowTheirParentFirstInTreeOrder) {
+    const MeshDesc quad = QuadMesh(0, 0, 1, 1, 0);
+    SceneDesc desc;
+    GroupDesc first;
+    first.materials.resize(1);
+    for (const char* name : {"a", "b"}) {
+        NodeDesc parent = MeshNode(name, quad);
+        parent.children.push_back(MeshNode("x", quad));
+        first.nodes.push_back(parent);
+    }
+    desc.groups.push_back(first);
+    GroupDesc second;
+    second.materials.resize(1);
+    // Below the root two nodes are named "x": the one under "a" comes first in tree order.
+    second.nodes.push_back(MeshNode("x", quad, 0, Translation(9, 0, 0)));
+    // Below "b" only its own "x" counts.
+    NodeDesc b = MeshNode("b", quad);
+    b.children.push_back(MeshNode("x", quad, 0, Translation(7, 0, 0)));
+    // Below "a" no "b" exists yet: a new one is made there.
+    NodeDesc a = MeshNode("a", quad);
+    a.children.push_back(MeshNode("b", quad));
+    second.nodes.push_back(b);
+    second.nodes.push_back(a);
+    desc.groups.push_back(second);
+
+    SceneFrame* root = Loader().GetScene(LoadBytes(WriteScene(desc)));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetChildCount(), 2);
+    auto child = [](SceneFrame* parent, const char* name) { return parent->GetChild(parent->FindChildIndexByName(name)); };
+    SceneFrame* nodeA = child(root, "a");
+    SceneFrame* nodeB = child(root, "b");
+    ASSERT_NE(nodeA, nullptr);
+    ASSERT_NE(nodeB, nullptr);
+    SceneFrame* xOfA = child(nodeA, "x");
+    SceneFrame* xOfB = child(nodeB, "x");
+    ASSERT_NE(xOfA, nullptr);
+    ASSERT_NE(xOfB, nullptr);
+    ASSERT_EQ(xOfA->Matrices().GetCount(), 2);
+    EXPECT_EQ(xOfA->Matrices().GetAtIndex(1)->At(3, 0), 9.0f);
+    ASSERT_EQ(xOfB->Matrices().GetCount(), 2);
+    EXPECT_EQ(xOfB->Matrices().GetAtIndex(1)->At(3, 0), 7.0f);
+    EXPECT_EQ(nodeA->GetChildCount(), 2);
+    EXPECT_EQ(nodeB->Matrices().GetCount(), 2);
+}
+
 TEST_F(SceneLoaderTest, CameraAndKeyNodes) {
     SceneDesc desc;
     for (int frame = 0; frame < 2; ++frame) {
