@@ -1,6 +1,8 @@
 // The generated book installed as "data.grp" beside the executable: the real application on the
 // offscreen driver starts on it through the logos and the staged loading to the main menu, which
-// asks a new player for a name; screenshots of the steps are written and read at known pixels.
+// asks a new player for a name, typed in; Play runs the opening comics into the first scene;
+// closing the window saves the settings in the per-user folder only, and a second run
+// remembers the player. Screenshots of the steps are written and read at known pixels.
 
 #include <gtest/gtest.h>
 
@@ -14,12 +16,24 @@
 #include "fixtures/fixture_book.h"
 #include "fixtures/texture_files.h"
 #include "flow/game_flow.h"
+#include "flow/main_menu_screen.h"
+#include "flow/player_profile.h"
 #include "flow/screen_manager.h"
+#include "game/frame.h"
+#include "leveldata/screen_queries.h"
 #include "platform/gfx_device.h"
+#include "platform/messages.h"
+#include "platform/window.h"
 
 namespace {
 
 const bool kSingleThreadedSoftwareGl = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
+
+constexpr int32_t kScreenCreatePlayer = 22;
+constexpr uint16_t kKeyEnter = 13;
+// Where the main menu places its first item (Play), in 1024-wide menu coordinates.
+constexpr float kPlayAnchorX = 251.0f;
+constexpr float kPlayAnchorY = 270.0f;
 
 class FixtureBookPlayTest : public AppTest {
   protected:
@@ -61,6 +75,14 @@ class FixtureBookPlayTest : public AppTest {
         return names;
     }
 
+    void Click(int32_t x, int32_t y) {
+        app->HandleMessage(nullptr, platform::MessageKind::MouseMove, 0, platform::MakePointParam(x, y));
+        ASSERT_EQ(Frame(60), kStatusOk);
+        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
+                           platform::MakePointParam(x, y));
+        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(x, y));
+    }
+
     uint32_t width = 0;
     uint32_t height = 0;
 };
@@ -68,6 +90,7 @@ class FixtureBookPlayTest : public AppTest {
 TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
     ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
+    g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
     Application& application = MakeApp();
     ASSERT_EQ(application.Create(), kStatusOk);
     ASSERT_TRUE(RunUntil([&] { return application.GetState() == kStateLoading; }, 400)) << "the logos end";
@@ -80,8 +103,56 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_FALSE(menu.empty());
     for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{width - 8, 8u}, std::pair{8u, height - 8}})
         EXPECT_TRUE(Near(At(menu, x, y), bookgen::kMenuColour)) << x << "," << y << " " << std::hex << At(menu, x, y);
+
+    // A new player is asked for a name: typed into the panel and taken with Enter.
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
+        << "the menu asks a new player for a name";
+    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    for (const char ch : std::string("Bea")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
+    application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEnter, 0);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100))
+        << "the name panel closes";
+    ASSERT_EQ(application.GetProfileCount(), 1);
+    EXPECT_STREQ(application.GetProfile(0)->Name.c_str(), "Bea");
+    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+
+    // Play: the first item's highlight, in menu coordinates scaled by width / 1024.
+    const float scale = static_cast<float>(application.GetWidth()) / 1024.0f;
+    const auto playX = static_cast<int32_t>((kPlayAnchorX + bookgen::kMenuItemWidth / 2.0f) * scale);
+    const auto playY = static_cast<int32_t>((kPlayAnchorY + bookgen::kMenuItemHeight / 2.0f) * scale);
+    Click(playX, playY);
+    // A new player sees the opening comics (none in this book), which hand over to the first
+    // scene under the tutorial: the screen stack empties and the world is shown.
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 20))
+        << "Play opens the opening comics";
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 200))
+        << "the comics hand over to the first scene";
+    EXPECT_EQ(application.GetProfile(0)->ComicPending, 0) << "the comics are seen";
+    Screenshot("first_scene");
+
+    // Closing the window saves the settings in the per-user folder and nothing beside the game.
+    platform::PostMessage(application.GetWindow(), platform::MessageKind::Close);
+    EXPECT_EQ(application.Run(), 0);
+    EXPECT_TRUE(std::filesystem::exists(folders.UserDataFolder() / "settings.dat"));
     EXPECT_EQ(FilesBelow(folders.ExeFolder()), std::vector<std::string>{"data.grp"})
         << "nothing is written beside the executable";
+
+    // A second run resumes: the player is known, the menu asks for no name, the comics stay seen.
+    // (A new process starts with fresh globals.)
+    app.reset();
+    ResetGlobals();
+    g_LowFpsPromptArmed = 0;
+    Application& second = MakeApp();
+    ASSERT_EQ(second.Create(), kStatusOk);
+    ASSERT_TRUE(RunUntil([&] { return second.GetState() == kStateGame; }, 500));
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400));
+    for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    EXPECT_EQ(g_ScreenManager->FindScreen(kScreenCreatePlayer), nullptr) << "the player is remembered";
+    ASSERT_EQ(second.GetProfileCount(), 1);
+    EXPECT_STREQ(second.GetProfile(0)->Name.c_str(), "Bea");
+    EXPECT_EQ(second.GetProfile(0)->ComicPending, 0);
+    const std::vector<uint32_t> again = Screenshot("second_run_menu");
+    EXPECT_TRUE(Near(At(again, 8, 8), bookgen::kMenuColour)) << std::hex << At(again, 8, 8);
 }
 
 }  // namespace
