@@ -96,6 +96,10 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_TRUE(RunUntil([&] { return application.GetState() == kStateLoading; }, 400)) << "the logos end";
     ASSERT_TRUE(RunUntil([&] { return application.GetState() == kStateGame; }, 100)) << "the loading ends";
     ASSERT_NE(g_ScreenManager, nullptr);
+    // The pack's texts, localization and sound catalogue are in use.
+    EXPECT_STREQ(application.GetText(28), "Loading %s");
+    EXPECT_STREQ(application.GetText(95), "Look closely, then try the magnifier.");
+    EXPECT_GE(application.FindSound("item_found"), 0);
     ASSERT_TRUE(RunUntil([&] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400))
         << "the intro hands over to the main menu";
     for (int32_t i = 0; i < 30; ++i) ASSERT_EQ(Frame(60), kStatusOk);
