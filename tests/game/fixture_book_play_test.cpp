@@ -22,6 +22,9 @@
 #include "game/frame.h"
 #include "leveldata/screen_queries.h"
 #include "platform/gfx_device.h"
+#include "scene/game_world.h"
+#include "scene/level.h"
+#include "scene/progress_copy_name.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 
@@ -37,6 +40,16 @@ constexpr float kPlayAnchorY = 270.0f;
 
 class FixtureBookPlayTest : public AppTest {
   protected:
+    // The process's screen manager and world outlive the test: leave them as the next test
+    // expects them (no screens, clicks not blocked by the tutorial's wait, no book).
+    void TearDown() override {
+        if (g_ScreenManager != nullptr) {
+            g_ScreenManager->SetBlockOnClick(0);
+            g_ScreenManager->Reset();
+        }
+        if (g_GameWorld != nullptr) g_GameWorld->Clear();
+        AppTest::TearDown();
+    }
     // The back buffer, written as "fixture_book_<step>.png" in the working folder.
     std::vector<uint32_t> Screenshot(const std::string& step) {
         std::vector<uint32_t> argb;
@@ -132,12 +145,23 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 200))
         << "the comics hand over to the first scene";
     EXPECT_EQ(application.GetProfile(0)->ComicPending, 0) << "the comics are seen";
+    ASSERT_NE(g_GameWorld, nullptr);
+    ASSERT_EQ(g_GameWorld->levels.size(), 2u) << "the book's two scenes are loaded";
+    ASSERT_GE(g_GameWorld->currentLevel, 0) << "the first scene is entered";
+    const Level& first = *g_GameWorld->levels[static_cast<size_t>(g_GameWorld->currentLevel)];
+    EXPECT_EQ(first.Name, bookgen::Scene2DName());
+    EXPECT_EQ(first.Is3D, 0);
     Screenshot("first_scene");
 
     // Closing the window saves the settings in the per-user folder and nothing beside the game.
     platform::PostMessage(application.GetWindow(), platform::MessageKind::Close);
     EXPECT_EQ(application.Run(), 0);
     EXPECT_TRUE(std::filesystem::exists(folders.UserDataFolder() / "settings.dat"));
+    for (const std::string& name :
+         {std::string(bookgen::kBookFile), std::string(bookgen::kScene2D) + ".lvl", std::string(bookgen::kScene3D) + ".lvl"}) {
+        EXPECT_TRUE(std::filesystem::exists(folders.UserDataFolder() / ProgressCopyName("Bea", name.c_str())))
+            << "progress copy of " << name;
+    }
     EXPECT_EQ(FilesBelow(folders.ExeFolder()), std::vector<std::string>{"data.grp"})
         << "nothing is written beside the executable";
 
