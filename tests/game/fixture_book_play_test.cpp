@@ -23,6 +23,8 @@
 #include "leveldata/screen_queries.h"
 #include "platform/gfx_device.h"
 #include "scene/game_world.h"
+#include "leveldata/object_state.h"
+#include "leveldata/scene_object.h"
 #include "scene/level.h"
 #include "scene/progress_copy_name.h"
 #include "platform/messages.h"
@@ -115,7 +117,7 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     EXPECT_GE(application.FindSound("item_found"), 0);
     ASSERT_TRUE(RunUntil([&] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400))
         << "the intro hands over to the main menu";
-    for (int32_t i = 0; i < 30; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
     const std::vector<uint32_t> menu = Screenshot("main_menu");
     ASSERT_FALSE(menu.empty());
     for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{width - 8, 8u}, std::pair{8u, height - 8}})
@@ -131,7 +133,7 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
         << "the name panel closes";
     ASSERT_EQ(application.GetProfileCount(), 1);
     EXPECT_STREQ(application.GetProfile(0)->Name.c_str(), "Bea");
-    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    for (int32_t i = 0; i < 10; ++i) ASSERT_EQ(Frame(60), kStatusOk);
 
     // Play: the first item's highlight, in menu coordinates scaled by width / 1024.
     const float scale = static_cast<float>(application.GetWidth()) / 1024.0f;
@@ -151,7 +153,13 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     const Level& first = *g_GameWorld->levels[static_cast<size_t>(g_GameWorld->currentLevel)];
     EXPECT_EQ(first.Name, bookgen::Scene2DName());
     EXPECT_EQ(first.Is3D, 0);
+    for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(Frame(60), kStatusOk);
     Screenshot("first_scene");
+    // The scene's pictures are loaded (drawing them is not checked here yet).
+    for (const auto& object : first.Objects) {
+        ASSERT_NE(object->GetCurrentState(), nullptr) << object->Name;
+        EXPECT_GE(object->GetCurrentState()->Image, 0) << object->Name;
+    }
 
     // Closing the window saves the settings in the per-user folder and nothing beside the game.
     platform::PostMessage(application.GetWindow(), platform::MessageKind::Close);
@@ -172,9 +180,10 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     g_LowFpsPromptArmed = 0;
     Application& second = MakeApp();
     ASSERT_EQ(second.Create(), kStatusOk);
-    ASSERT_TRUE(RunUntil([&] { return second.GetState() == kStateGame; }, 500));
+    ASSERT_TRUE(RunUntil([&] { return second.GetState() == kStateLoading; }, 400));
+    ASSERT_TRUE(RunUntil([&] { return second.GetState() == kStateGame; }, 100));
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400));
-    for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    for (int32_t i = 0; i < 25; ++i) ASSERT_EQ(Frame(60), kStatusOk);
     EXPECT_EQ(g_ScreenManager->FindScreen(kScreenCreatePlayer), nullptr) << "the player is remembered";
     ASSERT_EQ(second.GetProfileCount(), 1);
     EXPECT_STREQ(second.GetProfile(0)->Name.c_str(), "Bea");
