@@ -154,12 +154,20 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     EXPECT_EQ(first.Name, bookgen::Scene2DName());
     EXPECT_EQ(first.Is3D, 0);
     for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(Frame(60), kStatusOk);
-    Screenshot("first_scene");
-    // The scene's pictures are loaded (drawing them is not checked here yet).
     for (const auto& object : first.Objects) {
         ASSERT_NE(object->GetCurrentState(), nullptr) << object->Name;
-        EXPECT_GE(object->GetCurrentState()->Image, 0) << object->Name;
+        EXPECT_GE(object->GetCurrentState()->Image, 0) << object->Name << ": its picture loads";
     }
+    // 2D pictures sit in an 800 x 600 frame centred across and 77 pixels lower than centred;
+    // both lie at its top left corner: the lamp over the backdrop.
+    const std::vector<uint32_t> scene = Screenshot("first_scene");
+    const uint32_t left = (width - 800) / 2;
+    const uint32_t top = (height - 600) / 2 + 77;
+    const uint32_t lampHalf = static_cast<uint32_t>(bookgen::kLampSize / 2);
+    EXPECT_TRUE(Near(At(scene, left + lampHalf, top + lampHalf), bookgen::kLampColour))
+        << std::hex << At(scene, left + lampHalf, top + lampHalf);
+    EXPECT_TRUE(Near(At(scene, left + 200, top + 150), bookgen::kScene2DColour)) << std::hex << At(scene, left + 200, top + 150);
+    EXPECT_TRUE(Near(At(scene, 8, 8), 0)) << "nothing outside the scene's pictures";
 
     // Closing the window saves the settings in the per-user folder and nothing beside the game.
     platform::PostMessage(application.GetWindow(), platform::MessageKind::Close);
