@@ -8,5 +8,12 @@ bash tools/install-deps.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target vellumora
+cmake --build build -j "$(nproc)" --target vellumora make_fixture_book
+
+# Without installed game data (a pack "data.grp" or a DATA folder beside the executable, in any
+# letter case) the generated book is installed as build/data.grp; installed data is left alone.
+if [ -z "$(find build -maxdepth 1 \( -iname data.grp -o -iname data \) -print -quit)" ]; then
+  echo "No game data beside build/vellumora: generating the fixture book as build/data.grp" >&2
+  build/make_fixture_book build
+fi
 exec build/vellumora "$@"

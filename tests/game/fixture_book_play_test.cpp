@@ -1,0 +1,203 @@
+// The generated book installed as "data.grp" beside the executable: the real application on the
+// offscreen driver starts on it through the logos and the staged loading to the main menu, which
+// asks a new player for a name, typed in; Play runs the opening comics into the first scene;
+// closing the window saves the settings in the per-user folder only, and a second run
+// remembers the player. Screenshots of the steps are written and read at known pixels.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/application.h"
+#include "fixtures/app_fixture.h"
+#include "fixtures/fixture_book.h"
+#include "fixtures/texture_files.h"
+#include "flow/game_flow.h"
+#include "flow/main_menu_screen.h"
+#include "flow/player_profile.h"
+#include "flow/screen_manager.h"
+#include "game/frame.h"
+#include "leveldata/screen_queries.h"
+#include "platform/gfx_device.h"
+#include "scene/game_world.h"
+#include "leveldata/object_state.h"
+#include "leveldata/scene_object.h"
+#include "scene/level.h"
+#include "scene/progress_copy_name.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+
+namespace {
+
+const bool kSingleThreadedSoftwareGl = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
+
+constexpr int32_t kScreenCreatePlayer = 22;
+constexpr uint16_t kKeyEnter = 13;
+// Where the main menu places its first item (Play), in 1024-wide menu coordinates.
+constexpr float kPlayAnchorX = 251.0f;
+constexpr float kPlayAnchorY = 270.0f;
+
+class FixtureBookPlayTest : public AppTest {
+  protected:
+    // The process's screen manager and world outlive the test: leave them as the next test
+    // expects them (no screens, clicks not blocked by the tutorial's wait, no book).
+    void TearDown() override {
+        if (g_ScreenManager != nullptr) {
+            g_ScreenManager->SetBlockOnClick(0);
+            g_ScreenManager->Reset();
+        }
+        if (g_GameWorld != nullptr) g_GameWorld->Clear();
+        AppTest::TearDown();
+    }
+    // The back buffer, written as "fixture_book_<step>.png" in the working folder.
+    std::vector<uint32_t> Screenshot(const std::string& step) {
+        std::vector<uint32_t> argb;
+        width = 0;
+        height = 0;
+        if (app->GetDevice()->ReadBackBuffer(&argb, &width, &height) != gfx::kOk) return {};
+        texfix::Picture picture(static_cast<int32_t>(width), static_cast<int32_t>(height));
+        for (size_t i = 0; i < argb.size(); ++i) picture.argb[i] = argb[i] | 0xFF000000u;
+        texfix::WriteWithMagick(std::filesystem::current_path() / ("fixture_book_" + step + ".png"), picture, false);
+        return argb;
+    }
+    uint32_t At(const std::vector<uint32_t>& shot, uint32_t x, uint32_t y) const {
+        if (x >= width || y >= height || shot.size() < static_cast<size_t>(width) * height) return 0xDEADBEEF;
+        return shot[static_cast<size_t>(y) * width + x] & 0xFFFFFFu;
+    }
+    static bool Near(uint32_t got, uint32_t expected) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 12)
+                return false;
+        }
+        return true;
+    }
+    // Frames of 60 ms until the condition holds; false when it did not within the limit.
+    template <typename Condition>
+    bool RunUntil(Condition condition, int32_t limit) {
+        for (int32_t frame = 0; frame < limit; ++frame) {
+            if (Frame(60) != kStatusOk) return false;
+            if (condition()) return true;
+        }
+        return false;
+    }
+    static std::vector<std::string> FilesBelow(const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            names.push_back(std::filesystem::relative(entry.path(), folder).string());
+        return names;
+    }
+
+    void Click(int32_t x, int32_t y) {
+        app->HandleMessage(nullptr, platform::MessageKind::MouseMove, 0, platform::MakePointParam(x, y));
+        ASSERT_EQ(Frame(60), kStatusOk);
+        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
+                           platform::MakePointParam(x, y));
+        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(x, y));
+    }
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
+    if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
+    g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
+    Application& application = MakeApp();
+    ASSERT_EQ(application.Create(), kStatusOk);
+    ASSERT_TRUE(RunUntil([&] { return application.GetState() == kStateLoading; }, 400)) << "the logos end";
+    ASSERT_TRUE(RunUntil([&] { return application.GetState() == kStateGame; }, 100)) << "the loading ends";
+    ASSERT_NE(g_ScreenManager, nullptr);
+    // The pack's texts, localization and sound catalogue are in use.
+    EXPECT_STREQ(application.GetText(28), "Loading %s");
+    EXPECT_STREQ(application.GetText(95), "Look closely, then try the magnifier.");
+    EXPECT_GE(application.FindSound("item_found"), 0);
+    ASSERT_TRUE(RunUntil([&] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400))
+        << "the intro hands over to the main menu";
+    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    const std::vector<uint32_t> menu = Screenshot("main_menu");
+    ASSERT_FALSE(menu.empty());
+    for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{width - 8, 8u}, std::pair{8u, height - 8}})
+        EXPECT_TRUE(Near(At(menu, x, y), bookgen::kMenuColour)) << x << "," << y << " " << std::hex << At(menu, x, y);
+
+    // A new player is asked for a name: typed into the panel and taken with Enter.
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
+        << "the menu asks a new player for a name";
+    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    for (const char ch : std::string("Bea")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
+    application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEnter, 0);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100))
+        << "the name panel closes";
+    ASSERT_EQ(application.GetProfileCount(), 1);
+    EXPECT_STREQ(application.GetProfile(0)->Name.c_str(), "Bea");
+    for (int32_t i = 0; i < 10; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+
+    // Play: the first item's highlight, in menu coordinates scaled by width / 1024.
+    const float scale = static_cast<float>(application.GetWidth()) / 1024.0f;
+    const auto playX = static_cast<int32_t>((kPlayAnchorX + bookgen::kMenuItemWidth / 2.0f) * scale);
+    const auto playY = static_cast<int32_t>((kPlayAnchorY + bookgen::kMenuItemHeight / 2.0f) * scale);
+    Click(playX, playY);
+    // A new player sees the opening comics (none in this book), which hand over to the first
+    // scene under the tutorial: the screen stack empties and the world is shown.
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 20))
+        << "Play opens the opening comics";
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 200))
+        << "the comics hand over to the first scene";
+    EXPECT_EQ(application.GetProfile(0)->ComicPending, 0) << "the comics are seen";
+    ASSERT_NE(g_GameWorld, nullptr);
+    ASSERT_EQ(g_GameWorld->levels.size(), 2u) << "the book's two scenes are loaded";
+    ASSERT_GE(g_GameWorld->currentLevel, 0) << "the first scene is entered";
+    const Level& first = *g_GameWorld->levels[static_cast<size_t>(g_GameWorld->currentLevel)];
+    EXPECT_EQ(first.Name, bookgen::Scene2DName());
+    EXPECT_EQ(first.Is3D, 0);
+    for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    for (const auto& object : first.Objects) {
+        ASSERT_NE(object->GetCurrentState(), nullptr) << object->Name;
+        EXPECT_GE(object->GetCurrentState()->Image, 0) << object->Name << ": its picture loads";
+    }
+    // 2D pictures sit in an 800 x 600 frame centred across and 77 pixels lower than centred;
+    // both lie at its top left corner: the lamp over the backdrop.
+    const std::vector<uint32_t> scene = Screenshot("first_scene");
+    const uint32_t left = (width - 800) / 2;
+    const uint32_t top = (height - 600) / 2 + 77;
+    const uint32_t lampHalf = static_cast<uint32_t>(bookgen::kLampSize / 2);
+    EXPECT_TRUE(Near(At(scene, left + lampHalf, top + lampHalf), bookgen::kLampColour))
+        << std::hex << At(scene, left + lampHalf, top + lampHalf);
+    EXPECT_TRUE(Near(At(scene, left + 200, top + 150), bookgen::kScene2DColour)) << std::hex << At(scene, left + 200, top + 150);
+    EXPECT_TRUE(Near(At(scene, 8, 8), 0)) << "nothing outside the scene's pictures";
+
+    // Closing the window saves the settings in the per-user folder and nothing beside the game.
+    platform::PostMessage(application.GetWindow(), platform::MessageKind::Close);
+    EXPECT_EQ(application.Run(), 0);
+    EXPECT_TRUE(std::filesystem::exists(folders.UserDataFolder() / "settings.dat"));
+    for (const std::string& name :
+         {std::string(bookgen::kBookFile), std::string(bookgen::kScene2D) + ".lvl", std::string(bookgen::kScene3D) + ".lvl"}) {
+        EXPECT_TRUE(std::filesystem::exists(folders.UserDataFolder() / ProgressCopyName("Bea", name.c_str())))
+            << "progress copy of " << name;
+    }
+    EXPECT_EQ(FilesBelow(folders.ExeFolder()), std::vector<std::string>{"data.grp"})
+        << "nothing is written beside the executable";
+
+    // A second run resumes: the player is known, the menu asks for no name, the comics stay seen.
+    // (A new process starts with fresh globals.)
+    app.reset();
+    ResetGlobals();
+    g_LowFpsPromptArmed = 0;
+    Application& second = MakeApp();
+    ASSERT_EQ(second.Create(), kStatusOk);
+    ASSERT_TRUE(RunUntil([&] { return second.GetState() == kStateLoading; }, 400));
+    ASSERT_TRUE(RunUntil([&] { return second.GetState() == kStateGame; }, 100));
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400));
+    for (int32_t i = 0; i < 25; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    EXPECT_EQ(g_ScreenManager->FindScreen(kScreenCreatePlayer), nullptr) << "the player is remembered";
+    ASSERT_EQ(second.GetProfileCount(), 1);
+    EXPECT_STREQ(second.GetProfile(0)->Name.c_str(), "Bea");
+    EXPECT_EQ(second.GetProfile(0)->ComicPending, 0);
+    const std::vector<uint32_t> again = Screenshot("second_run_menu");
+    EXPECT_TRUE(Near(At(again, 8, 8), bookgen::kMenuColour)) << std::hex << At(again, 8, 8);
+}
+
+}  // namespace
