@@ -1,6 +1,7 @@
 // The generated book installed as "data.grp" beside the executable: the real application on the
 // offscreen driver starts on it through the logos and the staged loading to the main menu, which
-// asks a new player for a name, typed in; Play runs the opening comics into the first scene;
+// asks a new player for a name, typed in; Play runs the opening comics into the chapter card,
+// whose first entry opens the first scene, where a click on the listed lamp finds it;
 // closing the window saves the settings in the per-user folder only, and a second run
 // remembers the player. Screenshots of the steps are written and read at known pixels.
 
@@ -25,6 +26,7 @@
 #include "scene/game_world.h"
 #include "leveldata/object_state.h"
 #include "leveldata/scene_object.h"
+#include "leveldata/target_object.h"
 #include "scene/level.h"
 #include "scene/progress_copy_name.h"
 #include "platform/messages.h"
@@ -39,6 +41,9 @@ constexpr uint16_t kKeyEnter = 13;
 // Where the main menu places its first item (Play), in 1024-wide menu coordinates.
 constexpr float kPlayAnchorX = 251.0f;
 constexpr float kPlayAnchorY = 270.0f;
+// The middle of the chapter card's first scene entry, in the same coordinates.
+constexpr float kFirstCardX = (429.0f + 760.0f) / 2.0f * 1.28f;
+constexpr float kFirstCardY = (60.0f + 59.0f) * 1.28f;
 
 class FixtureBookPlayTest : public AppTest {
   protected:
@@ -133,6 +138,10 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
         << "the name panel closes";
     ASSERT_EQ(application.GetProfileCount(), 1);
     EXPECT_STREQ(application.GetProfile(0)->Name.c_str(), "Bea");
+    // The book carries no tutorial, which would hold the first scene's clicks: the player has
+    // finished it.
+    application.GetProfile(0)->TutorialNextStep = -1;
+    application.GetProfile(0)->TutorialLastStep = 13;
     for (int32_t i = 0; i < 10; ++i) ASSERT_EQ(Frame(60), kStatusOk);
 
     // Play: the first item's highlight, in menu coordinates scaled by width / 1024.
@@ -140,13 +149,19 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     const auto playX = static_cast<int32_t>((kPlayAnchorX + bookgen::kMenuItemWidth / 2.0f) * scale);
     const auto playY = static_cast<int32_t>((kPlayAnchorY + bookgen::kMenuItemHeight / 2.0f) * scale);
     Click(playX, playY);
-    // A new player sees the opening comics (none in this book), which hand over to the first
-    // scene under the tutorial: the screen stack empties and the world is shown.
+    // A new player sees the opening comics (none in this book), which hand over to the chapter
+    // card; a click on the first scene's card opens it: the screen stack empties.
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 20))
         << "Play opens the opening comics";
-    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 200))
-        << "the comics hand over to the first scene";
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) == nullptr &&
+                                     g_ScreenManager->FindScreen(kScreenChapter) != nullptr; }, 200))
+        << "the comics hand over to the chapter card";
     EXPECT_EQ(application.GetProfile(0)->ComicPending, 0) << "the comics are seen";
+    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    Screenshot("chapter_card");
+    Click(static_cast<int32_t>(kFirstCardX * scale), static_cast<int32_t>(kFirstCardY * scale));
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 200))
+        << "the card opens the first scene";
     ASSERT_NE(g_GameWorld, nullptr);
     ASSERT_EQ(g_GameWorld->levels.size(), 2u) << "the book's two scenes are loaded";
     ASSERT_GE(g_GameWorld->currentLevel, 0) << "the first scene is entered";
@@ -168,6 +183,12 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
         << std::hex << At(scene, left + lampHalf, top + lampHalf);
     EXPECT_TRUE(Near(At(scene, left + 200, top + 150), bookgen::kScene2DColour)) << std::hex << At(scene, left + 200, top + 150);
     EXPECT_TRUE(Near(At(scene, 8, 8), 0)) << "nothing outside the scene's pictures";
+
+    // A click on the lamp: the scene's trigger counts it found in the find list.
+    ASSERT_EQ(first.TargetObjects.size(), 1u);
+    EXPECT_EQ(first.TargetObjects[0]->IsAllFound(), 0);
+    Click(static_cast<int32_t>(left + lampHalf), static_cast<int32_t>(top + lampHalf));
+    ASSERT_TRUE(RunUntil([&] { return first.TargetObjects[0]->IsAllFound() != 0; }, 20)) << "the lamp is found";
 
     // Closing the window saves the settings in the per-user folder and nothing beside the game.
     platform::PostMessage(application.GetWindow(), platform::MessageKind::Close);
