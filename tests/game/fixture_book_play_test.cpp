@@ -1,12 +1,14 @@
 // The generated book installed as "data.grp" beside the executable: the real application on the
 // offscreen driver starts on it through the logos and the staged loading to the main menu, which
 // asks a new player for a name, typed in; Play runs the opening comics into the chapter card,
-// whose first entry opens the first scene, where a click on the listed lamp finds it;
+// whose first entry opens the first scene, where a click on the listed lamp takes it to the
+// panel with "item_found" heard in the captured mix;
 // closing the window saves the settings in the per-user folder only, and a second run
 // remembers the player. Screenshots of the steps are written and read at known pixels.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,8 +16,10 @@
 
 #include "core/application.h"
 #include "fixtures/app_fixture.h"
+#include "fixtures/disk_audio.h"
 #include "fixtures/fixture_book.h"
 #include "fixtures/texture_files.h"
+#include "fixtures/wav_analysis.h"
 #include "flow/game_flow.h"
 #include "flow/main_menu_screen.h"
 #include "flow/player_profile.h"
@@ -110,6 +114,7 @@ class FixtureBookPlayTest : public AppTest {
 TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
     ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
+    DiskAudioCapture capture;
     g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
     Application& application = MakeApp();
     ASSERT_EQ(application.Create(), kStatusOk);
@@ -184,11 +189,35 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     EXPECT_TRUE(Near(At(scene, left + 200, top + 150), bookgen::kScene2DColour)) << std::hex << At(scene, left + 200, top + 150);
     EXPECT_TRUE(Near(At(scene, 8, 8), 0)) << "nothing outside the scene's pictures";
 
-    // A click on the lamp: the scene's trigger counts it found in the find list.
+    // A click on the lamp: the scene's trigger finds it, it flies to its cell in the panel and
+    // "item_found" is heard.
     ASSERT_EQ(first.TargetObjects.size(), 1u);
-    EXPECT_EQ(first.TargetObjects[0]->IsAllFound(), 0);
+    const TargetObject& finds = *first.TargetObjects[0];
+    ASSERT_EQ(finds.Entries.size(), 1u);
+    EXPECT_EQ(finds.IsAllFound(), 0);
+    const size_t heardBefore = capture.Samples().size();
     Click(static_cast<int32_t>(left + lampHalf), static_cast<int32_t>(top + lampHalf));
-    ASSERT_TRUE(RunUntil([&] { return first.TargetObjects[0]->IsAllFound() != 0; }, 20)) << "the lamp is found";
+    ASSERT_TRUE(RunUntil([&] { return !finds.Entries[0]->Flights.empty(); }, 5)) << "the lamp flies";
+    ASSERT_TRUE(RunUntil([&] { return finds.Entries[0]->Flights.empty(); }, 100)) << "the flight lands";
+    EXPECT_EQ(finds.Entries[0]->FoundCount, 1);
+    EXPECT_NE(finds.IsAllFound(), 0) << "the lamp is found";
+    const std::vector<uint32_t> taken = Screenshot("lamp_found");
+    EXPECT_TRUE(Near(At(taken, left + lampHalf, top + lampHalf), bookgen::kScene2DColour))
+        << "the lamp left the scene: " << std::hex << At(taken, left + lampHalf, top + lampHalf);
+    // The loudest quarter second at the tone's pitch in the two seconds of mix after the click,
+    // against the second before it.
+    ASSERT_TRUE(capture.WaitForBytes((heardBefore + 22050 * 2 * 2) * 2, [&] { Frame(60); }));
+    const std::vector<int16_t> heard = capture.Samples();
+    const auto level = [&](size_t first, size_t count) {
+        return fixtures::ToneAmplitude(fixtures::Channel(heard, 2, 0, first, count), bookgen::kItemFoundHz, 22050);
+    };
+    constexpr size_t kQuarter = 22050 / 4;
+    double foundLevel = 0.0;
+    for (size_t first = heardBefore / 2; first + kQuarter <= heardBefore / 2 + 2 * 22050; first += kQuarter / 2)
+        foundLevel = std::max(foundLevel, level(first, kQuarter));
+    const size_t quietFrames = std::min<size_t>(heardBefore / 2, 22050);
+    EXPECT_GT(foundLevel, 0.05 * 32767) << "item_found is heard";
+    EXPECT_GT(foundLevel, 10.0 * level(heardBefore / 2 - quietFrames, quietFrames)) << "and not before";
 
     // Closing the window saves the settings in the per-user folder and nothing beside the game.
     platform::PostMessage(application.GetWindow(), platform::MessageKind::Close);
