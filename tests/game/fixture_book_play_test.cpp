@@ -2,7 +2,8 @@
 // offscreen driver starts on it through the logos and the staged loading to the main menu, which
 // asks a new player for a name, typed in; Play runs the opening comics into the chapter card,
 // whose first entry opens the first scene, where a click on the listed lamp takes it to the
-// panel with "item_found" heard in the captured mix;
+// panel with "item_found" heard in the captured mix, which completes the scene and opens the
+// 3D scene;
 // closing the window saves the settings in the per-user folder only, and a second run
 // remembers the player. Screenshots of the steps are written and read at known pixels.
 
@@ -204,6 +205,14 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     const std::vector<uint32_t> taken = Screenshot("lamp_found");
     EXPECT_TRUE(Near(At(taken, left + lampHalf, top + lampHalf), bookgen::kScene2DColour))
         << "the lamp left the scene: " << std::hex << At(taken, left + lampHalf, top + lampHalf);
+
+    // Its list all found, the scene is done and the 3D scene opens.
+    ASSERT_TRUE(RunUntil([&] { return first.Done != 0; }, 50)) << "the scene completes";
+    const int32_t deck = g_GameWorld->FindLevelIndex(bookgen::kScene3D);
+    ASSERT_GE(deck, 0);
+    ASSERT_NE(&first, g_GameWorld->levels[static_cast<size_t>(deck)].get());
+    EXPECT_NE(g_GameWorld->levels[static_cast<size_t>(deck)]->Is3D, 0);
+    ASSERT_TRUE(RunUntil([&] { return g_GameWorld->currentLevel == deck; }, 200)) << "the 3D scene opens";
     // The loudest quarter second at the tone's pitch in the two seconds of mix after the click,
     // against the second before it.
     ASSERT_TRUE(capture.WaitForBytes((heardBefore + 22050 * 2 * 2) * 2, [&] { Frame(60); }));
