@@ -3,7 +3,7 @@
 // asks a new player for a name, typed in; Play runs the opening comics into the chapter card,
 // whose first entry opens the first scene, where a click on the listed lamp takes it to the
 // panel with "item_found" heard in the captured mix, which completes the scene and opens the
-// 3D scene;
+// 3D scene, where a right click turns the magnifier on;
 // closing the window saves the settings in the per-user folder only, and a second run
 // remembers the player. Screenshots of the steps are written and read at known pixels.
 
@@ -213,6 +213,20 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_NE(&first, g_GameWorld->levels[static_cast<size_t>(deck)].get());
     EXPECT_NE(g_GameWorld->levels[static_cast<size_t>(deck)]->Is3D, 0);
     ASSERT_TRUE(RunUntil([&] { return g_GameWorld->currentLevel == deck; }, 200)) << "the 3D scene opens";
+
+    // Opened, a right click there turns the magnifier on, and it stays on.
+    const Level& deckLevel = *g_GameWorld->levels[static_cast<size_t>(deck)];
+    ASSERT_TRUE(RunUntil([&] { return deckLevel.Status == kLevelOpen3D; }, 200)) << "the 3D scene finishes opening";
+    const auto centreX = static_cast<int32_t>(width / 2);
+    const auto centreY = static_cast<int32_t>(height / 2);
+    app->HandleMessage(nullptr, platform::MessageKind::MouseMove, 0, platform::MakePointParam(centreX, centreY));
+    ASSERT_EQ(Frame(60), kStatusOk);
+    app->HandleMessage(nullptr, platform::MessageKind::RightButtonDown, platform::kMouseFlagRight,
+                       platform::MakePointParam(centreX, centreY));
+    app->HandleMessage(nullptr, platform::MessageKind::RightButtonUp, 0, platform::MakePointParam(centreX, centreY));
+    for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    EXPECT_NE(g_GameWorld->magnifierOn, 0) << "the magnifier shows";
+    Screenshot("magnifier");
     // The loudest quarter second at the tone's pitch in the two seconds of mix after the click,
     // against the second before it.
     ASSERT_TRUE(capture.WaitForBytes((heardBefore + 22050 * 2 * 2) * 2, [&] { Frame(60); }));
