@@ -1,6 +1,7 @@
 #include "leveldata/trigger.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/file_reader.h"
 #include "core/status.h"
@@ -294,7 +295,8 @@ int32_t Trigger::Fire(SceneObject* source) {
         for (size_t i = 0; i < ElseActions.size(); ++i) ElseActions[i]->Execute(source);
         return 0;
     }
-    ++FireCount;
+    // The count comes from the level file too: it stops at the largest value instead of wrapping.
+    if (FireCount < std::numeric_limits<int32_t>::max()) ++FireCount;
     if (g_WorldServices != nullptr) {
         if (!NpcText.empty()) g_WorldServices->SetNpcText(Portrait, NpcText.c_str());
         if (!HeroText.empty()) g_WorldServices->SetHeroText(HeroText.c_str());

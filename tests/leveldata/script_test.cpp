@@ -441,6 +441,16 @@ TEST_F(ScriptTest, FireRunsActionsOrElseActionsAndAnswersOnlyForAConditionThatHe
     }
 }
 
+// A fire count read from a file at the largest value still fires and stays there.
+TEST_F(ScriptTest, AStoredFireCountAtTheLargestValueStaysThere) {
+    BuildScene();
+    Trigger& event = *world.events[0];
+    event.Enabled = 1;
+    event.FireCount = std::numeric_limits<int32_t>::max();
+    event.Fire(nullptr);
+    EXPECT_EQ(event.FireCount, std::numeric_limits<int32_t>::max());
+}
+
 TEST_F(ScriptTest, AnEventThatActivatesItselfStopsAfter32NestedFirings) {
     BuildScene();
     Trigger& event = *world.events[0];
