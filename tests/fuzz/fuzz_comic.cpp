@@ -12,9 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Comic comic(nullptr);
     FileReader reader(data, size);
     comic.LoadFrom(reader);
-    // Each object record takes at least 96 bytes.
+    // Each whole object record takes at least 96 bytes; the objects cut short by the end of the
+    // data are kept too, at most one per nesting level (64), and may have taken none.
     const uint32_t count = comic.CountObjects();
-    if (static_cast<size_t>(count) * 96 > size + 96) __builtin_trap();
+    if (static_cast<size_t>(count) > size / 96 + 64) __builtin_trap();
     const float duration = comic.GetDuration();
     for (int32_t n = 0; n < static_cast<int32_t>(count); ++n) {
         ComicObject* object = comic.GetNthObject(n);
