@@ -384,14 +384,7 @@ int32_t ChapterScreen::Update(float step, gfx::Device* device) {
     }
     previousPhase = phase;
 
-    const float before = backdropAlpha;
-    backdropAlpha = opacity;
-    if (before < 0.5f && backdropAlpha >= 0.5f) {
-        int32_t x = 0;
-        int32_t y = 0;
-        MenuCursor(&x, &y);
-        OnMouseMove(x, y, 0, 0);
-    }
+    SetBackdropAlpha(opacity);
     panelAlpha = IconAlpha();
     UpdateSparks(step, device);
     return kStatusOk;

@@ -5,6 +5,7 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
+#include "flow/menu_frame.h"
 #include "flow/screen_manager.h"
 #include "gui/control.h"
 #include "gui/gui_manager.h"
@@ -363,4 +364,15 @@ int32_t Screen::InsertSpark(std::unique_ptr<SparkParticle> spark, int32_t index)
     const int32_t at = index < 0 ? 0 : (index >= count ? count : index);
     sparks.insert(sparks.begin() + at, std::move(spark));
     return at;
+}
+
+void Screen::SetBackdropAlpha(float alpha) {
+    const float before = backdropAlpha;
+    backdropAlpha = alpha;
+    if (before < 0.5f && backdropAlpha >= 0.5f) {
+        int32_t x = 0;
+        int32_t y = 0;
+        MenuCursor(&x, &y);
+        OnMouseMove(x, y, 0, 0);
+    }
 }

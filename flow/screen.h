@@ -115,6 +115,10 @@ class Screen {
     int32_t escapeControl = -1;
 
   protected:
+    // Sets the backdrop alpha; when it rises past one half the screen takes the pointer where it
+    // is, as if it had just moved there.
+    void SetBackdropAlpha(float alpha);
+
     int32_t id = 27;
     float panelAlpha = 0.0f;
     std::vector<std::unique_ptr<SparkParticle>> sparks;

@@ -23,24 +23,7 @@ PuzzleMinigame::PuzzleMinigame(const char* title, const char* dataPath) : TrayMi
 PuzzleMinigame::~PuzzleMinigame() { PuzzleMinigame::Reset(); }
 
 int32_t PuzzleMinigame::Restart() {
-    points.clear();
-    rotateHovered = 0;
-    std::vector<std::pair<int32_t, int32_t>> records;
-    if (ReadRecords(&records)) {
-        if (records.size() > 0) {
-            rulesTextId = records[0].first;
-            winTextId = records[0].second;
-        }
-        if (records.size() > 1) snapTolerance = static_cast<float>(records[1].first);
-        for (size_t i = 2; i < records.size(); ++i) {
-            points.emplace_back(static_cast<float>(records[i].first), static_cast<float>(records[i].second), 0.0f);
-        }
-    }
-    effectTimer = -1.0f;
-    pulsePhase = 0.0f;
-    hoveredPiece = -1;
-    carriedPiece = -1;
-    BuildPieces([](PuzzlePiece&) {});
+    RestartPlacedBoard(&snapTolerance);
     return kStatusOk;
 }
 
@@ -76,13 +59,7 @@ int32_t PuzzleMinigame::HitTestPiece(int32_t index, float x, float y) const {
 }
 
 int32_t PuzzleMinigame::OnMouseMove(int32_t x, int32_t y) {
-    const int32_t rotateBefore = rotateHovered;
-    hoveredPiece = -1;
-    rotateHovered = 0;
-    if (ShellMouseMove(x, y) != 0) return 1;
-    if (effectTimer < 0.0f) HoverRotateButton(x, y, rotateBefore);
-    TrackPointer(ToBoard(x, y));
-    return 1;
+    return RotatingBoardMouseMove(x, y);
 }
 
 int32_t PuzzleMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneObject** /*hover*/,

@@ -188,13 +188,7 @@ int32_t SuppliesMinigame::CanPlacePiece(const PuzzlePiece& piece, int32_t column
 }
 
 int32_t SuppliesMinigame::OnMouseMove(int32_t x, int32_t y) {
-    const int32_t rotateBefore = rotateHovered;
-    hoveredPiece = -1;
-    rotateHovered = 0;
-    if (ShellMouseMove(x, y) != 0) return 1;
-    if (effectTimer < 0.0f) HoverRotateButton(x, y, rotateBefore);
-    TrackPointer(ToBoard(x, y));
-    return 1;
+    return RotatingBoardMouseMove(x, y);
 }
 
 int32_t SuppliesMinigame::OnMouseDown(int32_t x, int32_t y, int32_t button, SceneObject** /*hover*/,

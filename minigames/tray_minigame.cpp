@@ -121,6 +121,37 @@ const Vector3* TrayMinigame::PointAt(int32_t entry) const {
     return &points[static_cast<size_t>(entry)];
 }
 
+void TrayMinigame::RestartPlacedBoard(float* snap) {
+    points.clear();
+    rotateHovered = 0;
+    std::vector<std::pair<int32_t, int32_t>> records;
+    if (ReadRecords(&records)) {
+        if (records.size() > 0) {
+            rulesTextId = records[0].first;
+            winTextId = records[0].second;
+        }
+        if (records.size() > 1) *snap = static_cast<float>(records[1].first);
+        for (size_t i = 2; i < records.size(); ++i) {
+            points.emplace_back(static_cast<float>(records[i].first), static_cast<float>(records[i].second), 0.0f);
+        }
+    }
+    effectTimer = -1.0f;
+    pulsePhase = 0.0f;
+    hoveredPiece = -1;
+    carriedPiece = -1;
+    BuildPieces([](PuzzlePiece&) {});
+}
+
+int32_t TrayMinigame::RotatingBoardMouseMove(int32_t x, int32_t y) {
+    const int32_t rotateBefore = rotateHovered;
+    hoveredPiece = -1;
+    rotateHovered = 0;
+    if (ShellMouseMove(x, y) != 0) return 1;
+    if (effectTimer < 0.0f) HoverRotateButton(x, y, rotateBefore);
+    TrackPointer(ToBoard(x, y));
+    return 1;
+}
+
 Vector3 TrayMinigame::ToBoard(int32_t x, int32_t y) {
     const Vector3 origin = BoardOrigin();
     return Vector3(static_cast<float>(x) - origin.x, static_cast<float>(y) - origin.y, 0.0f);

@@ -54,6 +54,13 @@ class TrayMinigame : public Minigame {
     // The records after the first of the data file, read again: (first, second), a missing second
     // number read as 0. False, with no records, when the file cannot be opened.
     bool ReadRecords(std::vector<std::pair<int32_t, int32_t>>* records) const;
+    // A restart of a board whose records are the texts (record 1), the snap distance into `snap`
+    // (record 2) and the places (the rest): the records are read, the run state is cleared and
+    // the pieces are dealt again.
+    void RestartPlacedBoard(float* snap);
+    // The pointer move of a board with the rotate button: the shell first, then the button's
+    // hover and the pieces.
+    int32_t RotatingBoardMouseMove(int32_t x, int32_t y);
 
     // The texture of an image list entry, of a piece's own image; null when missing.
     Texture* ImageAt(int32_t entry) const { return GetImage(entry); }

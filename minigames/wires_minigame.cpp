@@ -25,24 +25,7 @@ WiresMinigame::WiresMinigame(const char* title, const char* dataPath) : TrayMini
 WiresMinigame::~WiresMinigame() { WiresMinigame::Reset(); }
 
 int32_t WiresMinigame::Restart() {
-    points.clear();
-    rotateHovered = 0;
-    std::vector<std::pair<int32_t, int32_t>> records;
-    if (ReadRecords(&records)) {
-        if (records.size() > 0) {
-            rulesTextId = records[0].first;
-            winTextId = records[0].second;
-        }
-        if (records.size() > 1) snapDistance = static_cast<float>(records[1].first);
-        for (size_t i = 2; i < records.size(); ++i) {
-            points.emplace_back(static_cast<float>(records[i].first), static_cast<float>(records[i].second), 0.0f);
-        }
-    }
-    effectTimer = -1.0f;
-    pulsePhase = 0.0f;
-    hoveredPiece = -1;
-    carriedPiece = -1;
-    BuildPieces([](PuzzlePiece&) {});
+    RestartPlacedBoard(&snapDistance);
     return kStatusOk;
 }
 
