@@ -7,15 +7,16 @@
 
 #include "core/application.h"
 #include "core/random.h"
-#include "platform/cp1251.h"
 #include "core/status.h"
 #include "gui/mouse_cursor.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
 #include "leveldata/fly_animation.h"
 #include "leveldata/well_known_assets.h"
-#include "render/sprite_renderer.h"
+#include "minigames/board_helpers.h"
 #include "minigames/minigame_data_file.h"
+#include "platform/cp1251.h"
+#include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
 
 namespace {
@@ -24,15 +25,6 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2.0f * kPi;
 // Pixels per second of a moving piece.
 constexpr float kMoveSpeed = 350.0f;
-
-int32_t TruncToInt(float v) {
-    // Whole pixels of file values: the reader keeps them within int32, but a float of
-    // 2^31 no longer fits.
-    const double d = std::trunc(static_cast<double>(v));
-    if (!(d > -2147483648.0)) return INT32_MIN;
-    if (!(d < 2147483647.0)) return INT32_MAX;
-    return static_cast<int32_t>(d);
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "core/random.h"
 #include "core/status.h"
 #include "image/texture.h"
+#include "minigames/board_helpers.h"
 #include "sound/sound_ids.h"
 
 namespace {

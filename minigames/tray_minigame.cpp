@@ -9,13 +9,14 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
-#include "leveldata/screen_queries.h"
-#include "render/sprite_renderer.h"
 #include "gui/mouse_cursor.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
 #include "leveldata/minigame_hud_assets.h"
+#include "leveldata/screen_queries.h"
+#include "minigames/board_helpers.h"
 #include "minigames/minigame_data_file.h"
+#include "render/sprite_renderer.h"
 #include "sound/sound_ids.h"
 
 namespace {
@@ -259,13 +260,6 @@ void TrayMinigame::PlayAtCursor(int32_t sound) {
 
 uint8_t TrayMinigame::GreyLevel(float level) {
     return static_cast<uint8_t>(std::clamp(TruncToInt(level), 0, 255));
-}
-
-int32_t TrayMinigame::TruncToInt(float value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483520.0f) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
 }
 
 void TrayMinigame::DrawPieceSprite(const PuzzlePiece& piece, const Vector3& origin, int32_t blend, uint8_t grey,

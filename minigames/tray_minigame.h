@@ -139,8 +139,6 @@ class TrayMinigame : public Minigame {
     }
     // A colour level: the whole part, kept within 0..255.
     static uint8_t GreyLevel(float level);
-    // The whole part toward zero, saturating at the int32 range (NaN gives 0).
-    static int32_t TruncToInt(float value);
 
     // The image sprite turned around a board position.
     void DrawPieceSprite(const PuzzlePiece& piece, const Vector3& origin, int32_t blend, uint8_t grey,
