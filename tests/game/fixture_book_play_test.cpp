@@ -29,6 +29,7 @@
 #include "leveldata/screen_queries.h"
 #include "platform/gfx_device.h"
 #include "scene/game_world.h"
+#include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
 #include "leveldata/scene_object.h"
 #include "leveldata/target_object.h"
@@ -84,6 +85,15 @@ class FixtureBookPlayTest : public AppTest {
         }
         return true;
     }
+    // A lit model's colour: its texture's hue, whatever the light's strength.
+    static bool Reddish(uint32_t rgb) {
+        const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        return r > 20 && r > 2 * g && r > 2 * b;
+    }
+    static bool Bluish(uint32_t rgb) {
+        const uint32_t r = (rgb >> 16) & 0xFF, b = rgb & 0xFF;
+        return b > 20 && b > 2 * r;
+    }
     // Frames of 60 ms until the condition holds; false when it did not within the limit.
     template <typename Condition>
     bool RunUntil(Condition condition, int32_t limit) {
@@ -100,8 +110,11 @@ class FixtureBookPlayTest : public AppTest {
         return names;
     }
 
-    void Click(int32_t x, int32_t y) {
+    void Move(int32_t x, int32_t y) {
         app->HandleMessage(nullptr, platform::MessageKind::MouseMove, 0, platform::MakePointParam(x, y));
+    }
+    void Click(int32_t x, int32_t y) {
+        Move(x, y);
         ASSERT_EQ(Frame(60), kStatusOk);
         app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
                            platform::MakePointParam(x, y));
@@ -206,7 +219,57 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     EXPECT_TRUE(Near(At(taken, left + lampHalf, top + lampHalf), bookgen::kScene2DColour))
         << "the lamp left the scene: " << std::hex << At(taken, left + lampHalf, top + lampHalf);
 
-    // Its list all found, the scene is done and the 3D scene opens.
+    // The lamp found, the scene still waits for the chest: the key is taken into the inventory.
+    for (int32_t i = 0; i < 10; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    EXPECT_EQ(first.Done, 0) << "the scene waits for the chest";
+    Inventory* inventory = g_GameWorld->GetInventory();
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_EQ(inventory->FindItem(bookgen::kKeyItem), nullptr);
+    const auto keyX = static_cast<int32_t>(left) + bookgen::kKeyX + bookgen::kKeySize / 2;
+    const auto keyY = static_cast<int32_t>(top) + bookgen::kKeyY + bookgen::kKeySize / 2;
+    Click(keyX, keyY);
+    ASSERT_TRUE(RunUntil([&] { return inventory->FindItem(bookgen::kKeyItem) != nullptr; }, 5)) << "the key is taken";
+    const InventoryItem& key = *inventory->FindItem(bookgen::kKeyItem);
+    ASSERT_TRUE(RunUntil([&] { return key.IsDoneFly() != 0; }, 100)) << "the key lands in the inventory";
+    const std::vector<uint32_t> keyTaken = Screenshot("key_taken");
+    EXPECT_TRUE(Near(At(keyTaken, static_cast<uint32_t>(keyX), static_cast<uint32_t>(keyY)), bookgen::kScene2DColour))
+        << "the key left the scene: " << std::hex << At(keyTaken, static_cast<uint32_t>(keyX), static_cast<uint32_t>(keyY));
+
+    // The pointer over the inventory's strip opens the panel; the key shows in its slot, and a
+    // click there takes it in hand.
+    Move(static_cast<int32_t>(width) - 20, static_cast<int32_t>(height) / 2);
+    ASSERT_TRUE(RunUntil([&] { return inventory->Openness >= 1.0f; }, 60)) << "the inventory opens";
+    const Vector3 slot = inventory->GetSlotPosition(key.Slot);
+    const auto slotX = static_cast<int32_t>(slot.x);
+    const auto slotY = static_cast<int32_t>(slot.y);
+    Move(slotX, slotY);
+    ASSERT_EQ(Frame(60), kStatusOk);
+    const std::vector<uint32_t> opened = Screenshot("inventory_open");
+    EXPECT_TRUE(Near(At(opened, static_cast<uint32_t>(slotX), static_cast<uint32_t>(slotY)), bookgen::kKeyColour))
+        << "the key in its slot: " << std::hex << At(opened, static_cast<uint32_t>(slotX), static_cast<uint32_t>(slotY));
+    const auto panelX = static_cast<uint32_t>(inventory->Position.x) + 60;
+    const auto panelY = static_cast<uint32_t>(inventory->Position.y) + 4;
+    EXPECT_TRUE(Near(At(opened, panelX, panelY), bookgen::kInventoryColour))
+        << "the panel: " << std::hex << At(opened, panelX, panelY);
+    Click(slotX, slotY);
+    ASSERT_EQ(Frame(60), kStatusOk);
+    ASSERT_NE(g_GameWorld->GetHeldItem(), nullptr) << "the key is in hand";
+    EXPECT_STREQ(g_GameWorld->GetHeldItem()->GetName(), bookgen::kKeyItem);
+
+    // Used on the chest, the key opens it and is used up; then the scene is done and the 3D
+    // scene opens.
+    const auto chestX = static_cast<int32_t>(left) + bookgen::kChestX + bookgen::kChestSize / 2;
+    const auto chestY = static_cast<int32_t>(top) + bookgen::kChestY + bookgen::kChestSize / 2;
+    const SceneObject* chest = g_GameWorld->FindObject("Chest");
+    ASSERT_NE(chest, nullptr);
+    Click(chestX, chestY);
+    ASSERT_TRUE(RunUntil([&] { return chest->GetCurrentState()->Name == "Open"; }, 10)) << "the key opens the chest";
+    EXPECT_EQ(inventory->FindItem(bookgen::kKeyItem), nullptr) << "the key is used up";
+    EXPECT_EQ(g_GameWorld->GetHeldItem(), nullptr);
+    ASSERT_EQ(Frame(60), kStatusOk);
+    const std::vector<uint32_t> chestOpen = Screenshot("chest_open");
+    EXPECT_TRUE(Near(At(chestOpen, static_cast<uint32_t>(chestX), static_cast<uint32_t>(chestY)), bookgen::kChestOpenColour))
+        << std::hex << At(chestOpen, static_cast<uint32_t>(chestX), static_cast<uint32_t>(chestY));
     ASSERT_TRUE(RunUntil([&] { return first.Done != 0; }, 50)) << "the scene completes";
     const int32_t deck = g_GameWorld->FindLevelIndex(bookgen::kScene3D);
     ASSERT_GE(deck, 0);
@@ -214,19 +277,38 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     EXPECT_NE(g_GameWorld->levels[static_cast<size_t>(deck)]->Is3D, 0);
     ASSERT_TRUE(RunUntil([&] { return g_GameWorld->currentLevel == deck; }, 200)) << "the 3D scene opens";
 
-    // Opened, a right click there turns the magnifier on, and it stays on.
+    // Opened, the 3D scene shows the anchor's model over the floor; a click on it finds it.
     const Level& deckLevel = *g_GameWorld->levels[static_cast<size_t>(deck)];
     ASSERT_TRUE(RunUntil([&] { return deckLevel.Status == kLevelOpen3D; }, 200)) << "the 3D scene finishes opening";
     const auto centreX = static_cast<int32_t>(width / 2);
     const auto centreY = static_cast<int32_t>(height / 2);
-    app->HandleMessage(nullptr, platform::MessageKind::MouseMove, 0, platform::MakePointParam(centreX, centreY));
+    Move(centreX, centreY);
     ASSERT_EQ(Frame(60), kStatusOk);
+    const std::vector<uint32_t> deckShot = Screenshot("deck");
+    const uint32_t anchor = At(deckShot, width / 2, height / 2);
+    EXPECT_TRUE(Reddish(anchor)) << "the anchor's model: " << std::hex << anchor;
+    const uint32_t floor = At(deckShot, 40, height / 2);
+    EXPECT_TRUE(Bluish(floor)) << "the floor: " << std::hex << floor;
+    ASSERT_EQ(deckLevel.TargetObjects.size(), 1u);
+    const TargetObject& deckFinds = *deckLevel.TargetObjects[0];
+    Click(centreX, centreY);
+    ASSERT_TRUE(RunUntil([&] { return deckFinds.IsAllFound() != 0; }, 10)) << "the anchor is found";
+    ASSERT_TRUE(RunUntil([&] { return deckFinds.Entries[0]->Flights.empty(); }, 100)) << "its model lands";
+    const std::vector<uint32_t> anchorFound = Screenshot("anchor_found");
+    EXPECT_FALSE(Reddish(At(anchorFound, width / 2, height / 2))) << "the anchor left the scene";
+
+    // A right click there turns the magnifier on, and it stays on.
     app->HandleMessage(nullptr, platform::MessageKind::RightButtonDown, platform::kMouseFlagRight,
                        platform::MakePointParam(centreX, centreY));
     app->HandleMessage(nullptr, platform::MessageKind::RightButtonUp, 0, platform::MakePointParam(centreX, centreY));
     for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(Frame(60), kStatusOk);
     EXPECT_NE(g_GameWorld->magnifierOn, 0) << "the magnifier shows";
-    Screenshot("magnifier");
+    const std::vector<uint32_t> magnifier = Screenshot("magnifier");
+    const auto rimX = static_cast<uint32_t>(centreX - 136 + bookgen::kMagnifierRim / 2);
+    EXPECT_TRUE(Near(At(magnifier, rimX, static_cast<uint32_t>(centreY)), bookgen::kMagnifierColour))
+        << "its frame around the pointer: " << std::hex << At(magnifier, rimX, static_cast<uint32_t>(centreY));
+    EXPECT_TRUE(Bluish(At(magnifier, static_cast<uint32_t>(centreX), static_cast<uint32_t>(centreY))))
+        << "the floor under the lens: " << std::hex << At(magnifier, static_cast<uint32_t>(centreX), static_cast<uint32_t>(centreY));
     // The loudest quarter second at the tone's pitch in the two seconds of mix after the click,
     // against the second before it.
     ASSERT_TRUE(capture.WaitForBytes((heardBefore + 22050 * 2 * 2) * 2, [&] { Frame(60); }));
