@@ -3,9 +3,9 @@
 // asks a new player for a name, typed in; Play runs the opening comics into the chapter card,
 // whose first entry opens the first scene, where a click on the listed lamp takes it to the
 // panel with "item_found" heard in the captured mix, which completes the scene and opens the
-// 3D scene, where a right click turns the magnifier on;
-// closing the window saves the settings in the per-user folder only, and a second run
-// remembers the player. Screenshots of the steps are written and read at known pixels.
+// 3D scene, where a right click turns the magnifier on; quitting through the pause menu's exit
+// question saves the settings in the per-user folder only, and a second run remembers the player.
+// Screenshots of the steps are written and read at known pixels.
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,11 @@
 #include "flow/game_flow.h"
 #include "flow/main_menu_screen.h"
 #include "flow/player_profile.h"
+#include "flow/screen.h"
 #include "flow/screen_manager.h"
 #include "game/frame.h"
+#include "gui/control.h"
+#include "gui/gui_manager.h"
 #include "leveldata/screen_queries.h"
 #include "platform/gfx_device.h"
 #include "scene/game_world.h"
@@ -43,6 +46,9 @@ const bool kSingleThreadedSoftwareGl = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 constexpr int32_t kScreenCreatePlayer = 22;
 constexpr uint16_t kKeyEnter = 13;
+constexpr uint16_t kKeyEscape = 27;
+constexpr int32_t kScreenPause = 7;
+constexpr int32_t kScreenExit = 18;
 // Where the main menu places its first item (Play), in 1024-wide menu coordinates.
 constexpr float kPlayAnchorX = 251.0f;
 constexpr float kPlayAnchorY = 270.0f;
@@ -106,6 +112,26 @@ class FixtureBookPlayTest : public AppTest {
         app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
                            platform::MakePointParam(x, y));
         app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(x, y));
+    }
+
+    // The middle of a button of a top-level GUI panel, clicked. Menu buttons take a click only
+    // where their frame pictures are opaque: the book gives them opaque blocks.
+    void ClickButton(const char* panelName, const char* buttonName) {
+        const Control* panel = app->GetGuiManager().FindControl(panelName);
+        ASSERT_NE(panel, nullptr) << panelName;
+        const Control* button = panel->FindChild(buttonName);
+        ASSERT_NE(button, nullptr) << panelName << " " << buttonName;
+        Click(button->GetAbsX() + button->GetWidth() / 2, button->GetAbsY() + button->GetHeight() / 2);
+    }
+    // Whether the shot shows a menu button's frame (normal or under the pointer) at the middle of
+    // the named button.
+    bool ShowsButton(const std::vector<uint32_t>& shot, const char* panelName, const char* buttonName) {
+        const Control* panel = app->GetGuiManager().FindControl(panelName);
+        const Control* button = panel != nullptr ? panel->FindChild(buttonName) : nullptr;
+        if (button == nullptr) return false;
+        const uint32_t got = At(shot, static_cast<uint32_t>(button->GetAbsX() + button->GetWidth() / 2),
+                                static_cast<uint32_t>(button->GetAbsY() + button->GetHeight() / 2));
+        return Near(got, bookgen::kMenuButtonColour) || Near(got, bookgen::kMenuButtonHoverColour);
     }
 
     uint32_t width = 0;
@@ -242,8 +268,23 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     EXPECT_GT(foundLevel, 0.05 * 32767) << "item_found is heard";
     EXPECT_GT(foundLevel, 10.0 * level(heardBefore / 2 - quietFrames, quietFrames)) << "and not before";
 
-    // Closing the window saves the settings in the per-user folder and nothing beside the game.
-    platform::PostMessage(application.GetWindow(), platform::MessageKind::Close);
+    // Quit from the menu: Escape opens the pause menu, its exit button asks, and yes quits; the
+    // run loop then ends, which saves the settings in the per-user folder and nothing beside the game.
+    application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEscape, 0);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenPause) == kPhaseActive; }, 60))
+        << "the pause menu";
+    const std::vector<uint32_t> paused = Screenshot("pause_menu");
+    for (const char* button : {"Button01", "Button04"})
+        EXPECT_TRUE(ShowsButton(paused, "PauseMenuPanel01", button)) << "the pause menu's " << button;
+    ClickButton("PauseMenuPanel01", "Button04");
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenExit) == kPhaseActive; }, 60))
+        << "the exit button asks";
+    const std::vector<uint32_t> asked = Screenshot("exit_question");
+    for (const char* button : {"Button01", "Button02"})
+        EXPECT_TRUE(ShowsButton(asked, "ExitMenuPanel01", button)) << "the exit question's " << button;
+    EXPECT_NE(g_ScreenManager->FindScreen(kScreenPause), nullptr) << "over the pause menu";
+    ClickButton("ExitMenuPanel01", "Button01");
+    ASSERT_TRUE(RunUntil([&] { return application.GetQuitRequest() != 0; }, 10)) << "yes asks to quit";
     EXPECT_EQ(application.Run(), 0);
     EXPECT_TRUE(std::filesystem::exists(folders.UserDataFolder() / "settings.dat"));
     for (const std::string& name :
