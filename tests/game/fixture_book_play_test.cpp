@@ -1,10 +1,11 @@
 // The generated book installed as "data.grp" beside the executable: the real application on the
 // offscreen driver starts on it through the logos and the staged loading to the main menu, which
 // asks a new player for a name, typed in; Play runs the opening comics into the chapter card,
-// whose first entry opens the first scene, where a click on the listed lamp takes it to the
-// panel with "item_found" heard in the captured mix, which completes the scene and opens the
-// 3D scene, where a right click turns the magnifier on;
-// closing the window saves the settings in the per-user folder only, and a second run
+// whose first entry opens the 2D scene. There a click on the listed lamp takes it to the panel
+// with "item_found" heard in the captured mix; the key is taken into the inventory, taken in hand
+// from its slot and used on the chest, and only then is the scene done and the 3D scene opens,
+// where the anchor's model is found and a right click turns the magnifier on. Quitting through
+// the pause menu's exit question saves the settings in the per-user folder only, and a second run
 // remembers the player. Screenshots of the steps are written and read at known pixels.
 
 #include <gtest/gtest.h>
@@ -24,8 +25,11 @@
 #include "flow/game_flow.h"
 #include "flow/main_menu_screen.h"
 #include "flow/player_profile.h"
+#include "flow/screen.h"
 #include "flow/screen_manager.h"
 #include "game/frame.h"
+#include "gui/control.h"
+#include "gui/gui_manager.h"
 #include "leveldata/screen_queries.h"
 #include "platform/gfx_device.h"
 #include "scene/game_world.h"
@@ -44,6 +48,9 @@ const bool kSingleThreadedSoftwareGl = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 constexpr int32_t kScreenCreatePlayer = 22;
 constexpr uint16_t kKeyEnter = 13;
+constexpr uint16_t kKeyEscape = 27;
+constexpr int32_t kScreenPause = 7;
+constexpr int32_t kScreenExit = 18;
 // Where the main menu places its first item (Play), in 1024-wide menu coordinates.
 constexpr float kPlayAnchorX = 251.0f;
 constexpr float kPlayAnchorY = 270.0f;
@@ -119,6 +126,26 @@ class FixtureBookPlayTest : public AppTest {
         app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
                            platform::MakePointParam(x, y));
         app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(x, y));
+    }
+
+    // The middle of a button of a top-level GUI panel, clicked. Menu buttons take a click only
+    // where their frame pictures are opaque: the book gives them opaque blocks.
+    void ClickButton(const char* panelName, const char* buttonName) {
+        const Control* panel = app->GetGuiManager().FindControl(panelName);
+        ASSERT_NE(panel, nullptr) << panelName;
+        const Control* button = panel->FindChild(buttonName);
+        ASSERT_NE(button, nullptr) << panelName << " " << buttonName;
+        Click(button->GetAbsX() + button->GetWidth() / 2, button->GetAbsY() + button->GetHeight() / 2);
+    }
+    // Whether the shot shows a menu button's frame (normal or under the pointer) at the middle of
+    // the named button.
+    bool ShowsButton(const std::vector<uint32_t>& shot, const char* panelName, const char* buttonName) {
+        const Control* panel = app->GetGuiManager().FindControl(panelName);
+        const Control* button = panel != nullptr ? panel->FindChild(buttonName) : nullptr;
+        if (button == nullptr) return false;
+        const uint32_t got = At(shot, static_cast<uint32_t>(button->GetAbsX() + button->GetWidth() / 2),
+                                static_cast<uint32_t>(button->GetAbsY() + button->GetHeight() / 2));
+        return Near(got, bookgen::kMenuButtonColour) || Near(got, bookgen::kMenuButtonHoverColour);
     }
 
     uint32_t width = 0;
@@ -324,8 +351,23 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     EXPECT_GT(foundLevel, 0.05 * 32767) << "item_found is heard";
     EXPECT_GT(foundLevel, 10.0 * level(heardBefore / 2 - quietFrames, quietFrames)) << "and not before";
 
-    // Closing the window saves the settings in the per-user folder and nothing beside the game.
-    platform::PostMessage(application.GetWindow(), platform::MessageKind::Close);
+    // Quit from the menu: Escape opens the pause menu, its exit button asks, and yes quits; the
+    // run loop then ends, which saves the settings in the per-user folder and nothing beside the game.
+    application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEscape, 0);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenPause) == kPhaseActive; }, 60))
+        << "the pause menu";
+    const std::vector<uint32_t> paused = Screenshot("pause_menu");
+    for (const char* button : {"Button01", "Button04"})
+        EXPECT_TRUE(ShowsButton(paused, "PauseMenuPanel01", button)) << "the pause menu's " << button;
+    ClickButton("PauseMenuPanel01", "Button04");
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenExit) == kPhaseActive; }, 60))
+        << "the exit button asks";
+    const std::vector<uint32_t> asked = Screenshot("exit_question");
+    for (const char* button : {"Button01", "Button02"})
+        EXPECT_TRUE(ShowsButton(asked, "ExitMenuPanel01", button)) << "the exit question's " << button;
+    EXPECT_NE(g_ScreenManager->FindScreen(kScreenPause), nullptr) << "over the pause menu";
+    ClickButton("ExitMenuPanel01", "Button01");
+    ASSERT_TRUE(RunUntil([&] { return application.GetQuitRequest() != 0; }, 10)) << "yes asks to quit";
     EXPECT_EQ(application.Run(), 0);
     EXPECT_TRUE(std::filesystem::exists(folders.UserDataFolder() / "settings.dat"));
     for (const std::string& name :
