@@ -235,6 +235,11 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_EQ(first.TargetObjects.size(), 1u);
     const TargetObject& finds = *first.TargetObjects[0];
     ASSERT_EQ(finds.Entries.size(), 1u);
+    // The book's text file names the lamp in the list and the key in the inventory.
+    EXPECT_EQ(finds.Entries[0]->LabelText, bookgen::kLampLabel);
+    ASSERT_NE(g_GameWorld->GetInventory(), nullptr);
+    ASSERT_NE(g_GameWorld->GetInventory()->FindObject(bookgen::kKeyItem), nullptr);
+    EXPECT_EQ(g_GameWorld->GetInventory()->FindObject(bookgen::kKeyItem)->DisplayText, bookgen::kKeyLabel);
     EXPECT_EQ(finds.IsAllFound(), 0);
     const size_t heardBefore = capture.Samples().size();
     Click(static_cast<int32_t>(left + lampHalf), static_cast<int32_t>(top + lampHalf));
