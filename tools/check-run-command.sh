@@ -38,7 +38,7 @@ cleanup() {
     sleep 2
     kill -KILL "$game_pid" 2>/dev/null
   fi
-  if [ "$keep_work" = 1 ]; then rm -rf "$work/clone" "$work/home" "$work/audio.raw"; else rm -rf "$work"; fi
+  if [ "$keep_work" = 1 ]; then rm -rf "${work:?}/clone" "${work:?}/home" "${work:?}/audio.raw"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -84,14 +84,14 @@ log=$work/run-game.log
 listing() { (cd "$build" && find . -printf '%p %y %s %T@\n' | sort); }
 
 started=$(now)
-cd "$checkout"
+cd "$checkout" || exit 1
 env -u XDG_DATA_HOME -u CCACHE_BASEDIR -u CCACHE_NOHASHDIR HOME="$work/home" \
   ${ccache_dir:+CCACHE_DIR="$ccache_dir"} \
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" \
   LD_PRELOAD="$build/libframe_grab.so" FRAME_GRAB_FILE="$frame" \
   ./tools/run-game.sh >"$log" 2>&1 &
 game_pid=$!  # env and the script exec, so this becomes the game's process
-cd "$repo"
+cd "$repo" || exit 1
 
 # The moment the script execs the game, the build folder's listing is taken.
 menu_colour=2080C0

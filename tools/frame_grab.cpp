@@ -2,11 +2,11 @@
 // before each SDL_GL_SwapWindow and writes it as a binary PPM to $FRAME_GRAB_FILE, at most once
 // per $FRAME_GRAB_INTERVAL_MS (500 by default). Each picture goes to a temporary file renamed
 // over the last one, so a reader never sees half a picture. The game itself is not changed:
-// this lets scripts and tests see what a game on the offscreen driver shows.
+// this lets scripts and tests see what a game on the offscreen driver shows. SDL is looked up
+// in the process at run time, so other programs the library is preloaded into are not burdened.
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -15,9 +15,13 @@
 #include <string>
 #include <vector>
 
+struct SDL_Window;
+
 namespace {
 
 using SwapFn = void (*)(SDL_Window*);
+using GetProcAddressFn = void* (*)(const char*);
+using GetDrawableSizeFn = void (*)(SDL_Window*, int*, int*);
 using GetIntegervFn = void (*)(GLenum, GLint*);
 using BindFn = void (*)(GLenum, GLuint);
 using ReadBufferFn = void (*)(GLenum);
@@ -32,7 +36,8 @@ std::chrono::milliseconds Interval() {
 
 template <typename Fn>
 Fn Gl(const char* name) {
-    return reinterpret_cast<Fn>(SDL_GL_GetProcAddress(name));
+    static const auto getProcAddress = reinterpret_cast<GetProcAddressFn>(dlsym(RTLD_DEFAULT, "SDL_GL_GetProcAddress"));
+    return getProcAddress != nullptr ? reinterpret_cast<Fn>(getProcAddress(name)) : nullptr;
 }
 
 // Reads the window's back buffer (bottom row first) and writes it, top row first, as a PPM.
@@ -42,10 +47,13 @@ void Grab(SDL_Window* window, const std::string& file) {
     const auto readBuffer = Gl<ReadBufferFn>("glReadBuffer");
     const auto pixelStorei = Gl<PixelStoreiFn>("glPixelStorei");
     const auto readPixels = Gl<ReadPixelsFn>("glReadPixels");
-    if (!getIntegerv || !bindFramebuffer || !readBuffer || !pixelStorei || !readPixels) return;
+    const auto bindBuffer = Gl<BindFn>("glBindBuffer");
+    static const auto getDrawableSize =
+        reinterpret_cast<GetDrawableSizeFn>(dlsym(RTLD_DEFAULT, "SDL_GL_GetDrawableSize"));
+    if (!getIntegerv || !bindFramebuffer || !readBuffer || !pixelStorei || !readPixels || !getDrawableSize) return;
     int width = 0;
     int height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
+    getDrawableSize(window, &width, &height);
     if (width <= 0 || height <= 0) return;
 
     GLint readFbo = 0;
@@ -56,7 +64,6 @@ void Grab(SDL_Window* window, const std::string& file) {
     getIntegerv(GL_READ_BUFFER, &readBuf);
     getIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
     getIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-    const auto bindBuffer = Gl<BindFn>("glBindBuffer");
     if (packBuffer != 0 && bindBuffer) bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     readBuffer(GL_BACK);
