@@ -1,22 +1,17 @@
 // The application end to end on the offscreen video driver with the OpenGL device: in-process
 // runs through the logos into the loading and the game, a logo read back from the back buffer,
 // a device reset on the real device, a full-screen request the display refuses, and the real
-// executable closed by SIGTERM or SIGHUP and started without a display.
+// executable closed by SIGTERM or SIGHUP and started without a display (game_executable.h).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/application.h"
@@ -26,6 +21,7 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/texture_files.h"
 #include "flow/game_flow.h"
+#include "game_executable.h"
 #include "gui/control.h"
 #include "gui/gui_manager.h"
 #include "platform/gfx_device.h"
@@ -248,80 +244,6 @@ TEST_F(EndToEndTest, TheDisplayObtainedIsDrawnAndSavedWhetherFullScreenIsGranted
 }
 
 // ---- The executable ----------------------------------------------------------------------
-
-std::filesystem::path GameExecutable() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return self.parent_path().parent_path() / "vellumora";
-}
-
-struct GameRun {
-    int exitCode = -1;
-    std::string errors;
-    int64_t milliseconds = 0;
-};
-
-// Starts the game with the environment changes (an empty value removes the variable), sends
-// the signal after the delay (none for -1) and waits for it to end (killed after 60 s).
-GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env, int32_t terminateAfterMs,
-                       int signal = SIGTERM) {
-    GameRun run;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return run;
-    const std::string path = GameExecutable().string();
-    const pid_t child = ::fork();
-    if (child < 0) return run;
-    if (child == 0) {
-        ::dup2(pipeFds[1], STDERR_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        for (const auto& [name, value] : env) {
-            if (value.empty()) {
-                ::unsetenv(name.c_str());
-            } else {
-                ::setenv(name.c_str(), value.c_str(), 1);
-            }
-        }
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-    const auto start = std::chrono::steady_clock::now();
-    bool terminated = false;
-    int status = 0;
-    char buffer[512];
-    for (;;) {
-        ssize_t n = 0;
-        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-            run.errors.append(buffer, static_cast<size_t>(n));
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) break;
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                .count();
-        if (!terminated && terminateAfterMs >= 0 && elapsed >= terminateAfterMs) {
-            ::kill(child, signal);
-            terminated = true;
-        }
-        if (elapsed > 60000) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ssize_t n = 0;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        run.errors.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
-    return run;
-}
 
 TEST(GameExecutable, SigtermAndSighupCloseTheGameCleanlyAndSaveItsSettings) {
     const auto game = GameExecutable();

@@ -1,0 +1,126 @@
+#include "game_executable.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "fixtures/game_folders.h"
+
+namespace {
+
+std::filesystem::path BuildFolder() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return self.parent_path().parent_path();
+}
+
+void DrainInto(int fd, std::string* out) {
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out->append(buffer, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+std::filesystem::path GameExecutable() {
+    const auto folder = BuildFolder();
+    return folder.empty() ? folder : folder / "vellumora";
+}
+
+std::filesystem::path FrameGrabber() {
+    const auto folder = BuildFolder();
+    return folder.empty() ? folder : folder / "libframe_grab.so";
+}
+
+GameRun RunGame(const GameLaunch& launch) {
+    GameRun run;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return run;
+    const std::string path = launch.executable.string();
+    const pid_t child = ::fork();
+    if (child < 0) return run;
+    if (child == 0) {
+        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        for (const auto& [name, value] : launch.env) {
+            if (value.empty()) {
+                ::unsetenv(name.c_str());
+            } else {
+                ::setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
+        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto nextPoll = start;
+    int status = 0;
+    for (;;) {
+        DrainInto(pipeFds[0], &run.errors);
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        const auto now = Clock::now();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+        if (!run.signalled) {
+            bool send = launch.signalAfterMs >= 0 && elapsed >= launch.signalAfterMs;
+            if (!send && launch.signalWhen && now >= nextPoll) {
+                send = launch.signalWhen();
+                nextPoll = now + std::chrono::milliseconds(200);
+            }
+            if (send) {
+                ::kill(child, launch.signal);
+                run.signalled = true;
+            }
+        }
+        if (elapsed > launch.limitMs) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    DrainInto(pipeFds[0], &run.errors);
+    ::close(pipeFds[0]);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return run;
+}
+
+GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env, int32_t terminateAfterMs,
+                       int signal) {
+    GameLaunch launch;
+    launch.env = env;
+    launch.signal = signal;
+    launch.signalAfterMs = terminateAfterMs;
+    return RunGame(launch);
+}
+
+texfix::Picture ReadPpm(const std::filesystem::path& path) {
+    const std::string bytes = ReadFileBytes(path);
+    std::istringstream header(bytes);
+    std::string magic;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 0;
+    if (!(header >> magic >> width >> height >> depth) || magic != "P6" || depth != 255 || width <= 0 ||
+        height <= 0 || width > 16384 || height > 16384)
+        return {};
+    const size_t offset = static_cast<size_t>(header.tellg()) + 1;  // one whitespace after the depth
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (bytes.size() < offset || bytes.size() - offset != count * 3) return {};
+    texfix::Picture picture(width, height);
+    const auto* rgb = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+    for (size_t i = 0; i < count; ++i)
+        picture.argb[i] = 0xFF000000u | (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
+    return picture;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The real game executable started as a child process, and the pictures the frame grabber
+// (build/libframe_grab.so, preloaded into it) writes of what it shows.
+
+#include <signal.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures/texture_files.h"
+
+// build/vellumora and build/libframe_grab.so, beside the test binaries' folder.
+std::filesystem::path GameExecutable();
+std::filesystem::path FrameGrabber();
+
+struct GameLaunch {
+    std::filesystem::path executable = GameExecutable();
+    // Environment changes; an empty value removes the variable.
+    std::vector<std::pair<std::string, std::string>> env;
+    int signal = SIGTERM;
+    // The signal goes after this delay (none for -1), or as soon as `signalWhen` holds (polled
+    // every 200 ms).
+    int32_t signalAfterMs = -1;
+    std::function<bool()> signalWhen;
+    // Killed after this long.
+    int32_t limitMs = 60000;
+};
+
+struct GameRun {
+    int exitCode = -1;
+    bool signalled = false;
+    std::string errors;
+    int64_t milliseconds = 0;
+};
+
+// Starts the game and waits for it to end; its stderr is collected.
+GameRun RunGame(const GameLaunch& launch);
+// The game beside the test binaries, with the environment changes, signalled after the delay.
+GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env, int32_t terminateAfterMs,
+                       int signal = SIGTERM);
+
+// A binary PPM ("P6", depth 255) as an opaque picture; empty when the file is not one.
+texfix::Picture ReadPpm(const std::filesystem::path& path);
