@@ -137,14 +137,13 @@ class FixtureBookPlayTest : public AppTest {
         ASSERT_NE(button, nullptr) << panelName << " " << buttonName;
         Click(button->GetAbsX() + button->GetWidth() / 2, button->GetAbsY() + button->GetHeight() / 2);
     }
-    // Whether the shot shows a menu button's frame (normal or under the pointer) at the middle of
-    // the named button.
+    // Whether the shot shows a menu button's frame (normal or under the pointer) on the named
+    // button.
     bool ShowsButton(const std::vector<uint32_t>& shot, const char* panelName, const char* buttonName) {
         const Control* panel = app->GetGuiManager().FindControl(panelName);
         const Control* button = panel != nullptr ? panel->FindChild(buttonName) : nullptr;
         if (button == nullptr) return false;
-        const uint32_t got = At(shot, static_cast<uint32_t>(button->GetAbsX() + button->GetWidth() / 2),
-                                static_cast<uint32_t>(button->GetAbsY() + button->GetHeight() / 2));
+        const uint32_t got = At(shot, static_cast<uint32_t>(button->GetAbsX() + 3), static_cast<uint32_t>(button->GetAbsY() + 3));
         return Near(got, bookgen::kMenuButtonColour) || Near(got, bookgen::kMenuButtonHoverColour);
     }
 
@@ -173,6 +172,12 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_FALSE(menu.empty());
     for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{width - 8, 8u}, std::pair{8u, height - 8}})
         EXPECT_TRUE(Near(At(menu, x, y), bookgen::kMenuColour)) << x << "," << y << " " << std::hex << At(menu, x, y);
+    // The background shows the items where the menu takes their clicks: Play, in 1024-wide
+    // coordinates.
+    const auto playMiddleX = static_cast<uint32_t>((kPlayAnchorX + bookgen::kMenuItemWidth / 2.0f) * width / 1024.0f);
+    const auto playMiddleY = static_cast<uint32_t>((kPlayAnchorY + bookgen::kMenuItemHeight / 2.0f) * width / 1024.0f);
+    EXPECT_TRUE(Near(At(menu, playMiddleX, playMiddleY), bookgen::kMenuItemPaintColour))
+        << std::hex << At(menu, playMiddleX, playMiddleY);
 
     // A new player is asked for a name: typed into the panel and taken with Enter.
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
