@@ -209,7 +209,11 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
         << "the comics hand over to the chapter card";
     EXPECT_EQ(application.GetProfile(0)->ComicPending, 0) << "the comics are seen";
     for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
-    Screenshot("chapter_card");
+    const std::vector<uint32_t> card = Screenshot("chapter_card");
+    EXPECT_TRUE(Near(At(card, 8, 8), bookgen::kChapterColour)) << std::hex << At(card, 8, 8);
+    const auto cardX = static_cast<uint32_t>(kFirstCardX * scale);
+    const auto cardY = static_cast<uint32_t>(kFirstCardY * scale);
+    EXPECT_TRUE(Near(At(card, cardX, cardY), bookgen::kCardColour)) << "the first scene's card: " << std::hex << At(card, cardX, cardY);
     Click(static_cast<int32_t>(kFirstCardX * scale), static_cast<int32_t>(kFirstCardY * scale));
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 200))
         << "the card opens the first scene";
