@@ -70,12 +70,22 @@ class FixtureBookPlayTest : public AppTest {
         if (g_GameWorld != nullptr) g_GameWorld->Clear();
         AppTest::TearDown();
     }
-    // The back buffer, written as "fixture_book_<step>.png" in the working folder.
-    std::vector<uint32_t> Screenshot(const std::string& step) {
+    // The back buffer's pixels (0xAARRGGBB), its size in width and height.
+    std::vector<uint32_t> BackBuffer() {
         std::vector<uint32_t> argb;
         width = 0;
         height = 0;
         if (app->GetDevice()->ReadBackBuffer(&argb, &width, &height) != gfx::kOk) return {};
+        return argb;
+    }
+    uint32_t CentrePixel() {
+        const std::vector<uint32_t> shot = BackBuffer();
+        return At(shot, width / 2, height / 2);
+    }
+    // The back buffer, written as "fixture_book_<step>.png" in the working folder.
+    std::vector<uint32_t> Screenshot(const std::string& step) {
+        std::vector<uint32_t> argb = BackBuffer();
+        if (argb.empty()) return {};
         texfix::Picture picture(static_cast<int32_t>(width), static_cast<int32_t>(height));
         for (size_t i = 0; i < argb.size(); ++i) picture.argb[i] = argb[i] | 0xFF000000u;
         texfix::WriteWithMagick(std::filesystem::current_path() / ("fixture_book_" + step + ".png"), picture, false);
@@ -158,7 +168,23 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
     Application& application = MakeApp();
     ASSERT_EQ(application.Create(), kStatusOk);
+    // Each logo is shown in full in the middle of the screen, then the loading picture.
+    for (const uint32_t logo : bookgen::kLogoColours) {
+        ASSERT_TRUE(RunUntil([&] { return Near(CentrePixel(), logo); }, 400)) << "the logo " << std::hex << logo;
+        const std::vector<uint32_t> shown = Screenshot(logo == bookgen::kLogoColours[0] ? "logo1" : "logo2");
+        EXPECT_TRUE(Near(At(shown, width / 2 - 390, height / 2 - 290), logo)) << "on its 800 x 600 panel";
+        EXPECT_TRUE(Near(At(shown, 4, 4), 0)) << "black around it";
+    }
     ASSERT_TRUE(RunUntil([&] { return application.GetState() == kStateLoading; }, 400)) << "the logos end";
+    ASSERT_EQ(Frame(60), kStatusOk);
+    const std::vector<uint32_t> loading = Screenshot("loading");
+    const Control* loadingPanel = application.GetGuiManager().FindControl("LoadingPanel01");
+    const Control* loadingPicture = loadingPanel != nullptr ? loadingPanel->FindChild("Loading01") : nullptr;
+    ASSERT_NE(loadingPicture, nullptr);
+    const auto pictureX = static_cast<uint32_t>(loadingPicture->GetAbsX() + 4);
+    const auto pictureY = static_cast<uint32_t>(loadingPicture->GetAbsY() + 4);
+    EXPECT_TRUE(Near(At(loading, pictureX, pictureY), bookgen::kLoadingColour))
+        << "the loading picture: " << std::hex << At(loading, pictureX, pictureY);
     ASSERT_TRUE(RunUntil([&] { return application.GetState() == kStateGame; }, 100)) << "the loading ends";
     ASSERT_NE(g_ScreenManager, nullptr);
     // The pack's texts, localization and sound catalogue are in use.
@@ -184,6 +210,25 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
         << "the menu asks a new player for a name";
     for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
     for (const char ch : std::string("Bea")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
+    ASSERT_EQ(Frame(60), kStatusOk);
+    {
+        // The name shows in the field, on its frame: three glyph blocks of the white text.
+        const std::vector<uint32_t> named = Screenshot("player_name");
+        const Control* panel = application.GetGuiManager().FindControl("CreatePlayerMenuPanel01");
+        const Control* frame = panel != nullptr ? panel->FindChild("PanelEdit01") : nullptr;
+        const Control* field = panel != nullptr ? panel->FindChild("Edit01") : nullptr;
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(field, nullptr);
+        const auto frameX = static_cast<uint32_t>(frame->GetAbsX() + 4);
+        const auto frameY = static_cast<uint32_t>(frame->GetAbsY() + 4);
+        EXPECT_TRUE(Near(At(named, frameX, frameY), bookgen::kNameFieldColour)) << std::hex << At(named, frameX, frameY);
+        int32_t white = 0;
+        for (int32_t y = field->GetAbsY(); y < field->GetAbsY() + field->GetHeight(); ++y) {
+            for (int32_t x = field->GetAbsX(); x < field->GetAbsX() + field->GetWidth(); ++x)
+                white += Near(At(named, static_cast<uint32_t>(x), static_cast<uint32_t>(y)), 0xFFFFFFu) ? 1 : 0;
+        }
+        EXPECT_GT(white, 3 * 8 * 10) << "the typed name is drawn";
+    }
     application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEnter, 0);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100))
         << "the name panel closes";
