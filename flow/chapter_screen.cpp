@@ -315,16 +315,6 @@ void ChapterScreen::SpawnHoverSparks() {
     }
 }
 
-void ChapterScreen::CompleteOpening() {
-    opacity = 1.0f;
-    phase = kPhaseActive;
-    int32_t x = 0;
-    int32_t y = 0;
-    MenuCursor(&x, &y);
-    OnMouseMove(x, y, 0, 0);
-    ReleaseDeviceBuffers();
-}
-
 void ChapterScreen::SkipClosing() {
     opacity = 0.0f;
     closed = 1;

@@ -76,7 +76,6 @@ class ChapterScreen : public Screen {
     bool ButtonHit(int32_t button, int32_t u, int32_t v) const;
     Vector3 ButtonCentre(int32_t button) const;
     void CloseRequestedScreens();
-    void CompleteOpening();
     void SkipClosing();
     void Leave();
     void ChooseCard(int32_t card, bool click);

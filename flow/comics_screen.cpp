@@ -284,16 +284,6 @@ void ComicsScreen::UpdateLeaving(float step) {
     }
 }
 
-void ComicsScreen::CompleteOpening() {
-    opacity = 1.0f;
-    phase = kPhaseActive;
-    int32_t x = 0;
-    int32_t y = 0;
-    MenuCursor(&x, &y);
-    OnMouseMove(x, y, 0, 0);
-    ReleaseDeviceBuffers();
-}
-
 int32_t ComicsScreen::Update(float step, gfx::Device* device) {
     ScreenWorld* world = World();
     if (world != nullptr) world->ClearMagnifier();
@@ -348,12 +338,7 @@ int32_t ComicsScreen::Update(float step, gfx::Device* device) {
 
     const float previous = backdropAlpha;
     backdropAlpha = opacity;
-    if (opacity >= 0.5f && previous < 0.5f) {
-        int32_t x = 0;
-        int32_t y = 0;
-        MenuCursor(&x, &y);
-        OnMouseMove(x, y, 0, 0);
-    }
+    if (opacity >= 0.5f && previous < 0.5f) TakePointer();
     panelAlpha = opacity >= 0.5f ? ((opacity - 0.5f) / 0.5f) * ((opacity - 0.5f) / 0.5f) : 0.0f;
     UpdateSparks(step, device);
     return kStatusOk;

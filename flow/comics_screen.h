@@ -76,7 +76,6 @@ class ComicsScreen : public Screen {
     void EnterFirstScene();
     void UpdateLeaving(float step);
     void UpdateScratches(float step);
-    void CompleteOpening();
     void DrawSkipHint(gfx::Device* device);
 
     std::vector<std::unique_ptr<ComicScratch>> scratches;

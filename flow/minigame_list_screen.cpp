@@ -255,16 +255,12 @@ int32_t MiniGameListScreen::Update(float step, gfx::Device* device) {
                 case kBurnBurntIn:
                     RefreshLockedFlags();
                     break;
-                case kBurnShown: {
+                case kBurnShown:
                     phase = kPhaseActive;
-                    int32_t x = 0;
-                    int32_t y = 0;
-                    MenuCursor(&x, &y);
                     backdropAlpha = 1.0f;
-                    OnMouseMove(x, y, 0, 0);
+                    TakePointer();
                     ReleaseDeviceBuffers();
                     break;
-                }
                 default:
                     break;
             }
@@ -339,13 +335,7 @@ int32_t MiniGameListScreen::OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_
 
 void MiniGameListScreen::CompleteOpening() {
     RefreshLockedFlags();
-    opacity = 1.0f;
-    phase = kPhaseActive;
-    int32_t x = 0;
-    int32_t y = 0;
-    MenuCursor(&x, &y);
-    OnMouseMove(x, y, 0, 0);
-    ReleaseDeviceBuffers();
+    Screen::CompleteOpening();
 }
 
 // Burns the list away over a main menu, inserting one that is shown at once when none is left.

@@ -66,7 +66,7 @@ class MiniGameListScreen : public Screen {
     // The button's picture rectangle in pixels; false when the picture is missing.
     bool ButtonRect(int32_t button, float* left, float* top, float* width, float* height) const;
     Vector3 ButtonCentre(int32_t button) const;
-    // Ends the opening at once; true when the backdrop was still below half.
+    // The locked flags read again, then the opening completed.
     void CompleteOpening();
     void LeaveWhenShown();
     void Leave();

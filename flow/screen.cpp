@@ -369,10 +369,19 @@ int32_t Screen::InsertSpark(std::unique_ptr<SparkParticle> spark, int32_t index)
 void Screen::SetBackdropAlpha(float alpha) {
     const float before = backdropAlpha;
     backdropAlpha = alpha;
-    if (before < 0.5f && backdropAlpha >= 0.5f) {
-        int32_t x = 0;
-        int32_t y = 0;
-        MenuCursor(&x, &y);
-        OnMouseMove(x, y, 0, 0);
-    }
+    if (before < 0.5f && backdropAlpha >= 0.5f) TakePointer();
+}
+
+void Screen::TakePointer() {
+    int32_t x = 0;
+    int32_t y = 0;
+    MenuCursor(&x, &y);
+    OnMouseMove(x, y, 0, 0);
+}
+
+void Screen::CompleteOpening() {
+    opacity = 1.0f;
+    phase = kPhaseActive;
+    TakePointer();
+    ReleaseDeviceBuffers();
 }

@@ -115,9 +115,13 @@ class Screen {
     int32_t escapeControl = -1;
 
   protected:
-    // Sets the backdrop alpha; when it rises past one half the screen takes the pointer where it
-    // is, as if it had just moved there.
+    // Sets the backdrop alpha; when it rises past one half the screen takes the pointer.
     void SetBackdropAlpha(float alpha);
+    // The screen takes the pointer where it is, as if it had just moved there.
+    void TakePointer();
+    // The opening is over: fully shown and active, the pointer taken and the device buffers of
+    // the opening released.
+    void CompleteOpening();
 
     int32_t id = 27;
     float panelAlpha = 0.0f;
