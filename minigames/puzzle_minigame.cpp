@@ -42,11 +42,7 @@ std::unique_ptr<LevelMinigame> PuzzleMinigame::Clone() const {
 int32_t PuzzleMinigame::Reset() {
     Minigame::Reset();
     ClearHintBlink();
-    pieces.clear();
-    hoveredPiece = -1;
-    carriedPiece = -1;
-    points.clear();
-    rotateHovered = 0;
+    ClearBoard();
     ResetShell();
     return kStatusOk;
 }
@@ -113,15 +109,7 @@ void PuzzleMinigame::DropCarriedPiece(float x, float y) {
 int32_t PuzzleMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject** /*highlight*/) {
     StepHintBlink(dt);
     if (!ShellUpdate(dt)) return kStatusOk;
-    pulsePhase += dt;
-    if (pulsePhase >= 1.0f) pulsePhase -= 1.0f;
-    const Vector3 origin = BoardOrigin();
-    GlideReturningPieces(pieces, dt, [&](PuzzlePiece& piece) {
-        PlayAt(kSoundMgCancel, origin.x + piece.position.x, origin.y + piece.position.y);
-    });
-    const bool allPlaced = std::all_of(pieces.begin(), pieces.end(),
-                                       [](const auto& piece) { return piece->state == kPiecePlaced; });
-    if (allPlaced) StepWinSequence(dt, kWinRate, kWinEnd);
+    if (StepBoard(dt)) StepWinSequence(dt, kWinRate, kWinEnd);
     return kStatusOk;
 }
 

@@ -115,11 +115,7 @@ int32_t SuppliesMinigame::Reset() {
     cellSize = Vector3();
     gridOrigin = Vector3();
     occupancy.clear();
-    pieces.clear();
-    hoveredPiece = -1;
-    carriedPiece = -1;
-    points.clear();
-    rotateHovered = 0;
+    ClearBoard();
     ResetShell();
     return kStatusOk;
 }
@@ -254,15 +250,7 @@ void SuppliesMinigame::DropCarriedPiece(float x, float y) {
 
 int32_t SuppliesMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject** /*highlight*/) {
     if (!ShellUpdate(dt)) return kStatusOk;
-    pulsePhase += dt;
-    if (pulsePhase >= 1.0f) pulsePhase -= 1.0f;
-    const Vector3 origin = BoardOrigin();
-    GlideReturningPieces(pieces, dt, [&](PuzzlePiece& piece) {
-        PlayAt(kSoundMgCancel, origin.x + piece.position.x, origin.y + piece.position.y);
-    });
-    const bool allPlaced = std::all_of(pieces.begin(), pieces.end(),
-                                       [](const auto& piece) { return piece->state == kPiecePlaced; });
-    if (allPlaced) StepWinSequence(dt, kWinRate, kWinEnd);
+    if (StepBoard(dt)) StepWinSequence(dt, kWinRate, kWinEnd);
     return kStatusOk;
 }
 

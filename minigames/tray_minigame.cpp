@@ -92,6 +92,24 @@ void TrayMinigame::ReturnPieceToTray(int32_t index) {
     tray.ReturnPiece(PieceImage(piece), piece);
 }
 
+void TrayMinigame::ClearBoard() {
+    pieces.clear();
+    hoveredPiece = -1;
+    carriedPiece = -1;
+    points.clear();
+    rotateHovered = 0;
+}
+
+bool TrayMinigame::StepBoard(float dt) {
+    pulsePhase += dt;
+    if (pulsePhase >= 1.0f) pulsePhase -= 1.0f;
+    const Vector3 origin = BoardOrigin();
+    GlideReturningPieces(pieces, dt, [&](PuzzlePiece& piece) {
+        PlayAt(kSoundMgCancel, origin.x + piece.position.x, origin.y + piece.position.y);
+    });
+    return std::all_of(pieces.begin(), pieces.end(), [](const auto& piece) { return piece->state == kPiecePlaced; });
+}
+
 void TrayMinigame::TrackPointer(const Vector3& board) {
     if (PuzzlePiece* carried = CarriedPiece()) {
         carried->position = board;

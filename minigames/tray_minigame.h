@@ -98,6 +98,11 @@ class TrayMinigame : public Minigame {
         return -1;
     }
     PuzzlePiece* CarriedPiece() const;
+    // No pieces, places or pointer state: a board before its first deal.
+    void ClearBoard();
+    // One update of the board: the pulse runs on and returning pieces glide home (the cancel
+    // sound where each lands); true when every piece is placed.
+    bool StepBoard(float dt);
     // The topmost piece under the board point; -1 for none.
     int32_t PieceAt(const Vector3& board) const {
         return TopmostPiece([&](int32_t k) { return HitTestPiece(k, board.x, board.y) != 0; });

@@ -47,11 +47,7 @@ std::unique_ptr<LevelMinigame> WiresMinigame::Clone() const {
 int32_t WiresMinigame::Reset() {
     Minigame::Reset();
     ClearHintBlink();
-    pieces.clear();
-    hoveredPiece = -1;
-    carriedPiece = -1;
-    points.clear();
-    rotateHovered = 0;
+    ClearBoard();
     ResetShell();
     return kStatusOk;
 }
@@ -142,15 +138,7 @@ void WiresMinigame::PutDownHeldPiece(float x, float y) {
 int32_t WiresMinigame::Update(float dt, SceneObject** /*hover*/, SceneObject** /*highlight*/) {
     StepHintBlink(dt);
     if (!ShellUpdate(dt)) return kStatusOk;
-    pulsePhase += dt;
-    if (pulsePhase >= 1.0f) pulsePhase -= 1.0f;
-    const Vector3 origin = BoardOrigin();
-    GlideReturningPieces(pieces, dt, [&](PuzzlePiece& piece) {
-        PlayAt(kSoundMgCancel, origin.x + piece.position.x, origin.y + piece.position.y);
-    });
-    const bool allPlaced = std::all_of(pieces.begin(), pieces.end(),
-                                       [](const auto& piece) { return piece->state == kPiecePlaced; });
-    if (!allPlaced) return kStatusOk;
+    if (!StepBoard(dt)) return kStatusOk;
     const bool anyWrong = std::any_of(pieces.begin(), pieces.end(),
                                       [&](const auto& piece) { return !OnOwnPlace(*piece); });
     if (anyWrong) {
