@@ -1,0 +1,230 @@
+#pragma once
+// The generated book installed as "data.grp" beside the executable and played by the real
+// application on the offscreen driver through window messages: starting it to the main menu,
+// clicks and moves, frames until a condition holds, screenshots written in the working folder
+// (build/) and read back at known pixels, and the tutorial's steps waited for and closed.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/application.h"
+#include "fixtures/app_fixture.h"
+#include "fixtures/fixture_book.h"
+#include "fixtures/fixture_book_tutorial.h"
+#include "fixtures/texture_files.h"
+#include "flow/screen.h"
+#include "flow/screen_manager.h"
+#include "flow/tutorial_step.h"
+#include "game/frame.h"
+#include "gui/control.h"
+#include "gui/gui_manager.h"
+#include "leveldata/object_state.h"
+#include "leveldata/scene_object.h"
+#include "platform/gfx_device.h"
+#include "platform/messages.h"
+#include "scene/game_world.h"
+#include "scene/level.h"
+
+inline const bool kFixtureBookSoftwareGl = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
+
+class FixtureBookPlayEnv : public AppTest {
+  protected:
+    static constexpr int32_t kScreenCreatePlayer = 22;
+    static constexpr uint16_t kKeyEnter = 13;
+    static constexpr uint16_t kKeyEscape = 27;
+    static constexpr int32_t kScreenPause = 7;
+    static constexpr int32_t kScreenExit = 18;
+    static constexpr int32_t kScreenOptions = 28;
+    // Where the main menu places its items, in 1024-wide menu coordinates.
+    static constexpr float kItemAnchors[4][2] = {{251.0f, 270.0f}, {276.0f, 361.0f}, {320.0f, 446.0f}, {281.0f, 533.0f}};
+
+    // The process's screen manager and world outlive the test: leave them as the next test
+    // expects them (no screens, clicks not blocked by the tutorial's wait, no book).
+    void TearDown() override {
+        if (g_ScreenManager != nullptr) {
+            g_ScreenManager->SetBlockOnClick(0);
+            g_ScreenManager->Reset();
+        }
+        if (g_GameWorld != nullptr) g_GameWorld->Clear();
+        AppTest::TearDown();
+    }
+
+    // The back buffer's pixels (0xAARRGGBB), its size in width and height.
+    std::vector<uint32_t> BackBuffer() {
+        std::vector<uint32_t> argb;
+        width = 0;
+        height = 0;
+        if (app->GetDevice()->ReadBackBuffer(&argb, &width, &height) != gfx::kOk) return {};
+        return argb;
+    }
+    uint32_t CentrePixel() {
+        const std::vector<uint32_t> shot = BackBuffer();
+        return At(shot, width / 2, height / 2);
+    }
+    // The back buffer, written as "fixture_book_<step>.png" in the working folder.
+    std::vector<uint32_t> Screenshot(const std::string& step) {
+        std::vector<uint32_t> argb = BackBuffer();
+        if (argb.empty()) return {};
+        texfix::Picture picture(static_cast<int32_t>(width), static_cast<int32_t>(height));
+        for (size_t i = 0; i < argb.size(); ++i) picture.argb[i] = argb[i] | 0xFF000000u;
+        texfix::WriteWithMagick(std::filesystem::current_path() / ("fixture_book_" + step + ".png"), picture, false);
+        return argb;
+    }
+    uint32_t At(const std::vector<uint32_t>& shot, uint32_t x, uint32_t y) const {
+        if (x >= width || y >= height || shot.size() < static_cast<size_t>(width) * height) return 0xDEADBEEF;
+        return shot[static_cast<size_t>(y) * width + x] & 0xFFFFFFu;
+    }
+    uint32_t At(const std::vector<uint32_t>& shot, int32_t x, int32_t y) const {
+        return x < 0 || y < 0 ? 0xDEADBEEF : At(shot, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    }
+    static bool Near(uint32_t got, uint32_t expected, int tolerance = 12) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > tolerance)
+                return false;
+        }
+        return true;
+    }
+    // The colour darkened by the overlay of that opacity.
+    static uint32_t Darkened(uint32_t rgb, float alpha) {
+        uint32_t out = 0;
+        for (int shift : {0, 8, 16}) {
+            const auto channel = static_cast<float>((rgb >> shift) & 0xFF) * (1.0f - alpha);
+            out |= static_cast<uint32_t>(channel + 0.5f) << shift;
+        }
+        return out;
+    }
+    // A lit model's colour: its texture's hue, whatever the light's strength.
+    static bool Reddish(uint32_t rgb) {
+        const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        return r > 20 && r > 2 * g && r > 2 * b;
+    }
+    static bool Bluish(uint32_t rgb) {
+        const uint32_t r = (rgb >> 16) & 0xFF, b = rgb & 0xFF;
+        return b > 20 && b > 2 * r;
+    }
+    // Frames of 60 ms until the condition holds; false when it did not within the limit.
+    template <typename Condition>
+    bool RunUntil(Condition condition, int32_t limit) {
+        for (int32_t frame = 0; frame < limit; ++frame) {
+            if (Frame(60) != kStatusOk) return false;
+            if (condition()) return true;
+        }
+        return false;
+    }
+    void RunFrames(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    }
+
+    void Move(int32_t x, int32_t y) {
+        app->HandleMessage(nullptr, platform::MessageKind::MouseMove, 0, platform::MakePointParam(x, y));
+    }
+    void Click(int32_t x, int32_t y) {
+        Move(x, y);
+        ASSERT_EQ(Frame(60), kStatusOk);
+        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
+                           platform::MakePointParam(x, y));
+        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(x, y));
+    }
+    void Key(uint16_t key) {
+        app->HandleMessage(nullptr, platform::MessageKind::KeyDown, key, 0);
+        app->HandleMessage(nullptr, platform::MessageKind::KeyUp, key, 0);
+    }
+    // The middle of a button of a top-level GUI panel, clicked. Menu buttons take a click only
+    // where their frame pictures are opaque: the book gives them opaque blocks.
+    void ClickButton(const char* panelName, const char* buttonName) {
+        const Control* panel = app->GetGuiManager().FindControl(panelName);
+        ASSERT_NE(panel, nullptr) << panelName;
+        const Control* button = panel->FindChild(buttonName);
+        ASSERT_NE(button, nullptr) << panelName << " " << buttonName;
+        Click(button->GetAbsX() + button->GetWidth() / 2, button->GetAbsY() + button->GetHeight() / 2);
+    }
+    // Whether the shot shows a menu button's frame (normal or under the pointer) on the named
+    // button.
+    bool ShowsButton(const std::vector<uint32_t>& shot, const char* panelName, const char* buttonName) {
+        const Control* panel = app->GetGuiManager().FindControl(panelName);
+        const Control* button = panel != nullptr ? panel->FindChild(buttonName) : nullptr;
+        if (button == nullptr) return false;
+        const uint32_t got = At(shot, button->GetAbsX() + 3, button->GetAbsY() + 3);
+        return Near(got, bookgen::kMenuButtonColour) || Near(got, bookgen::kMenuButtonHoverColour);
+    }
+    // A main-menu item (0 play, 1 mini-games, 2 options, 3 exit), clicked at its middle.
+    void ClickMenuItem(int32_t item) {
+        const float scale = static_cast<float>(app->GetWidth()) / 1024.0f;
+        Click(static_cast<int32_t>((kItemAnchors[item][0] + bookgen::kMenuItemWidth / 2.0f) * scale),
+              static_cast<int32_t>((kItemAnchors[item][1] + bookgen::kMenuItemHeight / 2.0f) * scale));
+    }
+
+    // Writes the pack beside the executable and starts the application to its main menu.
+    Application& StartToMainMenu() {
+        EXPECT_TRUE(bookgen::WritePack(folders.ExeFolder()));
+        g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
+        Application& application = MakeApp();
+        EXPECT_EQ(application.Create(), kStatusOk);
+        EXPECT_TRUE(RunUntil([&] { return application.GetState() == kStateGame; }, 1200)) << "the logos and the loading end";
+        EXPECT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400))
+            << "the intro hands over to the main menu";
+        RunFrames(20);
+        return application;
+    }
+    // The running tutorial step, null when none.
+    static TutorialStep* RunningStep() {
+        for (int32_t i = g_ScreenManager->GetProcessCount() - 1; i >= 0; --i) {
+            auto* step = dynamic_cast<TutorialStep*>(g_ScreenManager->GetProcess(i));
+            if (step != nullptr && step->finished == 0) return step;
+        }
+        return nullptr;
+    }
+    // Frames until the step is fully shown; its screenshot is kept and shows the guide's bubble
+    // and the darkened screen beside the highlight.
+    TutorialStep* WaitForStep(int32_t number, int32_t limit = 300) {
+        TutorialStep* shown = nullptr;
+        const bool ok = RunUntil([&] {
+            CloseBalloons();
+            shown = RunningStep();
+            return shown != nullptr && shown->step == number && shown->state == kTutorialShown;
+        }, limit);
+        EXPECT_TRUE(ok) << "tutorial step " << number << " is shown; running: "
+                        << (RunningStep() != nullptr ? RunningStep()->step : -1);
+        if (!ok) return nullptr;
+        char label[32];
+        std::snprintf(label, sizeof label, "tutorial_%02d", number);
+        const std::vector<uint32_t> shot = Screenshot(label);
+        const int32_t bubbleLeft = shown->bubbleX + 164 + 8;
+        const int32_t bubbleTop = shown->bubbleY + (shown->bigBubble != 0 ? -2 : 38) + 8;
+        EXPECT_TRUE(Near(At(shot, bubbleLeft, bubbleTop), bookgen::kBubbleColour))
+            << "step " << number << "'s bubble: " << std::hex << At(shot, bubbleLeft, bubbleTop);
+        return shown;
+    }
+    // A click on the shown step's target (or anywhere for a step that goes on with any click):
+    // the step closes and, once faded out, is gone.
+    void CloseStep(int32_t number, int32_t x, int32_t y) {
+        Click(x, y);
+        ASSERT_TRUE(RunUntil([&] { return RunningStep() == nullptr || RunningStep()->step != number; }, 60))
+            << "tutorial step " << number << " closes";
+    }
+    // Balloons shown by the world go with a click each.
+    void CloseBalloons() {
+        if (g_GameWorld == nullptr || g_GameWorld->textBalloons.empty()) return;
+        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
+                           platform::MakePointParam(8, 300));
+        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(8, 300));
+    }
+    Level* CurrentLevel() const { return g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr; }
+    // The screen point of a scene object of the current level.
+    static std::pair<int32_t, int32_t> ScreenPointOf(const std::string& name) {
+        const SceneObject* object = g_GameWorld->FindObject(name.c_str());
+        if (object == nullptr) return {-1, -1};
+        const Vector3 p = object->GetScreenPosition();
+        return {static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)};
+    }
+    // The top-left corner of the 2D scenes' 800 x 600 frame.
+    int32_t FrameLeft() const { return (app->GetWidth() - 800) / 2; }
+    int32_t FrameTop() const { return (app->GetHeight() - 600) / 2 + 77; }
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+};

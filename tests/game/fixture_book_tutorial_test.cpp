@@ -1,0 +1,159 @@
+// A new player of the generated book meets its whole tutorial: a name is typed in, Play runs the
+// first book's opening comics straight into the first scene, whose script opens the fourteen
+// steps one after another. Each step is waited for until shown, screenshotted and read back
+// (the guide's bubble, the darkened screen beside the highlight) and closed as a player would:
+// a click to go on, a click on the view buttons, the wheel, the hint button, the wheel in the
+// inventory, the captain, the magnifier, the chapter button, the second scene's card, the chest
+// and the wrench; the last step comes after half a minute with the magnifier on.
+
+#include "fixture_book_play_env.h"
+
+#include "fixtures/fixture_book_story.h"
+#include "flow/player_profile.h"
+#include "leveldata/inventory.h"
+#include "leveldata/target_object.h"
+#include "leveldata/screen_queries.h"
+
+namespace {
+
+class FixtureBookTutorialTest : public FixtureBookPlayEnv {
+  protected:
+    // The middle of the step's highlight rectangle.
+    static std::pair<int32_t, int32_t> RectMiddle(const TutorialStep& step) {
+        return {step.rectX + step.rectW / 2, step.rectY + step.rectH / 2};
+    }
+    void CloseAtRectMiddle(int32_t number) {
+        TutorialStep* step = WaitForStep(number);
+        ASSERT_NE(step, nullptr);
+        const auto [x, y] = RectMiddle(*step);
+        CloseStep(number, x, y);
+    }
+    PlayerProfile& Profile() { return *app->GetProfile(app->GetCurrentProfileIndex()); }
+};
+
+TEST_F(FixtureBookTutorialTest, ANewPlayerAcceptsTheTutorialAndMeetsEveryStep) {
+    if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+    Application& application = StartToMainMenu();
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
+        << "the menu asks a new player for a name";
+    RunFrames(20);
+    for (const char ch : std::string("Bea")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
+    Key(kKeyEnter);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100));
+    ASSERT_EQ(application.GetProfileCount(), 1);
+    EXPECT_EQ(Profile().TutorialNextStep, 0) << "a new player has the tutorial before him";
+    EXPECT_EQ(Profile().TutorialLastStep, -1);
+    RunFrames(10);
+
+    // Play: the first book's opening comics, then straight into the first scene.
+    ClickMenuItem(0);
+    ASSERT_TRUE(RunUntil([&] { return Near(CentrePixel(), bookgen::kComicColours[0]); }, 200)) << "the opening comics";
+    Screenshot("opening_comics");
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 400)) << "the comics end";
+    Level* hall = CurrentLevel();
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(hall->Name, bookgen::Scene2DName()) << "the comics open the first scene";
+    EXPECT_EQ(Profile().ComicPending, 0);
+
+    // Step 1: the list at the top; the rest of the scene lies in the shadow. Any click goes on.
+    {
+        TutorialStep* step = WaitForStep(1);
+        ASSERT_NE(step, nullptr);
+        const std::vector<uint32_t> shot = BackBuffer();
+        const int32_t x = FrameLeft() + 400;
+        const int32_t y = FrameTop() + 420;
+        EXPECT_TRUE(Near(At(shot, x, y), Darkened(bookgen::kScene2DColour, step->shadowAlpha)))
+            << "the scene is darkened: " << std::hex << At(shot, x, y);
+        CloseStep(1, x, y);
+    }
+    EXPECT_EQ(Profile().TutorialLastStep, 1);
+    // Steps 2 and 4 point at the first and fifth view buttons, step 3 at the wheel, which is
+    // found; step 5 at the hint button.
+    CloseAtRectMiddle(2);
+    {
+        TutorialStep* step = WaitForStep(3);
+        ASSERT_NE(step, nullptr);
+        const int32_t x = FrameLeft() + bookgen::kWheelX + bookgen::kWheelSize / 2;
+        const int32_t y = FrameTop() + bookgen::kWheelY + bookgen::kWheelSize / 2;
+        EXPECT_TRUE(Near(At(BackBuffer(), x, y), bookgen::kWheelColour)) << "the wheel shows in the light";
+        CloseStep(3, x, y);
+    }
+    ASSERT_TRUE(RunUntil([] { return g_GameWorld->FindTargetObject(bookgen::WheelListName().c_str())->IsAllFound() != 0; }, 20))
+        << "the wheel is found";
+    CloseAtRectMiddle(4);
+    CloseAtRectMiddle(5);
+    // Step 6: the wheel flies into the inventory; opened at the right edge, its cell is clicked.
+    {
+        TutorialStep* step = WaitForStep(6);
+        ASSERT_NE(step, nullptr);
+        Inventory* inventory = g_GameWorld->GetInventory();
+        ASSERT_NE(inventory, nullptr);
+        const InventoryItem* wheel = inventory->FindItem(bookgen::WheelItemName().c_str());
+        ASSERT_NE(wheel, nullptr) << "the wheel is carried";
+        Move(static_cast<int32_t>(application.GetWidth()) - 20, static_cast<int32_t>(application.GetHeight()) / 2);
+        ASSERT_TRUE(RunUntil([&] { return inventory->Openness >= 1.0f; }, 60)) << "the inventory opens";
+        const Vector3 slot = inventory->GetSlotPosition(wheel->Slot);
+        CloseStep(6, static_cast<int32_t>(slot.x), static_cast<int32_t>(slot.y));
+    }
+    // Step 7: the wheel in hand goes to the captain, who then stands at it.
+    {
+        TutorialStep* step = WaitForStep(7);
+        ASSERT_NE(step, nullptr);
+        ASSERT_NE(g_GameWorld->GetHeldItem(), nullptr) << "the step puts the wheel in hand";
+        const int32_t x = FrameLeft() + bookgen::kCaptainX + bookgen::kCaptainWidth / 2;
+        const int32_t y = FrameTop() + bookgen::kCaptainY + bookgen::kCaptainHeight / 2;
+        CloseStep(7, x, y);
+        const SceneObject* captain = g_GameWorld->FindObject(bookgen::CaptainName().c_str());
+        ASSERT_NE(captain, nullptr);
+        EXPECT_EQ(captain->GetCurrentState()->Name, "Idle09");
+    }
+    // Step 8: the magnifier, turned on; step 9: the chapter button, which ends the first
+    // scene's part of the tutorial.
+    CloseAtRectMiddle(8);
+    EXPECT_NE(g_GameWorld->magnifierOn, 0) << "the click on the magnifier reaches the world";
+    CloseAtRectMiddle(9);
+    EXPECT_EQ(g_GameWorld->FindObject(bookgen::HintCounterName().c_str())->GetCurrentState()->Name, "Idle05");
+    // Step 10, on the chapter page: the second scene's card.
+    {
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenChapter) != nullptr; }, 60)) << "the chapter page";
+        TutorialStep* step = WaitForStep(10);
+        ASSERT_NE(step, nullptr);
+        const float scale = static_cast<float>(application.GetWidth()) / 1024.0f;
+        CloseStep(10, static_cast<int32_t>((429.0f + 760.0f) / 2.0f * 1.28f * scale),
+                  static_cast<int32_t>((60.0f + 118.0f + 59.0f) * 1.28f * scale));
+    }
+    ASSERT_TRUE(RunUntil([&] { return CurrentLevel() != nullptr && CurrentLevel()->Name == bookgen::Scene3DName() &&
+                                      CurrentLevel()->Status == kLevelOpen3D; }, 300))
+        << "the second scene opens";
+    // Steps 11 to 13 in the second scene: the chest opens, the wrench is taken.
+    {
+        ASSERT_NE(WaitForStep(11), nullptr);
+        const auto [x, y] = ScreenPointOf(bookgen::RoomChestName());
+        CloseStep(11, x, y);
+        EXPECT_EQ(g_GameWorld->FindObject(bookgen::RoomChestName().c_str())->GetCurrentState()->Name, "Open");
+    }
+    {
+        ASSERT_NE(WaitForStep(12), nullptr);
+        const auto [x, y] = ScreenPointOf(bookgen::WrenchName());
+        CloseStep(12, x, y);
+        ASSERT_TRUE(RunUntil([] { return g_GameWorld->GetInventory()->FindItem(bookgen::WrenchItemName().c_str()) != nullptr; }, 10))
+            << "the wrench is taken";
+    }
+    ASSERT_NE(WaitForStep(13), nullptr);
+    CloseStep(13, 8, static_cast<int32_t>(application.GetHeight()) / 2);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->IsBlockOnClick() == 0; }, 20)) << "the world takes clicks again";
+    EXPECT_EQ(Profile().TutorialNextStep, -1);
+    EXPECT_EQ(Profile().TutorialLastStep, 13);
+    // Step 14: half a minute with the magnifier on; a click on it puts it away.
+    ASSERT_NE(g_GameWorld->magnifierOn, 0);
+    {
+        TutorialStep* step = WaitForStep(14, 800);
+        ASSERT_NE(step, nullptr);
+        const auto [x, y] = RectMiddle(*step);
+        CloseStep(14, x, y);
+    }
+    EXPECT_EQ(g_GameWorld->magnifierOn, 0);
+    EXPECT_EQ(Profile().TutorialLastStep, 13) << "the last step stores nothing";
+}
+
+}  // namespace
