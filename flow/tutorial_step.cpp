@@ -152,8 +152,7 @@ void TutorialWorld::CloseFirstBalloon() {
 }
 
 int32_t TutorialWorld::GetTargetAt(int32_t x, int32_t y, int32_t button) {
-    Level* level = CurrentLevel();
-    return level != nullptr ? level->GetTutorialTargetAt(x, y, button) : -1;
+    return g_GameWorld != nullptr ? g_GameWorld->GetHudElementUnderCursor(x, y, button) : -1;
 }
 
 void TutorialWorld::ArmTrigger(const char* name) {
