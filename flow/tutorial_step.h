@@ -52,6 +52,7 @@ class TutorialWorld {
     virtual int32_t IsItemFlying(const char* item);
     virtual void HoldItem(const char* item);
     virtual int32_t GetBalloonCount();
+    // Starts closing the first text balloon.
     virtual void CloseFirstBalloon();
     // The tutorial code of what lies under the point: the HUD buttons, the inventory cell and the
     // level's own targets (GameWorld::GetHudElementUnderCursor); -1 for none.
