@@ -250,9 +250,9 @@ TEST_F(TutorialInWorldTest, TheMagnifierStepsPassTheirClickToTheWorld) {
     EXPECT_EQ(world.magnifierOn, 0) << "the world's right click toggles the magnifier off";
 }
 
-// A click while the world shows a balloon starts closing the balloon (one still opening stays as
-// it is) and is consumed; the world fades it out, removes it, and refreshes the pointer, which
-// then lies on the hint button. The step appears only after that.
+// A click or key while the world shows a balloon starts closing the balloon (one still opening
+// stays as it is) and is consumed; the world fades it out, removes it, and refreshes the pointer,
+// which then lies on the hint button. The step appears only after that.
 TEST_F(TutorialInWorldTest, AClickFadesTheFirstBalloonOutThroughTheWorld) {
     const Point hint = OnHud(kHudHintButton);
     g_Application->GetMouseCursor().SetPosition(hint.x, hint.y);
@@ -286,6 +286,14 @@ TEST_F(TutorialInWorldTest, AClickFadesTheFirstBalloonOutThroughTheWorld) {
     EXPECT_EQ(world.hudMarkers[kHintMarker]->hovered, 1) << "the pointer was refreshed when the balloon went";
     step.Update(0.3f, nullptr);
     EXPECT_FLOAT_EQ(step.fade, 0.3f);
+
+    // A key does the same and goes no further.
+    world.ShowHeroText("Steady as she goes.");
+    world.Update(1.0f);
+    ASSERT_EQ(world.textBalloons.front()->State, TextLine::kShown);
+    manager->OnKeyDown(0x1B);
+    ASSERT_EQ(world.textBalloons.size(), 1u);
+    EXPECT_EQ(world.textBalloons.front()->State, TextLine::kClosing);
 }
 
 // Steps 7, 11 and 12 centre their highlight on the model's "HintPoint" node at the state's
