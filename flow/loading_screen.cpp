@@ -160,11 +160,21 @@ void LoadingScreen::RunStep() {
         case 18:
             work->RunLoadingStep(step - 9);
             break;
+        case 1:
+        case 3:
+        case 5:
+        case 6:
+        case 9:
+        case 10:
+        case 12:
+        case 16:
+        case 19:
+            work->Sleep(150);
+            break;
         case 20:
             work->Sleep(200);
             break;
         default:
-            work->Sleep(150);
             break;
     }
 }
@@ -402,5 +412,8 @@ int32_t LoadingScreen::Layout() {
     closed = 1;
     CloseMainMenuWhenAsked();
     OpenNextScreen(true);
+    // The reload loads the book in this screen's place; its own stepping must not run again
+    // (and push a second screen) in the update before it is removed.
+    done = 1;
     return kStatusOk;
 }
