@@ -412,8 +412,8 @@ int32_t LoadingScreen::Layout() {
     closed = 1;
     CloseMainMenuWhenAsked();
     OpenNextScreen(true);
-    // The reload loads the book in this screen's place; its own stepping must not run again
-    // (and push a second screen) in the update before it is removed.
+    // The next screen is open and the reload loads the book: the update before this screen is
+    // removed runs no step and opens no second screen.
     done = 1;
     return kStatusOk;
 }
