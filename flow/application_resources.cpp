@@ -51,10 +51,11 @@ constexpr MipFile kCorridorTextures[7] = {
 int32_t RegisterLogo(TextureManager& textures, const std::string& name) {
     const int32_t found = textures.FindByName(name.c_str());
     if (found >= 0) return found;
-    return textures.AddTexture(name.c_str(), 0, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 1, 0);
+    return textures.AddTexture(name.c_str(), 1, -1, nullptr, 1, 0, 0, nullptr, 0, 0, 0, 0);
 }
 
-// "LoadingPanel01": the loading picture's parts, then the black cover drawn over them.
+// "LoadingPanel01": the loading picture's parts, then the black cover drawn over them; the
+// cover is transparent until the loading state fades it away from the picture.
 int32_t AddLoadingPanel(Application& app) {
     ControlParams params("LoadingPanel01");
     params.Width = app.GetWidth();
@@ -68,8 +69,11 @@ int32_t AddLoadingPanel(Application& app) {
     params.Width = app.GetWidth();
     params.Height = app.GetHeight();
     params.Movable = 0;
+    params.ImageName = "black01.bmp";
     params.TexturePreload = 0;
-    panel->AddChild(std::make_unique<Panel>(&params));
+    auto cover = std::make_unique<Panel>(&params);
+    cover->SetAlpha(0.0f);
+    panel->AddChild(std::move(cover));
     return app.GetGuiManager().AddControl(std::move(panel));
 }
 

@@ -160,11 +160,21 @@ void LoadingScreen::RunStep() {
         case 18:
             work->RunLoadingStep(step - 9);
             break;
+        case 1:
+        case 3:
+        case 5:
+        case 6:
+        case 9:
+        case 10:
+        case 12:
+        case 16:
+        case 19:
+            work->Sleep(150);
+            break;
         case 20:
             work->Sleep(200);
             break;
         default:
-            work->Sleep(150);
             break;
     }
 }
@@ -402,5 +412,8 @@ int32_t LoadingScreen::Layout() {
     closed = 1;
     CloseMainMenuWhenAsked();
     OpenNextScreen(true);
+    // The next screen is open and the reload loads the book: the update before this screen is
+    // removed runs no step and opens no second screen.
+    done = 1;
     return kStatusOk;
 }

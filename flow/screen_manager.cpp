@@ -9,6 +9,7 @@
 #include "core/application.h"
 #include "core/random.h"
 #include "core/status.h"
+#include "flow/comic.h"
 #include "flow/game_flow.h"
 #include "flow/main_menu_screen.h"
 #include "flow/minigame_list_screen.h"
@@ -62,7 +63,13 @@ int32_t LoadingWork::RunLoadingStep(int32_t step) {
     return ::RunLoadingStep(step);
 }
 
-void LoadingWork::PreloadComic(const char* /*fileName*/) {}
+void LoadingWork::PreloadComic(const char* fileName) {
+    Comic comic(fileName);
+    comic.Load();
+    comic.PrepareResources();
+    comic.BindSounds();
+    comic.LoadTextures();
+}
 
 int32_t LoadingWork::SaveSettings() {
     return g_Application != nullptr ? g_Application->SaveSettings() : kStatusFail;

@@ -39,7 +39,7 @@ class LoadingWork {
     virtual int32_t RunLoadingStep(int32_t step);
     virtual int32_t SaveSettings();
     // Loads one comic, makes its pictures resident and throws it away; the registered
-    // textures stay. Nothing until the comics are built.
+    // textures stay resident.
     virtual void PreloadComic(const char* fileName);
 };
 

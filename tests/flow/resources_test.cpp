@@ -9,6 +9,7 @@
 
 #include "core/status.h"
 #include "fixtures/app_fixture.h"
+#include "fixtures/texture_files.h"
 #include "fixtures/text_list_builder.h"
 #include "fixtures/xml_texts.h"
 #include "flow/game_flow.h"
@@ -18,6 +19,8 @@
 #include "image/texture.h"
 #include "image/texture_manager.h"
 #include "leveldata/text_manager.h"
+#include "platform/gfx_display.h"
+#include "platform/recording_device.h"
 
 namespace {
 
@@ -99,6 +102,41 @@ TEST_F(ResourcesTest, TheLogoPanelIsCentredAtEightHundredBySixHundred) {
     EXPECT_EQ(logo->GetImageName(), "default_logo01.jpg") << "no logo file: the default one";
     EXPECT_FLOAT_EQ(logo->GetAlpha(), 0.0f);
     EXPECT_GE(application.GetTextureManager().FindByName("black01.bmp"), 0);
+}
+
+// The logos and "black01.bmp" are registered for preloading: after the loading has released
+// them, the preload steps make them resident again. The loading panel's black cover shows that
+// picture and starts transparent.
+TEST_F(ResourcesTest, TheLogosAndTheBlackPictureArePreloadedAndTheCoverStartsTransparent) {
+    folders.WriteExe("DATA/black01.bmp", texfix::Bmp24(texfix::Picture(8, 8, 0xFF000000u)));
+    folders.WriteExe("DATA/logo03.jpg", "named only: the logo sequence looks for the file");
+    Application& application = MakeApp();
+    gfx::PresentParameters params;
+    params.backBufferWidth = 1024;
+    params.backBufferHeight = 768;
+    auto device = gfx::CreateRecordingDevice(params, gfx::DisplaySystem::StandardCaps(gfx::DeviceType::Hal));
+    application.SetDevice(device.get());
+    struct Detach {
+        Application& app;
+        ~Detach() { app.SetDevice(nullptr); }
+    } detach{application};
+    ASSERT_EQ(application.InitResources(), kStatusOk);
+    EXPECT_EQ(g_LogoCount, 3);
+    TextureManager& textures = application.GetTextureManager();
+    for (const char* name : {"default_logo01.jpg", "default_logo02.jpg", "logo03.jpg", "black01.bmp"}) {
+        const Texture* texture = textures.FindTexture(name);
+        ASSERT_NE(texture, nullptr) << name;
+        EXPECT_EQ(texture->GetPreload(), 1) << name;
+    }
+    Texture* black = textures.FindTexture("black01.bmp");
+    black->Release();
+    for (int32_t step = 7; step <= 9; ++step) RunLoadingStep(step);
+    EXPECT_TRUE(black->IsLoaded()) << "made resident by the preload steps";
+
+    Control* cover = application.GetGuiManager().FindControl("LoadingPanel01")->FindChild("BlackPanel01");
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->GetImageName(), "black01.bmp");
+    EXPECT_FLOAT_EQ(cover->GetAlpha(), 0.0f);
 }
 
 }  // namespace

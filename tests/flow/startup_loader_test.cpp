@@ -4,9 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/status.h"
 #include "core/text_list.h"
+#include "fixtures/anm_writer.h"
+#include "fixtures/texture_files.h"
 #include "flow/game_flow.h"
 #include "flow/player_profile.h"
 #include "gui/control.h"
@@ -36,6 +39,7 @@ class BookWorld : public ProbeWorld {
     void LoadGraphics() override { log->push_back("load graphics"); }
     void OrbitCurrentLevel() override { log->push_back("orbit"); }
     void StoreSnapshot() override { log->push_back("snapshot"); }
+    void StopAllSounds() override { log->push_back("stop sounds"); }
 
   private:
     Log* log;
@@ -45,6 +49,24 @@ class ComicLog : public LoadingWork {
   public:
     void PreloadComic(const char* file) override { comics.emplace_back(file); }
     std::vector<std::string> comics;
+};
+
+// The loading screen's own work: its pauses, its loading steps and the settings file.
+class ScreenWork : public LoadingWork {
+  public:
+    explicit ScreenWork(Log* sink) : log(sink) {}
+    void Sleep(uint32_t milliseconds) override { log->push_back("sleep " + std::to_string(milliseconds)); }
+    int32_t RunLoadingStep(int32_t step) override {
+        log->push_back("screen step " + std::to_string(step));
+        return kStatusOk;
+    }
+    int32_t SaveSettings() override {
+        log->push_back("save settings");
+        return kStatusOk;
+    }
+
+  private:
+    Log* log;
 };
 
 class StartupLoaderTest : public ScreenTest {
@@ -85,6 +107,7 @@ class StartupLoaderTest : public ScreenTest {
 
     BookWorld books{&log};
     ComicLog comics;
+    ScreenWork screenWork{&log};
     std::unique_ptr<gfx::Device> device;
 };
 
@@ -254,6 +277,42 @@ TEST_F(StartupLoaderTest, TheComicsOfTheBookArePreloadedInOrder) {
                                                              "data\\Komix\\blank.anm"}));
 }
 
+// The game's own loading work, no stand-in: each comic of the book is read and its pictures, a
+// child's included, are made resident; the comics are thrown away, their textures stay.
+TEST_F(StartupLoaderTest, TheGamesLoadingWorkMakesTheBookComicsPicturesResident) {
+    screens->SetLoadingWork(nullptr);
+    const auto still = [](const char* picture) {
+        anmfix::Object object;
+        object.picture = picture;
+        object.textureKind = 0;
+        return object;
+    };
+    const auto writeComic = [this](const char* name, std::vector<anmfix::Object> objects) {
+        anmfix::File file;
+        file.objects = std::move(objects);
+        const std::vector<uint8_t> bytes = anmfix::Bytes(file);
+        folders.WriteExe(std::string("DATA/Komix/") + name, std::string(bytes.begin(), bytes.end()));
+    };
+    anmfix::Object frame = still("frame21.bmp");
+    frame.children.push_back(still("inset21.bmp"));
+    writeComic("21.anm", {frame});
+    writeComic("black01.anm", {still("cover01.bmp")});
+    writeComic("09.anm", {still("romeo09.bmp")});
+    for (const char* picture : {"frame21.bmp", "inset21.bmp", "cover01.bmp", "romeo09.bmp"})
+        folders.WriteExe(std::string("DATA/") + picture, texfix::Bmp24(texfix::Picture(8, 8, 0xFF806040u)));
+
+    g_CurrentBook = 4;
+    EXPECT_EQ(RunLoadingStep(6), kStatusOk);
+    TextureManager& textures = app->GetTextureManager();
+    for (const char* picture : {"frame21.bmp", "inset21.bmp", "cover01.bmp"}) {
+        const Texture* texture = textures.FindTexture(picture);
+        ASSERT_NE(texture, nullptr) << picture;
+        EXPECT_TRUE(texture->IsLoaded()) << picture;
+        EXPECT_EQ(texture->GetWidth(), 8) << picture;
+    }
+    EXPECT_EQ(textures.FindByName("romeo09.bmp"), -1) << "another book's comic";
+}
+
 TEST_F(StartupLoaderTest, TheReloadCompletesOnItsEleventhCallAndStartsOverAfterwards) {
     AddText(28, "%s");
     BuildReloadPanel();
@@ -276,6 +335,59 @@ TEST_F(StartupLoaderTest, TheReloadCompletesOnItsEleventhCallAndStartsOverAfterw
     g_ReloadStep = 11;
     EXPECT_EQ(RunReloadStage(), kStatusFail);
     EXPECT_EQ(g_ReloadStep, 11) << "a value outside the steps stays";
+    g_ReloadStep = 0;
+}
+
+// A device reset while a loading screen loads the book: the reload's layout opens the next
+// screen at once and the reload loads the book itself. In the update after the reload the
+// closed loading screen runs none of its own work and opens nothing more.
+TEST_F(StartupLoaderTest, AfterAResetDuringLoadingExactlyOneNextScreenOpens) {
+    struct Case {
+        int32_t comicPending;
+        int32_t next;
+        int32_t other;
+    };
+    const Case cases[] = {{0, kScreenChapter, kScreenComics}, {1, kScreenComics, kScreenChapter}};
+    screens->SetLoadingWork(&screenWork);
+    const auto count = [this](int32_t id) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < screens->GetScreenCount(); ++i) n += screens->GetScreen(i)->GetId() == id ? 1 : 0;
+        return n;
+    };
+    for (const Case& c : cases) {
+        screens->Reset();
+        screens->probes = {{kScreenChapter, {"chapter", 1}}, {kScreenComics, {"comics", 1}}};
+        app->Profiles().clear();
+        app->SelectProfile(app->AddProfile("Ann"));
+        app->GetProfile(0)->ComicPending = c.comicPending;
+        g_CurrentBook = 2;
+        app->SetFrameForTesting(1024, 768, kStateGame);
+        auto* loading = dynamic_cast<LoadingScreen*>(screens->PushScreen(kScreenLoading, nullptr));
+        ASSERT_NE(loading, nullptr);
+        loading->OnKeyDown(13);
+        uint32_t time = 1000;
+        while (loading->step < 6) screens->Update(time += 40, nullptr);
+        ASSERT_EQ(loading->done, 0) << "the reset comes in the middle of the book's loading";
+
+        app->SetFrameForTesting(1024, 768, kStateReload);
+        g_ReloadStep = 0;
+        int32_t calls = 0;
+        while (RunReloadStage() == kStatusOk && calls < 20) ++calls;
+        ASSERT_EQ(calls, 10);
+        app->SetFrameForTesting(1024, 768, kStateGame);
+        EXPECT_EQ(count(c.next), 1) << "the reload's layout opened the next screen";
+
+        log.clear();
+        screens->Update(time += 40, nullptr);
+        EXPECT_EQ(screens->FindScreen(kScreenLoading), nullptr) << "the closed loading screen is gone";
+        EXPECT_EQ(count(c.next), 1) << c.comicPending;
+        EXPECT_EQ(count(c.other), 0) << c.comicPending;
+        for (const std::string& line : log) {
+            EXPECT_TRUE(line.rfind("sleep", 0) != 0 && line.rfind("screen step", 0) != 0 &&
+                        line != "save settings" && line != "stop sounds")
+                << "the closed loading screen worked: " << line;
+        }
+    }
     g_ReloadStep = 0;
 }
 

@@ -135,6 +135,46 @@ TEST_F(EndToEndTest, ALogoFrameShowsTheLogoImage) {
     EXPECT_TRUE(near(width / 4, height / 2, 0x040000u)) << std::hex << argb[height / 2 * width + width / 4];
 }
 
+// Once the logos are over the loading picture comes out from under the black cover within
+// 0.7 s: first the cover hides it, halfway half of it shows, then all of it.
+TEST_F(EndToEndTest, TheLoadingPictureFadesInFromUnderTheBlackCover) {
+    // The loading panel's picture takes the back buffer's size: white all over.
+    folders.WriteExe("DATA/blank.bmp", texfix::Bmp24(texfix::Picture(1024, 768, 0xFFFFFFFFu)));
+    folders.WriteExe("DATA/black01.bmp", texfix::Bmp24(texfix::Picture(16, 16, 0xFF000000u)));
+    Application& application = MakeApp();
+    ASSERT_EQ(application.Create(), kStatusOk);
+    ASSERT_EQ(Frame(40), kStatusOk);
+    g_LogoTimer = 0.0f;
+    application.SwitchState(kStateLoading);
+
+    // The grey level at a point of the loading picture, away from its bar, label and title.
+    const auto grey = [&application]() {
+        std::vector<uint32_t> argb;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        if (application.GetDevice()->ReadBackBuffer(&argb, &width, &height) != gfx::kOk || width < 4) return -1;
+        const uint32_t pixel = argb[static_cast<size_t>(height / 2) * width + width / 4];
+        return static_cast<int>(((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3);
+    };
+    struct Point {
+        int32_t frame;
+        int low;
+        int high;
+    };
+    // One 40 ms frame takes 0.04 s of the 0.7 s fade: the cover's alpha is 1 - 0.04 n / 0.7.
+    const Point timeline[] = {{1, 0, 30}, {9, 100, 160}, {18, 240, 255}};
+    int32_t frame = 0;
+    for (const Point& point : timeline) {
+        while (frame < point.frame) {
+            ASSERT_EQ(Frame(40), kStatusOk);
+            ++frame;
+        }
+        const int level = grey();
+        EXPECT_GE(level, point.low) << "frame " << frame;
+        EXPECT_LE(level, point.high) << "frame " << frame;
+    }
+}
+
 TEST_F(EndToEndTest, StartUpFramesAResetAndShutDown) {
     ScriptedApplication& application = Scripted();
     application.step = 40;

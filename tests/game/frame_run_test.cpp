@@ -423,6 +423,29 @@ TEST_F(FrameTest, AResetInTheGameReloadsAndReturns) {
     EXPECT_EQ(g_GameWorld->pendingRelayouts, 0);
 }
 
+// A reset while the loading screen loads a book: the reload lays the screens out again, which
+// opens the chapter card at once, and loads the book itself. The game's update after the reload
+// removes the closed loading screen without a second chapter card.
+TEST_F(FrameTest, AResetWhileABookLoadsOpensOneChapterCard) {
+    Application& application = Created();
+    application.SwitchState(kStateGame);
+    ASSERT_EQ(Frame(), kStatusOk);
+    auto* loading = dynamic_cast<LoadingScreen*>(g_ScreenManager->PushScreen(kScreenLoading, nullptr));
+    ASSERT_NE(loading, nullptr);
+    loading->OnKeyDown(13);
+    for (int32_t i = 0; i < 20 && loading->step < 5; ++i) ASSERT_EQ(Frame(), kStatusOk);
+    ASSERT_EQ(loading->step, 5);
+    application.GetDevice()->ForceCondition(gfx::DeviceCondition::NeedsReset);
+    ASSERT_EQ(Frame(), kStatusOk);
+    ASSERT_EQ(application.GetState(), kStateReload);
+    for (int32_t i = 0; i < 30 && application.GetState() == kStateReload; ++i) ASSERT_EQ(Frame(), kStatusOk);
+    ASSERT_EQ(application.GetState(), kStateGame);
+    ASSERT_EQ(Frame(), kStatusOk);
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < g_ScreenManager->GetScreenCount(); ++i) ids.push_back(g_ScreenManager->GetScreen(i)->GetId());
+    EXPECT_EQ(ids, (std::vector<int32_t>{kScreenChapter}));
+}
+
 TEST_F(FrameTest, TheFirstScreenUpdateAfterTheLayersAreMadeMeasuresNoTime) {
     Application& application = Created();
     struct Caller {
