@@ -12,6 +12,7 @@
 #include "flow/player_profile.h"
 #include "leveldata/inventory.h"
 #include "leveldata/target_object.h"
+#include "scene/level_screen.h"
 #include "leveldata/screen_queries.h"
 
 namespace {
