@@ -30,6 +30,7 @@ class FixtureBookStoryTest : public FixtureBookPlayEnv {
         profile.comicPending = comicPending;
         profile.tutorialNextStep = -1;
         profile.tutorialLastStep = 13;
+        profile.minigameSolved[bookgen::kMinigameIndex] = 1;  // solved in the first book
         settingsfix::SettingsFile settings;
         settings.profiles = {profile};
         settings.currentProfile = 0;
@@ -77,7 +78,62 @@ TEST_F(FixtureBookStoryTest, TheLastBooksEndShowsTheEndingAndTheListReplaysTheSo
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive &&
                                      g_ScreenManager->GetScreenCount() == 1; }, 900))
         << "the ending leads to the main menu";
-    (void)application;
+
+    // The mini-game list: the shield, solved, is on the third page; chosen, it is replayed in
+    // the world, and Escape brings the list back.
+    ClickMenuItem(1);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMinigameList) == kPhaseActive; }, 300))
+        << "the mini-game list";
+    const float scale = static_cast<float>(application.GetWidth()) / 1024.0f;
+    const auto layout = [&](float x, float y) { return std::pair{static_cast<int32_t>(x * scale), static_cast<int32_t>(y * scale)}; };
+    for (int32_t page = 0; page < bookgen::kMinigameIndex / 6; ++page) {
+        const auto [x, y] = layout(946.0f + 28.0f, 690.0f + 28.0f);
+        Click(x, y);
+        RunFrames(3);
+    }
+    const int32_t slot = bookgen::kMinigameIndex % 6;
+    const auto [entryX, entryY] = layout(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f,
+                                         60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f);
+    Move(entryX, entryY);
+    RunFrames(3);
+    const std::vector<uint32_t> list = Screenshot("minigame_list");
+    const auto [thumbX, thumbY] = layout(138.0f + 496.0f * static_cast<float>(slot / 3) + 20.0f,
+                                         80.0f + 200.0f * static_cast<float>(slot % 3) + 20.0f);
+    EXPECT_TRUE(Near(At(list, thumbX, thumbY), bookgen::kThumbnailColour, 40)) << "the entry's thumbnail: " << std::hex
+                                                                               << At(list, thumbX, thumbY);
+    Click(entryX, entryY);
+    ASSERT_TRUE(RunUntil([] { return g_GameWorld->minigameReplay != 0 && g_ScreenManager->GetScreenCount() == 0; }, 300))
+        << "the shield is replayed";
+    RunFrames(20);
+    Screenshot("minigame_replay");
+    Key(kKeyEscape);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMinigameList) == kPhaseActive; }, 300))
+        << "Escape brings the list back";
+    Key(kKeyEscape);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive &&
+                                     g_ScreenManager->GetScreenCount() == 1; }, 300))
+        << "and Escape again the main menu";
+
+    // Quit through the menu's exit question; a second start remembers the player, the finished
+    // game and the solved mini-game.
+    ClickMenuItem(3);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenExit) == kPhaseActive; }, 60)) << "the exit question";
+    ClickButton("ExitMenuPanel01", "Button01");
+    ASSERT_TRUE(RunUntil([&] { return application.GetQuitRequest() != 0; }, 10)) << "yes asks to quit";
+    EXPECT_EQ(application.Run(), 0);
+    app.reset();
+    ResetGlobals();
+    g_LowFpsPromptArmed = 0;
+    Application& second = MakeApp();
+    ASSERT_EQ(second.Create(), kStatusOk);
+    ASSERT_TRUE(RunUntil([&] { return second.GetState() == kStateGame; }, 1200));
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive; }, 400));
+    EXPECT_EQ(g_ScreenManager->FindScreen(kScreenCreatePlayer), nullptr) << "the player is remembered";
+    ASSERT_EQ(second.GetProfileCount(), 1);
+    EXPECT_STREQ(second.GetProfile(0)->Name.c_str(), "Bea");
+    EXPECT_NE(second.GetProfile(0)->Finished, 0) << "the finished game is remembered";
+    EXPECT_EQ(second.GetProfile(0)->MinigameSolved[bookgen::kMinigameIndex], 1);
+    Screenshot("second_start_menu");
 }
 
 }  // namespace

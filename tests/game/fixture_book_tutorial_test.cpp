@@ -145,7 +145,10 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->IsBlockOnClick() == 0; }, 20)) << "the world takes clicks again";
     EXPECT_EQ(Profile().TutorialNextStep, -1);
     EXPECT_EQ(Profile().TutorialLastStep, 13);
-    // Step 14: half a minute with the magnifier on; a click on it puts it away.
+    // Step 14: half a minute with the magnifier on (the chapter page put it away; the player
+    // takes it again); a click on it puts it away.
+    Click((application.GetWidth() - 800) / 2 + 284 + 32, application.GetHeight() - 600 + 510 + 32);
+    RunFrames(1);
     ASSERT_NE(g_GameWorld->magnifierOn, 0);
     {
         TutorialStep* step = WaitForStep(14, 800);
