@@ -22,9 +22,13 @@
 #include "leveldata/target_object.h"
 #include "leveldata/trigger.h"
 #include "platform/cp1251.h"
+#include "render/camera.h"
+#include "render/scene_frame.h"
+#include "render/scene_loader.h"
 #include "scene/game_world.h"
 #include "scene/level.h"
 #include "scene/level_screen.h"
+#include "scene/text_balloons.h"
 #include "sound/sound_ids.h"
 
 namespace {
@@ -89,6 +93,20 @@ bool TutorialWorld::FindTarget(const char* name, TutorialTarget* out) {
     out->hasState = current != nullptr ? 1 : 0;
     out->viewIndex = current != nullptr ? current->ScreenIndex : -1;
     out->hintNode.clear();
+    out->hintPosition = Vector3();
+    if (current == nullptr || g_Application == nullptr) return true;
+    // The point to highlight: the model's "HintPoint" node at the state's animation time,
+    // placed by the object and projected onto the back buffer.
+    SceneFrame* model = g_Application->GetSceneLoader().GetScene(current->Model);
+    const SceneFrame* point = model != nullptr ? model->FindByNamePart("HintPoint") : nullptr;
+    Vector3 at;
+    if (point == nullptr || point->GetName() == nullptr ||
+        model->FindPositionAtTime(point->GetId(), current->TimeChannel.Current, &object->WorldMatrix, &at) == 0) {
+        return true;
+    }
+    out->hintNode = point->GetName();
+    g_Application->GetCamera().ProjectToScreen(&out->hintPosition, at.x, at.y, at.z, g_Application->GetWidth(),
+                                               g_Application->GetHeight(), 0);
     return true;
 }
 
@@ -147,13 +165,15 @@ int32_t TutorialWorld::GetBalloonCount() {
     return g_GameWorld != nullptr ? static_cast<int32_t>(g_GameWorld->textBalloons.size()) : 0;
 }
 
+// The balloon fades out (one still opening stays as it is); the world removes it when it has
+// gone, with its own end-of-balloon step.
 void TutorialWorld::CloseFirstBalloon() {
-    if (g_GameWorld != nullptr && !g_GameWorld->textBalloons.empty()) g_GameWorld->textBalloons.erase(g_GameWorld->textBalloons.begin());
+    if (g_GameWorld == nullptr || g_GameWorld->textBalloons.empty()) return;
+    if (TextLine* first = g_GameWorld->textBalloons.front().get()) first->Close();
 }
 
 int32_t TutorialWorld::GetTargetAt(int32_t x, int32_t y, int32_t button) {
-    Level* level = CurrentLevel();
-    return level != nullptr ? level->GetTutorialTargetAt(x, y, button) : -1;
+    return g_GameWorld != nullptr ? g_GameWorld->GetHudElementUnderCursor(x, y, button) : -1;
 }
 
 void TutorialWorld::ArmTrigger(const char* name) {

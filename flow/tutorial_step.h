@@ -52,8 +52,10 @@ class TutorialWorld {
     virtual int32_t IsItemFlying(const char* item);
     virtual void HoldItem(const char* item);
     virtual int32_t GetBalloonCount();
+    // Starts closing the first text balloon.
     virtual void CloseFirstBalloon();
-    // The tutorial target under the point (Level::GetTutorialTargetAt); -1 for none.
+    // The tutorial code of what lies under the point: the HUD buttons, the inventory cell and the
+    // level's own targets (GameWorld::GetHudElementUnderCursor); -1 for none.
     virtual int32_t GetTargetAt(int32_t x, int32_t y, int32_t button);
     // Sets the pending-enable flag of the current level's trigger of that name.
     virtual void ArmTrigger(const char* name);

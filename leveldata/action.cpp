@@ -257,7 +257,7 @@ void Action::RunCommand() {
     } else if (c == "CLOSE_CURRENT_LEVEL") {
         if (world != nullptr) world->CloseCurrentLevel();
     } else if (c == "SET_HERO_TEXT") {
-        if (world != nullptr) world->SetHeroText(Argument.c_str());
+        if (world != nullptr) world->SetHeroText(OrNull(Argument));
     } else if (c == "PLAY_SOUND_INV_USE") {
         PlayAtCursor(kSoundInventoryUse);
     } else if (c == "PLAY_SOUND_INV_USE_KEY") {

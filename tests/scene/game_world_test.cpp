@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/script_records.h"
+#include "leveldata/action.h"
 #include "leveldata/fly_animation.h"
 #include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
@@ -95,6 +97,34 @@ TEST_F(WorldTest, AStateStartedAgainWhileItsTextShowsAddsNoSecondBalloon) {
     EXPECT_EQ(CurrentLevel().Log[0]->Text, "A friend.");
     EXPECT_EQ(CurrentLevel().Log[0]->Speaker, -1);
     EXPECT_EQ(CurrentLevel().Log[1]->Text, "Pass, friend.");
+}
+
+// "SET_HERO_TEXT" read from a level file: a missing argument (count 0) is a null text, which
+// shows nothing and logs nothing; a text shows a hero balloon and goes into the level's log.
+TEST_F(WorldTest, AHeroTextActionWithoutItsTextShowsNoBalloon) {
+    struct Case {
+        const char* argument;
+        size_t balloons;
+    };
+    for (const Case& c : {Case{"", 0u}, Case{"Land ho!", 1u}}) {
+        SCOPED_TRACE(c.argument);
+        levelfix::ActionDesc desc;
+        desc.command = "SET_HERO_TEXT";
+        desc.argument = c.argument;
+        const std::string bytes = levelfix::ActionRecord(desc);
+        Action action;
+        FileReader reader(bytes.data(), bytes.size());
+        ASSERT_EQ(action.Load(reader), kStatusOk);
+        action.Execute(nullptr);
+        ASSERT_EQ(world.textBalloons.size(), c.balloons);
+        ASSERT_EQ(CurrentLevel().Log.size(), c.balloons);
+        if (c.balloons > 0) {
+            EXPECT_EQ(world.textBalloons[0]->Text, c.argument);
+            EXPECT_EQ(CurrentLevel().Log[0]->Speaker, -1);
+        }
+        world.ClearTextBalloons();
+        CurrentLevel().Log.clear();
+    }
 }
 
 TEST_F(WorldTest, FlightSparklesShrinkAroundTheItemAndTheWorldDeletesThemWhenTheyDie) {
