@@ -54,6 +54,7 @@ constexpr uint16_t kKeyEnter = 13;
 constexpr uint16_t kKeyEscape = 27;
 constexpr int32_t kScreenPause = 7;
 constexpr int32_t kScreenExit = 18;
+constexpr int32_t kScreenMinigameList = 11;
 // Where the main menu places its first item (Play), in 1024-wide menu coordinates.
 constexpr float kPlayAnchorX = 251.0f;
 constexpr float kPlayAnchorY = 270.0f;
@@ -529,6 +530,9 @@ TEST_F(FixtureBookPlayTest, TheMainMenuReadsOnA4To3AndAWideWindow) {
         EXPECT_TRUE(ShowsLetter(named, field->GetAbsX(), field->GetAbsY(), field->GetAbsX() + field->GetWidth(),
                                 field->GetAbsY() + field->GetHeight(), 10, Light))
             << "the typed name in letters";
+        EXPECT_TRUE(ShowsLetter(named, panel->GetAbsX() + 28, panel->GetAbsY() + 8, panel->GetAbsX() + 578,
+                                panel->GetAbsY() + 48, 10, Light))
+            << "the panel's question in letters";
         application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEnter, 0);
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100));
         for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
@@ -564,6 +568,23 @@ TEST_F(FixtureBookPlayTest, TheMainMenuReadsOnA4To3AndAWideWindow) {
         const uint32_t before = At(menu, edgeX, edgeY);
         const uint32_t after = At(lit, edgeX, edgeY);
         EXPECT_GT((after >> 16) & 0xFF, ((before >> 16) & 0xFF) + 40) << "the highlight: " << std::hex << before << " -> " << after;
+
+        // Mini-games opens the list on its own page, the back button painted on it with its
+        // caption; the button takes the player back to the menu.
+        const float itemX = bookgen::kMenuItemAnchors[1].first + bookgen::kMenuItemWidth / 2.0f;
+        const float itemY = bookgen::kMenuItemAnchors[1].second + bookgen::kMenuItemHeight / 2.0f;
+        Click(px(itemX), py(itemY));
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMinigameList) == kPhaseActive; }, 200))
+            << "the mini-game list opens";
+        for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+        const std::vector<uint32_t> list = Screenshot("menu_" + aspect + "_minigames");
+        for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{width - 8, height / 2}})
+            EXPECT_TRUE(Near(At(list, x, y), bookgen::kMinigameMenuColour)) << x << "," << y << " " << std::hex << At(list, x, y);
+        EXPECT_TRUE(ShowsLetter(list, px(657.0f), py(679.0f), px(857.0f), py(743.0f), 10, Light)) << "the back button's caption";
+        Click(px(757.0f), py(711.0f));
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenMinigameList) == nullptr &&
+                                         g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive; }, 200))
+            << "back to the menu";
     }
 }
 
