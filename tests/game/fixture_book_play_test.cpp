@@ -6,7 +6,9 @@
 // from its slot and used on the chest, and only then is the scene done and the 3D scene opens,
 // where the anchor's model is found and a right click turns the magnifier on. Quitting through
 // the pause menu's exit question saves the settings in the per-user folder only, and a second run
-// remembers the player. Screenshots of the steps are written and read at known pixels.
+// remembers the player. Screenshots of the steps are written (build/tests/fixture_book_*.png)
+// and read at known pixels; words are told from bars by the holes of their letters. The menus
+// are also played on a 4:3 and a wide (1280 x 720) window.
 
 #include <gtest/gtest.h>
 
