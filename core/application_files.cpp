@@ -72,7 +72,7 @@ std::string Application::ExeDataPath(const char* name) const {
     if (IsFullPath(name)) return name;
     std::string folder = GetExeFolder();
     if (folder.empty()) return {};
-    return platform::ResolveCaseInsensitive(folder, DataRelative(name));
+    return folderListings.Resolve(folder, DataRelative(name));
 }
 
 std::string Application::PerUserDataPath(const char* name) const {
@@ -86,10 +86,17 @@ std::string Application::PerUserDataPath(const char* name) const {
     size_t end = relative.find_first_of("\\/", start);
     if (end != std::string::npos &&
         platform::EqualsIgnoreAsciiCase(std::string_view(relative).substr(start, end - start), "data")) {
-        return platform::ResolveCaseInsensitive(folder + "/" + platform::kUserDataFolderName,
-                                                std::string_view(relative).substr(end + 1));
+        return folderListings.Resolve(folder + "/" + platform::kUserDataFolderName,
+                                      std::string_view(relative).substr(end + 1));
     }
-    return platform::ResolveCaseInsensitive(folder, relative);
+    return folderListings.Resolve(folder, relative);
+}
+
+FILE* Application::OpenForWriting(const char* name, const char* mode) {
+    const std::string path = PerUserDataPath(name);
+    FILE* stream = OpenPath(path, mode);
+    if (stream != nullptr) folderListings.NoteCreated(path);
+    return stream;
 }
 
 FILE* Application::OpenFromFolders(const char* name, const char* mode) const {
@@ -138,7 +145,7 @@ FILE* Application::OpenFile(const char* name, const char* mode, uint32_t raw) {
         return OpenFromFolders(name, mode);
     }
     if (!ModeHas(mode, "w") && !ModeHas(mode, "a")) return OpenPath(ResolveFilePath(name), mode);
-    return OpenPath(PerUserDataPath(name), mode);
+    return OpenForWriting(name, mode);
 }
 
 FILE* Application::OpenDiskFile(const char* name, const char* mode, uint32_t raw) {
@@ -149,7 +156,7 @@ FILE* Application::OpenDiskFile(const char* name, const char* mode, uint32_t raw
         return OpenPath(ResolveFilePath(upper.c_str()), mode);
     }
     if (!ModeHas(mode, "w") && !ModeHas(mode, "a")) return OpenPath(ResolveFilePath(name), mode);
-    return OpenPath(PerUserDataPath(name), mode);
+    return OpenForWriting(name, mode);
 }
 
 int32_t Application::CloseFile(FILE* stream) {
