@@ -181,16 +181,18 @@ bool StampFolder(const std::string& folder, FolderStamp& stamp) {
     return true;
 }
 
-// A listing read at `now` of a folder last changed at `modified` misses no later change as long
-// as every later change moves the modification time: the change must come at least one tick of
-// the file system's clock after `modified`. Times with nanoseconds come from a clock of a few
-// milliseconds' tick; whole seconds may come from one of up to two seconds (FAT).
-bool SettledSince(const timespec& modified, const timespec& now) {
-    const int64_t margin = modified.tv_nsec != 0 ? 100'000'000 : 3'000'000'000;
-    const int64_t seconds = static_cast<int64_t>(now.tv_sec) - static_cast<int64_t>(modified.tv_sec);
+// A listing read at `now` misses no later change of the folder as long as every later change
+// moves the folder's stamp. Any change of the folder sets its change time (which, unlike the
+// modification time, nobody can set back) to the file system's clock, which is the coarse
+// real-time clock cut to the file system's granularity. So once that clock has passed the change
+// time by more than the granularity, a later change has a later change time. Times with
+// nanoseconds have a fine granularity; whole seconds may come from one of up to two seconds (FAT).
+bool SettledSince(const timespec& changed, const timespec& now) {
+    const int64_t margin = changed.tv_nsec != 0 ? 10'000'000 : 3'000'000'000;
+    const int64_t seconds = static_cast<int64_t>(now.tv_sec) - static_cast<int64_t>(changed.tv_sec);
     if (seconds > 10) return true;
     if (seconds < -10) return false;
-    return seconds * 1'000'000'000 + (now.tv_nsec - modified.tv_nsec) >= margin;
+    return seconds * 1'000'000'000 + (now.tv_nsec - changed.tv_nsec) >= margin;
 }
 
 void FoldInto(std::string_view name, std::string& folded) {
@@ -217,14 +219,14 @@ struct FolderListings::Listing {
         FolderStamp now{};
         if (!StampFolder(DiskFolder(folder), now)) return false;
         timespec clock{};
-        ::clock_gettime(CLOCK_REALTIME, &clock);
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &clock);
         DIR* dir = ::opendir(DiskFolder(folder));
         if (dir == nullptr) return false;
         names.clear();
         while (const dirent* entry = ::readdir(dir)) Add(entry->d_name, scratch);
         ::closedir(dir);
         stamp = now;
-        settled = SettledSince(now.modified, clock);
+        settled = SettledSince(now.changed, clock);
         return true;
     }
 

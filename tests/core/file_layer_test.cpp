@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -123,7 +124,8 @@ TEST_F(FileLayerTest, SettingsWrittenWithWbLandInThePerUserDataFolder) {
     app.CloseFile(in);
 }
 
-// Folders last changed an hour ago: their kept listings are trusted until they change.
+// Folders last modified an hour ago, and the file system's clock moved on from their change
+// times: their kept listings are trusted until they change.
 void AgeFolders(std::initializer_list<fs::path> folders) {
     timespec old{};
     ::clock_gettime(CLOCK_REALTIME, &old);
@@ -132,6 +134,17 @@ void AgeFolders(std::initializer_list<fs::path> folders) {
     for (const fs::path& folder : folders) {
         fs::create_directories(folder);
         ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    }
+    // The file system's clock moves on from the folders' change times.
+    for (const fs::path& folder : folders) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        for (;;) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if ((now.tv_sec - st.st_ctim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - st.st_ctim.tv_nsec) > 50'000'000) break;
+            ::usleep(5000);
+        }
     }
 }
 

@@ -76,18 +76,35 @@ void SetModified(const fs::path& folder, timespec when) {
     ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0) << folder;
 }
 
+void WaitPastChangeTimes(std::initializer_list<fs::path> folders) {
+    for (const fs::path& folder : folders) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        for (;;) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            const int64_t past = (static_cast<int64_t>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000 +
+                                 (now.tv_nsec - st.st_ctim.tv_nsec);
+            if (past > 50'000'000) break;
+            ::usleep(5000);
+        }
+    }
+}
+
 timespec Modified(const fs::path& folder) {
     struct stat st {};
     EXPECT_EQ(::stat(folder.c_str(), &st), 0) << folder;
     return st.st_mtim;
 }
 
-// Folders last changed an hour ago: their kept listings are trusted until they change.
+// Folders last modified an hour ago, and the file system's clock moved on from their change
+// times: their kept listings are trusted until they change.
 void AgeFolders(std::initializer_list<fs::path> folders) {
     timespec old{};
     ::clock_gettime(CLOCK_REALTIME, &old);
     old.tv_sec -= 3600;
     for (const fs::path& folder : folders) SetModified(folder, old);
+    WaitPastChangeTimes(folders);
 }
 
 TEST(FolderListings, ResolveAsTheLookupWithoutListingsDoes) {
