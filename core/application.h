@@ -336,6 +336,9 @@ class Application {
     // Bytes a reader may still take from the stream: to the end of the entry for a pack
     // stream, to the end of the file otherwise.
     uint64_t BytesLeft(FILE* stream) const;
+    // Reads as fread(out, 1, count, stream) does; a pack entry's bytes come straight from the
+    // pack file, not through the stream's buffer.
+    size_t ReadStream(FILE* stream, void* out, size_t count);
     // Opens "data.grp" (or the given name) beside the executable as the main pack.
     int32_t OpenPack(const char* fileName);
     PackArchive& MainPack() { return mainPack; }

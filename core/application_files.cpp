@@ -24,8 +24,8 @@ bool IsFullPath(const char* name) {
 bool IsAcceptedName(const char* name) {
     if (name == nullptr) return false;
     if (IsFullPath(name)) return true;
-    std::string key;
-    return MakePackKey(name, key);
+    char key[kMaxGameNameLength];
+    return MakePackKey(name, key) != 0;
 }
 
 bool ModeHas(const char* mode, const char* part) {
@@ -127,7 +127,7 @@ std::vector<uint8_t> Application::LoadWholeFile(const char* name, uint32_t* size
             // The size travels as 32 bits: a larger file cannot be handed out whole.
             if (length > 0 && length <= std::numeric_limits<uint32_t>::max()) {
                 data.resize(static_cast<size_t>(length));
-                data.resize(std::fread(data.data(), 1, data.size(), stream));
+                data.resize(ReadStream(stream, data.data(), data.size()));
             }
             CloseFile(stream);
         }
@@ -196,6 +196,15 @@ uint64_t Application::BytesLeft(FILE* stream) const {
         return entryEnd - static_cast<uint64_t>(pos);
     }
     return BytesLeftInFile(stream);
+}
+
+size_t Application::ReadStream(FILE* stream, void* out, size_t count) {
+    if (stream == nullptr || count == 0) return 0;
+    size_t got = 0;
+    if (secondPack.ReadEntryStream(stream, out, count, &got) || mainPack.ReadEntryStream(stream, out, count, &got)) {
+        return got;
+    }
+    return std::fread(out, 1, count, stream);
 }
 
 int32_t Application::OpenPack(const char* fileName) {
