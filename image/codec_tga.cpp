@@ -72,13 +72,27 @@ void ImageTga::StoreRun32(const uint8_t* source, size_t step, size_t count, int3
     uint8_t* a = alphaMap != nullptr ? alphaMap + static_cast<size_t>(row) * static_cast<size_t>(header.width) +
                                            static_cast<size_t>(column)
                                      : nullptr;
-    for (size_t i = 0; i < count; ++i) {
-        out[3 * i] = source[step * i];
-        out[3 * i + 1] = source[step * i + 1];
-        out[3 * i + 2] = source[step * i + 2];
+    size_t i = 0;
+    if (step == 4 && a != nullptr) {
+        // Colour and alpha in one pass, four pixels (16 bytes in, 12 + 4 out) at a time.
+        for (; i + 4 <= count; i += 4) {
+            const uint32_t p0 = LoadU32Le(source + 4 * i);
+            const uint32_t p1 = LoadU32Le(source + 4 * i + 4);
+            const uint32_t p2 = LoadU32Le(source + 4 * i + 8);
+            const uint32_t p3 = LoadU32Le(source + 4 * i + 12);
+            StoreU32Le(out + 3 * i, (p0 & 0x00FFFFFFu) | (p1 << 24));
+            StoreU32Le(out + 3 * i + 4, ((p1 >> 8) & 0x0000FFFFu) | (p2 << 16));
+            StoreU32Le(out + 3 * i + 8, ((p2 >> 16) & 0x000000FFu) | (p3 << 8));
+            StoreU32Le(a + i, (p0 >> 24) | ((p1 >> 16) & 0x0000FF00u) | ((p2 >> 8) & 0x00FF0000u) | (p3 & 0xFF000000u));
+        }
+    }
+    for (size_t k = i; k < count; ++k) {
+        out[3 * k] = source[step * k];
+        out[3 * k + 1] = source[step * k + 1];
+        out[3 * k + 2] = source[step * k + 2];
     }
     if (a == nullptr) return;
-    for (size_t i = 0; i < count; ++i) a[i] = source[step * i + 3];
+    for (size_t k = i; k < count; ++k) a[k] = source[step * k + 3];
 }
 
 void ImageTga::ReadRawPixels(int32_t column, const Header& tga, FileReader& reader,

@@ -269,6 +269,59 @@ void FillUnscaled32(const Target& target, const ArgbPicture& picture, const Fill
 
 }  // namespace
 
+namespace {
+
+// The unscaled fill of a 32-bit level from 24- or 32-bit image rows, bottom row last.
+template <size_t kBytes>
+void FillUnscaled32FromRows(const Target& target, const Image& image, const uint8_t* alphaMap,
+                            const FillRules& rules) {
+    const int32_t width = image.GetWidth();
+    const int32_t height = image.GetHeight();
+    const int32_t inside = std::min(target.width, width);
+    // The last pixel of a 24-bit image row may end the block: it is read byte by byte.
+    const int32_t loaded = kBytes == 4 || inside < width ? inside : inside - 1;
+    const uint32_t key = rules.colorKeyPixel;
+    const bool keyTest = rules.keyTest;
+    for (int32_t y = 0; y < target.height; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(target.bits + static_cast<ptrdiff_t>(y) * target.pitch);
+        int32_t x = 0;
+        if (y < height) {
+            const auto row = static_cast<size_t>(height - 1 - y);
+            const uint8_t* in = image.GetBits() + row * image.GetRowBytes();
+            const uint8_t* a = alphaMap != nullptr ? alphaMap + row * static_cast<size_t>(width) : nullptr;
+            const auto store = [&](int32_t i, uint32_t colour, uint32_t alpha) {
+                out[i] = keyTest && colour == key ? colour : (alpha << 24) | colour;
+            };
+            for (; x < loaded; ++x) store(x, LoadBgr(in + static_cast<size_t>(x) * kBytes), a != nullptr ? a[x] : 255u);
+            for (; x < inside; ++x) {
+                const uint8_t* p = in + static_cast<size_t>(x) * kBytes;
+                store(x, Argb(0, p[2], p[1], p[0]), a != nullptr ? a[x] : 255u);
+            }
+        }
+        std::fill(out + x, out + target.width, rules.outsideFill);
+    }
+}
+
+}  // namespace
+
+void FillFromImage(const Target& target, const Image& image, const FillRules& rules) {
+    const uint16_t bpp = image.GetBpp();
+    const bool unscaled = !rules.scaledX && !rules.scaledY && rules.stepX == 1.0f && rules.stepY == 1.0f;
+    if (unscaled && target.bitsPerPixel == 32 && target.pitch % 4 == 0 &&
+        reinterpret_cast<uintptr_t>(target.bits) % 4 == 0 && image.IsValid() && image.GetWidth() > 0 &&
+        image.GetHeight() > 0 && image.GetBits() != nullptr && !image.HasPalette() && (bpp == 24 || bpp == 32)) {
+        const bool alphaSource = image.HasPaletteAlpha() || image.HasAlpha();
+        const uint8_t* alphaMap = alphaSource ? image.GetAlphaMap() : nullptr;
+        if (bpp == 24) {
+            FillUnscaled32FromRows<3>(target, image, alphaMap, rules);
+        } else {
+            FillUnscaled32FromRows<4>(target, image, alphaMap, rules);
+        }
+        return;
+    }
+    Fill(target, FromImage(image), rules);
+}
+
 void Fill(const Target& target, const ArgbPicture& picture, const FillRules& rules) {
     const int32_t imgW = picture.width;
     const int32_t imgH = picture.height;
