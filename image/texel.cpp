@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/colour.h"
 #include "image/image.h"
 
@@ -271,6 +275,40 @@ void FillUnscaled32(const Target& target, const ArgbPicture& picture, const Fill
 
 namespace {
 
+#if defined(__x86_64__)
+// Four texels at a time from 24- or 32-bit pixels: colour bytes spread into words, alpha into
+// their top bytes unless the colour is the key. Returns how many texels it filled; the rest are
+// left to the caller. The loads stay eight pixels short of the row's end.
+template <size_t kBytes>
+__attribute__((target("ssse3"))) int32_t FillRowSsse3(const uint8_t* in, const uint8_t* a, uint32_t* out,
+                                                      int32_t count, bool keyTest, uint32_t key) {
+    const __m128i spread = kBytes == 3 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
+                                       : _mm_setr_epi8(0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14, -1);
+    const __m128i toTop = _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + static_cast<size_t>(x) * kBytes));
+        const __m128i colour = _mm_shuffle_epi8(pixels, spread);
+        __m128i alpha = opaque;
+        if (a != nullptr) {
+            int32_t four = 0;
+            std::memcpy(&four, a + x, 4);
+            alpha = _mm_shuffle_epi8(_mm_cvtsi32_si128(four), toTop);
+        }
+        if (keyTest) alpha = _mm_andnot_si128(_mm_cmpeq_epi32(colour, keys), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(colour, alpha));
+    }
+    return x;
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 // The unscaled fill of a 32-bit level from 24- or 32-bit image rows, bottom row last.
 template <size_t kBytes>
 void FillUnscaled32FromRows(const Target& target, const Image& image, const uint8_t* alphaMap,
@@ -292,6 +330,9 @@ void FillUnscaled32FromRows(const Target& target, const Image& image, const uint
             const auto store = [&](int32_t i, uint32_t colour, uint32_t alpha) {
                 out[i] = keyTest && colour == key ? colour : (alpha << 24) | colour;
             };
+#if defined(__x86_64__)
+            if (HasSsse3()) x = FillRowSsse3<kBytes>(in, a, out, inside, keyTest, key);
+#endif
             for (; x < loaded; ++x) store(x, LoadBgr(in + static_cast<size_t>(x) * kBytes), a != nullptr ? a[x] : 255u);
             for (; x < inside; ++x) {
                 const uint8_t* p = in + static_cast<size_t>(x) * kBytes;
