@@ -176,7 +176,7 @@ void TexelsOurs(benchmark::State& state, Sample sample) {
             state.SkipWithError("decode failed");
             break;
         }
-        texel::Fill(target, texel::FromImage(image), rules);
+        texel::FillFromImage(target, image, rules);
         benchmark::DoNotOptimize(level.data());
         benchmark::ClobberMemory();
     }

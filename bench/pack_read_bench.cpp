@@ -102,11 +102,15 @@ BenchPacks& Packs() {
 void BM_PackReadThroughFileLayer(benchmark::State& state) {
     BenchPacks& packs = Packs();
     const PackData& pack = packs.Use(state.range(0));
+    // The readers reach the file layer of the game's application.
+    Application* const saved = g_Application;
+    g_Application = &packs.app;
     for (auto _ : state) {
         for (const std::string& name : pack.names) {
             FILE* stream = packs.app.OpenFile(name.c_str(), "rb", 0);
             if (stream == nullptr) {
                 state.SkipWithError("entry not found");
+                g_Application = saved;
                 return;
             }
             const uint64_t size = packs.app.BytesLeft(stream);
@@ -116,6 +120,7 @@ void BM_PackReadThroughFileLayer(benchmark::State& state) {
             packs.app.CloseFile(stream);
         }
     }
+    g_Application = saved;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pack.totalBytes));
 }
 BENCHMARK(BM_PackReadThroughFileLayer)->ArgName("small")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <vector>
+
 #include <memory>
 #include <string>
 
@@ -156,6 +159,44 @@ void BM_SceneLoadPerNode(benchmark::State& state) {
         benchmark::Counter(nodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SceneLoadPerNode)->ArgName("nodes")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Twenty scenes of 1000 nodes loaded one after the other into the same loader, as a game's
+// levels accumulate them: the time of the first load and of the twentieth, and their ratio
+// (counters "first_ms", "last_ms", "last_per_first", means over the iterations).
+void BM_SceneLoadTwentyScenes(benchmark::State& state) {
+    constexpr int kScenes = 20;
+    constexpr int kNodes = 1000;
+    GameFolders folders;
+    const std::string bytes = NodeSceneBytes(kNodes);
+    std::vector<std::string> names;
+    for (int i = 0; i < kScenes; ++i) {
+        folders.WriteExe("DATA/bench/level" + std::to_string(i) + ".3D", bytes);
+        names.push_back("data\\bench\\level" + std::to_string(i) + ".3D");
+    }
+    g_Application->SetDevice(nullptr);
+    double first = 0.0;
+    double last = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearManagers();
+        state.ResumeTiming();
+        for (int i = 0; i < kScenes; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const int32_t handle = g_Application->GetSceneLoader().Load(names[static_cast<size_t>(i)].c_str());
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            benchmark::DoNotOptimize(handle);
+            if (handle < 0) state.SkipWithError("scene did not load");
+            if (i == 0) first += ms;
+            if (i == kScenes - 1) last += ms;
+        }
+    }
+    ClearManagers();
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["first_ms"] = first / runs;
+    state.counters["last_ms"] = last / runs;
+    state.counters["last_per_first"] = first > 0.0 ? last / first : 0.0;
+}
+BENCHMARK(BM_SceneLoadTwentyScenes)->Unit(benchmark::kMillisecond);
 
 void BM_SceneFrameOnGl(benchmark::State& state) {
     SceneFile file;

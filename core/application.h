@@ -29,6 +29,7 @@
 #include "core/pack_archive.h"
 #include "core/status.h"
 #include "core/text_list.h"
+#include "platform/files.h"
 #include "platform/gfx_types.h"
 #include "platform/messages.h"
 
@@ -335,6 +336,9 @@ class Application {
     // Bytes a reader may still take from the stream: to the end of the entry for a pack
     // stream, to the end of the file otherwise.
     uint64_t BytesLeft(FILE* stream) const;
+    // Reads as fread(out, 1, count, stream) does; a pack entry's bytes come straight from the
+    // pack file, not through the stream's buffer.
+    size_t ReadStream(FILE* stream, void* out, size_t count);
     // Opens "data.grp" (or the given name) beside the executable as the main pack.
     int32_t OpenPack(const char* fileName);
     PackArchive& MainPack() { return mainPack; }
@@ -343,6 +347,10 @@ class Application {
     // the name is rejected).
     std::string ExeDataPath(const char* name) const;
     std::string PerUserDataPath(const char* name) const;
+    // The folders' kept listings by which names are resolved; whoever creates, renames or
+    // deletes a file below the data folders tells them (the file layer's writes and AtomicFile
+    // do).
+    platform::FolderListings& Listings() const { return folderListings; }
 
     // ---- Options ----------------------------------------------------------------------
     // Reads a key of a profile file found through the file layer; the result lives in one
@@ -523,6 +531,8 @@ class Application {
     // The search of ChooseDisplayMode for the current width and height.
     int32_t FindMode(DisplayChoice* choice) const;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
+    // Opens the per-user DATA path with a writing mode; the new file joins its folder's listing.
+    FILE* OpenForWriting(const char* name, const char* mode);
 
     // ---- Members in the order of the object ----
     int32_t lowDetail = 0;
@@ -573,6 +583,7 @@ class Application {
     std::string className = "Vellumora";
     PackArchive mainPack;
     PackArchive secondPack;
+    mutable platform::FolderListings folderListings;
     int32_t quitRequest = 0;
     int32_t currentProfile = -1;
     std::vector<int32_t> panelIds;

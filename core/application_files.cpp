@@ -24,8 +24,8 @@ bool IsFullPath(const char* name) {
 bool IsAcceptedName(const char* name) {
     if (name == nullptr) return false;
     if (IsFullPath(name)) return true;
-    std::string key;
-    return MakePackKey(name, key);
+    char key[kMaxGameNameLength];
+    return MakePackKey(name, key) != 0;
 }
 
 bool ModeHas(const char* mode, const char* part) {
@@ -72,7 +72,7 @@ std::string Application::ExeDataPath(const char* name) const {
     if (IsFullPath(name)) return name;
     std::string folder = GetExeFolder();
     if (folder.empty()) return {};
-    return platform::ResolveCaseInsensitive(folder, DataRelative(name));
+    return folderListings.Resolve(folder, DataRelative(name));
 }
 
 std::string Application::PerUserDataPath(const char* name) const {
@@ -86,10 +86,17 @@ std::string Application::PerUserDataPath(const char* name) const {
     size_t end = relative.find_first_of("\\/", start);
     if (end != std::string::npos &&
         platform::EqualsIgnoreAsciiCase(std::string_view(relative).substr(start, end - start), "data")) {
-        return platform::ResolveCaseInsensitive(folder + "/" + platform::kUserDataFolderName,
-                                                std::string_view(relative).substr(end + 1));
+        return folderListings.Resolve(folder + "/" + platform::kUserDataFolderName,
+                                      std::string_view(relative).substr(end + 1));
     }
-    return platform::ResolveCaseInsensitive(folder, relative);
+    return folderListings.Resolve(folder, relative);
+}
+
+FILE* Application::OpenForWriting(const char* name, const char* mode) {
+    const std::string path = PerUserDataPath(name);
+    FILE* stream = OpenPath(path, mode);
+    if (stream != nullptr) folderListings.NoteCreated(path);
+    return stream;
 }
 
 FILE* Application::OpenFromFolders(const char* name, const char* mode) const {
@@ -120,7 +127,7 @@ std::vector<uint8_t> Application::LoadWholeFile(const char* name, uint32_t* size
             // The size travels as 32 bits: a larger file cannot be handed out whole.
             if (length > 0 && length <= std::numeric_limits<uint32_t>::max()) {
                 data.resize(static_cast<size_t>(length));
-                data.resize(std::fread(data.data(), 1, data.size(), stream));
+                data.resize(ReadStream(stream, data.data(), data.size()));
             }
             CloseFile(stream);
         }
@@ -138,7 +145,7 @@ FILE* Application::OpenFile(const char* name, const char* mode, uint32_t raw) {
         return OpenFromFolders(name, mode);
     }
     if (!ModeHas(mode, "w") && !ModeHas(mode, "a")) return OpenPath(ResolveFilePath(name), mode);
-    return OpenPath(PerUserDataPath(name), mode);
+    return OpenForWriting(name, mode);
 }
 
 FILE* Application::OpenDiskFile(const char* name, const char* mode, uint32_t raw) {
@@ -149,7 +156,7 @@ FILE* Application::OpenDiskFile(const char* name, const char* mode, uint32_t raw
         return OpenPath(ResolveFilePath(upper.c_str()), mode);
     }
     if (!ModeHas(mode, "w") && !ModeHas(mode, "a")) return OpenPath(ResolveFilePath(name), mode);
-    return OpenPath(PerUserDataPath(name), mode);
+    return OpenForWriting(name, mode);
 }
 
 int32_t Application::CloseFile(FILE* stream) {
@@ -189,6 +196,15 @@ uint64_t Application::BytesLeft(FILE* stream) const {
         return entryEnd - static_cast<uint64_t>(pos);
     }
     return BytesLeftInFile(stream);
+}
+
+size_t Application::ReadStream(FILE* stream, void* out, size_t count) {
+    if (stream == nullptr || count == 0) return 0;
+    size_t got = 0;
+    if (secondPack.ReadEntryStream(stream, out, count, &got) || mainPack.ReadEntryStream(stream, out, count, &got)) {
+        return got;
+    }
+    return std::fread(out, 1, count, stream);
 }
 
 int32_t Application::OpenPack(const char* fileName) {

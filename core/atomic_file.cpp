@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/application.h"
 #include "platform/files.h"
 
 AtomicFile::AtomicFile(std::string target) : path(std::move(target)) {
@@ -53,5 +54,7 @@ bool AtomicFile::Commit(const std::function<bool(const std::string& path)>& befo
     }
     committed = true;
     temporary.clear();
+    // Names are resolved from kept folder listings: the new file joins its folder's.
+    if (g_Application != nullptr) g_Application->Listings().NoteCreated(path);
     return true;
 }

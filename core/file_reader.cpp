@@ -9,6 +9,19 @@
 
 static_assert(std::endian::native == std::endian::little, "file formats are read as little-endian");
 
+namespace {
+
+// Reads from this size on go through the file layer, which reads a pack entry's bytes straight
+// from the pack; smaller ones are served from the stream's buffer.
+constexpr size_t kFileLayerReadSize = 1024;
+
+size_t ReadFromStream(FILE* stream, void* out, size_t count) {
+    if (count >= kFileLayerReadSize && g_Application != nullptr) return g_Application->ReadStream(stream, out, count);
+    return std::fread(out, 1, count, stream);
+}
+
+}  // namespace
+
 FileReader::FileReader(FILE* stream, uint64_t limit)
     : stream(stream), remaining(stream ? limit : 0), ok(stream != nullptr) {}
 
@@ -28,7 +41,7 @@ bool FileReader::ReadBytes(void* out, size_t count) {
     if (memory != nullptr) {
         std::memcpy(out, memory, count);
         memory += count;
-    } else if (std::fread(out, 1, count, stream) != count) {
+    } else if (ReadFromStream(stream, out, count) != count) {
         ok = false;
         remaining = 0;
         return false;

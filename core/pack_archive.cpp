@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "core/file_reader.h"
 #include "core/folders.h"
@@ -20,8 +21,8 @@ namespace {
 // Chunk in which entries are copied to their temporary files.
 constexpr size_t kCopyChunk = 64 * 1024;
 
-// Buffer of an entry stream: large reads go through it, so it is larger than stdio's default.
-constexpr size_t kStreamBuffer = 64 * 1024;
+// Buffer of an entry stream, for small reads: the file layer's large reads pass it by.
+constexpr size_t kStreamBuffer = 16 * 1024;
 // Stream buffers kept for reuse once their streams are closed.
 constexpr size_t kSpareBuffers = 8;
 
@@ -76,16 +77,18 @@ struct PackArchive::SharedFile {
     std::vector<std::unique_ptr<char[]>> spare;
 };
 
-namespace {
-
 // The state behind one entry stream: the shared pack file, this stream's position in it, the
 // end of its entry and the stream's buffer.
-struct EntryCursor {
+struct PackArchive::Cursor {
     std::shared_ptr<PackArchive::SharedFile> file;
     uint64_t pos = 0;
     uint64_t entryEnd = 0;
     std::unique_ptr<char[]> buffer;
 };
+
+namespace {
+
+using EntryCursor = PackArchive::Cursor;
 
 ssize_t CursorRead(void* cookie, char* out, size_t count) {
     auto* cursor = static_cast<EntryCursor*>(cookie);
@@ -130,15 +133,30 @@ constexpr cookie_io_functions_t kCursorFunctions = {CursorRead, nullptr, CursorS
 
 }  // namespace
 
+size_t MakePackKey(const char* name, char* key) {
+    if (name == nullptr) return 0;
+    const size_t length = std::strlen(name);
+    if (length > kMaxGameNameLength) return 0;
+    constexpr std::string_view kPrefix = "DATA\\";
+    // Written behind the room for the prefix, then moved to the front when it holds one.
+    char* upper = key + kPrefix.size();
+    char scratch[kMaxGameNameLength];
+    char* out = length + kPrefix.size() <= kMaxGameNameLength ? upper : scratch;
+    for (size_t i = 0; i < length; ++i) out[i] = name[i] == '/' ? '\\' : platform::AsciiUpper(name[i]);
+    if (std::string_view(out, length).find(kPrefix) != std::string_view::npos) {
+        std::memmove(key, out, length);
+        return length;
+    }
+    if (out != upper) return 0;
+    std::memcpy(key, kPrefix.data(), kPrefix.size());
+    return length + kPrefix.size();
+}
+
 bool MakePackKey(const char* name, std::string& key) {
-    if (name == nullptr) return false;
-    size_t length = std::strlen(name);
-    if (length > kMaxGameNameLength) return false;
-    std::string upper(name, length);
-    for (char& c : upper) c = (c == '/') ? '\\' : platform::AsciiUpper(c);
-    if (upper.find("DATA\\") == std::string::npos) upper.insert(0, "DATA\\");
-    if (upper.size() > kMaxGameNameLength) return false;
-    key = std::move(upper);
+    char buffer[kMaxGameNameLength];
+    const size_t length = MakePackKey(name, buffer);
+    if (length == 0) return false;
+    key.assign(buffer, length);
     return true;
 }
 
@@ -270,10 +288,12 @@ int32_t PackArchive::InsertSorted(PackEntry* entry, int32_t index) {
 
 int32_t PackArchive::FindEntry(const char* name) const {
     if (nameIndex.empty()) return -1;
-    std::string key;
-    if (!MakePackKey(name, key)) return -1;
+    char buffer[kMaxGameNameLength];
+    const size_t length = MakePackKey(name, buffer);
+    if (length == 0) return -1;
+    const std::string_view key(buffer, length);
     auto at = std::lower_bound(nameIndex.begin(), nameIndex.end(), key,
-                               [this](int32_t i, const std::string& k) { return entries[i]->name < k; });
+                               [this](int32_t i, std::string_view k) { return std::string_view(entries[i]->name) < k; });
     if (at == nameIndex.end() || entries[*at]->name != key) return -1;
     return *at;
 }
@@ -295,19 +315,50 @@ FILE* PackArchive::OpenEntryAt(int32_t index, uint32_t* size) {
     // The buffer belongs to the cursor, which the stream's close releases after its last use.
     std::setvbuf(stream, cursor->buffer.get(), _IOFBF, kStreamBuffer);
     if (size != nullptr) *size = entry->size;
-    openStreams[stream] = entryEnd;
+    openStreams[stream] = cursor;
     return stream;
 }
 
 bool PackArchive::IsEntryStream(FILE* stream, uint64_t* entryEnd) const {
+    if (openStreams.empty()) return false;
     auto it = openStreams.find(stream);
     if (it == openStreams.end()) return false;
-    if (entryEnd != nullptr) *entryEnd = it->second;
+    if (entryEnd != nullptr) *entryEnd = it->second->entryEnd;
+    return true;
+}
+
+bool PackArchive::ReadEntryStream(FILE* stream, void* out, size_t count, size_t* got) {
+    if (openStreams.empty()) return false;
+    auto it = openStreams.find(stream);
+    if (it == openStreams.end()) return false;
+    Cursor& cursor = *it->second;
+    auto* bytes = static_cast<char*>(out);
+    size_t done = 0;
+    // Bytes the stream has buffered ahead of its position come from its buffer; from where the
+    // cursor stands on, the stream has nothing buffered and the bytes come from the pack.
+    off_t logical = ::ftello(stream);
+    if (logical >= 0 && static_cast<uint64_t>(logical) < cursor.pos) {
+        const size_t buffered = static_cast<size_t>(std::min<uint64_t>(count, cursor.pos - logical));
+        done = std::fread(bytes, 1, buffered, stream);
+        logical = ::ftello(stream);
+    }
+    if (logical < 0 || static_cast<uint64_t>(logical) != cursor.pos) {
+        // Not in step with the stream (it read on by itself): the rest through the stream.
+        done += std::fread(bytes + done, 1, count - done, stream);
+    } else {
+        while (done < count) {
+            const ssize_t n = cursor.file->ReadAt(bytes + done, count - done, cursor.pos);
+            if (n <= 0) break;
+            cursor.pos += static_cast<uint64_t>(n);
+            done += static_cast<size_t>(n);
+        }
+    }
+    *got = done;
     return true;
 }
 
 void PackArchive::ForgetStream(FILE* stream) {
-    openStreams.erase(stream);
+    if (!openStreams.empty()) openStreams.erase(stream);
 }
 
 std::string PackArchive::ExtractToTemp(const char* name, uint32_t uniqueName) {

@@ -16,6 +16,9 @@ inline constexpr size_t kMaxGameNameLength = 259;
 // upper-cased, and "DATA\" goes in front unless the name holds it already. False (and no key)
 // for a null name or a key longer than kMaxGameNameLength.
 bool MakePackKey(const char* name, std::string& key);
+// The same key written into a buffer of kMaxGameNameLength bytes (no terminator); its length,
+// or 0 when the name has no key.
+size_t MakePackKey(const char* name, char* key);
 
 struct PackEntry {
     std::string name;     // upper-cased
@@ -67,10 +70,16 @@ class PackArchive {
     // Streams from OpenEntryAt remember where their entry ends, for BytesLeft.
     bool IsEntryStream(FILE* stream, uint64_t* entryEnd) const;
     void ForgetStream(FILE* stream);
+    // Reads up to `count` bytes of an entry stream as fread would, but straight from the pack
+    // file into `out` rather than through the stream's buffer; *got is the count read. False
+    // (nothing read) when the stream is not one of this archive's.
+    bool ReadEntryStream(FILE* stream, void* out, size_t count, size_t* got);
 
     // The pack file as read by the entry streams: one read-only descriptor shared by every
     // stream (each with its own position) and kept until the last of them is closed.
     struct SharedFile;
+    // One entry stream's position, entry end and buffer.
+    struct Cursor;
 
   private:
     void ReadRecords(uint64_t fileSize);
@@ -84,5 +93,5 @@ class PackArchive {
     uint32_t dataSize = 0;
     int32_t extractedCount = 0;
     std::shared_ptr<SharedFile> sharedFile;
-    std::unordered_map<FILE*, uint64_t> openStreams;
+    std::unordered_map<FILE*, Cursor*> openStreams;
 };

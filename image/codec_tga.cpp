@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "image/image_stream.h"
 #include "image/stream_bytes.h"
 #include "platform/little_endian.h"
@@ -35,6 +39,30 @@ RgbQuad Color16(uint16_t word) {
 bool WriteAll(ImageStream* stream, const void* data, size_t bytes) {
     return bytes == 0 || stream->Write(data, bytes, 1) == 1;
 }
+
+#if defined(__x86_64__)
+// Blue-green-red-alpha pixels split into blue-green-red colour and alpha, four at a time;
+// returns how many it split. Each store of twelve colour bytes writes sixteen, the last four in
+// the room of the following pixels, so it stops eight pixels short of the end.
+__attribute__((target("ssse3"))) size_t SplitColourAndAlphaSsse3(const uint8_t* source, size_t count,
+                                                                  uint8_t* colour, uint8_t* alpha) {
+    const __m128i toColour = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i toAlpha = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + 3 * i), _mm_shuffle_epi8(pixels, toColour));
+        const int32_t four = _mm_cvtsi128_si32(_mm_shuffle_epi8(pixels, toAlpha));
+        std::memcpy(alpha + i, &four, 4);
+    }
+    return i;
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
 
 }  // namespace
 
@@ -72,13 +100,30 @@ void ImageTga::StoreRun32(const uint8_t* source, size_t step, size_t count, int3
     uint8_t* a = alphaMap != nullptr ? alphaMap + static_cast<size_t>(row) * static_cast<size_t>(header.width) +
                                            static_cast<size_t>(column)
                                      : nullptr;
-    for (size_t i = 0; i < count; ++i) {
-        out[3 * i] = source[step * i];
-        out[3 * i + 1] = source[step * i + 1];
-        out[3 * i + 2] = source[step * i + 2];
+    size_t i = 0;
+    if (step == 4 && a != nullptr) {
+#if defined(__x86_64__)
+        if (HasSsse3()) i = SplitColourAndAlphaSsse3(source, count, out, a);
+#endif
+        // Colour and alpha in one pass, four pixels (16 bytes in, 12 + 4 out) at a time.
+        for (; i + 4 <= count; i += 4) {
+            const uint32_t p0 = LoadU32Le(source + 4 * i);
+            const uint32_t p1 = LoadU32Le(source + 4 * i + 4);
+            const uint32_t p2 = LoadU32Le(source + 4 * i + 8);
+            const uint32_t p3 = LoadU32Le(source + 4 * i + 12);
+            StoreU32Le(out + 3 * i, (p0 & 0x00FFFFFFu) | (p1 << 24));
+            StoreU32Le(out + 3 * i + 4, ((p1 >> 8) & 0x0000FFFFu) | (p2 << 16));
+            StoreU32Le(out + 3 * i + 8, ((p2 >> 16) & 0x000000FFu) | (p3 << 8));
+            StoreU32Le(a + i, (p0 >> 24) | ((p1 >> 16) & 0x0000FF00u) | ((p2 >> 8) & 0x00FF0000u) | (p3 & 0xFF000000u));
+        }
+    }
+    for (size_t k = i; k < count; ++k) {
+        out[3 * k] = source[step * k];
+        out[3 * k + 1] = source[step * k + 1];
+        out[3 * k + 2] = source[step * k + 2];
     }
     if (a == nullptr) return;
-    for (size_t i = 0; i < count; ++i) a[i] = source[step * i + 3];
+    for (size_t k = i; k < count; ++k) a[k] = source[step * k + 3];
 }
 
 void ImageTga::ReadRawPixels(int32_t column, const Header& tga, FileReader& reader,

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/colour.h"
 #include "image/image.h"
 
@@ -268,6 +272,96 @@ void FillUnscaled32(const Target& target, const ArgbPicture& picture, const Fill
 }
 
 }  // namespace
+
+namespace {
+
+#if defined(__x86_64__)
+// Four texels at a time from 24- or 32-bit pixels: colour bytes spread into words, alpha into
+// their top bytes unless the colour is the key. Returns how many texels it filled; the rest are
+// left to the caller. The loads stay eight pixels short of the row's end.
+template <size_t kBytes>
+__attribute__((target("ssse3"))) int32_t FillRowSsse3(const uint8_t* in, const uint8_t* a, uint32_t* out,
+                                                      int32_t count, bool keyTest, uint32_t key) {
+    const __m128i spread = kBytes == 3 ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
+                                       : _mm_setr_epi8(0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14, -1);
+    const __m128i toTop = _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + static_cast<size_t>(x) * kBytes));
+        const __m128i colour = _mm_shuffle_epi8(pixels, spread);
+        __m128i alpha = opaque;
+        if (a != nullptr) {
+            int32_t four = 0;
+            std::memcpy(&four, a + x, 4);
+            alpha = _mm_shuffle_epi8(_mm_cvtsi32_si128(four), toTop);
+        }
+        if (keyTest) alpha = _mm_andnot_si128(_mm_cmpeq_epi32(colour, keys), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(colour, alpha));
+    }
+    return x;
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+// The unscaled fill of a 32-bit level from 24- or 32-bit image rows, bottom row last.
+template <size_t kBytes>
+void FillUnscaled32FromRows(const Target& target, const Image& image, const uint8_t* alphaMap,
+                            const FillRules& rules) {
+    const int32_t width = image.GetWidth();
+    const int32_t height = image.GetHeight();
+    const int32_t inside = std::min(target.width, width);
+    // The last pixel of a 24-bit image row may end the block: it is read byte by byte.
+    const int32_t loaded = kBytes == 4 || inside < width ? inside : inside - 1;
+    const uint32_t key = rules.colorKeyPixel;
+    const bool keyTest = rules.keyTest;
+    for (int32_t y = 0; y < target.height; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(target.bits + static_cast<ptrdiff_t>(y) * target.pitch);
+        int32_t x = 0;
+        if (y < height) {
+            const auto row = static_cast<size_t>(height - 1 - y);
+            const uint8_t* in = image.GetBits() + row * image.GetRowBytes();
+            const uint8_t* a = alphaMap != nullptr ? alphaMap + row * static_cast<size_t>(width) : nullptr;
+            const auto store = [&](int32_t i, uint32_t colour, uint32_t alpha) {
+                out[i] = keyTest && colour == key ? colour : (alpha << 24) | colour;
+            };
+#if defined(__x86_64__)
+            if (HasSsse3()) x = FillRowSsse3<kBytes>(in, a, out, inside, keyTest, key);
+#endif
+            for (; x < loaded; ++x) store(x, LoadBgr(in + static_cast<size_t>(x) * kBytes), a != nullptr ? a[x] : 255u);
+            for (; x < inside; ++x) {
+                const uint8_t* p = in + static_cast<size_t>(x) * kBytes;
+                store(x, Argb(0, p[2], p[1], p[0]), a != nullptr ? a[x] : 255u);
+            }
+        }
+        std::fill(out + x, out + target.width, rules.outsideFill);
+    }
+}
+
+}  // namespace
+
+void FillFromImage(const Target& target, const Image& image, const FillRules& rules) {
+    const uint16_t bpp = image.GetBpp();
+    const bool unscaled = !rules.scaledX && !rules.scaledY && rules.stepX == 1.0f && rules.stepY == 1.0f;
+    if (unscaled && target.bitsPerPixel == 32 && target.pitch % 4 == 0 &&
+        reinterpret_cast<uintptr_t>(target.bits) % 4 == 0 && image.IsValid() && image.GetWidth() > 0 &&
+        image.GetHeight() > 0 && image.GetBits() != nullptr && !image.HasPalette() && (bpp == 24 || bpp == 32)) {
+        const bool alphaSource = image.HasPaletteAlpha() || image.HasAlpha();
+        const uint8_t* alphaMap = alphaSource ? image.GetAlphaMap() : nullptr;
+        if (bpp == 24) {
+            FillUnscaled32FromRows<3>(target, image, alphaMap, rules);
+        } else {
+            FillUnscaled32FromRows<4>(target, image, alphaMap, rules);
+        }
+        return;
+    }
+    Fill(target, FromImage(image), rules);
+}
 
 void Fill(const Target& target, const ArgbPicture& picture, const FillRules& rules) {
     const int32_t imgW = picture.width;

@@ -81,6 +81,9 @@ struct FillRules {
     uint32_t colorKeyPixel = 0;
 };
 void Fill(const Target& target, const ArgbPicture& picture, const FillRules& rules);
+// Fill(target, FromImage(image), rules), straight from the image's rows and alpha map where the
+// fill is unscaled into a 32-bit level and the image holds 24- or 32-bit colours.
+void FillFromImage(const Target& target, const Image& image, const FillRules& rules);
 // Rules that stretch a source of sourceWidth x sourceHeight over the target along each scaled
 // axis (step source / target) and copy it one to one along the others; the rest as default.
 FillRules ScaledRules(bool scaledX, bool scaledY, int32_t sourceWidth, int32_t sourceHeight,

@@ -269,17 +269,34 @@ void Texture::CaptureLevel0(const gfx::LockedRect& locked, uint32_t width, uint3
 
 int32_t Texture::WritePicture(uint32_t level, uint32_t width, uint32_t height,
                               const texel::ArgbPicture& picture) {
+    return WriteLevel(level, width, height, picture.width, picture.height,
+                      [&](const texel::Target& target, const texel::FillRules& rules) {
+                          texel::Fill(target, picture, rules);
+                      });
+}
+
+int32_t Texture::WriteImage(uint32_t level, uint32_t width, uint32_t height, const Image& image) {
+    const int32_t pictureWidth = image.IsValid() ? std::max(image.GetWidth(), 0) : 0;
+    const int32_t pictureHeight = image.IsValid() ? std::max(image.GetHeight(), 0) : 0;
+    return WriteLevel(level, width, height, pictureWidth, pictureHeight,
+                      [&](const texel::Target& target, const texel::FillRules& rules) {
+                          texel::FillFromImage(target, image, rules);
+                      });
+}
+
+int32_t Texture::WriteLevel(uint32_t level, uint32_t width, uint32_t height, int32_t pictureWidth,
+                            int32_t pictureHeight,
+                            const std::function<void(const texel::Target&, const texel::FillRules&)>& fill) {
     gfx::LockedRect locked;
     const int32_t result = deviceTexture->LockRect(level, &locked, nullptr, 0);
     if (result < 0) return result;
     const texel::Target target{static_cast<uint8_t*>(locked.bits), locked.pitch, static_cast<int32_t>(width),
                                static_cast<int32_t>(height), bitsPerPixel, surfaceDesc.format};
-    texel::FillRules rules =
-        texel::ScaledRules(scaledX != 0, scaledY != 0, picture.width, picture.height, target);
+    texel::FillRules rules = texel::ScaledRules(scaledX != 0, scaledY != 0, pictureWidth, pictureHeight, target);
     rules.outsideFill = outsideFill;
     rules.keyTest = true;
     rules.colorKeyPixel = colorKeyPixel;
-    texel::Fill(target, picture, rules);
+    fill(target, rules);
     if (level == 0) CaptureLevel0(locked, width, height);
     deviceTexture->UnlockRect(level);
     return result;
@@ -345,7 +362,7 @@ int32_t Texture::CreateDeviceTexture() {
         result = CreateForImage(*image, 1);
         if (result >= 0) {
             const int32_t written =
-                WritePicture(0, surfaceDesc.width, surfaceDesc.height, texel::FromImage(*image));
+                WriteImage(0, surfaceDesc.width, surfaceDesc.height, *image);
             if (written < 0) result = written;
             StoreLevel0Desc();
         }

@@ -10,6 +10,7 @@
 // that copy instead of locking the device texture.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class Surface;
 }  // namespace gfx
 namespace texel {
 struct ArgbPicture;
+struct Target;
+struct FillRules;
 }  // namespace texel
 class Image;
 
@@ -176,6 +179,12 @@ protected:
     // texture's scale flags, outside fill and colour key; level 0 is kept as the CPU copy too.
     // The lock's result.
     int32_t WritePicture(uint32_t level, uint32_t width, uint32_t height, const texel::ArgbPicture& picture);
+    // WritePicture(level, width, height, texel::FromImage(image)), without the picture where
+    // the fill can take the image's rows as they are.
+    int32_t WriteImage(uint32_t level, uint32_t width, uint32_t height, const Image& image);
+    // Locks the level, fills it with the rules for a picture of the given size, and unlocks it.
+    int32_t WriteLevel(uint32_t level, uint32_t width, uint32_t height, int32_t pictureWidth, int32_t pictureHeight,
+                       const std::function<void(const texel::Target&, const texel::FillRules&)>& fill);
     void StoreLevel0Desc();
 
     int32_t isRenderTarget = 0;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "core/application.h"
@@ -17,6 +19,7 @@
 #include "leveldata/target_object.h"
 #include "leveldata/trigger.h"
 #include "leveldata/world_services.h"
+#include "leveldata/xml_nesting.h"
 
 TextManager* g_TextManager = nullptr;
 
@@ -159,6 +162,14 @@ void WriteLevel(TiXmlNode& parent, const ScriptLevel& level) {
     WriteTriggers(*element, "EventList", level.GetEvents());
 }
 
+// True when the file at `path` nests its elements deeper than the parser may go. Read from
+// the disk as the parser reads it (a pack entry's temporary copy must stay for the parser).
+bool NestedTooDeep(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return XmlNestingDepth(bytes.data(), bytes.size(), kTextFileNestingLimit) > kTextFileNestingLimit;
+}
+
 // Saves into the per-user DATA folder, making the folders it needs.
 void SaveToUserData(TiXmlDocument& document, const std::string& name) {
     if (g_Application == nullptr) return;
@@ -224,9 +235,10 @@ void TextManager::ClearLocalization() {
 int32_t TextManager::LoadTsf(const char* bookFileName) {
     const std::string name = BookTextFileName(bookFileName);
     if (name.empty()) return 0;
+    const std::string path = g_Application != nullptr ? g_Application->ResolveFilePath(name.c_str()) : std::string();
+    // A file the parser would recurse too deep for is refused before anything is cleared.
+    if (!path.empty() && NestedTooDeep(path)) return 0;
     ClearTsf();
-    if (g_Application == nullptr) return 0;
-    const std::string path = g_Application->ResolveFilePath(name.c_str());
     if (path.empty()) return 0;
     bookTexts = std::make_unique<TiXmlDocument>(path);
     // A missing or malformed file leaves an empty document.
@@ -314,8 +326,13 @@ int32_t TextManager::ApplyTsfTexts() {
 
 int32_t TextManager::LoadLocalization() {
     if (g_Application == nullptr || !g_Application->FileExists(kLocalizationFile)) return 0;
-    ClearLocalization();
     const std::string path = g_Application->ResolveFilePath(kLocalizationFile);
+    // A file the parser would recurse too deep for is refused before anything is cleared.
+    if (!path.empty() && NestedTooDeep(path)) {
+        g_Application->DeletePackTempFiles();
+        return 0;
+    }
+    ClearLocalization();
     if (path.empty()) {
         g_Application->DeletePackTempFiles();
         return 0;

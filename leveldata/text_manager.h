@@ -5,6 +5,7 @@
 // The text manager reads them into plain records and copies the texts onto the game world by
 // name or number; its two writers produce the same formats from the loaded game data.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,10 @@ class GameTextRecord {
     std::string SecondText;
 };
 
+// The deepest element nesting of a text file the text manager parses; the XML parser recurses
+// once per level.
+constexpr size_t kTextFileNestingLimit = 1000;
+
 class TextManager {
   public:
     TextManager();
@@ -84,11 +89,14 @@ class TextManager {
 
     void ClearTsf();
     void ClearLocalization();
-    // Reads the XML text file of the book (its name with ".tsf" or ".TSF" made ".xml").
+    // Reads the XML text file of the book (its name with ".tsf" or ".TSF" made ".xml"). A file
+    // nested deeper than kTextFileNestingLimit is refused unparsed and the texts loaded before
+    // stay.
     int32_t LoadTsf(const char* bookFileName);
     // Copies the loaded book texts onto the world's inventory definitions and levels.
     int32_t ApplyTsfTexts();
-    // Reads "localization.xml" into the application's two text tables.
+    // Reads "localization.xml" into the application's two text tables; refused like a book text
+    // file when nested too deep.
     int32_t LoadLocalization();
     // The leading integer of "NumberPresentation"; `out` unchanged when there is none.
     int32_t ReadNumberPresentation(int32_t* out) const;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace platform {
@@ -148,6 +150,202 @@ std::string ResolveCaseInsensitive(const std::string& base, std::string_view rel
         path = candidate.append(part);
     }
     return path;
+}
+
+// ---- Kept folder listings -----------------------------------------------------------------
+
+namespace {
+
+// What tells one state of a folder from another: a change of its entries moves its
+// modification time (and its change time); a folder replaced by another has a new inode.
+struct FolderStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FolderStamp& other) const {
+        return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+               changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+bool StampFolder(const std::string& folder, FolderStamp& stamp) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+    return true;
+}
+
+// A listing read at `now` misses no later change of the folder as long as every later change
+// moves the folder's stamp. Any change of the folder sets its change time (which, unlike the
+// modification time, nobody can set back) to the file system's clock, which is the coarse
+// real-time clock cut to the file system's granularity. So once that clock has passed the change
+// time by more than the granularity, a later change has a later change time. Times with
+// nanoseconds have a fine granularity; whole seconds may come from one of up to two seconds (FAT).
+bool SettledSince(const timespec& changed, const timespec& now) {
+    const int64_t margin = changed.tv_nsec != 0 ? 10'000'000 : 3'000'000'000;
+    const int64_t seconds = static_cast<int64_t>(now.tv_sec) - static_cast<int64_t>(changed.tv_sec);
+    if (seconds > 10) return true;
+    if (seconds < -10) return false;
+    return seconds * 1'000'000'000 + (now.tv_nsec - changed.tv_nsec) >= margin;
+}
+
+void FoldInto(std::string_view name, std::string& folded) {
+    folded.assign(name);
+    for (char& c : folded) c = AsciiLower(c);
+}
+
+// The folder a listing key stands for: the key "" is the root.
+const char* DiskFolder(const std::string& folder) {
+    return folder.empty() ? "/" : folder.c_str();
+}
+
+}  // namespace
+
+struct FolderListings::Listing {
+    FolderStamp stamp;
+    // Read long enough after the folder's last change that a later change moves the stamp.
+    bool settled = false;
+    // ASCII lower-cased name -> the entries spelled so, in byte order.
+    std::unordered_map<std::string, std::vector<std::string>> names;
+
+    // Reads the folder; false when it cannot be listed.
+    bool Read(const std::string& folder, std::string& scratch) {
+        FolderStamp now{};
+        if (!StampFolder(DiskFolder(folder), now)) return false;
+        timespec clock{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &clock);
+        DIR* dir = ::opendir(DiskFolder(folder));
+        if (dir == nullptr) return false;
+        names.clear();
+        while (const dirent* entry = ::readdir(dir)) Add(entry->d_name, scratch);
+        ::closedir(dir);
+        stamp = now;
+        settled = SettledSince(now.changed, clock);
+        return true;
+    }
+
+    void Add(std::string_view name, std::string& scratch) {
+        FoldInto(name, scratch);
+        std::vector<std::string>& spelled = names[scratch];
+        auto at = std::lower_bound(spelled.begin(), spelled.end(), name);
+        if (at == spelled.end() || *at != name) spelled.insert(at, std::string(name));
+    }
+
+    void Remove(std::string_view name, std::string& scratch) {
+        FoldInto(name, scratch);
+        auto it = names.find(scratch);
+        if (it == names.end()) return;
+        std::vector<std::string>& spelled = it->second;
+        auto at = std::lower_bound(spelled.begin(), spelled.end(), name);
+        if (at != spelled.end() && *at == name) spelled.erase(at);
+        if (spelled.empty()) names.erase(it);
+    }
+
+    // The entry matching `name`: the name itself when present, else the first in byte order.
+    const std::string* Find(std::string_view name, std::string& scratch) const {
+        FoldInto(name, scratch);
+        auto it = names.find(scratch);
+        if (it == names.end()) return nullptr;
+        for (const std::string& spelled : it->second) {
+            if (spelled == name) return &spelled;
+        }
+        return &it->second.front();
+    }
+};
+
+FolderListings::FolderListings() = default;
+FolderListings::~FolderListings() = default;
+
+FolderListings::Listing* FolderListings::Current(const std::string& folder) {
+    auto it = folders.find(folder);
+    if (it != folders.end()) return it->second.get();
+    auto listing = std::make_unique<Listing>();
+    ++reads;
+    if (!listing->Read(folder, folded)) return nullptr;
+    return folders.emplace(folder, std::move(listing)).first->second.get();
+}
+
+bool FolderListings::ReadAgainIfChanged(const std::string& folder, Listing& listing) {
+    FolderStamp now{};
+    if (!StampFolder(DiskFolder(folder), now)) {
+        folders.erase(folder);
+        return false;
+    }
+    if (listing.settled && now == listing.stamp) return false;
+    ++reads;
+    if (!listing.Read(folder, folded)) {
+        folders.erase(folder);
+        return false;
+    }
+    return true;
+}
+
+std::string FolderListings::Resolve(const std::string& base, std::string_view relative) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string path = base;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    bool resolving = true;
+    size_t pos = 0;
+    while (pos <= relative.size()) {
+        size_t end = relative.find_first_of("\\/", pos);
+        if (end == std::string_view::npos) end = relative.size();
+        std::string_view part = relative.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".") continue;
+        const std::string* match = nullptr;
+        bool exact = false;
+        if (resolving) {
+            if (Listing* listing = Current(path)) {
+                match = listing->Find(part, folded);
+                if (match == nullptr && ReadAgainIfChanged(path, *listing)) match = listing->Find(part, folded);
+            } else {
+                // A folder that cannot be listed still resolves names given exactly.
+                std::string candidate = path;
+                if (candidate.empty() || candidate.back() != '/') candidate += '/';
+                exact = Exists(candidate.append(part));
+            }
+            resolving = match != nullptr || exact;
+        }
+        if (path.empty() || path.back() != '/') path += '/';
+        if (match != nullptr) {
+            path += *match;
+        } else {
+            path += part;
+        }
+    }
+    return path;
+}
+
+void FolderListings::NoteCreated(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = folders.find(path.substr(0, slash));
+    if (it != folders.end()) it->second->Add(std::string_view(path).substr(slash + 1), folded);
+}
+
+void FolderListings::NoteRemoved(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = folders.find(path.substr(0, slash));
+    if (it != folders.end()) it->second->Remove(std::string_view(path).substr(slash + 1), folded);
+}
+
+void FolderListings::Clear() {
+    std::lock_guard<std::mutex> lock(mutex);
+    folders.clear();
+}
+
+uint64_t FolderListings::FolderReads() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return reads;
 }
 
 bool IsAbsolutePath(std::string_view path) {

@@ -3,8 +3,12 @@
 // temporary files, and the resolution of game-style names (backslashes, any letter case)
 // to paths that exist on a case-sensitive file system.
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace platform {
 
@@ -30,6 +34,40 @@ std::string CreateUniqueFile(const std::string& folder, const char* prefix);
 // otherwise the first match in byte order. From the first component that matches nothing, the
 // rest is appended as given.
 std::string ResolveCaseInsensitive(const std::string& base, std::string_view relative);
+
+// ResolveCaseInsensitive over listings of the folders, each read once and kept. A name missing
+// from a kept listing reads the folder again when its modification stamp has changed since, or
+// when the listing was read so soon after the last change that a later one could carry the same
+// stamp. The owner tells the listings about the files it creates, renames and removes itself.
+// Safe to use from several threads.
+class FolderListings {
+  public:
+    FolderListings();
+    ~FolderListings();
+    FolderListings(const FolderListings&) = delete;
+    FolderListings& operator=(const FolderListings&) = delete;
+
+    // The same path as ResolveCaseInsensitive(base, relative).
+    std::string Resolve(const std::string& base, std::string_view relative);
+    // A file now exists at `path` (created, or renamed onto it); `path` as Resolve gave it.
+    void NoteCreated(const std::string& path);
+    // The file at `path` is gone (deleted, or renamed away).
+    void NoteRemoved(const std::string& path);
+    // Forgets every listing.
+    void Clear();
+    // Folders read from disk so far.
+    uint64_t FolderReads() const;
+
+  private:
+    struct Listing;
+    Listing* Current(const std::string& folder);
+    bool ReadAgainIfChanged(const std::string& folder, Listing& listing);
+
+    mutable std::mutex mutex;
+    std::unordered_map<std::string, std::unique_ptr<Listing>> folders;
+    std::string folded;  // scratch key, kept for its capacity
+    uint64_t reads = 0;
+};
 
 // True for an absolute path of this platform.
 bool IsAbsolutePath(std::string_view path);

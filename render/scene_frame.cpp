@@ -72,9 +72,12 @@ int32_t SceneFrame::AddChild(SceneFrame* node) {
     for (const SceneFrame* above = this; above != nullptr; above = above->parent) {
         if (above == node) return -1;
     }
-    if (g_Application->GetSceneLoader().FindNodeById(node->id) != nullptr) return -1;
+    SceneLoader& loader = g_Application->GetSceneLoader();
+    if (loader.FindNodeById(node->id) != nullptr) return -1;
     node->parent = this;
-    return children.Add(std::unique_ptr<SceneFrame>(node));
+    const int32_t index = children.Add(std::unique_ptr<SceneFrame>(node));
+    loader.NoteChildAdded(this, node);
+    return index;
 }
 
 SceneFrame* SceneFrame::FindByName(const char* text) {

@@ -92,11 +92,34 @@ void SceneLoader::Clear() {
     folder.clear();
     hasFolder = false;
     roots.Clear();
+    loadedIds.clear();
 }
 
 int32_t SceneLoader::AddScene(std::unique_ptr<SceneFrame> root) {
-    if (root) root->ComputeBounds();
+    if (root) {
+        root->ComputeBounds();
+        IndexIds(root.get());
+    }
     return roots.Add(std::move(root));
+}
+
+void SceneLoader::IndexIds(const SceneFrame* node) {
+    std::vector<const SceneFrame*> pending{node};
+    while (!pending.empty()) {
+        const SceneFrame* next = pending.back();
+        pending.pop_back();
+        loadedIds.insert(next->GetId());
+        for (int32_t i = 0; i < next->GetChildCount(); ++i) pending.push_back(next->GetChild(i));
+    }
+}
+
+SceneFrame* SceneLoader::FindNodeById(int32_t id) const {
+    if (id < 0 || !loadedIds.contains(id)) return nullptr;
+    return roots.FindById(id);
+}
+
+void SceneLoader::NoteChildAdded(const SceneFrame* parent, const SceneFrame* child) {
+    if (parent != nullptr && child != nullptr && loadedIds.contains(parent->GetId())) IndexIds(child);
 }
 
 void SceneLoader::SetFolderFromPath(const char* path) {

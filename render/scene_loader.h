@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/file_reader.h"
@@ -112,7 +113,11 @@ public:
     int32_t GetCount() const { return roots.GetCount(); }
     // Handle of the scene loaded under exactly this path (the latest of equal ones), -1 when none.
     int32_t FindSceneByName(const char* path) const { return roots.FindIndexByName(path); }
-    SceneFrame* FindNodeById(int32_t id) const { return roots.FindById(id); }
+    // Through the index of the loaded scenes' ids: the scenes are walked only for an id in it.
+    SceneFrame* FindNodeById(int32_t id) const;
+    // Tells the index that `child` was attached to `parent`: a subtree joining a loaded scene
+    // joins the index.
+    void NoteChildAdded(const SceneFrame* parent, const SceneFrame* child);
     SceneFrame* FindNodeByName(const char* name) const { return roots.FindByName(name); }
     SceneFrame* FindNodeByNamePart(const char* text) const { return roots.FindByNamePart(text); }
     // Folder of the last file loaded, with its final backslash; null when its path had none.
@@ -145,9 +150,15 @@ private:
     int32_t ReadPlainNode(uint32_t type, SceneFileStream& file, SceneFrame* parent, int32_t base);
     int32_t ReadMeshList(uint32_t type, SceneFileStream& file, Mesh* mesh);
 
+    // Adds the ids of the node and its subtree to the index.
+    void IndexIds(const SceneFrame* node);
+
     std::string folder;
     bool hasFolder = false;
     FrameList roots;
+    // The id of every node of the loaded scenes (also of nodes deleted since: ids are never
+    // given twice, so such an id matches no other node).
+    std::unordered_set<int32_t> loadedIds;
     int32_t depth = 0;
     // While a scene loads: its root and its nodes by name, in creation order.
     SceneFrame* loadingRoot = nullptr;

@@ -4,6 +4,7 @@
 // file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "scene/level.h"
 #include "scene/level_minigame.h"
 #include "scene/level_screen.h"
+#include "scene/level_services.h"
 #include "scene/progress_copy_name.h"
 
 namespace {
@@ -62,6 +64,18 @@ bool ReadList(FileReader& reader, std::vector<std::unique_ptr<T>>& list, Load lo
         list.push_back(std::move(entry));
         return true;
     });
+}
+
+// Reads a mini-game record that no mini-game of the level takes, with a mini-game made for its
+// title by the level's mini-game factory, and drops it. False when the title cannot be read or
+// no mini-game can be made for it.
+bool SkipMinigameRecord(const uint8_t* data, size_t size, FileReader& reader) {
+    const size_t offset = size - static_cast<size_t>(reader.Remaining());
+    FileReader peek(data + offset, static_cast<size_t>(reader.Remaining()));
+    std::string title;
+    if (!peek.ReadCountedString(title) || g_LevelServices == nullptr) return false;
+    const std::unique_ptr<LevelMinigame> throwaway = g_LevelServices->CreateMinigame(title.c_str());
+    return throwaway != nullptr && throwaway->Load(reader) == kStatusOk;
 }
 
 }  // namespace
@@ -109,21 +123,19 @@ int32_t Level::LoadFrom(const uint8_t* data, size_t size, bool fromCopy) {
     LinkObjectHierarchy();
     CreateMinigames();
 
-    // The records belong to the mini-games by position. A record whose title is not the
-    // mini-game's, or more records than mini-games, cannot be read by the right reader: the
-    // mini-game records stop there and the second pass is not read.
+    // The records belong to the mini-games by position: the i-th record is read by the i-th
+    // mini-game, whatever title it carries. A record carries no length, so one past the level's
+    // mini-games is read by a throwaway mini-game of its own title (it reads its own fields) and
+    // dropped; the records after it and the second pass stay in reach. Only a surplus record no
+    // mini-game can be made for ends the records.
     int32_t records = 0;
     ok = ok && reader.ReadI32(records);
     for (int32_t i = 0; ok && i < records; ++i) {
-        if (static_cast<size_t>(i) >= Minigames.size()) {
-            ok = false;
-            break;
+        if (static_cast<size_t>(i) < Minigames.size()) {
+            ok = Minigames[static_cast<size_t>(i)]->Load(reader) == kStatusOk;
+            continue;
         }
-        const size_t offset = size - static_cast<size_t>(reader.Remaining());
-        FileReader peek(data + offset, static_cast<size_t>(reader.Remaining()));
-        std::string title;
-        LevelMinigame& minigame = *Minigames[static_cast<size_t>(i)];
-        ok = peek.ReadCountedString(title) && title == minigame.title && minigame.Load(reader) == kStatusOk;
+        ok = SkipMinigameRecord(data, size, reader);
     }
 
     int32_t passes = 0;

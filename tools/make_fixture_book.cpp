@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder(argv[1]);
     const bool ok = argc == 3 ? bookgen::WriteDataFolder(folder) : bookgen::WritePack(folder);
     if (!ok) {
-        std::fprintf(stderr, "%s: could not write the book (is ImageMagick's /usr/bin/convert installed?)\n", argv[0]);
+        std::fprintf(stderr, "%s: could not write the book (are the DejaVu fonts, fonts-dejavu-core, installed?)\n", argv[0]);
         return 1;
     }
     return 0;

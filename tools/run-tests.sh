@@ -37,12 +37,17 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== fuzz targets (${FUZZ_SECONDS}s each, $JOBS at a time)"
 fuzz_dir=$(mktemp -d)
 trap 'rm -rf "$fuzz_dir"' EXIT
+# Each target writes what it finds to a fresh corpus; its seeds (tests/fuzz/corpus/<target>/,
+# when there are any) come in as a second corpus, only read.
 fuzz_one() {
-  local target=$1 name
+  local target=$1 name seeds=() options=()
   name=$(basename "$target")
   mkdir -p "$fuzz_dir/$name"
+  if [ -d "$PWD/tests/fuzz/corpus/$name" ]; then seeds=("$PWD/tests/fuzz/corpus/$name"); fi
+  # The text files take documents up to 1 MB, nested deep enough to overflow a recursive parser.
+  if [ "$name" = fuzz_text_xml ]; then options=(-max_len=1048576); fi
   if (cd "$fuzz_dir/$name" && "$OLDPWD/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
-        -print_final_stats=0 . >"$fuzz_dir/$name.log" 2>&1); then
+        -print_final_stats=0 ${options[@]+"${options[@]}"} . ${seeds[@]+"${seeds[@]}"} >"$fuzz_dir/$name.log" 2>&1); then
     echo "-- $name"
   else
     echo "-- $name FOUND A FAULT"; touch "$fuzz_dir/$name.failed"

@@ -1,9 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <string>
 
 #include "core/application.h"
+#include "core/atomic_file.h"
 #include "core/file_reader.h"
 #include "core/folders.h"
 #include "fixtures/game_folders.h"
@@ -116,6 +122,79 @@ TEST_F(FileLayerTest, SettingsWrittenWithWbLandInThePerUserDataFolder) {
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(ReadStream(in), "packed");
     app.CloseFile(in);
+}
+
+// Folders last modified an hour ago, and the file system's clock moved on from their change
+// times: their kept listings are trusted until they change.
+void AgeFolders(std::initializer_list<fs::path> folders) {
+    timespec old{};
+    ::clock_gettime(CLOCK_REALTIME, &old);
+    old.tv_sec -= 3600;
+    const timespec times[2] = {old, old};
+    for (const fs::path& folder : folders) {
+        fs::create_directories(folder);
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    }
+    // The file system's clock moves on from the folders' change times.
+    for (const fs::path& folder : folders) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        for (;;) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if ((now.tv_sec - st.st_ctim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - st.st_ctim.tv_nsec) > 50'000'000) break;
+            ::usleep(5000);
+        }
+    }
+}
+
+// Names resolve from kept folder listings: what the game writes joins them at once, and what
+// appears from outside is found on the next look-up that misses it. The files are written
+// through the file layer and through AtomicFile, which tells the process's application.
+void ExpectWrittenAndAddedFilesFound(Application& app, const GameFolders& folders) {
+    folders.WriteExe("DATA/Old.txt", "old");
+    AgeFolders({folders.UserDataFolder(), folders.ExeFolder() / "DATA"});
+    for (const char* name : {"Notes.txt", "Saved_Book1.tsf", "Later.TXT"}) EXPECT_FALSE(app.FileExists(name)) << name;
+    const uint64_t reads = app.Listings().FolderReads();
+
+    FILE* out = app.OpenFile("Notes.txt", "wb", 0);
+    ASSERT_NE(out, nullptr);
+    std::fputs("notes", out);
+    app.CloseFile(out);
+    {
+        AtomicFile saved(app.PerUserDataPath("Saved_Book1.tsf"));
+        ASSERT_TRUE(saved.IsOpen());
+        std::fputs("progress", saved.Stream());
+        ASSERT_TRUE(saved.Commit());
+    }
+    // The one look-up that missed after the folder changed read it again.
+    EXPECT_LE(app.Listings().FolderReads(), reads + 1);
+    const uint64_t readsAfterWriting = app.Listings().FolderReads();
+    struct Case {
+        const char* name;
+        const char* expected;
+        const char* file;
+    };
+    for (const Case& c : {Case{"NOTES.TXT", "notes", "Notes.txt"}, Case{"notes.TXT", "notes", "Notes.txt"},
+                          Case{"SAVED_BOOK1.TSF", "progress", "Saved_Book1.tsf"}}) {
+        EXPECT_TRUE(app.FileExists(c.name)) << c.name;
+        EXPECT_EQ(ReadVia(app, c.name, "rb", 0), c.expected) << c.name;
+        EXPECT_EQ(app.PerUserDataPath(c.name), (folders.UserDataFolder() / c.file).string()) << c.name;
+    }
+    // Found in the kept listing: the folder was not read again.
+    EXPECT_EQ(app.Listings().FolderReads(), readsAfterWriting);
+
+    folders.WriteExe("DATA/Later.TXT", "later");
+    EXPECT_TRUE(app.FileExists("later.txt"));
+    EXPECT_EQ(ReadVia(app, "LATER.txt", "rb", 0), "later");
+    EXPECT_EQ(ReadVia(app, "OLD.TXT", "rb", 0), "old");
+}
+
+TEST(FileLayerListings, FilesWrittenByTheGameOrAddedFromOutsideAreFoundInAnyCase) {
+    ASSERT_NE(g_Application, nullptr);
+    GameFolders folders;
+    g_Application->Listings().Clear();
+    ExpectWrittenAndAddedFilesFound(*g_Application, folders);
 }
 
 TEST_F(FileLayerTest, AppendAlsoWritesToThePerUserFolderAndMissingSubfoldersFail) {

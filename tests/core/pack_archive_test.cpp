@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/file_reader.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/pack_builder.h"
 
@@ -237,6 +238,93 @@ TEST_F(PackArchiveTest, EntryStreamSeeksAndTellsInPackOffsets) {
     EXPECT_NE(std::fseek(stream, -1, SEEK_SET), 0);
     pack.ForgetStream(stream);
     std::fclose(stream);
+}
+
+// Large reads through the file layer take an entry's bytes straight from the pack, past the
+// stream's buffer. Mixed with the stream's own reads, seeks and pushed-back bytes, they read what
+// a plain stream on the pack file reads, and the stream's position stays in step.
+TEST_F(PackArchiveTest, ReadsPastTheStreamBufferStayInStepWithTheStream) {
+    // Every byte tells its position in the pack.
+    const auto bytesAt = [](uint32_t start, size_t count) {
+        std::string bytes(count, '\0');
+        for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((start + i) * 7 + (start + i) / 251);
+        return bytes;
+    };
+    PackBuilder builder;
+    builder.Add("DATA\\A", std::string(40000, 'a'));
+    builder.Add("DATA\\B", std::string(70000, 'b'));
+    builder.Add("DATA\\C", std::string(30000, 'c'));
+    for (size_t i = 0; i < builder.Records().size(); ++i) {
+        PackBuilder::Record& record = builder.Records()[i];
+        record.bytes = bytesAt(builder.DataOffset(i), record.bytes.size());
+    }
+    const fs::path packPath = builder.Write(folders.ExeFolder() / "data.grp");
+    ASSERT_NE(g_Application, nullptr);
+    Application& app = *g_Application;
+    ASSERT_EQ(app.OpenPack("data.grp"), kStatusOk);
+
+    enum class Op { Getc, StreamRead, LayerRead, ReaderRead, SeekCur, SeekSet, Ungetc };
+    struct Step {
+        Op op;
+        long value;
+    };
+    const std::vector<Step> steps = {
+        {Op::LayerRead, 20000}, {Op::Getc, 0},          {Op::StreamRead, 3},      {Op::LayerRead, 5000},
+        {Op::StreamRead, 100},  {Op::Ungetc, 0},        {Op::LayerRead, 4096},    {Op::SeekCur, -9000},
+        {Op::ReaderRead, 12000}, {Op::SeekSet, 8 + 100}, {Op::StreamRead, 1},      {Op::ReaderRead, 2},
+        {Op::ReaderRead, 65000}, {Op::LayerRead, 40000}, {Op::SeekCur, 50},        {Op::Getc, 0},
+        {Op::LayerRead, 200000}, {Op::Getc, 0},
+    };
+    FILE* entry = app.OpenFile("b", "rb", 0);
+    ASSERT_NE(entry, nullptr);
+    FILE* plain = std::fopen(packPath.c_str(), "rb");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(std::fseek(plain, static_cast<long>(builder.DataOffset(1)), SEEK_SET), 0);
+    int last = EOF;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        std::string got;
+        std::string expected;
+        switch (step.op) {
+            case Op::Getc:
+                got = std::to_string(last = std::fgetc(entry));
+                expected = std::to_string(std::fgetc(plain));
+                break;
+            case Op::Ungetc:
+                got = std::to_string(std::ungetc(last, entry));
+                expected = std::to_string(std::ungetc(last, plain));
+                break;
+            case Op::StreamRead:
+                got = ReadAll(entry, static_cast<size_t>(step.value));
+                expected = ReadAll(plain, static_cast<size_t>(step.value));
+                break;
+            case Op::LayerRead:
+                got.resize(static_cast<size_t>(step.value));
+                got.resize(app.ReadStream(entry, got.data(), got.size()));
+                expected = ReadAll(plain, static_cast<size_t>(step.value));
+                break;
+            case Op::ReaderRead: {
+                FileReader reader(entry, static_cast<uint64_t>(step.value));
+                got.resize(static_cast<size_t>(step.value));
+                if (!reader.ReadBytes(got.data(), got.size())) got = "<failed>";
+                expected = ReadAll(plain, static_cast<size_t>(step.value));
+                break;
+            }
+            case Op::SeekCur:
+                got = std::to_string(std::fseek(entry, step.value, SEEK_CUR));
+                expected = std::to_string(std::fseek(plain, step.value, SEEK_CUR));
+                break;
+            case Op::SeekSet:
+                got = std::to_string(std::fseek(entry, step.value, SEEK_SET));
+                expected = std::to_string(std::fseek(plain, step.value, SEEK_SET));
+                break;
+        }
+        ASSERT_EQ(got, expected) << "step " << i;
+        ASSERT_EQ(std::ftell(entry), std::ftell(plain)) << "step " << i;
+    }
+    std::fclose(plain);
+    app.CloseFile(entry);
+    app.MainPack().Close();
 }
 
 TEST_F(PackArchiveTest, StreamsAreIndependentAndOutliveTheArchivesDirectory) {

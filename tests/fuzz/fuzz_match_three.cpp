@@ -1,8 +1,12 @@
 // Reads the match-three data file made from the fuzzer's bytes (with an even first byte, as the
 // file's text; else as the records, one small signed number a byte, behind an image prefix),
 // then opens the game, runs it, presses and drags on the cells and beside the grid, asks for
-// the hint and draws it on a recording device.
+// the hint and draws it on a recording device. The board's images are not there, and every draw
+// looks each missing image up on disk again (a case-insensitive scan of its folders), so the
+// draws of an input are bounded by the cells they draw: a board of 8 x 8 is drawn 4 times, one
+// of more than 300 cells not at all.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t frame = 0; frame < 12; ++frame) game.Update(0.05f, nullptr, nullptr);
         const Vector3 origin = MatchThreeMinigame::BoardOrigin();
         const int32_t cells = game.columns * game.rows;
+        constexpr int32_t kCellDraws = 300;
+        const int32_t draws = kCellDraws / std::max(cells, 1);
+        const int32_t drawEvery = draws > 0 ? std::max(1, 40 / draws) : 0;
         for (int32_t step = 0; step < 40; ++step) {
             // Presses walk over the cells (and one past them), with drags to each side.
             const int32_t cell = cells > 0 ? (step * 7) % (cells + 1) : step;
@@ -70,13 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             game.OnMouseUp(x, y, 0);
             if (step % 9 == 0) game.UseHint();
             for (int32_t frame = 0; frame < 5; ++frame) game.Update(0.1f, nullptr, nullptr);
-            game.Draw(1.0f, drawing.device.get());
+            if (drawEvery > 0 && step % drawEvery == 0) game.Draw(1.0f, drawing.device.get());
         }
         game.ArrangeSolution();
         const auto copy = game.Clone();
         for (int32_t frame = 0; frame < 45; ++frame) game.Update(0.05f, nullptr, nullptr);
         copy->Update(0.05f, nullptr, nullptr);
-        copy->Draw(1.0f, drawing.device.get());
+        if (drawEvery > 0) copy->Draw(1.0f, drawing.device.get());
         game.Reset();
     }
     g_Application->GetAnimationManager().DeleteAll();

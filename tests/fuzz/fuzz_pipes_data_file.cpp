@@ -1,7 +1,8 @@
 // Builds the pipes board from the fuzzer's bytes as its data file, opens it and plays it: frames,
 // moves and presses of every button over a grid of points taken from the input, a hint, a
 // drawing on a recording device and a clone. The board never holds more cells than the file has
-// pairs, and the hovered cell is always one of them or none.
+// pairs, and the hovered cell is a place of the grid or none: a grid with fewer cells than
+// places hovers places without a cell, which the game shows and presses as no cell.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,8 @@
 namespace {
 
 void CheckHover(const PipesMinigame& game) {
-    if (game.hoverCell < -1 || (game.hoverCell >= 0 && static_cast<size_t>(game.hoverCell) >= game.cells.size()))
-        __builtin_trap();
+    const int64_t places = static_cast<int64_t>(game.columns) * game.rows;
+    if (game.hoverCell < -1 || (game.hoverCell >= 0 && game.hoverCell >= places)) __builtin_trap();
 }
 
 }  // namespace
@@ -34,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PipesMinigame game("pipes", "data\\romeo_minigame\\romeo_pipe.txt");
     game.Open();
-    // Every cell comes from a pair of at least four bytes ("1;1;").
-    if (game.cells.size() > size / 4 + 1) __builtin_trap();
+    // Every cell comes from a pair, and a pair may be its first number alone with the blank after
+    // it ("1\n"): at least two bytes, the last pair one.
+    if (game.cells.size() > size / 2 + 1) __builtin_trap();
     const auto byte = [&](size_t i) { return size > i ? data[i] : uint8_t{0}; };
     const int32_t stepX = 5 + byte(0) % 60;
     const int32_t stepY = 5 + byte(1) % 60;

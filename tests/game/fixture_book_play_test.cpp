@@ -3,6 +3,8 @@
 // asks a new player for a name, typed in; Play runs the opening comics straight into the first
 // scene, where the tutorial begins. Screenshots of the steps are written and read at known
 // pixels. The tutorial, the scenes and the books beyond are played in fixture_book_*_test.cpp.
+// The main menu is also played on a 4:3 and a wide (1280 x 720) window, its words told from
+// bars by the holes of their letters.
 
 #include "fixture_book_play_env.h"
 
@@ -13,9 +15,11 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/game_options.h"
 #include "fixtures/app_fixture.h"
 #include "fixtures/disk_audio.h"
 #include "fixtures/fixture_book.h"
+#include "fixtures/picture_files.h"
 #include "fixtures/texture_files.h"
 #include "fixtures/wav_analysis.h"
 #include "flow/game_flow.h"
@@ -28,6 +32,7 @@
 #include "gui/gui_manager.h"
 #include "leveldata/screen_queries.h"
 #include "platform/gfx_device.h"
+#include "platform/gfx_display.h"
 #include "scene/game_world.h"
 #include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
@@ -40,14 +45,41 @@
 
 namespace {
 
+constexpr int32_t kScreenMinigameList = 11;
 // Where the main menu places its first item (Play), in 1024-wide menu coordinates.
 constexpr float kPlayAnchorX = 251.0f;
 constexpr float kPlayAnchorY = 270.0f;
 
-class FixtureBookPlayTest : public FixtureBookPlayEnv {};
+class FixtureBookPlayTest : public FixtureBookPlayEnv {
+  protected:
+    // Whether the box [x0, x1) x [y0, y1) of the shot shows a letter: a pixel that is not ink
+    // with ink above and below it in its column and left and right of it in its row, each
+    // within `reach` pixels (the hole of an "o", "e" or "O"). Text drawn as bars has none.
+    template <typename Ink>
+    bool ShowsLetter(const std::vector<uint32_t>& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t reach,
+                     Ink ink) const {
+        const auto inkAt = [&](int32_t x, int32_t y) {
+            return x >= 0 && y >= 0 && ink(At(shot, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+        };
+        const auto reaches = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) {
+            for (int32_t step = 1; step <= reach; ++step) {
+                if (inkAt(x + dx * step, y + dy * step)) return true;
+            }
+            return false;
+        };
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                if (!inkAt(x, y) && reaches(x, y, 0, -1) && reaches(x, y, 0, 1) && reaches(x, y, -1, 0) &&
+                    reaches(x, y, 1, 0))
+                    return true;
+            }
+        }
+        return false;
+    }
+    static bool Light(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 0xB0 && ((rgb >> 8) & 0xFF) > 0xB0; }
+};
 
 TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
-    if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
     ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
     g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
     Application& application = MakeApp();
@@ -84,12 +116,12 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_FALSE(menu.empty());
     for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{width - 8, 8u}, std::pair{8u, height - 8}})
         EXPECT_TRUE(Near(At(menu, x, y), bookgen::kMenuColour)) << x << "," << y << " " << std::hex << At(menu, x, y);
-    // The background shows the items where the menu takes their clicks: Play, in 1024-wide
-    // coordinates.
-    const auto playMiddleX = static_cast<uint32_t>((kPlayAnchorX + bookgen::kMenuItemWidth / 2.0f) * width / 1024.0f);
-    const auto playMiddleY = static_cast<uint32_t>((kPlayAnchorY + bookgen::kMenuItemHeight / 2.0f) * width / 1024.0f);
-    EXPECT_TRUE(Near(At(menu, playMiddleX, playMiddleY), bookgen::kMenuItemPaintColour))
-        << std::hex << At(menu, playMiddleX, playMiddleY);
+    // The background shows the items where the menu takes their clicks: Play's plate, in
+    // 1024-wide coordinates.
+    const auto playPlateX = static_cast<uint32_t>((kPlayAnchorX + 4.0f) * width / 1024.0f);
+    const auto playPlateY = static_cast<uint32_t>((kPlayAnchorY + bookgen::kMenuItemHeight / 2.0f) * width / 1024.0f);
+    EXPECT_TRUE(Near(At(menu, playPlateX, playPlateY), bookgen::kMenuItemPaintColour))
+        << std::hex << At(menu, playPlateX, playPlateY);
 
     // A new player is asked for a name: typed into the panel and taken with Enter.
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
@@ -98,7 +130,7 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     for (const char ch : std::string("Bea")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
     ASSERT_EQ(Frame(60), kStatusOk);
     {
-        // The name shows in the field, on its frame: three glyph blocks of the white text.
+        // The name shows in the field, on its frame, in white letters.
         const std::vector<uint32_t> named = Screenshot("player_name");
         const Control* panel = application.GetGuiManager().FindControl("CreatePlayerMenuPanel01");
         const Control* frame = panel != nullptr ? panel->FindChild("PanelEdit01") : nullptr;
@@ -108,12 +140,9 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
         const auto frameX = static_cast<uint32_t>(frame->GetAbsX() + 4);
         const auto frameY = static_cast<uint32_t>(frame->GetAbsY() + 4);
         EXPECT_TRUE(Near(At(named, frameX, frameY), bookgen::kNameFieldColour)) << std::hex << At(named, frameX, frameY);
-        int32_t white = 0;
-        for (int32_t y = field->GetAbsY(); y < field->GetAbsY() + field->GetHeight(); ++y) {
-            for (int32_t x = field->GetAbsX(); x < field->GetAbsX() + field->GetWidth(); ++x)
-                white += Near(At(named, static_cast<uint32_t>(x), static_cast<uint32_t>(y)), 0xFFFFFFu) ? 1 : 0;
-        }
-        EXPECT_GT(white, 3 * 8 * 10) << "the typed name is drawn";
+        EXPECT_TRUE(ShowsLetter(named, field->GetAbsX(), field->GetAbsY(), field->GetAbsX() + field->GetWidth(),
+                                field->GetAbsY() + field->GetHeight(), 8, Light))
+            << "the typed name is drawn in letters";
     }
     application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEnter, 0);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100))
@@ -134,6 +163,113 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_NE(CurrentLevel(), nullptr);
     EXPECT_EQ(CurrentLevel()->Name, bookgen::Scene2DName());
     ASSERT_NE(WaitForStep(1), nullptr) << "the tutorial begins";
+}
+
+// The main menu as a new player first meets it, on a 4:3 window (1024 x 768) and on a wide
+// one (a 1280 x 800 desktop gives 1280 x 720): the backdrop fills the screen with the items'
+// plates where the menu takes their clicks, their captions and the greeting read as letters, the
+// name typed into the name panel shows in letters, and Play's highlight lights on its plate.
+TEST_F(FixtureBookPlayTest, TheMainMenuReadsOnA4To3AndAWideWindow) {
+    ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "4:3");
+        const std::string aspect = wide ? "wide" : "4x3";
+        app.reset();
+        ResetGlobals();
+        ResetOptions();
+        if (wide) {
+            UseScreen(1280, 800);
+            gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{Adapter(1280, 800)});
+            g_GameOptions.fullScreen = 1;
+        } else {
+            UseScreen(1024, 768);
+        }
+        g_LowFpsPromptArmed = 0;
+        Application& application = MakeApp();
+        ASSERT_EQ(application.Create(), kStatusOk);
+        ASSERT_EQ(application.IsWideScreen() != 0, wide);
+        ASSERT_TRUE(RunUntil([&] { return application.GetState() == kStateGame; }, 800)) << "the logos and the loading end";
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400));
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100));
+        for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+        const std::vector<uint32_t> asked = Screenshot("menu_" + aspect + "_new_player");
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(width, wide ? 1280u : 1024u);
+        EXPECT_EQ(height, wide ? 720u : 768u);
+
+        // Menu layout units to pixels, as the menus map them.
+        const float sx = wide ? width / 1280.0f * 0.9375f : width / 1024.0f;
+        const float sy = wide ? height / 720.0f * 0.9375f : sx;
+        const float ox = wide ? width * 320.0f / 2560.0f : 0.0f;
+        const auto px = [&](float x) { return static_cast<int32_t>(x * sx + ox); };
+        const auto py = [&](float y) { return static_cast<int32_t>(y * sy); };
+
+        // A new player names themself: "Otto" shows in the field in letters, and Enter takes it.
+        for (const char ch : std::string("Otto")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
+        ASSERT_EQ(Frame(60), kStatusOk);
+        const std::vector<uint32_t> named = Screenshot("menu_" + aspect + "_name");
+        const Control* panel = application.GetGuiManager().FindControl("CreatePlayerMenuPanel01");
+        const Control* field = panel != nullptr ? panel->FindChild("Edit01") : nullptr;
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(ShowsLetter(named, field->GetAbsX(), field->GetAbsY(), field->GetAbsX() + field->GetWidth(),
+                                field->GetAbsY() + field->GetHeight(), 10, Light))
+            << "the typed name in letters";
+        EXPECT_TRUE(ShowsLetter(named, panel->GetAbsX() + 28, panel->GetAbsY() + 8, panel->GetAbsX() + 578,
+                                panel->GetAbsY() + 48, 10, Light))
+            << "the panel's question in letters";
+        application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEnter, 0);
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100));
+        for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+
+        const std::vector<uint32_t> menu = Screenshot("menu_" + aspect);
+        // The backdrop fills the screen, margins of the wide one included.
+        for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{width - 8, 8u}, std::pair{8u, height - 8},
+                                   std::pair{width - 8, height - 8}})
+            EXPECT_TRUE(Near(At(menu, x, y), bookgen::kMenuColour)) << x << "," << y << " " << std::hex << At(menu, x, y);
+        // Each item's plate where the menu places it, its caption in letters on it.
+        for (const auto& [x, y] : bookgen::kMenuItemAnchors) {
+            const auto plateX = static_cast<uint32_t>(px(x + 4.0f));
+            const auto plateY = static_cast<uint32_t>(py(y + bookgen::kMenuItemHeight / 2.0f));
+            EXPECT_TRUE(Near(At(menu, plateX, plateY), bookgen::kMenuItemPaintColour))
+                << "the item at " << x << "," << y << ": " << std::hex << At(menu, plateX, plateY);
+            EXPECT_TRUE(ShowsLetter(menu, px(x), py(y), px(x + bookgen::kMenuItemWidth), py(y + bookgen::kMenuItemHeight),
+                                    10, Light))
+                << "the caption of the item at " << x << "," << y;
+        }
+        // The greeting, centred at (527, 176): "Welcome, Otto".
+        EXPECT_TRUE(ShowsLetter(menu, px(527.0f - 230.0f), py(176.0f - 18.0f), px(527.0f + 230.0f), py(176.0f + 18.0f), 10,
+                                Light))
+            << "the greeting in letters";
+        // Nothing but the backdrop's own colour between the greeting and the items.
+        EXPECT_TRUE(Near(At(menu, static_cast<uint32_t>(px(700.0f)), static_cast<uint32_t>(py(400.0f))), bookgen::kMenuColour));
+
+        // The pointer over Play lights its highlight, a frame on the plate's edge.
+        Move(px(kPlayAnchorX + bookgen::kMenuItemWidth / 2.0f), py(kPlayAnchorY + bookgen::kMenuItemHeight / 2.0f));
+        for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+        const std::vector<uint32_t> lit = Screenshot("menu_" + aspect + "_play_lit");
+        const auto edgeX = static_cast<uint32_t>(px(kPlayAnchorX + bookgen::kMenuItemWidth / 2.0f));
+        const auto edgeY = static_cast<uint32_t>(py(kPlayAnchorY + 1.0f));
+        const uint32_t before = At(menu, edgeX, edgeY);
+        const uint32_t after = At(lit, edgeX, edgeY);
+        EXPECT_GT((after >> 16) & 0xFF, ((before >> 16) & 0xFF) + 40) << "the highlight: " << std::hex << before << " -> " << after;
+
+        // Mini-games opens the list on its own page, the back button painted on it with its
+        // caption; the button takes the player back to the menu.
+        const float itemX = bookgen::kMenuItemAnchors[1].first + bookgen::kMenuItemWidth / 2.0f;
+        const float itemY = bookgen::kMenuItemAnchors[1].second + bookgen::kMenuItemHeight / 2.0f;
+        Click(px(itemX), py(itemY));
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMinigameList) == kPhaseActive; }, 200))
+            << "the mini-game list opens";
+        for (int32_t i = 0; i < 5; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+        const std::vector<uint32_t> list = Screenshot("menu_" + aspect + "_minigames");
+        for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{width - 8, height / 2}})
+            EXPECT_TRUE(Near(At(list, x, y), bookgen::kMinigameMenuColour)) << x << "," << y << " " << std::hex << At(list, x, y);
+        EXPECT_TRUE(ShowsLetter(list, px(657.0f), py(679.0f), px(857.0f), py(743.0f), 10, Light)) << "the back button's caption";
+        Click(px(757.0f), py(711.0f));
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenMinigameList) == nullptr &&
+                                         g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive; }, 200))
+            << "back to the menu";
+    }
 }
 
 }  // namespace

@@ -39,6 +39,39 @@ TEST(TgaCodec, ErrorTexts) {
     }
 }
 
+// Raw 32-bit rows of several widths (whole blocks of four pixels and odd tails, rows that end
+// the data), bottom-up and top-down, and the data ending inside the last row: every pixel's
+// colour and alpha land where the file puts them.
+TEST(TgaCodec, ThirtyTwoBitRawRowsSplitIntoColourAndAlpha) {
+    for (const int width : {1, 7, 8, 13, 37}) {
+        for (const bool topFirst : {false, true}) {
+            for (const bool cut : {false, true}) {
+                constexpr int kHeight = 3;
+                std::string pixels;
+                for (int i = 0; i < width * kHeight; ++i) {
+                    for (int k = 0; k < 4; ++k) pixels += static_cast<char>(i * 4 + k * 61 + 7);
+                }
+                // Cut: the last row (in file order) keeps only its first pixel and two bytes.
+                if (cut && width < 2) continue;
+                const size_t kept = cut ? pixels.size() - static_cast<size_t>(width) * 4 + 6 : pixels.size();
+                Decoded d;
+                DecodeBytes(d, TgaHeader(2, width, kHeight, 32, topFirst ? 0x20 : 0) + pixels.substr(0, kept),
+                            kImageFormatTga);
+                ASSERT_TRUE(d.ok) << d.image.GetLastError();
+                for (int i = 0; i * 4 + 4 <= static_cast<int>(kept); ++i) {
+                    const int x = i % width;
+                    const int fileRow = i / width;
+                    const int row = topFirst ? kHeight - 1 - fileRow : fileRow;
+                    const auto* p = reinterpret_cast<const uint8_t*>(pixels.data()) + i * 4;
+                    ASSERT_EQ(d.image.GetPixelColor(x, row), (RgbQuad{p[0], p[1], p[2], 0}))
+                        << width << " " << topFirst << " " << cut << " pixel " << i;
+                    ASSERT_EQ(d.image.GetAlpha(x, row), p[3]) << width << " " << topFirst << " " << cut << " pixel " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(TgaCodec, SixteenBitPixelsAndTheirAlphaBit) {
     Decoded d;
     DecodeBytes(d, TgaHeader(2, 2, 1, 16) + Bytes({0x1F, 0x80, 0x00, 0x7C}), kImageFormatTga);

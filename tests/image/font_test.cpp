@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "fixtures/glyph_font.h"
 #include "platform/cp1251.h"
 #include "tests/image/font_env.h"
 
@@ -278,6 +279,64 @@ TEST_F(FontTest, CyrillicTextUsesTheWindows1251Glyphs) {
     EXPECT_EQ(quads[0].source.left, 20);
     EXPECT_EQ(quads[0].source.top, 20);
     EXPECT_FLOAT_EQ(quads[1].x, 12.0f - kBorder);
+}
+
+// A font rendered from an installed face (the generated book's fonts): every glyph's ink lies in
+// the cell the reader cuts for it, letters with a hole show it, and the reader measures the
+// face's own advances, Cyrillic included.
+TEST_F(FontTest, RenderedFaceInkLiesInTheCellsTheReaderCuts) {
+    const std::optional<glyphfix::RenderedFont> rendered =
+        glyphfix::RenderFont({"DejaVu Serif", 24, false, false}, "olietta_01.png", 1);
+    if (!rendered) GTEST_SKIP() << "no DejaVu face installed";
+    WriteData("olietta_01.dat", rendered->description.Build());
+    Font& f = AddFont();
+    const texfix::Picture& atlas = rendered->atlas;
+    std::vector<int> owner(atlas.argb.size(), -1);
+    for (int code = 32; code < 256; ++code) {
+        const FontGlyph* g = f.GetGlyph(code);
+        ASSERT_NE(g, nullptr);
+        const GlyphQuad quad = f.LayoutText(TextStart::Unchanged, 0, 0, std::string(1, static_cast<char>(code)).c_str(),
+                                            0, 0, 1.0f).at(0);
+        for (int32_t y = quad.source.top; y < std::min(quad.source.bottom, atlas.height); ++y) {
+            for (int32_t x = quad.source.left; x < std::min(quad.source.right, atlas.width); ++x)
+                owner[static_cast<size_t>(y) * atlas.width + x] = code;
+        }
+    }
+    for (int32_t y = 0; y < atlas.height; ++y) {
+        for (int32_t x = 0; x < atlas.width; ++x) {
+            if ((atlas.At(x, y) >> 24) > 0x40)
+                ASSERT_GE(owner[static_cast<size_t>(y) * atlas.width + x], 0) << "ink outside every cell at " << x << "," << y;
+        }
+    }
+    // "O" and the Cyrillic "Ф": a clear pixel with ink above, below, left and right in the cell.
+    for (const int code : {int{'O'}, 0xD4}) {
+        const GlyphQuad quad =
+            f.LayoutText(TextStart::Unchanged, 0, 0, std::string(1, static_cast<char>(code)).c_str(), 0, 0, 1.0f).at(0);
+        const int32_t cx = (quad.source.left + quad.source.right) / 2;
+        const int32_t cy = quad.source.top + kBorder + f.GetLineHeight() * 2 / 5;
+        const auto ink = [&](int32_t x, int32_t y) { return (atlas.At(x, y) >> 24) > 0x80; };
+        bool found = false;
+        for (int32_t y = cy - 4; y <= cy + 4 && !found; ++y) {
+            for (int32_t x = cx - 2; x <= cx + 2 && !found; ++x) {
+                if (ink(x, y)) continue;
+                bool up = false, down = false, left = false, right = false;
+                for (int32_t d = 1; d < 12; ++d) {
+                    up = up || ink(x, y - d);
+                    down = down || ink(x, y + d);
+                    left = left || ink(x - d, y);
+                    right = right || ink(x + d, y);
+                }
+                found = up && down && left && right;
+            }
+        }
+        EXPECT_TRUE(found) << "the hole of " << code;
+    }
+    // The reader's widths are the face's advances.
+    const std::unique_ptr<glyphfix::TextPainter> painter = glyphfix::TextPainter::Create({"DejaVu Serif", 24, false, false});
+    ASSERT_NE(painter, nullptr);
+    for (const std::string& text : {std::string("Otto"), std::string("Немо. Рубка"_cp1251)})
+        EXPECT_EQ(f.GetTextWidth(text.c_str()), painter->Width(text)) << text;
+    EXPECT_EQ(f.GetLineHeight(), painter->LineHeight());
 }
 
 }  // namespace

@@ -138,4 +138,50 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UnscaledFillTest,
                                            FillCase{"SmallerTargetKeyed", 3, 2, true}),
                          [](const ::testing::TestParamInfo<FillCase>& info) { return info.param.name; });
 
+// The texture load's fill straight from the image gives the texels of the fill through the
+// picture, for every kind of image, target size, scaling and key test.
+class FillFromImageTest : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(FillFromImageTest, GivesTheTexelsOfTheFillThroughThePicture) {
+    const std::unique_ptr<Image> made = MakeImage(GetParam());
+    const Image& image = *made;
+    ASSERT_TRUE(image.IsValid());
+    const texel::ArgbPicture picture = texel::FromImage(image);
+    struct Size {
+        int32_t width;
+        int32_t height;
+        bool scaled;
+    };
+    for (const Size size : {Size{kWidth, kHeight, false}, Size{16, 8, false}, Size{7, 3, false}, Size{16, 8, true}}) {
+        for (const bool keyTest : {true, false}) {
+            const int32_t pitch = size.width * 4 + 12;
+            std::vector<uint8_t> direct(static_cast<size_t>(pitch) * size.height, 0xAB);
+            std::vector<uint8_t> throughPicture = direct;
+            texel::Target target;
+            target.pitch = pitch;
+            target.width = size.width;
+            target.height = size.height;
+            texel::FillRules rules = texel::ScaledRules(size.scaled, size.scaled, kWidth, kHeight, target);
+            rules.keyTest = keyTest;
+            // The colour of one pixel is the key.
+            rules.colorKeyPixel = picture.At(4, 2) & 0x00FFFFFFu;
+            rules.outsideFill = 0x11223344;
+            target.bits = direct.data();
+            texel::FillFromImage(target, image, rules);
+            target.bits = throughPicture.data();
+            texel::Fill(target, picture, rules);
+            EXPECT_EQ(direct, throughPicture) << size.width << "x" << size.height << (size.scaled ? " scaled" : "")
+                                              << (keyTest ? " keyed" : "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FillFromImageTest,
+    ::testing::Values(Layout{"Palette8", 8, 256, false, false}, Layout{"Palette8WithPaletteAlpha", 8, 200, true, false},
+                      Layout{"Palette4", 4, 16, false, false}, Layout{"Rgb24", 24, 0, false, false},
+                      Layout{"Rgb24WithAlphaMap", 24, 0, false, true}, Layout{"Rgb32", 32, 0, false, false},
+                      Layout{"Rgb32WithAlphaMap", 32, 0, false, true}),
+    [](const ::testing::TestParamInfo<Layout>& info) { return info.param.name; });
+
 }  // namespace

@@ -265,3 +265,63 @@ TEST_F(TextManagerTest, BothWritersWriteIntoTheUserDataFolderAlsoForAPackSourceA
     reader.ReadNumberPresentation(&presentation);
     EXPECT_EQ(presentation, 0);
 }
+
+// The XML parser recurses once per element level, so a text file nested some tens of thousands
+// deep would overflow the stack: a file nested past the limit is refused unparsed and the texts
+// loaded before stay; one nested to the limit loads.
+TEST_F(TextManagerTest, ABookTextFileNestedPastTheLimitIsRefusedAndTheTextsLoadedBeforeStay) {
+    BuildWorld();
+    WriteData("books/book01.xml", BookTexts());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"300 KB of levels inside levels", xmlfix::Document(Element("LevelList", xmlfix::Nested("L", 100000, "", false))),
+         false},
+        {"the list and 1,000 levels below it", xmlfix::Document(Element("LevelList", xmlfix::Nested("L", 1000))), false},
+        {"the list and 999 levels below it: the limit", xmlfix::Document(Element("LevelList", xmlfix::Nested("L", 999))),
+         true},
+    };
+    for (const Case& c : cases) {
+        WriteData("books/book02.xml", c.bytes);
+        TextManager texts;
+        texts.LoadTsf("data\\books\\book01.tsf");
+        ASSERT_EQ(texts.Levels().size(), 1u) << c.what;
+        EXPECT_EQ(texts.LoadTsf("data\\books\\book02.tsf"), 0) << c.what;
+        ASSERT_EQ(texts.Levels().size(), 1u) << c.what;
+        EXPECT_EQ(texts.Levels()[0]->Name, c.loads ? std::string("L") : kHallFile) << c.what;
+        EXPECT_EQ(texts.InventoryTexts().size(), c.loads ? 0u : 1u) << c.what;
+    }
+    ASSERT_GE(cases[0].bytes.size(), 300000u);
+}
+
+TEST_F(TextManagerTest, ALocalizationFileNestedPastTheLimitIsRefusedAndTheTextsLoadedBeforeStay) {
+    AddEntry(g_Application->TextTable(), 5, 0, "five");
+    const auto file = [](const char* presentation, const std::string& text, const std::string& nested) {
+        return xmlfix::Document(Element("NumberPresentation", presentation) +
+                                Element("GameTextsList", xmlfix::GameText(5, 0, text) + nested));
+    };
+    WriteData("localization.xml", file("2", "first", ""));
+    TextManager texts;
+    texts.LoadLocalization();
+    ASSERT_EQ(g_Application->TextTable()[0]->text, "first");
+
+    const std::string deep = file("3", "deep", xmlfix::Nested("GameText", 30000, "", false));
+    ASSERT_GE(deep.size(), 300000u);
+    WriteData("localization.xml", deep);
+    EXPECT_EQ(texts.LoadLocalization(), 0);
+    EXPECT_EQ(g_Application->TextTable()[0]->text, "first");
+    EXPECT_EQ(texts.GameTexts().size(), 1u);
+    int32_t presentation = 9;
+    texts.ReadNumberPresentation(&presentation);
+    EXPECT_EQ(presentation, 2);
+
+    // The list and 999 levels below it: the limit, read.
+    WriteData("localization.xml", file("3", "at the limit", xmlfix::Nested("GameText", 999)));
+    texts.LoadLocalization();
+    EXPECT_EQ(g_Application->TextTable()[0]->text, "at the limit");
+    texts.ReadNumberPresentation(&presentation);
+    EXPECT_EQ(presentation, 3);
+}

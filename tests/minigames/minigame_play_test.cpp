@@ -142,6 +142,42 @@ TEST_F(MinigamePlayTest, AChestHandsItsScenesHoveredObjectToTheHostingLevel) {
     EXPECT_LT(chest->UseHint(), 0);
 }
 
+// Records past the level's mini-games, of titles the factory makes other classes for, are read
+// by throwaway mini-games and dropped: the level's own record and the second pass still load.
+TEST_F(MinigamePlayTest, MinigameRecordsPastTheLevelsAreReadByTheFactorysMinigamesAndDropped) {
+    levelfix::LevelDesc desc = levelfix::MinigameLevel("TestMinigame", "Done!");
+    levelfix::ObjectDesc object;
+    object.is2D = 1;
+    object.name = "door";
+    for (const char* name : {"closed", "open"}) {
+        levelfix::StateDesc state;
+        state.name = name;
+        object.states.push_back(state);
+    }
+    desc.objects = {object};
+    for (const std::string& title : {std::string("TestMinigame"), std::string("Холмс. Сундук Холмса"_cp1251.view()),
+                                    std::string("Ромео. Склеить стекло"_cp1251.view())}) {
+        levelfix::MinigameDesc record;
+        record.title = title;
+        record.state = 2;
+        record.visible = 1;
+        record.solved = 1;
+        desc.minigames.push_back(record);
+    }
+    desc.secondPass = std::vector<std::vector<int32_t>>{{3, 8}};
+    const std::string bytes = levelfix::LevelFile(desc);
+    Level& level = CurrentLevel();
+    ASSERT_EQ(level.LoadFrom(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false), 0);
+    ASSERT_EQ(level.Minigames.size(), 1u);
+    EXPECT_NE(dynamic_cast<TestMinigame*>(level.Minigames[0].get()), nullptr);
+    EXPECT_EQ(level.Minigames[0]->solved, 1);
+    EXPECT_EQ(level.Minigames[0]->visible, 0);
+    ASSERT_EQ(level.Objects.size(), 1u);
+    ASSERT_EQ(level.Objects[0]->States.size(), 2u);
+    EXPECT_EQ(level.Objects[0]->States[0]->ScreenIndex, 3);
+    EXPECT_EQ(level.Objects[0]->States[1]->ScreenIndex, 8);
+}
+
 TEST_F(MinigamePlayTest, AReplayMadeByTheFactoryEndsOnEscapeWithTheListPushed) {
     static constexpr const auto& title = "Ромео. Склеить стекло"_cp1251;
     ASSERT_EQ(world.StartMinigameReplay(title), 0);

@@ -1,10 +1,13 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -65,6 +68,145 @@ TEST(ResolveCaseInsensitive, MatchesEachComponentWithoutRegardToCase) {
         EXPECT_EQ(platform::ResolveCaseInsensitive(base, c.relative), base + c.expected) << c.relative;
     }
     EXPECT_EQ(platform::ResolveCaseInsensitive(base + "/", "data"), base + "/Data");
+}
+
+// Sets a folder's modification time (its change time moves to now whatever one does).
+void SetModified(const fs::path& folder, timespec when) {
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0) << folder;
+}
+
+void WaitPastChangeTimes(std::initializer_list<fs::path> folders) {
+    for (const fs::path& folder : folders) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        for (;;) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            const int64_t past = (static_cast<int64_t>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000 +
+                                 (now.tv_nsec - st.st_ctim.tv_nsec);
+            if (past > 50'000'000) break;
+            ::usleep(5000);
+        }
+    }
+}
+
+timespec Modified(const fs::path& folder) {
+    struct stat st {};
+    EXPECT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    return st.st_mtim;
+}
+
+// Folders last modified an hour ago, and the file system's clock moved on from their change
+// times: their kept listings are trusted until they change.
+void AgeFolders(std::initializer_list<fs::path> folders) {
+    timespec old{};
+    ::clock_gettime(CLOCK_REALTIME, &old);
+    old.tv_sec -= 3600;
+    for (const fs::path& folder : folders) SetModified(folder, old);
+    WaitPastChangeTimes(folders);
+}
+
+TEST(FolderListings, ResolveAsTheLookupWithoutListingsDoes) {
+    TempDir dir;
+    dir.Write("Data/Levels/Scene.LVL", "x");
+    dir.Write("Data/exact.txt", "lower");
+    dir.Write("Data/EXACT.TXT", "upper");
+    dir.Write("Data/Twin.txt", "T");
+    dir.Write("Data/twin.TXT", "t");
+    dir.Write("Data/file.txt", "f");
+    const std::string base = dir.Str();
+    platform::FolderListings listings;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char* relative :
+             {"data\\levels\\scene.lvl", "DATA/LEVELS/SCENE.LVL", "\\data\\\\Levels/./scene.lvl", "data\\exact.txt",
+              "data\\EXACT.TXT", "data\\Exact.Txt", "data\\TWIN.txt", "data\\twin.TXT", "data\\missing\\Sub\\File.bin",
+              "other\\levels", "data\\file.txt\\below", "data\\..\\DATA\\FILE.TXT", ""}) {
+            EXPECT_EQ(listings.Resolve(base, relative), platform::ResolveCaseInsensitive(base, relative))
+                << relative << " pass " << pass;
+        }
+        EXPECT_EQ(listings.Resolve(base + "/", "data"), base + "/Data");
+    }
+}
+
+TEST(FolderListings, ReadEachFolderOnceWhileNothingInItChanges) {
+    TempDir dir;
+    for (int i = 0; i < 200; ++i) dir.Write("Data/File" + std::to_string(i) + ".Bin", "x");
+    AgeFolders({dir.Path(), dir.Path() / "Data"});
+    platform::FolderListings listings;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = "DATA\\FILE" + std::to_string(i) + ".BIN";
+            ASSERT_EQ(listings.Resolve(dir.Str(), name), dir.Str() + "/Data/File" + std::to_string(i) + ".Bin");
+            // Misses in a folder that has not changed do not read it again either.
+            ASSERT_EQ(listings.Resolve(dir.Str(), name + ".missing"), dir.Str() + "/Data/" + name.substr(5) + ".missing");
+        }
+    }
+    EXPECT_EQ(listings.FolderReads(), 2u);
+}
+
+// A file put into a folder by someone else after its listing was read is found on the next
+// look-up that misses, however the folder's times came out.
+TEST(FolderListings, FindFilesAddedFromOutsideAfterTheListingWasRead) {
+    struct Case {
+        const char* what;
+        // Before the listing is read.
+        std::function<void(const fs::path&)> before;
+        // After the file was added.
+        std::function<void(const fs::path&, timespec readAt)> after;
+    };
+    const auto nothing = [](const fs::path&) {};
+    const auto keep = [](const fs::path&, timespec) {};
+    const Case cases[] = {
+        {"folder unchanged for an hour", [](const fs::path& f) { AgeFolders({f}); }, keep},
+        {"added right after the folder's last change", nothing, keep},
+        {"modification time put back, as copies keeping times do", nothing,
+         [](const fs::path& f, timespec readAt) { SetModified(f, readAt); }},
+        {"whole-second times, added within the same second",
+         [](const fs::path& f) {
+             timespec now{};
+             ::clock_gettime(CLOCK_REALTIME, &now);
+             SetModified(f, {now.tv_sec, 0});
+         },
+         [](const fs::path& f, timespec readAt) { SetModified(f, readAt); }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.Write("Data/Old.txt", "old");
+        const fs::path data = dir.Path() / "Data";
+        c.before(data);
+        platform::FolderListings listings;
+        ASSERT_EQ(listings.Resolve(dir.Str(), "data\\new.txt"), dir.Str() + "/Data/new.txt") << c.what;
+        const timespec readAt = Modified(data);
+        dir.Write("Data/New.TXT", "new");
+        c.after(data, readAt);
+        EXPECT_EQ(listings.Resolve(dir.Str(), "data\\new.txt"), dir.Str() + "/Data/New.TXT") << c.what;
+        EXPECT_EQ(listings.Resolve(dir.Str(), "data\\OLD.TXT"), dir.Str() + "/Data/Old.txt") << c.what;
+    }
+}
+
+TEST(FolderListings, FilesTheOwnerCreatesAndRemovesUpdateTheKeptListing) {
+    TempDir dir;
+    dir.Write("Data/Twin.txt", "T");
+    dir.Write("Data/twin.TXT", "t");
+    AgeFolders({dir.Path(), dir.Path() / "Data"});
+    platform::FolderListings listings;
+    const std::string data = dir.Str() + "/Data";
+    ASSERT_EQ(listings.Resolve(dir.Str(), "data\\saved.dat"), data + "/saved.dat");
+    ASSERT_EQ(listings.Resolve(dir.Str(), "data\\TWIN.TXT"), data + "/Twin.txt");
+    const uint64_t reads = listings.FolderReads();
+
+    dir.Write("Data/Saved.dat", "s");
+    listings.NoteCreated(data + "/Saved.dat");
+    fs::remove(data + "/Twin.txt");
+    listings.NoteRemoved(data + "/Twin.txt");
+    // Notes about folders never read change nothing.
+    listings.NoteCreated(dir.Str() + "/Other/x");
+    listings.NoteRemoved("no-slash");
+
+    EXPECT_EQ(listings.Resolve(dir.Str(), "DATA\\SAVED.DAT"), data + "/Saved.dat");
+    EXPECT_EQ(listings.Resolve(dir.Str(), "data\\Twin.txt"), data + "/twin.TXT");
+    EXPECT_EQ(listings.FolderReads(), reads);
 }
 
 TEST(UserFolder, FollowsXdgDataHomeAndCreatesTheDataFolder) {

@@ -164,6 +164,38 @@ TEST_F(SceneFrameTest, AddChildRefusesNodesThatBelongElsewhere) {
     EXPECT_EQ(child->GetParent(), &parent);
 }
 
+// The loader finds the nodes of every loaded scene by id, so AddChild refuses a root of any of
+// them, whichever scene it is asked to join, also after more scenes were loaded; nodes attached
+// to a loaded scene are found too.
+TEST_F(SceneFrameTest, AddChildRefusesRootsOfEveryLoadedSceneAndFindsTheirNodesById) {
+    std::vector<SceneFrame*> roots;
+    std::vector<SceneFrame*> inner;
+    for (const char* name : {"first", "second", "third"}) {
+        auto root = std::make_unique<SceneFrame>(name);
+        inner.push_back(Attach(*root, Node("inner")));
+        roots.push_back(Loader().GetScene(Loader().AddScene(std::move(root))));
+        ASSERT_NE(roots.back(), nullptr);
+    }
+    SceneFrame* late = Attach(*inner[1], Node("late"));
+    ASSERT_EQ(late->GetParent(), inner[1]);
+    SceneFrame loose("loose");
+    for (size_t i = 0; i < roots.size(); ++i) {
+        EXPECT_EQ(loose.AddChild(roots[i]), -1) << i;
+        EXPECT_EQ(inner[(i + 1) % roots.size()]->AddChild(roots[i]), -1) << i;
+        EXPECT_EQ(Loader().FindNodeById(roots[i]->GetId()), roots[i]) << i;
+        EXPECT_EQ(Loader().FindNodeById(inner[i]->GetId()), inner[i]) << i;
+        EXPECT_EQ(roots[i]->GetParent(), nullptr) << i;
+    }
+    EXPECT_EQ(Loader().FindNodeById(late->GetId()), late);
+    EXPECT_EQ(Loader().FindNodeById(loose.GetId()), nullptr);
+    EXPECT_EQ(Loader().FindNodeById(-1), nullptr);
+    EXPECT_EQ(loose.GetChildCount(), 0);
+
+    const int32_t lateId = late->GetId();
+    Loader().Clear();
+    EXPECT_EQ(Loader().FindNodeById(lateId), nullptr);
+}
+
 TEST(FrameLists, SortedIndexOrdersByName) {
     FrameList list;
     list.SetSorted(1);

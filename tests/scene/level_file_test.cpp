@@ -266,32 +266,110 @@ TEST_F(LevelFileTest, DataThatEndsEarlyKeepsWhatWasReadWhole) {
     }
 }
 
-TEST_F(LevelFileTest, AMismatchedMinigameTitleStopsTheMinigameRecordsAndTheSecondPass) {
+// The factory of the record tests: a "Board..." mini-game keeps one field of its own after the
+// base record, and no mini-game can be made for "Nobody".
+class BoardMinigame : public StandInLevelMinigame {
+  public:
+    int32_t Load(FileReader& reader) override {
+        LevelMinigame::Load(reader);
+        reader.ReadI32(board);
+        return kStatusOk;
+    }
+    int32_t board = 0;
+};
+
+class BoardFactoryServices : public RecordingLevelServices {
+  public:
+    std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) override {
+        const std::string name = title;
+        Note("create:" + name);
+        if (name == "Nobody") return nullptr;
+        std::unique_ptr<LevelMinigame> minigame;
+        if (name.rfind("Board", 0) == 0) {
+            minigame = std::make_unique<BoardMinigame>();
+        } else {
+            minigame = std::make_unique<StandInLevelMinigame>();
+        }
+        minigame->title = name;
+        return minigame;
+    }
+};
+
+// The mini-game records are taken by position; each record past the level's mini-games is read
+// by a throwaway mini-game of its own title and dropped, so the second pass after them is found.
+TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecondPass) {
+    BoardFactoryServices factory;
+    MinigameDesc board = MinigameRecordOf("Board of another level", 1);
+    board.ownFields = I32(0x3B3B3B3B);
     struct Case {
         const char* what;
         std::vector<MinigameDesc> records;
-        std::optional<int32_t> count;
+        std::vector<std::string> titles;
         int32_t secondSolved;
+        std::vector<std::string> thrownAway;
+        bool secondPass;
     };
     const Case cases[] = {
-        {"second title differs", {MinigameRecordOf("Course", 1), MinigameRecordOf("Puzzle", 1)}, std::nullopt, 0},
-        {"first title differs", {MinigameRecordOf("Gears", 1), MinigameRecordOf("Course", 1)}, std::nullopt, 0},
-        {"more records than mini-games",
+        {"one record past the mini-games",
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Other", 1)},
-         std::nullopt,
-         1},
+         {"Course", "Gears"},
+         1,
+         {"Other"},
+         true},
+        {"three past, one with fields of its own",
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 0), board, MinigameRecordOf("Other", 1),
+          MinigameRecordOf("Last", 1)},
+         {"Course", "Gears"},
+         0,
+         {"Board of another level", "Other", "Last"},
+         true},
+        {"the second title differs",
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Puzzle", 1)},
+         {"Course", "Puzzle"},
+         1,
+         {},
+         true},
+        {"the first title differs",
+         {MinigameRecordOf("Gears", 1), MinigameRecordOf("Course", 0)},
+         {"Gears", "Course"},
+         0,
+         {},
+         true},
+        {"a surplus record no mini-game is made for ends the records",
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Nobody", 1),
+          MinigameRecordOf("Other", 1)},
+         {"Course", "Gears"},
+         1,
+         {"Nobody"},
+         false},
     };
     for (const Case& c : cases) {
         LevelDesc desc = Hall();
         desc.minigames = c.records;
         WriteShipped(desc);
+        factory.calls.clear();
         Level level("hall");
         ASSERT_EQ(level.Load(nullptr), kStatusOk) << c.what;
         ASSERT_EQ(level.Minigames.size(), 2u) << c.what;
-        EXPECT_EQ(level.Minigames[0]->title, "Course") << c.what;
-        EXPECT_EQ(level.Minigames[1]->title, "Gears") << c.what;
+        EXPECT_EQ(level.Minigames[0]->title, c.titles[0]) << c.what;
+        EXPECT_EQ(level.Minigames[1]->title, c.titles[1]) << c.what;
+        EXPECT_EQ(level.Minigames[0]->state, 0) << c.what;
         EXPECT_EQ(level.Minigames[1]->solved, c.secondSolved) << c.what;
-        EXPECT_EQ(level.Objects[0]->States[0]->ScreenIndex, 0) << c.what << ": no second pass";
+        // Made for the level (Course, Gears), then one per record read and dropped.
+        std::vector<std::string> made;
+        for (const std::string& call : factory.calls) {
+            if (call.rfind("create:", 0) == 0) made.push_back(call);
+        }
+        std::vector<std::string> expected = {"create:Course", "create:Gears"};
+        for (const std::string& title : c.thrownAway) expected.push_back("create:" + title);
+        EXPECT_EQ(made, expected) << c.what;
+        const std::vector<int32_t> indexes = {level.Objects[0]->States[0]->ScreenIndex,
+                                              level.Objects[0]->States[1]->ScreenIndex,
+                                              level.Objects[1]->States[0]->ScreenIndex,
+                                              level.Objects[2]->States[0]->ScreenIndex};
+        const std::vector<int32_t> stored = {4, 5, 6, 7};
+        const std::vector<int32_t> defaults(4, 0);
+        EXPECT_EQ(indexes, c.secondPass ? stored : defaults) << c.what;
     }
 }
 
