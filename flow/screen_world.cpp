@@ -6,9 +6,8 @@
 #include "scene/game_world.h"
 #include "scene/level.h"
 #include "scene/level_minigame.h"
-#include "leveldata/trigger.h"
-#include "platform/cp1251.h"
 #include "leveldata/inventory.h"
+#include "render/camera.h"
 #include "sound/sound_system.h"
 
 // The world keeps running beneath the screens through these; what the world does not offer
@@ -159,7 +158,7 @@ void ScreenWorld::ClearHintTimers() {
 }
 
 void ScreenWorld::ResetHintReminders() {
-    if (g_GameWorld != nullptr) g_GameWorld->ResetIdleReminder();
+    if (g_GameWorld != nullptr) g_GameWorld->ResetHintReminders();
 }
 
 void ScreenWorld::ClearTextBalloons() {
@@ -220,9 +219,7 @@ int32_t ScreenWorld::HasCurrentLevel() const {
 }
 
 int32_t ScreenWorld::HintPointsToOtherLevel() {
-    if (g_GameWorld == nullptr || g_GameWorld->IsMinigameReplay() != 0) return 0;
-    g_GameWorld->RefreshHintType();
-    return g_GameWorld->hintType == "SET_HINT_TYPE_CHECK_OTHER_LEVEL" ? 1 : 0;
+    return g_GameWorld != nullptr ? g_GameWorld->HintPointsToOtherLevel() : 0;
 }
 
 void ScreenWorld::RefreshHintType() {
@@ -251,14 +248,23 @@ void ScreenWorld::ShowCurrentLevel() {
     level->Running = 1;
     level->UpdateStatusForKind();
     if (level->StartScreenChosen == 0) level->ChooseStartScreen();
+    // Back in the view it was left in, around its own centre.
+    g_GameWorld->SetCameraAngles(level->StartPitch, level->StartYaw);
+    g_GameWorld->SetCameraOrbit(level->CameraDistance, level->CameraCentre.x, level->CameraCentre.y,
+                                level->CameraCentre.z);
 }
 
 void ScreenWorld::StepCurrentLevel(float step) {
     if (g_GameWorld == nullptr) return;
+    g_GameWorld->ClampCameraAngles();
+    if (g_Application != nullptr) g_Application->GetCamera().Apply(g_Application->GetTime(), g_Application->GetDevice());
     Level* level = g_GameWorld->GetCurrentLevel();
     if (level != nullptr) level->Update(step);
     if (Inventory* inventory = g_GameWorld->GetInventory()) inventory->Update(step);
     g_GameWorld->RecreateDecorations();
+    g_GameWorld->ClampCameraAngles();
 }
 
-void ScreenWorld::ResetCameraTurning() {}
+void ScreenWorld::ResetCameraTurning() {
+    if (g_GameWorld != nullptr) g_GameWorld->ResetCameraTurning();
+}

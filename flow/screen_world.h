@@ -63,7 +63,8 @@ class ScreenWorld {
     virtual int32_t StartMinigameReplay(const char* title);
     // The hint recharge timer and the active mini-game's hint cooldown go to 0.
     virtual void ClearHintTimers();
-    // The idle reminder and the other-scene hint start over.
+    // The idle reminder (flash, pulse, length, idle time) and the other-scene hint (flag and
+    // clock) start over.
     virtual void ResetHintReminders();
     virtual void ClearTextBalloons();
 
@@ -84,18 +85,19 @@ class ScreenWorld {
     virtual int32_t GetCurrentLevelIndex() const;
     virtual void SetCurrentLevelIndex(int32_t index);
     virtual int32_t HasCurrentLevel() const;
-    // Fires the current level's start hint: nonzero when it sends the player to another scene.
+    // Fires the current level's start hint, nothing else: nonzero when it sends the player to
+    // another scene; 0 in a replay or for a level without one.
     virtual int32_t HintPointsToOtherLevel();
     // Fires the current level's start hint for the hint button.
     virtual void RefreshHintType();
     // The current level, if any, goes back to closed (open progress 0, not shown).
     virtual void CloseCurrentLevel();
-    // Shows the current level: resumed at its start view when it was opened before, else opened
-    // with its page effect.
+    // Shows the current level: when it was opened before, open at once with the camera on its
+    // start view and its orbit; else opened with its page effect.
     virtual void ShowCurrentLevel();
-    // One step of the current level before the page burns away: camera, level, inventory and
-    // decorations.
+    // One step of the current level before the page burns away: the camera clamped and applied,
+    // the level, the inventory and the decorations, the camera clamped again.
     virtual void StepCurrentLevel(float step);
-    // The camera stops turning.
+    // The camera stops turning (the turn's values as the world starts them).
     virtual void ResetCameraTurning();
 };

@@ -53,7 +53,7 @@ int32_t GameWorldFlow::PushChapterScreen(int32_t tutorialFlag) {
 int32_t GameWorldFlow::PushEndingComics() {
     if (g_ScreenManager == nullptr) return 0;
     Screen* screen = g_ScreenManager->PushScreen(kScreenComics, 0);
-    if (auto* comics = dynamic_cast<ComicsScreen*>(screen)) comics->endingSequence = 1;
+    if (auto* comics = dynamic_cast<ComicsScreen*>(screen)) comics->BuildEndingComics();
     return screen != nullptr ? 1 : 0;
 }
 

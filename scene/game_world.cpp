@@ -753,7 +753,13 @@ int32_t GameWorld::IsHintedItemHeld() const {
 }
 
 void GameWorld::OnHintedItemUsed() {
+    // Only once the item has left the hand: holding it is not using it.
+    if (hintOnItem == 0 || heldItem != nullptr) return;
     ClearHintPointers();
+    if (inventory != nullptr && g_Application != nullptr) {
+        const MouseCursor& cursor = g_Application->GetMouseCursor();
+        inventory->OnMouseMove(static_cast<float>(cursor.GetX()), static_cast<float>(cursor.GetY()));
+    }
 }
 
 int32_t GameWorld::IsTutorialActive(const char* name) const {

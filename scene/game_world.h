@@ -176,6 +176,9 @@ class GameWorld : public WorldServices, public LevelServices {
     void StepMagnifierCamera(float dt);
     // The drag rule: 50 pixels turn by 30 degrees.
     void DragCamera(int32_t dx, int32_t dy);
+    // The turn as the comics screen leaves it before entering a scene: not turning, turn speed
+    // 5.0, rate and target angles 0.
+    void ResetCameraTurning();
 
     // ---- Mini-game replay -----------------------------------------------------------------------
     int32_t IsMinigameReplay() const { return minigameReplay; }
@@ -299,6 +302,9 @@ class GameWorld : public WorldServices, public LevelServices {
     const char* GetHintArgument() const { return hintArgument.empty() ? nullptr : hintArgument.c_str(); }
     int32_t HintPointsToOtherLevel();
     int32_t ShowOtherLevelHint();
+    // The idle reminder (flash flag, its pulse, its 5-second length, the idle time) and the
+    // other-scene hint (flag and its clock) start over, as a screen leaves for a scene or a replay.
+    void ResetHintReminders();
     int32_t SetHintRechargeProgress(float remaining, float total);
     // Show: a balloon only (Set also logs the line). Nothing for a null text.
     int32_t ShowHeroText(const char* text);

@@ -167,6 +167,13 @@ void GameWorld::DragCamera(int32_t dx, int32_t dy) {
     UpdateCamera();
 }
 
+void GameWorld::ResetCameraTurning() {
+    turning = 0;
+    turnSpeed = 5.0f;
+    turnRate = Vector3();
+    targetPitch = targetYaw = 0.0f;
+}
+
 void GameWorld::StepMagnifierCamera(float dt) {
     if (magnifierFocus < magnifierFocusGoal) {
         const float step = std::max(0.015f, (magnifierFocusGoal - magnifierFocus) * 1.5f);

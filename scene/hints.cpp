@@ -33,6 +33,8 @@ constexpr const char* kHintItem = "SET_HINT_TYPE_INV_OBJECT";
 constexpr const char* kHintOtherLevel = "SET_HINT_TYPE_CHECK_OTHER_LEVEL";
 constexpr const char* kHintDone = "SET_HINT_TYPE_DONE";
 constexpr const char* kHint2DDone = "SET_HINT_TYPE_2D_LEVEL_DONE";
+// The ready flash's length after the attention limit.
+constexpr float kFlashLength = 5.0f;
 constexpr int32_t kOtherLevelText = 6;
 constexpr int32_t kDoneText = 7;
 constexpr int32_t k2DDoneText = 8;
@@ -82,6 +84,15 @@ int32_t GameWorld::IsHintAvailable() {
 int32_t GameWorld::HintPointsToOtherLevel() {
     if (minigameReplay != 0 || FireHintStartTrigger() == 0) return 0;
     return hintType == kHintOtherLevel ? 1 : 0;
+}
+
+void GameWorld::ResetHintReminders() {
+    hintFlashActive = 0;
+    hintFlashPhase = 0.0f;
+    hintFlashTime = kFlashLength;
+    hintAttentionTime = 0.0f;
+    otherLevelHint = 0;
+    otherLevelHintTime = 0.0f;
 }
 
 int32_t GameWorld::ShowOtherLevelHint() {

@@ -33,9 +33,11 @@ class LevelServices {
     virtual void TurnMagnifierOff(int32_t andHint) = 0;
     // 1 while the world shows a text balloon.
     virtual int32_t HasTextBalloons() const = 0;
-    // Steps 9a and 9c of the open update: 1 when the hint points at the held item; after the
-    // trigger pass, clears the hint pointers when that item was used.
+    // Before the trigger pass of the open update: 1 when the hint points at the held item.
     virtual int32_t IsHintedItemHeld() const = 0;
+    // After that pass, when the hinted item was held before it: when the item pointer is still
+    // shown and nothing is held any more (the item has been used), the three pointers end and
+    // the inventory's hover is refreshed at the cursor.
     virtual void OnHintedItemUsed() = 0;
     virtual int32_t AreAll3DLevelsDone() const = 0;
     // The world's bookInPlay = 0.

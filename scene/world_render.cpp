@@ -218,7 +218,7 @@ void GameWorld::DrawViewButtons(const Level& level, gfx::Device* device) {
         }
     }
     const float t = std::clamp(sweepTime - std::floor(sweepTime / 1.1f) * 1.1f, 0.0f, 1.1f);
-    const int32_t current = level.CurrentScreen;
+    const int32_t current = GetCurrentScreenIndex();
     const auto count = std::min<int32_t>(static_cast<int32_t>(level.Screens.size()), 6);
     for (int32_t i = 0; i < count; ++i) {
         Texture* picture = WorldTexture(level.Screens[static_cast<size_t>(i)]->Texture);
@@ -357,6 +357,7 @@ int32_t GameWorld::RenderOverlay(gfx::Device* device) {
             level->DrawFindListLabels(device);
             if (inventory != nullptr) inventory->DrawLabels(1.0f, WorldSprites());
             const auto count = std::min<int32_t>(static_cast<int32_t>(level->Screens.size()), 6);
+            const int32_t shown = GetCurrentScreenIndex();
             for (int32_t i = 0; i < count; ++i) {
                 Texture* picture = WorldTexture(level->Screens[static_cast<size_t>(i)]->Texture);
                 const size_t index = static_cast<size_t>(i) + 5;
@@ -365,7 +366,7 @@ int32_t GameWorld::RenderOverlay(gfx::Device* device) {
                 int32_t y = 0;
                 GetViewButtonPosition(i, &x, &y);
                 HudMarker& marker = *hudMarkers[index];
-                if (i == level->CurrentScreen) marker.textNumber = 29;
+                if (i == shown) marker.textNumber = 29;
                 marker.Draw(static_cast<float>(x + picture->GetWidth() / 2),
                             static_cast<float>(y + picture->GetHeight() / 2), 1.0f, device);
                 marker.textNumber = 30;

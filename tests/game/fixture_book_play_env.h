@@ -22,7 +22,14 @@
 #include "game/frame.h"
 #include "gui/control.h"
 #include "gui/gui_manager.h"
+#include "fixtures/fixture_book_story.h"
+#include "flow/player_profile.h"
+#include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/script_minigame.h"
+#include "leveldata/target_object.h"
+#include "minigames/minigame.h"
 #include "leveldata/scene_object.h"
 #include "platform/gfx_device.h"
 #include "platform/messages.h"
@@ -165,9 +172,8 @@ class FixtureBookPlayEnv : public AppTest {
         Application& application = MakeApp();
         EXPECT_EQ(application.Create(), kStatusOk);
         EXPECT_TRUE(RunUntil([&] { return application.GetState() == kStateGame; }, 1200)) << "the logos and the loading end";
-        EXPECT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400))
+        EXPECT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive; }, 400))
             << "the intro hands over to the main menu";
-        RunFrames(20);
         return application;
     }
     // The running tutorial step, null when none.
@@ -212,6 +218,133 @@ class FixtureBookPlayEnv : public AppTest {
         app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
                            platform::MakePointParam(8, 300));
         app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(8, 300));
+    }
+    // The middle of a card of the chapter page.
+    void ClickCard(int32_t card) {
+        const float scale = static_cast<float>(app->GetWidth()) / 1024.0f;
+        Click(static_cast<int32_t>((429.0f + 760.0f) / 2.0f * 1.28f * scale),
+              static_cast<int32_t>((60.0f + 118.0f * static_cast<float>(card) + 59.0f) * 1.28f * scale));
+    }
+    // Frames until the scene of that name is open.
+    bool OpenedScene(const std::string& name) {
+        return RunUntil([&] {
+            const Level* level = CurrentLevel();
+            return g_ScreenManager->GetScreenCount() == 0 && level != nullptr && level->Name == name && level->IsOpen() != 0;
+        }, 400);
+    }
+    // The first book after its tutorial, from the second scene with the wrench in the inventory:
+    // the anchor found, a view chosen, the first scene finished through the chapter page, the
+    // second entered again with its camera as it was left, the wrench used on the panel and the
+    // shield painted; the book ends and the second book's comics and chapter page follow.
+    void PlayFirstBookAfterTutorial() {
+        Application& application = *app;
+        Inventory* inventory = g_GameWorld->GetInventory();
+        ASSERT_NE(inventory, nullptr);
+        // The anchor: found.
+        Level& room = *CurrentLevel();
+        const TargetObject& finds = *room.TargetObjects[0];
+        {
+            const auto [x, y] = ScreenPointOf("Anchor");
+            Click(x, y);
+        }
+        ASSERT_TRUE(RunUntil([&] { return finds.IsAllFound() != 0; }, 20)) << "the anchor is found";
+        Screenshot("anchor_found");
+
+        // A view button turns the camera; the chapter button leads to the chapter page.
+        Click((application.GetWidth() - 800) / 2 + 92 + bookgen::kViewButtonWidth / 2,
+              application.GetHeight() - 600 + 519 + bookgen::kViewButtonHeight / 2);
+        ASSERT_TRUE(RunUntil([] { return g_GameWorld->turning == 0; }, 200));
+        RunFrames(5);
+        EXPECT_NEAR(g_GameWorld->yaw, bookgen::kRoomViewYaws[1], 0.01f) << "the second view";
+        const float leftPitch = g_GameWorld->pitch;
+        const float leftYaw = g_GameWorld->yaw;
+        Screenshot("room_second_view");
+        Click(application.GetWidth() - 57 + 23, application.GetHeight() - 132 + 23);
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 300))
+            << "the chapter button opens the chapter page";
+        // The first scene: the lamp found, the key taken and used on the chest.
+        ClickCard(0);
+        ASSERT_TRUE(OpenedScene(bookgen::Scene2DName())) << "the first card opens the first scene";
+        RunFrames(10);
+        Level& hall = *CurrentLevel();
+        Click(FrameLeft() + bookgen::kLampSize / 2, FrameTop() + bookgen::kLampSize / 2);
+        ASSERT_TRUE(RunUntil([&] { return g_GameWorld->FindObject("Lamp")->GetCurrentState()->Name == "Found"; }, 20))
+            << "the lamp is found";
+        Click(FrameLeft() + bookgen::kKeyX + bookgen::kKeySize / 2, FrameTop() + bookgen::kKeyY + bookgen::kKeySize / 2);
+        ASSERT_TRUE(RunUntil([&] { return inventory->FindItem(bookgen::kKeyItem) != nullptr &&
+                                          inventory->FindItem(bookgen::kKeyItem)->IsDoneFly() != 0; }, 100))
+            << "the key is taken";
+        Move(static_cast<int32_t>(application.GetWidth()) - 20, static_cast<int32_t>(application.GetHeight()) / 2);
+        ASSERT_TRUE(RunUntil([&] { return inventory->Openness >= 1.0f; }, 60));
+        {
+            const Vector3 slot = inventory->GetSlotPosition(inventory->FindItem(bookgen::kKeyItem)->Slot);
+            Click(static_cast<int32_t>(slot.x), static_cast<int32_t>(slot.y));
+            RunFrames(1);
+            ASSERT_NE(g_GameWorld->GetHeldItem(), nullptr) << "the key is in hand";
+        }
+        Click(FrameLeft() + bookgen::kChestX + bookgen::kChestSize / 2, FrameTop() + bookgen::kChestY + bookgen::kChestSize / 2);
+        ASSERT_TRUE(RunUntil([&] { return hall.Done != 0; }, 100)) << "the first scene is done";
+        Screenshot("hall_done");
+        RunFrames(110);
+        // Back to the second scene through the chapter page: its camera is as it was left.
+        Click(application.GetWidth() - 57 + 23, application.GetHeight() - 132 + 23);
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 300));
+        const std::vector<uint32_t> cards = Screenshot("book0_chapter_again");
+        ClickCard(1);
+        ASSERT_TRUE(OpenedScene(bookgen::Scene3DName())) << "the second card opens the second scene again";
+        EXPECT_NEAR(g_GameWorld->pitch, leftPitch, 0.01f) << "the saved camera is restored";
+        EXPECT_NEAR(g_GameWorld->yaw, leftYaw, 0.01f) << "the saved camera is restored";
+        Screenshot("room_again");
+        RunFrames(110);
+        // The wrench, taken in hand from the inventory, used on the panel: the mini-game opens.
+        Move(static_cast<int32_t>(application.GetWidth()) - 20, static_cast<int32_t>(application.GetHeight()) / 2);
+        ASSERT_TRUE(RunUntil([&] { return inventory->Openness >= 1.0f; }, 60)) << "the inventory opens";
+        {
+            const Vector3 slot = inventory->GetSlotPosition(inventory->FindItem(bookgen::WrenchItemName().c_str())->Slot);
+            Click(static_cast<int32_t>(slot.x), static_cast<int32_t>(slot.y));
+            RunFrames(1);
+            ASSERT_NE(g_GameWorld->GetHeldItem(), nullptr) << "the wrench is in hand";
+            const auto [x, y] = ScreenPointOf(bookgen::PanelName());
+            Move(x, y);
+            RunFrames(20);
+            Click(x, y);
+        }
+        ASSERT_EQ(room.Minigames.size(), 1u);
+        const LevelMinigame& game = *room.Minigames[0];  // the book ends when it is solved
+        ASSERT_TRUE(RunUntil([&] { return game.state == 2; }, 100)) << "the wrench opens the mini-game";
+        Screenshot("minigame");
+        // The rules come as balloons, each closed with a click. Twelve clicks within five seconds
+        // that find nothing block the mouse for a while: the player takes his time.
+        ASSERT_TRUE(RunUntil([&] {
+            CloseBalloons();
+            return g_GameWorld->textBalloons.empty();
+        }, 200));
+        RunFrames(110);
+        // The shield, painted region by region with the pot of its colour.
+        for (int32_t region = 0; region < 3; ++region) {
+            const auto& pot = bookgen::kPotPoints[bookgen::kRegionColours[region]];
+            Click(Minigame::BoardOriginX() + pot[0], Minigame::BoardOriginY() + pot[1]);
+            RunFrames(2);
+            Click(Minigame::BoardOriginX() + bookgen::kRegionPoints[region][0],
+                  Minigame::BoardOriginY() + bookgen::kRegionPoints[region][1]);
+            RunFrames(2);
+        }
+        ASSERT_TRUE(RunUntil([&] { return (*app->GetProfile(app->GetCurrentProfileIndex())).MinigameSolved[bookgen::kMinigameIndex] != 0; }, 300))
+            << "the shield is solved and the list will offer it";
+        Screenshot("minigame_solved");
+        // With both scenes done the second closes and the book ends: the second book loads, its
+        // opening comics play and its chapter page shows its three scenes.
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenLoading) != nullptr; }, 400)) << "the book ends";
+        EXPECT_EQ((*app->GetProfile(app->GetCurrentProfileIndex())).Chapter, 1);
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 600)) << "the second book's comics";
+        Screenshot("book1_comics");
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenChapter) != nullptr &&
+                                         g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 600))
+            << "the second book's chapter page";
+        const std::vector<uint32_t> page = Screenshot("book1_chapter");
+        EXPECT_TRUE(Near(At(page, 8, 8), bookgen::kBookPageColours[1])) << std::hex << At(page, 8, 8);
+        ASSERT_EQ(g_GameWorld->levels.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) EXPECT_GE(g_GameWorld->FindLevelIndex(bookgen::BookSceneNames(1)[i].c_str()), 0);
     }
     Level* CurrentLevel() const { return g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr; }
     // The screen point of a scene object of the current level.

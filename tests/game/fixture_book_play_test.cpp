@@ -77,7 +77,9 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     EXPECT_GE(application.FindSound("item_found"), 0);
     ASSERT_TRUE(RunUntil([&] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400))
         << "the intro hands over to the main menu";
-    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+    // The world's first scene lies unopened under the fading-in menu, black: the menu is read
+    // once it is fully shown.
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive; }, 100));
     const std::vector<uint32_t> menu = Screenshot("main_menu");
     ASSERT_FALSE(menu.empty());
     for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{width - 8, 8u}, std::pair{8u, height - 8}})

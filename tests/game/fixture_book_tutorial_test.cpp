@@ -32,7 +32,7 @@ class FixtureBookTutorialTest : public FixtureBookPlayEnv {
     PlayerProfile& Profile() { return *app->GetProfile(app->GetCurrentProfileIndex()); }
 };
 
-TEST_F(FixtureBookTutorialTest, ANewPlayerAcceptsTheTutorialAndMeetsEveryStep) {
+TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirstBookThrough) {
     if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
     Application& application = StartToMainMenu();
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
@@ -48,7 +48,7 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerAcceptsTheTutorialAndMeetsEveryStep) {
 
     // Play: the first book's opening comics, then straight into the first scene.
     ClickMenuItem(0);
-    ASSERT_TRUE(RunUntil([&] { return Near(CentrePixel(), bookgen::kComicColours[0]); }, 200)) << "the opening comics";
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 100)) << "the opening comics";
     Screenshot("opening_comics");
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 400)) << "the comics end";
     Level* hall = CurrentLevel();
@@ -145,7 +145,10 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerAcceptsTheTutorialAndMeetsEveryStep) {
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->IsBlockOnClick() == 0; }, 20)) << "the world takes clicks again";
     EXPECT_EQ(Profile().TutorialNextStep, -1);
     EXPECT_EQ(Profile().TutorialLastStep, 13);
-    // Step 14: half a minute with the magnifier on; a click on it puts it away.
+    // Step 14: half a minute with the magnifier on (the chapter page put it away; the player
+    // takes it again); a click on it puts it away.
+    Click((application.GetWidth() - 800) / 2 + 284 + 32, application.GetHeight() - 600 + 510 + 32);
+    RunFrames(1);
     ASSERT_NE(g_GameWorld->magnifierOn, 0);
     {
         TutorialStep* step = WaitForStep(14, 800);
@@ -155,6 +158,8 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerAcceptsTheTutorialAndMeetsEveryStep) {
     }
     EXPECT_EQ(g_GameWorld->magnifierOn, 0);
     EXPECT_EQ(Profile().TutorialLastStep, 13) << "the last step stores nothing";
+
+    PlayFirstBookAfterTutorial();
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST_F(GlWorldDrawingTest, ASceneWithOneObjectAndOneAdditiveEffect) {
     ExpectGolden("scene_effect", Frame([&] { CurrentLevel().Render(gl.get(), 0); }));
 }
 
-// The HUD over a 2D level with three view buttons, the second one shown.
+// The HUD over a 2D level with three view buttons, the camera on the second one.
 void GlWorldDrawingTest::DrawHud(int32_t width, int32_t height) {
     OpenDevice(width, height);
     const std::pair<int32_t, std::pair<uint32_t, std::pair<int32_t, int32_t>>> hud[] = {
@@ -214,9 +214,13 @@ void GlWorldDrawingTest::DrawHud(int32_t width, int32_t height) {
     for (int i = 0; i < 3; ++i) {
         auto screen = std::make_unique<LevelScreen>();
         screen->Texture = Quarters("view" + std::to_string(i), 80);
+        screen->Pitch = 0.5f;
+        screen->Yaw = 0.8f * static_cast<float>(i - 1);
         level.Screens.push_back(std::move(screen));
     }
-    level.CurrentScreen = 1;
+    world.turning = 0;
+    world.pitch = level.Screens[1]->Pitch;
+    world.yaw = level.Screens[1]->Yaw;
     level.Running = 1;
     level.Is3D = 0;
     level.Status = kLevelOpen2D;

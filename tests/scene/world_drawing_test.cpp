@@ -404,9 +404,14 @@ class DrawOrderTest : public WorldDrawingTest {
             auto screen = std::make_unique<LevelScreen>();
             screen->Texture = AddTexture("view" + std::to_string(i), 16, 16);
             Label(screen->Texture, "view" + std::to_string(i));
+            screen->Pitch = 0.5f;
+            screen->Yaw = 0.4f * static_cast<float>(i);
             CurrentLevel().Screens.push_back(std::move(screen));
         }
-        CurrentLevel().CurrentScreen = 0;
+        // The camera looks along view 0.
+        world.turning = 0;
+        world.pitch = 0.5f;
+        world.yaw = 0.0f;
     }
     void Label(int32_t handle, const std::string& label) {
         Texture* texture = g_Application->GetTextureManager().GetTexture(handle);

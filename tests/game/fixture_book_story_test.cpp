@@ -1,0 +1,139 @@
+// The generated book played on from saved progress (a "settings.dat" written beside the book):
+// the first book's second scene after the tutorial, with its mini-game solved and the first scene
+// finished, entered again from the chapter page with its camera as it was left, and the book's
+// end opening the second book; the last book's end and its ending comics; the mini-game list's
+// replay, an option changed and kept, quitting through the in-game menu and a second start that
+// remembers the player and the progress.
+
+#include "fixture_book_play_env.h"
+
+#include "fixtures/fixture_book_story.h"
+#include "fixtures/settings_writer.h"
+#include "flow/player_profile.h"
+#include "leveldata/inventory.h"
+#include "leveldata/screen_queries.h"
+#include "leveldata/target_object.h"
+#include "minigames/minigame.h"
+#include "minigames/shield_minigame.h"
+#include "scene/level_screen.h"
+#include "leveldata/script_minigame.h"
+
+namespace {
+
+class FixtureBookStoryTest : public FixtureBookPlayEnv {
+  protected:
+    // A player "Bea" who has finished the tutorial and stands in the book, comics seen.
+    void WriteProgress(int32_t book, int32_t comicPending) {
+        settingsfix::Profile profile;
+        profile.name = "Bea";
+        profile.chapter = book;
+        profile.comicPending = comicPending;
+        profile.tutorialNextStep = -1;
+        profile.tutorialLastStep = 13;
+        profile.minigameSolved[bookgen::kMinigameIndex] = 1;  // solved in the first book
+        settingsfix::SettingsFile settings;
+        settings.profiles = {profile};
+        settings.currentProfile = 0;
+        folders.WriteUser("data/settings.dat", settings.Build());
+    }
+    PlayerProfile& Profile() { return *app->GetProfile(app->GetCurrentProfileIndex()); }
+    // The first scene of the loaded book's chapter page, entered; its box found, the scene
+    // closes and the chapter page comes back (or the book ends).
+    void FindTheBox(const std::string& scene, int32_t card) {
+        ClickCard(card);
+        ASSERT_TRUE(OpenedScene(scene)) << "card " << card;
+        RunFrames(5);
+        const auto [x, y] = ScreenPointOf("Box");
+        Click(x, y);
+        ASSERT_TRUE(RunUntil([&] { return CurrentLevel() == nullptr || CurrentLevel()->Done != 0; }, 100)) << "the box is found";
+    }
+};
+
+TEST_F(FixtureBookStoryTest, TheLastBooksEndShowsTheEndingAndTheListReplaysTheSolvedMinigame) {
+    if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+    WriteProgress(6, 1);
+    Application& application = StartToMainMenu();
+    EXPECT_EQ(g_ScreenManager->FindScreen(kScreenCreatePlayer), nullptr) << "the player is known";
+    // Play: the last book's comics, then its chapter page with four scenes.
+    ClickMenuItem(0);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 100)) << "the last book's comics";
+    Screenshot("book6_comics");
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 600))
+        << "the last book's chapter page";
+    const std::vector<uint32_t> page = Screenshot("book6_chapter");
+    EXPECT_TRUE(Near(At(page, 8, 8), bookgen::kBookPageColours[6])) << std::hex << At(page, 8, 8);
+    const std::vector<std::string> scenes = bookgen::BookSceneNames(6);
+    ASSERT_EQ(g_GameWorld->levels.size(), scenes.size());
+    for (size_t i = 0; i + 1 < scenes.size(); ++i) {
+        FindTheBox(scenes[i], static_cast<int32_t>(i));
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 400))
+            << "the closed scene leads back to the chapter page";
+    }
+    // The last scene ends the last book: the ending comics, then the main menu.
+    FindTheBox(scenes.back(), static_cast<int32_t>(scenes.size()) - 1);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 300)) << "the ending comics";
+    EXPECT_NE(g_ScreenManager->IsComicsEndingSequence(), 0) << "the ending's sequence";
+    Screenshot("ending_comics");
+    EXPECT_NE(Profile().Finished, 0);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive &&
+                                     g_ScreenManager->GetScreenCount() == 1; }, 900))
+        << "the ending leads to the main menu";
+
+    // The mini-game list: the shield, solved, is on the third page; chosen, it is replayed in
+    // the world, and Escape brings the list back.
+    ClickMenuItem(1);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMinigameList) == kPhaseActive; }, 300))
+        << "the mini-game list";
+    const float scale = static_cast<float>(application.GetWidth()) / 1024.0f;
+    const auto layout = [&](float x, float y) { return std::pair{static_cast<int32_t>(x * scale), static_cast<int32_t>(y * scale)}; };
+    for (int32_t page = 0; page < bookgen::kMinigameIndex / 6; ++page) {
+        const auto [x, y] = layout(946.0f + 28.0f, 690.0f + 28.0f);
+        Click(x, y);
+        RunFrames(3);
+    }
+    const int32_t slot = bookgen::kMinigameIndex % 6;
+    const auto [entryX, entryY] = layout(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f,
+                                         60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f);
+    Move(entryX, entryY);
+    RunFrames(3);
+    const std::vector<uint32_t> list = Screenshot("minigame_list");
+    const auto [thumbX, thumbY] = layout(138.0f + 496.0f * static_cast<float>(slot / 3) + 20.0f,
+                                         80.0f + 200.0f * static_cast<float>(slot % 3) + 20.0f);
+    EXPECT_TRUE(Near(At(list, thumbX, thumbY), bookgen::kThumbnailColour, 40)) << "the entry's thumbnail: " << std::hex
+                                                                               << At(list, thumbX, thumbY);
+    Click(entryX, entryY);
+    ASSERT_TRUE(RunUntil([] { return g_GameWorld->minigameReplay != 0 && g_ScreenManager->GetScreenCount() == 0; }, 300))
+        << "the shield is replayed";
+    RunFrames(20);
+    Screenshot("minigame_replay");
+    Key(kKeyEscape);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMinigameList) == kPhaseActive; }, 300))
+        << "Escape brings the list back";
+    Key(kKeyEscape);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive &&
+                                     g_ScreenManager->GetScreenCount() == 1; }, 300))
+        << "and Escape again the main menu";
+
+    // Quit through the menu's exit question; a second start remembers the player, the finished
+    // game and the solved mini-game.
+    ClickMenuItem(3);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenExit) == kPhaseActive; }, 60)) << "the exit question";
+    ClickButton("ExitMenuPanel01", "Button01");
+    ASSERT_TRUE(RunUntil([&] { return application.GetQuitRequest() != 0; }, 10)) << "yes asks to quit";
+    EXPECT_EQ(application.Run(), 0);
+    app.reset();
+    ResetGlobals();
+    g_LowFpsPromptArmed = 0;
+    Application& second = MakeApp();
+    ASSERT_EQ(second.Create(), kStatusOk);
+    ASSERT_TRUE(RunUntil([&] { return second.GetState() == kStateGame; }, 1200));
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive; }, 400));
+    EXPECT_EQ(g_ScreenManager->FindScreen(kScreenCreatePlayer), nullptr) << "the player is remembered";
+    ASSERT_EQ(second.GetProfileCount(), 1);
+    EXPECT_STREQ(second.GetProfile(0)->Name.c_str(), "Bea");
+    EXPECT_NE(second.GetProfile(0)->Finished, 0) << "the finished game is remembered";
+    EXPECT_EQ(second.GetProfile(0)->MinigameSolved[bookgen::kMinigameIndex], 1);
+    Screenshot("second_start_menu");
+}
+
+}  // namespace
