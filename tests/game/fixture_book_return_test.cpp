@@ -1,9 +1,9 @@
 // A player of the generated book comes back: an option changed in the options panel is written
-// to "settings.dat" and a second start has it; a player who quits through the in-game menu in
-// the middle of the first book is greeted again and finds his scene in progress on the chapter
-// page; a mini-game unlocked in play shows in the mini-game list without its lock and opens from
-// it. Each start is a fresh Application over the same per-user folder, driven by window
-// messages only; every step keeps a screenshot and reads pixels back at known places.
+// to "settings.dat" and a second start has it; a player who leaves the deck once its pages have
+// opened is greeted again, finds it in progress on the chapter page and is taken back to it; a
+// mini-game unlocked in play shows in the mini-game list without its lock and opens from it.
+// Each start is a fresh Application over the same per-user folder, driven by window messages
+// only; every step keeps a screenshot and reads pixels back at known places.
 
 #include "fixture_book_play_env.h"
 
@@ -192,7 +192,7 @@ TEST_F(FixtureBookReturnTest, AnOptionChangedInThePanelIsSavedAndASecondStartHas
         << std::hex << MiddleOf(shot, "OptionsPanel01", "Button06");
 }
 
-TEST_F(FixtureBookReturnTest, DISABLED_ASecondStartGreetsThePlayerAndShowsHisSceneInProgress) {
+TEST_F(FixtureBookReturnTest, ASecondStartGreetsThePlayerAndShowsHisSceneInProgress) {
     if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
     ASSERT_TRUE(WriteLoosePictures());
     StoreReturningPlayer("Cy");
@@ -242,35 +242,34 @@ TEST_F(FixtureBookReturnTest, DISABLED_ASecondStartGreetsThePlayerAndShowsHisSce
         Screenshot("return_on_deck");
     }
 
-    // Escape: the in-game menu; its exit, yes.
-    Key(kKeyEscape);
-    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenPause) != nullptr; }, 60)) << "Escape pauses";
-    ASSERT_TRUE(WaitForPanel("PauseMenuPanel01"));
-    EXPECT_TRUE(ShowsButton(Screenshot("return_pause"), "PauseMenuPanel01", "Button04"));
-    ClickButton("PauseMenuPanel01", "Button04");
-    ASSERT_NO_FATAL_FAILURE(ConfirmExitAndClose());
+    // A scene counts as visited once its pages have opened. The deck's script then starts the
+    // tutorial's step 11, which holds the keys and the clicks: the window is closed, which saves
+    // as the in-game menu's exit does.
+    EXPECT_TRUE(RunUntil([&] { return CurrentLevel()->FirstVisit == 0; }, 400)) << "the deck opens";
+    RunFrames(5);
+    Screenshot("return_deck_open");
+    platform::SendMessage(app->GetWindow(), platform::MessageKind::Close);
+    ASSERT_EQ(app->GetWindow(), nullptr);
 
-    // The second start greets the same player; Play shows the hall new, the deck in progress.
+    // The second start greets the same player. The profile names step 11 as the tutorial's next
+    // step: Play shows the chapter page with the deck in progress and the hall new, which enters
+    // the deck by itself, where step 11 opens again.
     StartAgain();
     ASSERT_EQ(app->GetProfileCount(), 1);
     ASSERT_EQ(app->GetCurrentProfileIndex(), 0);
     EXPECT_EQ(app->GetProfile(0)->Name, "Cy");
+    EXPECT_EQ(app->GetProfile(0)->TutorialNextStep, 11);
     EXPECT_GT(GreetingWhitePixels(Screenshot("return_second_greeting")), 20) << "the menu greets the player";
     ClickMenuItem(0);
-    ASSERT_TRUE(RunUntil([] {
-        auto* page = Top<ChapterScreen>(kScreenChapter);
-        return page != nullptr && page->phase == kPhaseActive && g_ScreenManager->GetScreenCount() == 1;
-    }, 300)) << "Play opens the chapter page";
-    RunFrames(20);
-    const std::vector<uint32_t> shot = Screenshot("return_chapter_in_progress");
-    auto* page = Top<ChapterScreen>(kScreenChapter);
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->cardStates, (std::vector<int32_t>{kCardNew, kCardInProgress}));
-    const int32_t expected[2] = {kCardNew, kCardInProgress};
-    for (int32_t card = 0; card < 2; ++card) {
-        const auto [x, y] = IconMiddle(card);
-        EXPECT_TRUE(Near(At(shot, x, y), kStateIconColours[expected[card]])) << card << " " << std::hex << At(shot, x, y);
-    }
+    ASSERT_TRUE(RunUntil([] { return Top<ChapterScreen>(kScreenChapter) != nullptr; }, 100)) << "Play opens the chapter page";
+    EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardNew, kCardInProgress}));
+    // The page picks the card on its first active frame and burns away at once: its icons are
+    // not read here (the first start reads them), its picture is kept.
+    Screenshot("return_chapter_in_progress");
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 300)) << "the page burns onto the deck";
+    EXPECT_EQ(CurrentLevel()->Name, bookgen::Scene3DName());
+    EXPECT_EQ(CurrentLevel()->FirstVisit, 0) << "no second opening";
+    EXPECT_NE(WaitForStep(11), nullptr);
 }
 
 TEST_F(FixtureBookReturnTest, AnUnlockedMinigameShowsInTheListAndOpensFromIt) {
