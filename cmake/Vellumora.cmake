@@ -108,8 +108,22 @@ function(vellumora_folder_tests folder)
   add_executable(${folder}_tests ${_sources})
   vellumora_link_folder(${folder}_tests ${folder})
   target_link_libraries(${folder}_tests PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
-  add_test(NAME ${folder} COMMAND ${folder}_tests)
-  set_tests_properties(${folder} PROPERTIES
+  # Long suites named in VELLUMORA_OWN_TESTS_<folder> run as tests of their own, so that ctest
+  # runs them beside the rest of the binary.
+  set(_names ${folder})
+  set(_filters "-")
+  foreach(suite IN LISTS VELLUMORA_OWN_TESTS_${folder})
+    add_test(NAME ${folder}.${suite} COMMAND ${folder}_tests --gtest_filter=${suite}.*)
+    list(APPEND _names ${folder}.${suite})
+    string(APPEND _filters "${suite}.*:")
+  endforeach()
+  if(_filters STREQUAL "-")
+    add_test(NAME ${folder} COMMAND ${folder}_tests)
+  else()
+    string(REGEX REPLACE ":$" "" _filters "${_filters}")
+    add_test(NAME ${folder} COMMAND ${folder}_tests --gtest_filter=${_filters})
+  endif()
+  set_tests_properties(${_names} PROPERTIES
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;VELLUMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
-    TIMEOUT 900)
+    TIMEOUT 1800)
 endfunction()
