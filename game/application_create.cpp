@@ -80,7 +80,8 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
         const std::string said = displaySystem->UnavailableReason();
         Shutdown(0);
         ShowStartupError("Can't enumerate any device...",
-                         said.empty() ? std::string("no display mode and device the game can use: 800 x 600 or more, 16 or more bits")
+                         said.empty() ? "no display mode and device the game can use: 800 x 600 or more, 16 or "
+                                        "more bits"
                                       : "SDL: " + said);
         return kStatusFail;
     }

@@ -24,7 +24,7 @@ void WakeWaitingParent(int signal) {
     const unsigned char number = static_cast<unsigned char>(signal);
     const int fd = g_wakeFd.load();
     // A full pipe already holds a wake-up.
-    if (fd >= 0 && ::write(fd, &number, 1) < 0) errno = savedErrno;
+    [[maybe_unused]] const ssize_t written = fd >= 0 ? ::write(fd, &number, 1) : 0;
     errno = savedErrno;
 }
 
@@ -151,7 +151,8 @@ ChildDialogResult RunDialogInChild(const std::function<bool()>& show) {
         ::raise(caught);
         return ChildDialogResult::Interrupted;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildDialogResult::Shown : ChildDialogResult::Failed;
+    const bool shown = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return shown ? ChildDialogResult::Shown : ChildDialogResult::Failed;
 }
 
 }  // namespace platform

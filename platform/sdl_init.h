@@ -16,9 +16,10 @@ bool EnsureSdl();
 
 // Starts SDL's video subsystem on first use and keeps it running until SDL shuts down at process
 // exit, so the process holds one display connection from its first question about the screen to
-// its end (a display server may refuse a connection for a moment after the last one closed, and
-// every start would risk that). True while video runs. A start that fails leaves nothing running;
-// the next call tries again, and VideoUnavailableReason says why it failed.
+// its end. (An X server whose last client leaves resets itself and refuses connections while it
+// does: a game that closed its connection and opened the next one failed to start now and then.)
+// True while video runs. A start that fails leaves nothing running; the next call tries again,
+// and VideoUnavailableReason says why it failed.
 bool EnsureVideo();
 
 // True once video runs.

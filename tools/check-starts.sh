@@ -156,7 +156,9 @@ one_start() {
   trap 'exit 130' TERM INT
   mkdir -p "$run/xdg"
 
-  # A fresh X server; it writes its display number once it takes connections.
+  # A fresh X server; it writes its display number once it takes connections (the file exists
+  # before: the server's shell opens it only when the server starts).
+  : >"$run/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local display="" _
