@@ -97,7 +97,7 @@ private:
 
 }  // namespace
 
-ChildDialogResult RunDialogInChild(const std::function<bool()>& show) {
+ChildDialogResult RunDialogInChild(const std::function<bool()>& show, const std::function<bool()>& cancelled) {
     static std::mutex oneAtATime;
     const std::lock_guard<std::mutex> lock(oneAtATime);
 
@@ -108,6 +108,11 @@ ChildDialogResult RunDialogInChild(const std::function<bool()>& show) {
 
     g_wakeFd.store(wake.Write());
     WakeHandlers handlers;
+    if (cancelled && cancelled()) {
+        handlers.Restore();
+        g_wakeFd.store(-1);
+        return ChildDialogResult::Interrupted;
+    }
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {

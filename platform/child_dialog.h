@@ -18,6 +18,10 @@ enum class ChildDialogResult {
 // and whatever it started) and is then raised again for the handler that was installed before
 // (SDL's queues its quit event; the default ends the process). A signal that was ignored stays
 // ignored. Without a child process (fork refused) `show` runs here, where signals wait for it.
-ChildDialogResult RunDialogInChild(const std::function<bool()>& show);
+// `cancelled`, when given, is asked once the signals come here and before the child starts: true
+// (a signal taken by the earlier handler already asks the process to end) skips the dialog and
+// gives Interrupted.
+ChildDialogResult RunDialogInChild(const std::function<bool()>& show,
+                                   const std::function<bool()>& cancelled = {});
 
 }  // namespace platform

@@ -550,10 +550,14 @@ void ShowMessageBox(Window* owner, const char* text, const char* caption, Messag
             if (show()) return;
         } else {
             // Without windows the box needs nothing of ours: it runs in a child process, so that
-            // SIGTERM and SIGINT still end the game while it waits. What the display connection
-            // has buffered goes out first, so that the child has nothing of ours to send.
-            SDL_PumpEvents();
-            if (RunDialogInChild(show) != ChildDialogResult::Failed) return;
+            // SIGTERM and SIGINT still end the game while it waits. Pumping sends what the display
+            // connection has buffered (the child is to have nothing of ours to send) and turns a
+            // signal SDL took just before into its quit event, which leaves no box to show.
+            const auto quitting = [] {
+                SDL_PumpEvents();
+                return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+            };
+            if (RunDialogInChild(show, quitting) != ChildDialogResult::Failed) return;
         }
     }
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());

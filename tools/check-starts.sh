@@ -5,19 +5,21 @@
 # preloaded, writes what the game shows, and a start counts as reaching the main menu when the
 # menu's colour is read back at three corners of that picture. Then the game gets SIGTERM.
 # Counted: starts that reach the main menu, start-up error boxes ("Can't enumerate any
-# device...", "Wrong DirectX version..."), hangs after SIGTERM (still running 30 s later), and
-# exit codes other than 0. Meanwhile a parallel build (a scratch build folder, compiler cache
-# off, rebuilt in a loop) keeps the machine busy. Exit code 0 when every start reached the menu
-# and closed with exit code 0.
+# device...", "Wrong DirectX version...": their line on stderr, or the process that shows the
+# box), hangs after SIGTERM (still running 30 s later), and exit codes other than 0. Meanwhile a
+# parallel build (a scratch build folder, compiler cache off, rebuilt in a loop) keeps the
+# machine busy. Exit code 0 when every start reached the menu and closed with exit code 0.
 #
 #   tools/check-starts.sh [--count N] [--at-once P] [--load-jobs J] [--menu-timeout SECONDS]
-#                         [--keep DIR]
+#                         [--screen WxHxDEPTH] [--keep DIR]
 #
 # --count: starts (default 100). --at-once: starts running side by side, each with its own X
 # server and folders (default 3). --load-jobs: jobs of the parallel build, 0 for none (default
-# 2). --menu-timeout: how long one start may take to show the menu (default 180). --keep: a
-# folder that receives the stderr, the X server's log, the result and the last picture of every
-# start that did not reach the menu or did not close cleanly.
+# 2). --menu-timeout: how long one start may take to show the menu (default 180). --screen: the
+# X server's screen (default 1280x1024x24; one below 800x600 gives every start its error box,
+# which shows what the check sees of a failed start). --keep: a folder that receives the
+# stderr, the X server's log, the result and the last picture of every start that did not reach
+# the menu or did not close cleanly.
 #
 # The game runs on the generated book (build/make_fixture_book) as a copy of build/vellumora in
 # the temporary folder with the book beside it; build/ is not changed.
@@ -29,9 +31,11 @@ count=100
 at_once=3
 load_jobs=2
 menu_timeout=180
+screen=1280x1024x24
 keep=""
 usage() {
-  echo "usage: $0 [--count N] [--at-once P] [--load-jobs J] [--menu-timeout SECONDS] [--keep DIR]" >&2
+  echo "usage: $0 [--count N] [--at-once P] [--load-jobs J] [--menu-timeout SECONDS]" \
+       "[--screen WxHxDEPTH] [--keep DIR]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -40,6 +44,7 @@ while [ $# -gt 0 ]; do
     --at-once) at_once=${2:-}; shift 2 || usage ;;
     --load-jobs) load_jobs=${2:-}; shift 2 || usage ;;
     --menu-timeout) menu_timeout=${2:-}; shift 2 || usage ;;
+    --screen) screen=${2:-}; shift 2 || usage ;;
     --keep) keep=${2:-}; shift 2 || usage ;;
     *) usage ;;
   esac
@@ -48,6 +53,7 @@ for number in "$count" "$at_once" "$load_jobs" "$menu_timeout"; do
   case "$number" in ''|*[!0-9]*) usage ;; esac
 done
 [ "$at_once" -ge 1 ] || usage
+[[ "$screen" =~ ^[0-9]+x[0-9]+x[0-9]+$ ]] || usage
 
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "installing xvfb" >&2
@@ -152,6 +158,11 @@ one_start() {
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=""
   }
+  # A start-up error: its line on stderr, or the process that shows its box (the game starts no
+  # other).
+  has_box() {
+    grep -qE "$startup_error" "$run/stderr" 2>/dev/null || [ -n "$(ps -o pid= --ppid "$game_pid" 2>/dev/null)" ]
+  }
   trap 'stop_game; stop_xvfb' EXIT
   trap 'exit 130' TERM INT
   mkdir -p "$run/xdg"
@@ -159,7 +170,7 @@ one_start() {
   # A fresh X server; it writes its display number once it takes connections (the file exists
   # before: the server's shell opens it only when the server starts).
   : >"$run/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local display="" _
   for _ in $(seq 1 600); do
@@ -186,12 +197,12 @@ one_start() {
       break
     fi
     # A start-up error shows its box until the user closes it.
-    grep -qE "$startup_error" "$run/stderr" 2>/dev/null && break
+    has_box && break
     sleep 0.25
   done
 
   local boxed=0 hung=0 code=137
-  grep -qE "$startup_error" "$run/stderr" && boxed=1
+  has_box && boxed=1
   if kill -0 "$game_pid" 2>/dev/null; then
     kill -TERM "$game_pid"
     for _ in $(seq 1 120); do

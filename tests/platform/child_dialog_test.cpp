@@ -91,6 +91,31 @@ TEST(ChildDialog, SigtermOrSigintEndsTheDialogAndItsHelperAndReachesTheEarlierHa
     }
 }
 
+// A signal just before the dialog starts is not lost: either the earlier handler took it and the
+// caller's check finds it (no dialog), or it comes here once the dialog starts.
+TEST(ChildDialog, ASignalJustBeforeTheDialogStartsEndsItAllTheSame) {
+    SignalScope scope(SIGTERM, Record);
+    int shown[2];
+    ASSERT_EQ(::pipe(shown), 0);
+    const int shownFd = shown[1];
+    const auto waitForUser = [shownFd]() -> bool {
+        [[maybe_unused]] const ssize_t written = ::write(shownFd, "s", 1);
+        for (;;) ::pause();
+    };
+    EXPECT_EQ(RunDialogInChild(waitForUser, [] { return true; }), ChildDialogResult::Interrupted);
+    EXPECT_EQ(g_receivedCount.load(), 0);
+
+    const auto signalNow = [] { return ::kill(::getpid(), SIGTERM) != 0; };
+    EXPECT_EQ(RunDialogInChild(waitForUser, signalNow), ChildDialogResult::Interrupted);
+    EXPECT_EQ(g_receivedCount.load(), 1) << "passed on to the earlier handler";
+    ::close(shown[1]);
+    char byte = 0;
+    int32_t dialogs = 0;
+    while (::read(shown[0], &byte, 1) == 1) ++dialogs;
+    ::close(shown[0]);
+    EXPECT_LE(dialogs, 1) << "a cancelled dialog never shows";
+}
+
 TEST(ChildDialog, AnIgnoredSignalStaysIgnored) {
     SignalScope scope(SIGINT, SIG_IGN);
     EXPECT_EQ(RunDialogInChild([] {
