@@ -158,10 +158,15 @@ one_start() {
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=""
   }
-  # A start-up error: its line on stderr, or the process that shows its box (the game starts no
-  # other).
+  # A start-up error: its line on stderr, or the process that shows its box, a copy of the game
+  # (libraries may start other children, such as dbus-launch).
   has_box() {
-    grep -qE "$startup_error" "$run/stderr" 2>/dev/null || [ -n "$(ps -o pid= --ppid "$game_pid" 2>/dev/null)" ]
+    grep -qE "$startup_error" "$run/stderr" 2>/dev/null && return 0
+    local child
+    for child in $(ps -o pid= --ppid "$game_pid" 2>/dev/null); do
+      [ "$(readlink "/proc/$child/exe" 2>/dev/null)" = "$game" ] && return 0
+    done
+    return 1
   }
   trap 'stop_game; stop_xvfb' EXIT
   trap 'exit 130' TERM INT
