@@ -299,6 +299,8 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     Click(static_cast<int32_t>(left + lampHalf), static_cast<int32_t>(top + lampHalf));
     ASSERT_TRUE(RunUntil([&] { return !finds.Entries[0]->Flights.empty(); }, 5)) << "the lamp flies";
     ASSERT_TRUE(RunUntil([&] { return finds.Entries[0]->Flights.empty(); }, 100)) << "the flight lands";
+    // The mix runs in real time: on a slow machine the frames up to here may outlast two seconds.
+    const size_t heardAtLanding = capture.Samples().size();
     EXPECT_EQ(finds.Entries[0]->FoundCount, 1);
     EXPECT_NE(finds.IsAllFound(), 0) << "the lamp is found";
     const std::vector<uint32_t> taken = Screenshot("lamp_found");
@@ -395,16 +397,17 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
         << "its frame around the pointer: " << std::hex << At(magnifier, rimX, static_cast<uint32_t>(centreY));
     EXPECT_TRUE(Bluish(At(magnifier, static_cast<uint32_t>(centreX), static_cast<uint32_t>(centreY))))
         << "the floor under the lens: " << std::hex << At(magnifier, static_cast<uint32_t>(centreX), static_cast<uint32_t>(centreY));
-    // The loudest quarter second at the tone's pitch in the two seconds of mix after the click,
-    // against the second before it.
-    ASSERT_TRUE(capture.WaitForBytes((heardBefore + 22050 * 2 * 2) * 2, [&] { Frame(60); }));
+    // The loudest quarter second at the tone's pitch in the mix from the click until the lamp
+    // landed (two seconds at least), against the second before it.
+    const size_t heardEnd = std::max(heardBefore + 22050 * 2 * 2, heardAtLanding);
+    ASSERT_TRUE(capture.WaitForBytes(heardEnd * 2, [&] { Frame(60); }));
     const std::vector<int16_t> heard = capture.Samples();
     const auto level = [&](size_t first, size_t count) {
         return fixtures::ToneAmplitude(fixtures::Channel(heard, 2, 0, first, count), bookgen::kItemFoundHz, 22050);
     };
     constexpr size_t kQuarter = 22050 / 4;
     double foundLevel = 0.0;
-    for (size_t first = heardBefore / 2; first + kQuarter <= heardBefore / 2 + 2 * 22050; first += kQuarter / 2)
+    for (size_t first = heardBefore / 2; first + kQuarter <= heardEnd / 2; first += kQuarter / 2)
         foundLevel = std::max(foundLevel, level(first, kQuarter));
     const size_t quietFrames = std::min<size_t>(heardBefore / 2, 22050);
     EXPECT_GT(foundLevel, 0.05 * 32767) << "item_found is heard";
