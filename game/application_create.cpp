@@ -32,15 +32,19 @@ namespace {
 
 constexpr uint32_t kWindowedStyle = 0x90CA0000u;
 
-// The message boxes of a failed start.
-void ShowStartupError(const char* text) {
-    platform::ShowMessageBox(nullptr, text, "Vellumora", platform::MessageBoxIcon::Error);
-}
-
-// A start that fails without a message box of its own says why in one line on stderr.
+// A start that fails says why in one line on stderr.
 void ReportStartupFailure(const std::string& why) {
     std::fprintf(stderr, "Vellumora: %s\n", why.c_str());
     std::fflush(stderr);
+}
+
+// The message boxes of a failed start, shown where a display can show them; stderr has the text
+// with the reason behind it either way.
+void ShowStartupError(const char* text, const std::string& reason) {
+    ReportStartupFailure(std::string(text) + " (" + reason + ")");
+    if (platform::HasVisibleDisplay()) {
+        platform::ShowMessageBox(nullptr, text, "Vellumora", platform::MessageBoxIcon::Error);
+    }
 }
 
 }  // namespace
@@ -64,7 +68,7 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
         Shutdown(0);
         // The message box where a display can show it; without one there is no window to open.
         if (platform::HasVisibleDisplay()) {
-            ShowStartupError("Wrong DirectX version...");
+            ShowStartupError("Wrong DirectX version...", "SDL: " + platform::VideoUnavailableReason());
         } else {
             ReportStartupFailure("no display to open the window on (" + platform::VideoUnavailableReason() +
                                  ")");
@@ -72,8 +76,13 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
         return kStatusFail;
     }
     if (Failed(Enumerate())) {
+        // What the display said, or else what none of its modes had.
+        const std::string said = displaySystem->UnavailableReason();
         Shutdown(0);
-        ShowStartupError("Can't enumerate any device...");
+        ShowStartupError("Can't enumerate any device...",
+                         said.empty() ? "no display mode and device the game can use: 800 x 600 or more, 16 or "
+                                        "more bits"
+                                      : "SDL: " + said);
         return kStatusFail;
     }
     windowStyle = kWindowedStyle;

@@ -40,12 +40,18 @@ constexpr std::pair<uint32_t, uint32_t> kUsualSizes[] = {
     {2560, 1440},
 };
 
-std::vector<AdapterInfo> SdlAdapters() {
+// The displays SDL knows; with none, `reason` tells why.
+std::vector<AdapterInfo> SdlAdapters(std::string* reason) {
     std::vector<AdapterInfo> result;
     const int displays = SDL_GetNumVideoDisplays();
+    if (displays < 0) *reason = SDL_GetError();
+    if (displays == 0) *reason = "no display";
     for (int display = 0; display < displays; ++display) {
         SDL_DisplayMode desktop{};
-        if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) continue;
+        if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) {
+            *reason = SDL_GetError();
+            continue;
+        }
         DisplayMode desk;
         desk.width = static_cast<uint32_t>(desktop.w);
         desk.height = static_cast<uint32_t>(desktop.h);
@@ -69,6 +75,7 @@ std::vector<AdapterInfo> SdlAdapters() {
         }
         result.push_back(std::move(adapter));
     }
+    if (!result.empty()) reason->clear();
     return result;
 }
 
@@ -129,8 +136,11 @@ DisplaySystem::DisplaySystem() {
         adapters = std::move(*replaced);
         return;
     }
-    video = std::make_unique<platform::VideoSubsystem>();
-    if (video->Ok()) adapters = SdlAdapters();
+    if (platform::EnsureVideo()) {
+        adapters = SdlAdapters(&unavailableReason);
+    } else {
+        unavailableReason = platform::VideoUnavailableReason();
+    }
 }
 
 DisplaySystem::~DisplaySystem() = default;

@@ -12,14 +12,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx_device.h"
 #include "platform/gfx_types.h"
-
-namespace platform {
-class VideoSubsystem;
-}
 
 namespace gfx {
 
@@ -103,13 +100,16 @@ public:
     static Caps StandardCaps(DeviceType type);
 
     const std::vector<AdapterInfo>& Adapters() const { return adapters; }
+    // With no adapter: why the display gave none, in SDL's words when SDL said why ("" when it
+    // did not, or for a test's list).
+    const std::string& UnavailableReason() const { return unavailableReason; }
 
 private:
     const AdapterInfo* Adapter(uint32_t adapter) const;
     const DeviceTypeInfo* FindType(uint32_t adapter, DeviceType type) const;
 
     std::vector<AdapterInfo> adapters;
-    std::unique_ptr<platform::VideoSubsystem> video;  // held while the real display is described
+    std::string unavailableReason;
 };
 
 }  // namespace gfx

@@ -8,9 +8,8 @@
 
 namespace gfx::gl_detail {
 
-GlDevice::GlDevice(const DeviceCreateInfo& info, SDL_Window* sdlWindow, SDL_GLContext glContext,
-                   platform::VideoSubsystem videoReference)
-    : ShadowDevice(info), video(std::move(videoReference)), window(sdlWindow), context(glContext) {}
+GlDevice::GlDevice(const DeviceCreateInfo& info, SDL_Window* sdlWindow, SDL_GLContext glContext)
+    : ShadowDevice(info), window(sdlWindow), context(glContext) {}
 
 GlDevice::~GlDevice() {
     MakeCurrent();
@@ -141,8 +140,7 @@ int32_t CreateGlDevice(const DeviceCreateInfo& info, std::unique_ptr<Device>* de
     device->reset();
     auto* window = static_cast<SDL_Window*>(info.params.deviceWindow ? info.params.deviceWindow : info.focusWindow);
     if (!window) return kErrInvalidCall;
-    platform::VideoSubsystem video;
-    if (!video.Ok()) return kErrNotAvailable;
+    if (!platform::EnsureVideo()) return kErrNotAvailable;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -151,8 +149,8 @@ int32_t CreateGlDevice(const DeviceCreateInfo& info, std::unique_ptr<Device>* de
     platform::KeepGlLibrariesLoaded();
     DeviceCreateInfo created = info;
     created.params.deviceWindow = window;
-    // From here the device owns the context and the video reference.
-    auto gl = std::make_unique<gl_detail::GlDevice>(created, window, context, std::move(video));
+    // From here the device owns the context.
+    auto gl = std::make_unique<gl_detail::GlDevice>(created, window, context);
     const int32_t result = gl->Init();
     if (result < 0) return result;
     *device = std::move(gl);

@@ -114,8 +114,7 @@ enum class MatrixKind : uint8_t { Unknown, Scene, Screen };
 
 class GlDevice final : public ShadowDevice, public GlDeviceHooks {
 public:
-    GlDevice(const DeviceCreateInfo& info, SDL_Window* sdlWindow, SDL_GLContext glContext,
-             platform::VideoSubsystem videoReference);
+    GlDevice(const DeviceCreateInfo& info, SDL_Window* sdlWindow, SDL_GLContext glContext);
 
     ~GlDevice() override;
     int32_t Init();
@@ -265,7 +264,6 @@ private:
         int8_t texArray[kMaxTextureStages] = {-1, -1, -1, -1, -1, -1, -1, -1};
     };
 
-    platform::VideoSubsystem video;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     uint32_t maxTextureSize = 4096;

@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -102,24 +102,15 @@ bool EnsureSdl() {
     return lifetime.ok;
 }
 
-VideoSubsystem::VideoSubsystem() {
-    if (!EnsureSdl()) return;
-    held = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!held) VideoStartError() = SDL_GetError();
-}
-
-VideoSubsystem::~VideoSubsystem() {
-    if (held) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-VideoSubsystem::VideoSubsystem(VideoSubsystem&& other) noexcept : held(std::exchange(other.held, false)) {}
-
-VideoSubsystem& VideoSubsystem::operator=(VideoSubsystem&& other) noexcept {
-    if (this != &other) {
-        if (held) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        held = std::exchange(other.held, false);
-    }
-    return *this;
+bool EnsureVideo() {
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    if (!EnsureSdl()) return false;
+    // Never quit here: SDL_Quit at process exit ends it.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    VideoStartError() = SDL_GetError();
+    return false;
 }
 
 bool IsVideoRunning() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
@@ -130,8 +121,7 @@ std::string VideoUnavailableReason() {
 }
 
 const char* VideoDriverName() {
-    VideoSubsystem video;
-    if (!video.Ok()) return "";
+    if (!EnsureVideo()) return "";
     const char* name = SDL_GetCurrentVideoDriver();
     return name != nullptr ? name : "";
 }

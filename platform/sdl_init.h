@@ -14,24 +14,15 @@ namespace platform {
 // "dummy").
 bool EnsureSdl();
 
-// One reference to SDL's video subsystem, which SDL counts: the subsystem starts with the first
-// reference and stops with the last.
-class VideoSubsystem {
-public:
-    VideoSubsystem();
-    ~VideoSubsystem();
-    VideoSubsystem(const VideoSubsystem&) = delete;
-    VideoSubsystem& operator=(const VideoSubsystem&) = delete;
-    VideoSubsystem(VideoSubsystem&& other) noexcept;
-    VideoSubsystem& operator=(VideoSubsystem&& other) noexcept;
+// Starts SDL's video subsystem on first use and keeps it running until SDL shuts down at process
+// exit, so the process holds one display connection from its first question about the screen to
+// its end. (An X server whose last client leaves resets itself and refuses connections while it
+// does: a game that closed its connection and opened the next one failed to start now and then.)
+// True while video runs. A start that fails leaves nothing running; the next call tries again,
+// and VideoUnavailableReason says why it failed.
+bool EnsureVideo();
 
-    bool Ok() const { return held; }
-
-private:
-    bool held = false;
-};
-
-// True while any VideoSubsystem reference is held.
+// True once video runs.
 bool IsVideoRunning();
 
 // Why video did not start the last time it failed (SDL's own words).

@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/child_dialog.h"
 #include "platform/cp1251.h"
 #include "platform/key_map.h"
 #include "platform/server_window_size.h"
@@ -35,6 +36,7 @@ public:
         return window != nullptr &&
                std::any_of(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == window; });
     }
+    bool HasWindows() const { return !windows.empty(); }
     Window* FromNative(void* native) const {
         for (const auto& w : windows) {
             if (w->native == native && native != nullptr) return w.get();
@@ -155,8 +157,7 @@ bool FullscreenTookEffect(SDL_Window* window) {
 Window* WindowSystem::Create(const char* title, int32_t width, int32_t height, const WindowOptions& options) {
     if (width <= 0 || height <= 0) return nullptr;
     std::unique_ptr<Window> window(new Window());
-    window->video = VideoSubsystem();
-    if (!window->video.Ok()) return nullptr;
+    if (!EnsureVideo()) return nullptr;
     window->title = title != nullptr ? title : "";
     window->windowedSize = {width, height};
 
@@ -540,7 +541,24 @@ void ShowMessageBox(Window* owner, const char* text, const char* caption, Messag
             case MessageBoxIcon::None: flags = SDL_MESSAGEBOX_INFORMATION; break;
         }
         SDL_Window* parent = IsWindow(owner) ? AsSdl(owner->NativeHandle()) : nullptr;
-        if (SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(), parent) == 0) return;
+        const auto show = [&] {
+            return SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(), parent) == 0;
+        };
+        if (WindowSystem::Get().HasWindows()) {
+            // The box raises and re-cursors our windows over the process's display connection,
+            // which a child must not write to.
+            if (show()) return;
+        } else {
+            // Without windows the box needs nothing of ours: it runs in a child process, so that
+            // SIGTERM and SIGINT still end the game while it waits. Pumping sends what the display
+            // connection has buffered (the child is to have nothing of ours to send) and turns a
+            // signal SDL took just before into its quit event, which leaves no box to show.
+            const auto quitting = [] {
+                SDL_PumpEvents();
+                return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+            };
+            if (RunDialogInChild(show, quitting) != ChildDialogResult::Failed) return;
+        }
     }
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
     std::fflush(stderr);
@@ -549,9 +567,8 @@ void ShowMessageBox(Window* owner, const char* text, const char* caption, Messag
 WindowSize GetScreenSize() {
     const WindowSize& override = WindowSystem::Get().screenOverride;
     if (override.width > 0 && override.height > 0) return override;
-    VideoSubsystem video;
     SDL_DisplayMode mode = {};
-    if (video.Ok() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+    if (EnsureVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
         return {mode.w, mode.h};
     }
     return {1024, 768};

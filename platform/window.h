@@ -76,7 +76,6 @@ private:
     Window() = default;
     ~Window() = default;
 
-    VideoSubsystem video;    // held while the window lives
     void* native = nullptr;  // SDL_Window*
     uint32_t id = 0;
     std::string title;
@@ -143,7 +142,9 @@ bool IsSystemCursorVisible();
 enum class MessageBoxIcon { None, Information, Warning, Error };
 
 // Shows a modal message box with an OK button (texts in Windows-1251) and returns when it is
-// closed. Without a visible display the text goes to stderr as "caption: text" instead.
+// closed. Without a visible display the text goes to stderr as "caption: text" instead. While no
+// window is open the box runs in a child process: SIGTERM and SIGINT then close it at once and
+// reach the process as they would without the box (SDL's quit event).
 void ShowMessageBox(Window* owner, const char* text, const char* caption, MessageBoxIcon icon);
 
 // ---- Screen --------------------------------------------------------------------------------

@@ -78,7 +78,10 @@ TEST_F(CreateSettingsTest, ACreateThatFailsBeforeReadingLeavesTheStoredFileUntou
     Application& application = MakeApp();
     EXPECT_EQ(application.Create(), kStatusFail);
     const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("Vellumora: Can't enumerate any device..."), std::string::npos) << message;
+    EXPECT_EQ(message,
+              "Vellumora: Can't enumerate any device... (no display mode and device the game can use: 800 x 600 "
+              "or more, 16 or more bits)\n")
+        << "one line, with the reason";
     EXPECT_EQ(g_SaveSettingsOnShutdown, 0);
     app.reset();
     EXPECT_EQ(Stored(), bytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp1251.h"
+#include "platform/gfx_display.h"
 #include "platform/sdl_init.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
@@ -235,22 +236,33 @@ TEST(ScreenSize, DesktopModeOrTheTestOverride) {
     EXPECT_EQ(platform::GetScreenSize(), (WindowSize{1024, 768}));
 }
 
-TEST(SdlStartUp, VideoIsCountedPerReference) {
-    EXPECT_FALSE(platform::IsVideoRunning()) << "no window is open between tests";
+// The game asks for the screen size, makes display systems (one per start) and opens and closes
+// windows; the video subsystem starts with the first of these and runs to the end of the process,
+// so that no start depends on the display accepting a new connection.
+TEST(SdlStartUp, VideoStartsOnceAndOutlivesEveryUser) {
     {
-        platform::VideoSubsystem first;
-        ASSERT_TRUE(first.Ok());
-        {
-            platform::VideoSubsystem second;
-            EXPECT_TRUE(second.Ok());
-        }
-        EXPECT_TRUE(platform::IsVideoRunning());
-        platform::VideoSubsystem moved = std::move(first);
-        EXPECT_TRUE(moved.Ok());
-        EXPECT_FALSE(first.Ok());
+        gfx::DisplaySystem first;
+        ASSERT_GE(first.GetAdapterCount(), 1u);
+        EXPECT_TRUE(first.UnavailableReason().empty());
     }
-    EXPECT_FALSE(platform::IsVideoRunning());
-    EXPECT_TRUE(platform::EnsureSdl()) << "the event queue stays for the whole process";
+    ASSERT_TRUE(platform::IsVideoRunning()) << "video outlives the display system";
+    // SDL puts its GL settings back to their defaults whenever video starts (no context is made
+    // here, so the flag reaches nothing).
+    ASSERT_EQ(SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG), 0);
+    for (int round = 0; round < 3; ++round) {
+        gfx::DisplaySystem display;
+        EXPECT_GE(display.GetAdapterCount(), 1u);
+        platform::Window* window = platform::CreateWindow("video", 64, 64);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        platform::DestroyWindow(window);
+        EXPECT_EQ(platform::GetScreenSize(), (WindowSize{1024, 768}));
+        EXPECT_TRUE(platform::IsVideoRunning()) << "round " << round;
+    }
+    int flags = 0;
+    EXPECT_EQ(SDL_GL_GetAttribute(SDL_GL_CONTEXT_FLAGS, &flags), 0);
+    EXPECT_EQ(flags, SDL_GL_CONTEXT_DEBUG_FLAG) << "video was started again";
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    EXPECT_TRUE(platform::EnsureVideo());
 }
 
 }  // namespace
