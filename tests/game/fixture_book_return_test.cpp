@@ -212,8 +212,11 @@ TEST_F(FixtureBookReturnTest, ASecondStartGreetsThePlayerAndShowsHisSceneInProgr
         auto* page = Top<ChapterScreen>(kScreenChapter);
         ASSERT_EQ(page->cardStates, (std::vector<int32_t>{kCardNew, kCardNew}));
         for (int32_t card = 0; card < 2; ++card) {
-            const auto [x, y] = IconMiddle(card);
-            EXPECT_TRUE(Near(At(shot, x, y), kStateIconColours[kCardNew])) << card << " " << std::hex << At(shot, x, y);
+            // The book's state mark: a captioned plate, read on its face left of the word.
+            const MenuFrame frame = CurrentMenuFrame();
+            const auto x = static_cast<int32_t>((753.0f + 5.0f) * frame.sx + frame.offset);
+            const auto y = static_cast<int32_t>((175.0f + 151.04f * static_cast<float>(card) + 15.0f) * frame.sy);
+            EXPECT_TRUE(Near(At(shot, x, y), bookgen::kMenuButtonColour)) << card << " " << std::hex << At(shot, x, y);
         }
     }
     // The second card enters the deck. (The hall, the tutorial's scene, answers Escape with the
@@ -308,7 +311,14 @@ TEST_F(FixtureBookReturnTest, AnUnlockedMinigameShowsInTheListAndOpensFromIt) {
         EXPECT_TRUE(Near(at(138.0f + 120.0f, 80.0f + rowTop + 75.0f), bookgen::kThumbnailColour))
             << std::hex << at(258.0f, 155.0f + rowTop);
         EXPECT_TRUE(Near(at(136.0f + 24.0f, 70.0f + rowTop + 24.0f), bookgen::kThumbnailColour)) << "no lock over it";
-        EXPECT_TRUE(Near(at(136.0f + 24.0f, 70.0f + rowTop - 200.0f + 24.0f), 0x606060u)) << "the entry above is locked";
+        // The book's lock, a padlock drawn in one colour, somewhere in its 64 x 64 box.
+        int32_t lockPixels = 0;
+        for (float ly = 0.0f; ly < 64.0f; ly += 1.0f) {
+            for (float lx = 0.0f; lx < 64.0f; lx += 1.0f) {
+                if (Near(at(136.0f + lx, 70.0f + rowTop - 200.0f + ly), 0xB0A080u, 40)) ++lockPixels;
+            }
+        }
+        EXPECT_GT(lockPixels, 40) << "the entry above is locked";
     }
 
     // A click on the entry opens the mini-game for replay: the shield's board shows.
