@@ -334,7 +334,8 @@ TEST_F(FontTest, RenderedFaceInkLiesInTheCellsTheReaderCuts) {
     // The reader's widths are the face's advances.
     const std::unique_ptr<glyphfix::TextPainter> painter = glyphfix::TextPainter::Create({"DejaVu Serif", 24, false, false});
     ASSERT_NE(painter, nullptr);
-    for (const std::string& text : {std::string("Otto"), std::string("Немо. Рубка"_cp1251)})
+    static constexpr const auto& kNemo = "Немо. Рубка"_cp1251;
+    for (const std::string& text : {std::string("Otto"), std::string(kNemo.c_str())})
         EXPECT_EQ(f.GetTextWidth(text.c_str()), painter->Width(text)) << text;
     EXPECT_EQ(f.GetLineHeight(), painter->LineHeight());
 }

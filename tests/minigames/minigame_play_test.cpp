@@ -155,8 +155,9 @@ TEST_F(MinigamePlayTest, MinigameRecordsPastTheLevelsAreReadByTheFactorysMinigam
         object.states.push_back(state);
     }
     desc.objects = {object};
-    for (const std::string& title : {std::string("TestMinigame"), std::string("Холмс. Сундук Холмса"_cp1251.view()),
-                                    std::string("Ромео. Склеить стекло"_cp1251.view())}) {
+    static constexpr const auto& kChest = "Холмс. Сундук Холмса"_cp1251;
+    static constexpr const auto& kGlass = "Ромео. Склеить стекло"_cp1251;
+    for (const std::string& title : {std::string("TestMinigame"), std::string(kChest.view()), std::string(kGlass.view())}) {
         levelfix::MinigameDesc record;
         record.title = title;
         record.state = 2;
