@@ -68,4 +68,6 @@ for failed in "$fuzz_dir"/*.failed; do
 done
 
 echo "== tests under the sanitizers"
-ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+# A failed test runs once more: LeakSanitizer's exit-time scan now and then dies in its own
+# tracer ("Tracer caught signal 11") on a loaded machine after every test has passed.
+ctest --test-dir build-asan --output-on-failure -j "$JOBS" --repeat until-pass:2
