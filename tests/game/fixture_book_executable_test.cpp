@@ -43,7 +43,6 @@ std::set<std::string> FilesBelow(const std::filesystem::path& folder) {
 }
 
 TEST(FixtureBookExecutable, ANewUserReachesTheMainMenuAndSigtermClosesTheGameCleanly) {
-    if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
     if (!std::filesystem::exists(GameExecutable())) GTEST_SKIP() << "vellumora not built";
     ASSERT_TRUE(std::filesystem::exists(FrameGrabber())) << FrameGrabber();
     TempDir dir;

@@ -15,6 +15,7 @@
 #include "fixtures/app_fixture.h"
 #include "fixtures/fixture_book.h"
 #include "fixtures/fixture_book_tutorial.h"
+#include "fixtures/picture_files.h"
 #include "fixtures/texture_files.h"
 #include "flow/screen.h"
 #include "flow/screen_manager.h"
@@ -78,7 +79,7 @@ class FixtureBookPlayEnv : public AppTest {
         if (argb.empty()) return {};
         texfix::Picture picture(static_cast<int32_t>(width), static_cast<int32_t>(height));
         for (size_t i = 0; i < argb.size(); ++i) picture.argb[i] = argb[i] | 0xFF000000u;
-        texfix::WriteWithMagick(std::filesystem::current_path() / ("fixture_book_" + step + ".png"), picture, false);
+        texfix::WritePicture(std::filesystem::current_path() / ("fixture_book_" + step + ".png"), picture, false);
         return argb;
     }
     uint32_t At(const std::vector<uint32_t>& shot, uint32_t x, uint32_t y) const {

@@ -33,7 +33,6 @@ class FixtureBookTutorialTest : public FixtureBookPlayEnv {
 };
 
 TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirstBookThrough) {
-    if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
     Application& application = StartToMainMenu();
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
         << "the menu asks a new player for a name";
