@@ -275,22 +275,24 @@ class FixtureBookPlayEnv : public AppTest {
         ASSERT_TRUE(RunUntil([&] { return g_GameWorld->FindObject("Lamp")->GetCurrentState()->Name == "Found"; }, 20))
             << "the lamp is found";
         if (capture != nullptr) {
-            // Two seconds of frames at least, until the lamp has landed in its list, and two
-            // seconds of mix: the loudest quarter second at the tone's pitch, against the second
-            // of mix before the click.
+            // Two seconds of frames at least, until the lamp has landed in its list, then a second
+            // of mix more: the loudest quarter second at the tone's pitch in all the mix since
+            // the click (the driver writes by the wall clock, slow frames span more of it),
+            // against the second of mix before the click.
             const TargetObject& lampList = *g_GameWorld->FindTargetObject((bookgen::Scene2DName() + "-finds").c_str());
             int32_t frames = 0;
             ASSERT_TRUE(RunUntil([&] { return ++frames >= 34 && lampList.Entries[0]->FoundCount == 1 &&
                                               lampList.Entries[0]->Flights.empty(); }, 100)) << "the lamp lands";
-            ASSERT_TRUE(capture->WaitForBytes((heardBefore + 2 * 22050 * 2) * 2, [&] { Frame(60); }));
+            ASSERT_TRUE(capture->WaitForBytes((capture->Samples().size() + 22050 * 2) * 2, [&] { Frame(60); }));
             const std::vector<int16_t> heard = capture->Samples();
             const size_t quiet = std::min<size_t>(heardBefore / 2, 22050);
             const auto loudest = [&](size_t first, size_t count) {
                 return fixtures::LoudestToneAmplitude(fixtures::Channel(heard, 2, 0, first, count), bookgen::kItemFoundHz,
                                                       22050, 22050 / 4);
             };
-            const double found = loudest(heardBefore / 2, 2 * 22050);
-            EXPECT_GT(found, 0.05 * 32767) << "item_found is heard";
+            const double found = loudest(heardBefore / 2, SIZE_MAX);
+            EXPECT_GT(found, 0.05 * 32767) << "item_found is heard in " << (heard.size() - heardBefore) / 2
+                                           << " frames of mix since the click";
             EXPECT_GT(found, 10.0 * loudest(heardBefore / 2 - quiet, quiet)) << "and not before the click";
         }
         Click(FrameLeft() + bookgen::kKeyX + bookgen::kKeySize / 2, FrameTop() + bookgen::kKeyY + bookgen::kKeySize / 2);
