@@ -13,10 +13,12 @@
 
 #include "core/application.h"
 #include "fixtures/app_fixture.h"
+#include "fixtures/disk_audio.h"
 #include "fixtures/fixture_book.h"
 #include "fixtures/fixture_book_tutorial.h"
 #include "fixtures/picture_files.h"
 #include "fixtures/texture_files.h"
+#include "fixtures/wav_analysis.h"
 #include "flow/screen.h"
 #include "flow/screen_manager.h"
 #include "flow/tutorial_step.h"
@@ -237,7 +239,8 @@ class FixtureBookPlayEnv : public AppTest {
     // the anchor found, a view chosen, the first scene finished through the chapter page, the
     // second entered again with its camera as it was left, the wrench used on the panel and the
     // shield painted; the book ends and the second book's comics and chapter page follow.
-    void PlayFirstBookAfterTutorial() {
+    // With a capture of the mix, the lamp's "item_found" is heard.
+    void PlayFirstBookAfterTutorial(const DiskAudioCapture* capture = nullptr) {
         Application& application = *app;
         Inventory* inventory = g_GameWorld->GetInventory();
         ASSERT_NE(inventory, nullptr);
@@ -268,9 +271,31 @@ class FixtureBookPlayEnv : public AppTest {
         ASSERT_TRUE(OpenedScene(bookgen::Scene2DName())) << "the first card opens the first scene";
         RunFrames(10);
         Level& hall = *CurrentLevel();
+        const size_t heardBefore = capture != nullptr ? capture->Samples().size() : 0;
         Click(FrameLeft() + bookgen::kLampSize / 2, FrameTop() + bookgen::kLampSize / 2);
         ASSERT_TRUE(RunUntil([&] { return g_GameWorld->FindObject("Lamp")->GetCurrentState()->Name == "Found"; }, 20))
             << "the lamp is found";
+        if (capture != nullptr) {
+            // Two seconds of frames at least, until the lamp has landed in its list, then a second
+            // of mix more: the loudest quarter second at the tone's pitch in all the mix since
+            // the click (the driver writes by the wall clock, slow frames span more of it),
+            // against the second of mix before the click.
+            const TargetObject& lampList = *g_GameWorld->FindTargetObject((bookgen::Scene2DName() + "-finds").c_str());
+            int32_t frames = 0;
+            ASSERT_TRUE(RunUntil([&] { return ++frames >= 34 && lampList.Entries[0]->FoundCount == 1 &&
+                                              lampList.Entries[0]->Flights.empty(); }, 100)) << "the lamp lands";
+            ASSERT_TRUE(capture->WaitForBytes((capture->Samples().size() + 22050 * 2) * 2, [&] { Frame(60); }));
+            const std::vector<int16_t> heard = capture->Samples();
+            const size_t quiet = std::min<size_t>(heardBefore / 2, 22050);
+            const auto loudest = [&](size_t first, size_t count) {
+                return fixtures::LoudestToneAmplitude(fixtures::Channel(heard, 2, 0, first, count), bookgen::kItemFoundHz,
+                                                      22050, 22050 / 4);
+            };
+            const double found = loudest(heardBefore / 2, SIZE_MAX);
+            EXPECT_GT(found, 0.05 * 32767) << "item_found is heard in " << (heard.size() - heardBefore) / 2
+                                           << " frames of mix since the click";
+            EXPECT_GT(found, 10.0 * loudest(heardBefore / 2 - quiet, quiet)) << "and not before the click";
+        }
         Click(FrameLeft() + bookgen::kKeyX + bookgen::kKeySize / 2, FrameTop() + bookgen::kKeyY + bookgen::kKeySize / 2);
         ASSERT_TRUE(RunUntil([&] { return inventory->FindItem(bookgen::kKeyItem) != nullptr &&
                                           inventory->FindItem(bookgen::kKeyItem)->IsDoneFly() != 0; }, 100))

@@ -8,6 +8,7 @@
 
 #include "fixture_book_play_env.h"
 
+#include "fixtures/disk_audio.h"
 #include "fixtures/fixture_book_story.h"
 #include "flow/player_profile.h"
 #include "leveldata/inventory.h"
@@ -33,6 +34,7 @@ class FixtureBookTutorialTest : public FixtureBookPlayEnv {
 };
 
 TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirstBookThrough) {
+    const DiskAudioCapture capture;  // the mix, read when the lamp is found
     Application& application = StartToMainMenu();
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
         << "the menu asks a new player for a name";
@@ -144,6 +146,18 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->IsBlockOnClick() == 0; }, 20)) << "the world takes clicks again";
     EXPECT_EQ(Profile().TutorialNextStep, -1);
     EXPECT_EQ(Profile().TutorialLastStep, 13);
+    // The deck's models are drawn over its floor where they project: the anchor's red at its
+    // middle and around it, something other than the floor at the panel's middle.
+    {
+        const std::vector<uint32_t> shot = Screenshot("deck_models");
+        const auto [x, y] = ScreenPointOf("Anchor");
+        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{-24, 0}, std::pair{24, 0}, std::pair{0, -24}, std::pair{0, 24}})
+            EXPECT_TRUE(Reddish(At(shot, x + dx, y + dy))) << "the anchor at " << x + dx << "," << y + dy << ": " << std::hex
+                                                           << At(shot, x + dx, y + dy);
+        const auto [panelX, panelY] = ScreenPointOf(bookgen::PanelName());
+        EXPECT_FALSE(Bluish(At(shot, panelX, panelY))) << "the panel: " << std::hex << At(shot, panelX, panelY);
+        EXPECT_TRUE(Bluish(At(shot, x, y - 230))) << "the floor beyond the anchor: " << std::hex << At(shot, x, y - 230);
+    }
     // Step 14: half a minute with the magnifier on (the chapter page put it away; the player
     // takes it again); a click on it puts it away.
     Click((application.GetWidth() - 800) / 2 + 284 + 32, application.GetHeight() - 600 + 510 + 32);
@@ -158,7 +172,7 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
     EXPECT_EQ(g_GameWorld->magnifierOn, 0);
     EXPECT_EQ(Profile().TutorialLastStep, 13) << "the last step stores nothing";
 
-    PlayFirstBookAfterTutorial();
+    PlayFirstBookAfterTutorial(&capture);
 }
 
 }  // namespace
