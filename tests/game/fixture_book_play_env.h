@@ -15,6 +15,7 @@
 #include "fixtures/app_fixture.h"
 #include "fixtures/fixture_book.h"
 #include "fixtures/fixture_book_tutorial.h"
+#include "fixtures/settings_writer.h"
 #include "fixtures/texture_files.h"
 #include "flow/screen.h"
 #include "flow/screen_manager.h"
@@ -113,6 +114,31 @@ class FixtureBookPlayEnv : public AppTest {
         const uint32_t r = (rgb >> 16) & 0xFF, b = rgb & 0xFF;
         return b > 20 && b > 2 * r;
     }
+    // Whether the box [x0, x1) x [y0, y1) of the shot shows a letter: a pixel that is not ink
+    // with ink above and below it in its column and left and right of it in its row, each
+    // within `reach` pixels (the hole of an "o", "e" or "O"). Text drawn as bars has none.
+    template <typename Ink>
+    bool ShowsLetter(const std::vector<uint32_t>& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t reach,
+                     Ink ink) const {
+        const auto inkAt = [&](int32_t x, int32_t y) {
+            return x >= 0 && y >= 0 && ink(At(shot, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+        };
+        const auto reaches = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) {
+            for (int32_t step = 1; step <= reach; ++step) {
+                if (inkAt(x + dx * step, y + dy * step)) return true;
+            }
+            return false;
+        };
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                if (!inkAt(x, y) && reaches(x, y, 0, -1) && reaches(x, y, 0, 1) && reaches(x, y, -1, 0) &&
+                    reaches(x, y, 1, 0))
+                    return true;
+            }
+        }
+        return false;
+    }
+    static bool Light(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 0xB0 && ((rgb >> 8) & 0xFF) > 0xB0; }
     // Frames of 60 ms until the condition holds; false when it did not within the limit.
     template <typename Condition>
     bool RunUntil(Condition condition, int32_t limit) {
@@ -165,6 +191,21 @@ class FixtureBookPlayEnv : public AppTest {
               static_cast<int32_t>((kItemAnchors[item][1] + bookgen::kMenuItemHeight / 2.0f) * scale));
     }
 
+    // A player who has done the tutorial, the only one and current in "settings.dat": in that
+    // book, its opening comics still to come or seen, the mini-game of that index solved (-1 none).
+    void StoreReturningPlayer(const std::string& name, int32_t book, int32_t comicPending, int32_t solvedMinigame) const {
+        settingsfix::Profile profile;
+        profile.name = name;
+        profile.chapter = book;
+        profile.comicPending = comicPending;
+        profile.tutorialNextStep = -1;
+        profile.tutorialLastStep = 13;
+        if (solvedMinigame >= 0) profile.minigameSolved[static_cast<size_t>(solvedMinigame)] = 1;
+        settingsfix::SettingsFile file;
+        file.profiles = {profile};
+        file.currentProfile = 0;
+        folders.WriteUser("data/settings.dat", file.Build());
+    }
     // Writes the pack beside the executable and starts the application to its main menu.
     Application& StartToMainMenu() {
         EXPECT_TRUE(bookgen::WritePack(folders.ExeFolder()));
@@ -231,6 +272,16 @@ class FixtureBookPlayEnv : public AppTest {
             const Level* level = CurrentLevel();
             return g_ScreenManager->GetScreenCount() == 0 && level != nullptr && level->Name == name && level->IsOpen() != 0;
         }, 400);
+    }
+    // A card of a later book's chapter page entered and the scene's box found: the scene is
+    // done and closes, and the chapter page comes back (or the book ends).
+    void FindTheBox(const std::string& scene, int32_t card) {
+        ClickCard(card);
+        ASSERT_TRUE(OpenedScene(scene)) << "card " << card;
+        RunFrames(5);
+        const auto [x, y] = ScreenPointOf("Box");
+        Click(x, y);
+        ASSERT_TRUE(RunUntil([&] { return CurrentLevel() == nullptr || CurrentLevel()->Done != 0; }, 100)) << "the box is found";
     }
     // The first book after its tutorial, from the second scene with the wrench in the inventory:
     // the anchor found, a view chosen, the first scene finished through the chapter page, the
