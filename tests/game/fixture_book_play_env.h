@@ -17,6 +17,7 @@
 #include "fixtures/fixture_book_tutorial.h"
 #include "fixtures/settings_writer.h"
 #include "fixtures/texture_files.h"
+#include "flow/menu_frame.h"
 #include "flow/screen.h"
 #include "flow/screen_manager.h"
 #include "flow/tutorial_step.h"
@@ -139,6 +140,31 @@ class FixtureBookPlayEnv : public AppTest {
         return false;
     }
     static bool Light(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 0xB0 && ((rgb >> 8) & 0xFF) > 0xB0; }
+    // The middles of the first two view buttons as a shot shows them: the button of the view
+    // the camera looks along is lit.
+    std::vector<uint32_t> ViewButtonPixels(const std::vector<uint32_t>& shot) const {
+        std::vector<uint32_t> pixels;
+        for (const int32_t column : {2, 92}) {
+            pixels.push_back(At(shot, FrameLeft() + column + bookgen::kViewButtonWidth / 2,
+                                static_cast<int32_t>(height) - 600 + 519 + bookgen::kViewButtonHeight / 2));
+        }
+        return pixels;
+    }
+    // The red pixels of a stamp's word where the chapter page stamps a finished card (its ring
+    // reaches over the next card).
+    int32_t StampPixels(const std::vector<uint32_t>& shot, int32_t card) const {
+        const MenuFrame frame = CurrentMenuFrame();
+        int32_t count = 0;
+        for (float ly = 135.0f; ly < 175.0f; ly += 2.0f) {
+            for (float lx = 697.0f; lx < 830.0f; lx += 2.0f) {
+                count += Reddish(At(shot, static_cast<int32_t>(lx * frame.sx + frame.offset),
+                                    static_cast<int32_t>((151.0f * static_cast<float>(card) + ly) * frame.sy)))
+                             ? 1
+                             : 0;
+            }
+        }
+        return count;
+    }
     // Frames of 60 ms until the condition holds; false when it did not within the limit.
     template <typename Condition>
     bool RunUntil(Condition condition, int32_t limit) {
@@ -299,7 +325,7 @@ class FixtureBookPlayEnv : public AppTest {
             Click(x, y);
         }
         ASSERT_TRUE(RunUntil([&] { return finds.IsAllFound() != 0; }, 20)) << "the anchor is found";
-        Screenshot("anchor_found");
+        const std::vector<uint32_t> firstView = Screenshot("anchor_found");
 
         // A view button turns the camera; the chapter button leads to the chapter page.
         Click((application.GetWidth() - 800) / 2 + 92 + bookgen::kViewButtonWidth / 2,
@@ -309,7 +335,8 @@ class FixtureBookPlayEnv : public AppTest {
         EXPECT_NEAR(g_GameWorld->yaw, bookgen::kRoomViewYaws[1], 0.01f) << "the second view";
         const float leftPitch = g_GameWorld->pitch;
         const float leftYaw = g_GameWorld->yaw;
-        Screenshot("room_second_view");
+        const std::vector<uint32_t> secondView = Screenshot("room_second_view");
+        EXPECT_FALSE(Near(ViewButtonPixels(firstView)[1], ViewButtonPixels(secondView)[1])) << "the second view's button lights";
         Click(application.GetWidth() - 57 + 23, application.GetHeight() - 132 + 23);
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 300))
             << "the chapter button opens the chapter page";
@@ -341,12 +368,16 @@ class FixtureBookPlayEnv : public AppTest {
         Click(application.GetWidth() - 57 + 23, application.GetHeight() - 132 + 23);
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 300));
         const std::vector<uint32_t> cards = Screenshot("book0_chapter_again");
+        EXPECT_GT(StampPixels(cards, 0), 40) << "the finished scene's stamp";
+        EXPECT_LT(StampPixels(cards, 1), 10);
         ClickCard(1);
         ASSERT_TRUE(OpenedScene(bookgen::Scene3DName())) << "the second card opens the second scene again";
         EXPECT_NEAR(g_GameWorld->pitch, leftPitch, 0.01f) << "the saved camera is restored";
         EXPECT_NEAR(g_GameWorld->yaw, leftYaw, 0.01f) << "the saved camera is restored";
-        Screenshot("room_again");
         RunFrames(110);
+        const std::vector<uint32_t> again = ViewButtonPixels(Screenshot("room_again"));
+        for (size_t i = 0; i < again.size(); ++i)
+            EXPECT_TRUE(Near(again[i], ViewButtonPixels(secondView)[i])) << "the view it was left in: button " << i << " " << std::hex << again[i];
         // The wrench, taken in hand from the inventory, used on the panel: the mini-game opens.
         Move(static_cast<int32_t>(application.GetWidth()) - 20, static_cast<int32_t>(application.GetHeight()) / 2);
         ASSERT_TRUE(RunUntil([&] { return inventory->Openness >= 1.0f; }, 60)) << "the inventory opens";

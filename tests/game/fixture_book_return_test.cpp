@@ -300,8 +300,7 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
         const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
         EXPECT_TRUE(g > 20 && g > 2 * r && b > 2 * r) << step << ": the box at " << x << "," << y << " " << std::hex << rgb;
     };
-    // A card's state mark, and the red of a stamp's word where the page stamps a finished card
-    // (its ring reaches over the next card), in menu coordinates.
+    // A card's state mark, in menu coordinates.
     const auto markPixels = [&](const std::vector<uint32_t>& shot, int32_t card) {
         const MenuFrame frame = CurrentMenuFrame();
         std::vector<uint32_t> mark;
@@ -318,19 +317,6 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
         for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += Near(a[i], b[i], 40) ? 0 : 1;
         return count;
     };
-    const auto stampPixels = [&](const std::vector<uint32_t>& shot, int32_t card) {
-        const MenuFrame frame = CurrentMenuFrame();
-        int32_t count = 0;
-        for (float ly = 135.0f; ly < 175.0f; ly += 2.0f) {
-            for (float lx = 697.0f; lx < 830.0f; lx += 2.0f) {
-                count += Reddish(At(shot, static_cast<int32_t>(lx * frame.sx + frame.offset),
-                                    static_cast<int32_t>((151.0f * static_cast<float>(card) + ly) * frame.sy)))
-                             ? 1
-                             : 0;
-            }
-        }
-        return count;
-    };
 
     // Play: the book's page, its three scenes new, their marks alike.
     ASSERT_TRUE(openChapterPage()) << "Play opens the second book's chapter page";
@@ -340,7 +326,7 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
         EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardNew, kCardNew, kCardNew}));
         EXPECT_LT(differing(markPixels(shot, 0), markPixels(shot, 1)), 20) << "the same mark";
         EXPECT_LT(differing(markPixels(shot, 1), markPixels(shot, 2)), 20) << "the same mark";
-        EXPECT_EQ(stampPixels(shot, 0), 0) << "no stamp";
+        EXPECT_EQ(StampPixels(shot, 0), 0) << "no stamp";
     }
     // The first scene: its box found, the scene is done and the page comes back.
     ASSERT_NO_FATAL_FAILURE(FindTheBox(scenes[0], 0));
@@ -394,8 +380,8 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
     {
         const std::vector<uint32_t> shot = Screenshot("return_book1_progress");
         EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardDone, kCardInProgress, kCardNew}));
-        EXPECT_GT(stampPixels(shot, 0), 40) << "the finished scene's stamp";
-        EXPECT_LT(stampPixels(shot, 1), 10) << "none on the scene in progress";
+        EXPECT_GT(StampPixels(shot, 0), 40) << "the finished scene's stamp";
+        EXPECT_LT(StampPixels(shot, 1), 10) << "none on the scene in progress";
         EXPECT_GT(differing(markPixels(shot, 1), markPixels(shot, 2)), 20) << "the scene in progress has its own mark";
         EXPECT_GT(differing(markPixels(shot, 0), markPixels(shot, 1)), 20) << "the finished scene has its own mark";
     }
