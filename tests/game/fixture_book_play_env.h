@@ -17,8 +17,10 @@
 #include "fixtures/fixture_book.h"
 #include "fixtures/fixture_book_tutorial.h"
 #include "fixtures/picture_files.h"
+#include "fixtures/settings_writer.h"
 #include "fixtures/texture_files.h"
 #include "fixtures/wav_analysis.h"
+#include "flow/menu_frame.h"
 #include "flow/screen.h"
 #include "flow/screen_manager.h"
 #include "flow/tutorial_step.h"
@@ -116,6 +118,56 @@ class FixtureBookPlayEnv : public AppTest {
         const uint32_t r = (rgb >> 16) & 0xFF, b = rgb & 0xFF;
         return b > 20 && b > 2 * r;
     }
+    // Whether the box [x0, x1) x [y0, y1) of the shot shows a letter: a pixel that is not ink
+    // with ink above and below it in its column and left and right of it in its row, each
+    // within `reach` pixels (the hole of an "o", "e" or "O"). Text drawn as bars has none.
+    template <typename Ink>
+    bool ShowsLetter(const std::vector<uint32_t>& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t reach,
+                     Ink ink) const {
+        const auto inkAt = [&](int32_t x, int32_t y) {
+            return x >= 0 && y >= 0 && ink(At(shot, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+        };
+        const auto reaches = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) {
+            for (int32_t step = 1; step <= reach; ++step) {
+                if (inkAt(x + dx * step, y + dy * step)) return true;
+            }
+            return false;
+        };
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                if (!inkAt(x, y) && reaches(x, y, 0, -1) && reaches(x, y, 0, 1) && reaches(x, y, -1, 0) &&
+                    reaches(x, y, 1, 0))
+                    return true;
+            }
+        }
+        return false;
+    }
+    static bool Light(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 0xB0 && ((rgb >> 8) & 0xFF) > 0xB0; }
+    // The middles of the first two view buttons as a shot shows them: the button of the view
+    // the camera looks along is lit.
+    std::vector<uint32_t> ViewButtonPixels(const std::vector<uint32_t>& shot) const {
+        std::vector<uint32_t> pixels;
+        for (const int32_t column : {2, 92}) {
+            pixels.push_back(At(shot, FrameLeft() + column + bookgen::kViewButtonWidth / 2,
+                                static_cast<int32_t>(height) - 600 + 519 + bookgen::kViewButtonHeight / 2));
+        }
+        return pixels;
+    }
+    // The red pixels of a stamp's word where the chapter page stamps a finished card (its ring
+    // reaches over the next card).
+    int32_t StampPixels(const std::vector<uint32_t>& shot, int32_t card) const {
+        const MenuFrame frame = CurrentMenuFrame();
+        int32_t count = 0;
+        for (float ly = 135.0f; ly < 175.0f; ly += 2.0f) {
+            for (float lx = 697.0f; lx < 830.0f; lx += 2.0f) {
+                count += Reddish(At(shot, static_cast<int32_t>(lx * frame.sx + frame.offset),
+                                    static_cast<int32_t>((151.0f * static_cast<float>(card) + ly) * frame.sy)))
+                             ? 1
+                             : 0;
+            }
+        }
+        return count;
+    }
     // Frames of 60 ms until the condition holds; false when it did not within the limit.
     template <typename Condition>
     bool RunUntil(Condition condition, int32_t limit) {
@@ -168,6 +220,21 @@ class FixtureBookPlayEnv : public AppTest {
               static_cast<int32_t>((kItemAnchors[item][1] + bookgen::kMenuItemHeight / 2.0f) * scale));
     }
 
+    // A player who has done the tutorial, the only one and current in "settings.dat": in that
+    // book, its opening comics still to come or seen, the mini-game of that index solved (-1 none).
+    void StoreReturningPlayer(const std::string& name, int32_t book, int32_t comicPending, int32_t solvedMinigame) const {
+        settingsfix::Profile profile;
+        profile.name = name;
+        profile.chapter = book;
+        profile.comicPending = comicPending;
+        profile.tutorialNextStep = -1;
+        profile.tutorialLastStep = 13;
+        if (solvedMinigame >= 0) profile.minigameSolved[static_cast<size_t>(solvedMinigame)] = 1;
+        settingsfix::SettingsFile file;
+        file.profiles = {profile};
+        file.currentProfile = 0;
+        folders.WriteUser("data/settings.dat", file.Build());
+    }
     // Writes the pack beside the executable and starts the application to its main menu.
     Application& StartToMainMenu() {
         EXPECT_TRUE(bookgen::WritePack(folders.ExeFolder()));
@@ -235,6 +302,16 @@ class FixtureBookPlayEnv : public AppTest {
             return g_ScreenManager->GetScreenCount() == 0 && level != nullptr && level->Name == name && level->IsOpen() != 0;
         }, 400);
     }
+    // A card of a later book's chapter page entered and the scene's box found: the scene is
+    // done and closes, and the chapter page comes back (or the book ends).
+    void FindTheBox(const std::string& scene, int32_t card) {
+        ClickCard(card);
+        ASSERT_TRUE(OpenedScene(scene)) << "card " << card;
+        RunFrames(5);
+        const auto [x, y] = ScreenPointOf("Box");
+        Click(x, y);
+        ASSERT_TRUE(RunUntil([&] { return CurrentLevel() == nullptr || CurrentLevel()->Done != 0; }, 100)) << "the box is found";
+    }
     // The first book after its tutorial, from the second scene with the wrench in the inventory:
     // the anchor found, a view chosen, the first scene finished through the chapter page, the
     // second entered again with its camera as it was left, the wrench used on the panel and the
@@ -252,7 +329,7 @@ class FixtureBookPlayEnv : public AppTest {
             Click(x, y);
         }
         ASSERT_TRUE(RunUntil([&] { return finds.IsAllFound() != 0; }, 20)) << "the anchor is found";
-        Screenshot("anchor_found");
+        const std::vector<uint32_t> firstView = Screenshot("anchor_found");
 
         // A view button turns the camera; the chapter button leads to the chapter page.
         Click((application.GetWidth() - 800) / 2 + 92 + bookgen::kViewButtonWidth / 2,
@@ -262,7 +339,8 @@ class FixtureBookPlayEnv : public AppTest {
         EXPECT_NEAR(g_GameWorld->yaw, bookgen::kRoomViewYaws[1], 0.01f) << "the second view";
         const float leftPitch = g_GameWorld->pitch;
         const float leftYaw = g_GameWorld->yaw;
-        Screenshot("room_second_view");
+        const std::vector<uint32_t> secondView = Screenshot("room_second_view");
+        EXPECT_FALSE(Near(ViewButtonPixels(firstView)[1], ViewButtonPixels(secondView)[1])) << "the second view's button lights";
         Click(application.GetWidth() - 57 + 23, application.GetHeight() - 132 + 23);
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 300))
             << "the chapter button opens the chapter page";
@@ -316,12 +394,16 @@ class FixtureBookPlayEnv : public AppTest {
         Click(application.GetWidth() - 57 + 23, application.GetHeight() - 132 + 23);
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 300));
         const std::vector<uint32_t> cards = Screenshot("book0_chapter_again");
+        EXPECT_GT(StampPixels(cards, 0), 40) << "the finished scene's stamp";
+        EXPECT_LT(StampPixels(cards, 1), 10);
         ClickCard(1);
         ASSERT_TRUE(OpenedScene(bookgen::Scene3DName())) << "the second card opens the second scene again";
         EXPECT_NEAR(g_GameWorld->pitch, leftPitch, 0.01f) << "the saved camera is restored";
         EXPECT_NEAR(g_GameWorld->yaw, leftYaw, 0.01f) << "the saved camera is restored";
-        Screenshot("room_again");
         RunFrames(110);
+        const std::vector<uint32_t> again = ViewButtonPixels(Screenshot("room_again"));
+        for (size_t i = 0; i < again.size(); ++i)
+            EXPECT_TRUE(Near(again[i], ViewButtonPixels(secondView)[i])) << "the view it was left in: button " << i << " " << std::hex << again[i];
         // The wrench, taken in hand from the inventory, used on the panel: the mini-game opens.
         Move(static_cast<int32_t>(application.GetWidth()) - 20, static_cast<int32_t>(application.GetHeight()) / 2);
         ASSERT_TRUE(RunUntil([&] { return inventory->Openness >= 1.0f; }, 60)) << "the inventory opens";

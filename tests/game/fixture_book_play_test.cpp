@@ -50,34 +50,7 @@ constexpr int32_t kScreenMinigameList = 11;
 constexpr float kPlayAnchorX = 251.0f;
 constexpr float kPlayAnchorY = 270.0f;
 
-class FixtureBookPlayTest : public FixtureBookPlayEnv {
-  protected:
-    // Whether the box [x0, x1) x [y0, y1) of the shot shows a letter: a pixel that is not ink
-    // with ink above and below it in its column and left and right of it in its row, each
-    // within `reach` pixels (the hole of an "o", "e" or "O"). Text drawn as bars has none.
-    template <typename Ink>
-    bool ShowsLetter(const std::vector<uint32_t>& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t reach,
-                     Ink ink) const {
-        const auto inkAt = [&](int32_t x, int32_t y) {
-            return x >= 0 && y >= 0 && ink(At(shot, static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
-        };
-        const auto reaches = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) {
-            for (int32_t step = 1; step <= reach; ++step) {
-                if (inkAt(x + dx * step, y + dy * step)) return true;
-            }
-            return false;
-        };
-        for (int32_t y = y0; y < y1; ++y) {
-            for (int32_t x = x0; x < x1; ++x) {
-                if (!inkAt(x, y) && reaches(x, y, 0, -1) && reaches(x, y, 0, 1) && reaches(x, y, -1, 0) &&
-                    reaches(x, y, 1, 0))
-                    return true;
-            }
-        }
-        return false;
-    }
-    static bool Light(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 0xB0 && ((rgb >> 8) & 0xFF) > 0xB0; }
-};
+class FixtureBookPlayTest : public FixtureBookPlayEnv {};
 
 TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));

@@ -16,7 +16,6 @@
 
 #include "core/game_options.h"
 #include "fixtures/fixture_book_story.h"
-#include "fixtures/settings_writer.h"
 #include "fixtures/texture_files.h"
 #include "flow/chapter_screen.h"
 #include "flow/menu_frame.h"
@@ -43,19 +42,6 @@ class FixtureBookReturnTest : public FixtureBookPlayEnv {
     std::string StoredSettings() const {
         std::ifstream file(SettingsPath(), std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-    // A player who has seen the opening comics and done the tutorial, current in "settings.dat".
-    void StoreReturningPlayer(const std::string& name, int32_t solvedMinigame = -1) const {
-        settingsfix::SettingsFile file;
-        settingsfix::Profile profile;
-        profile.name = name;
-        profile.comicPending = 0;
-        profile.tutorialNextStep = -1;
-        profile.tutorialLastStep = 13;
-        if (solvedMinigame >= 0) profile.minigameSolved[static_cast<size_t>(solvedMinigame)] = 1;
-        file.profiles = {profile};
-        file.currentProfile = 0;
-        folders.WriteUser("data/settings.dat", file.Build());
     }
     bool WriteLoosePictures() const {
         const std::filesystem::path data = folders.ExeFolder() / "DATA";
@@ -84,17 +70,25 @@ class FixtureBookReturnTest : public FixtureBookPlayEnv {
         return At(shot, control->GetAbsX() + control->GetWidth() / 2, control->GetAbsY() + control->GetHeight() / 2);
     }
 
-    // The in-game or main-menu exit question answered yes: the application asks to quit, and
-    // the window's close (what the run loop sends then) shuts it down and saves.
+    // The in-game or main-menu exit question, its words in letters, answered yes: the
+    // application asks to quit, and its run loop closes the window, which saves, and ends.
     void ConfirmExitAndClose() {
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenExit) != nullptr; }, 60)) << "the exit question";
         ASSERT_TRUE(WaitForPanel("ExitMenuPanel01"));
         const std::vector<uint32_t> shot = Screenshot("return_exit_question");
         EXPECT_TRUE(ShowsButton(shot, "ExitMenuPanel01", "Button01"));
+        EXPECT_TRUE(ShowsCaption(shot, "ExitMenuPanel01")) << "the question in letters";
         ClickButton("ExitMenuPanel01", "Button01");
         ASSERT_EQ(app->GetQuitRequest(), 1) << "yes asks to quit";
-        platform::SendMessage(app->GetWindow(), platform::MessageKind::Close);
+        EXPECT_EQ(app->Run(), 0) << "the run loop ends";
         ASSERT_EQ(app->GetWindow(), nullptr) << "the window is closed";
+    }
+    // Whether a menu panel's caption box shows its words in letters.
+    bool ShowsCaption(const std::vector<uint32_t>& shot, const char* panelName) {
+        const Control* panel = app->GetGuiManager().FindControl(panelName);
+        const Control* label = panel != nullptr ? panel->FindChild("PanelForLabel01") : nullptr;
+        return label != nullptr && ShowsLetter(shot, label->GetAbsX(), label->GetAbsY(), label->GetAbsX() + label->GetWidth(),
+                                               label->GetAbsY() + label->GetHeight(), 10, Light);
     }
     // Everything a new process would not have: the application, the screens, the world, the
     // options and the flow's globals; then a start over the same folders.
@@ -139,9 +133,8 @@ class FixtureBookReturnTest : public FixtureBookPlayEnv {
 };
 
 TEST_F(FixtureBookReturnTest, AnOptionChangedInThePanelIsSavedAndASecondStartHasIt) {
-    if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
     ASSERT_TRUE(WriteLoosePictures());
-    StoreReturningPlayer("Bea");
+    StoreReturningPlayer("Bea", 0, 0, -1);
     StartToMainMenu();
     ASSERT_EQ(g_GameOptions.customCursor, 1);
 
@@ -193,9 +186,8 @@ TEST_F(FixtureBookReturnTest, AnOptionChangedInThePanelIsSavedAndASecondStartHas
 }
 
 TEST_F(FixtureBookReturnTest, ASecondStartGreetsThePlayerAndShowsHisSceneInProgress) {
-    if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
     ASSERT_TRUE(WriteLoosePictures());
-    StoreReturningPlayer("Cy");
+    StoreReturningPlayer("Cy", 0, 0, -1);
     StartToMainMenu();
     ASSERT_EQ(app->GetCurrentProfileIndex(), 0);
     EXPECT_GT(GreetingWhitePixels(Screenshot("return_first_greeting")), 20) << "the menu greets the player";
@@ -275,10 +267,135 @@ TEST_F(FixtureBookReturnTest, ASecondStartGreetsThePlayerAndShowsHisSceneInProgr
     EXPECT_NE(WaitForStep(11), nullptr);
 }
 
+// The second book: the first scene finished, the second entered; there the in-game menu opens
+// with Escape, which also closes it, and with the HUD's menu button; its exit asks, yes quits
+// and the run loop ends. The second start greets the player in his book, whose chapter page
+// shows the first scene done, the second in progress and the third new; the second opens at
+// once, without its opening, its box still to find.
+TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneInProgress) {
+    StoreReturningPlayer("Eve", 1, 0, -1);
+    StartToMainMenu();
+    const std::vector<std::string> scenes = bookgen::BookSceneNames(1);
+    ASSERT_EQ(scenes.size(), 3u);
+    const auto openChapterPage = [&] {
+        ClickMenuItem(0);
+        const bool shown = RunUntil([] {
+            auto* page = Top<ChapterScreen>(kScreenChapter);
+            return page != nullptr && page->phase == kPhaseActive && g_ScreenManager->GetScreenCount() == 1;
+        }, 600);
+        Move(4, 4);  // no card lit
+        RunFrames(20);
+        return shown;
+    };
+    // The box of a scene, lit in its own hue, at its place on the screen once the camera rests.
+    const auto showsBox = [&](const std::string& step) {
+        RunUntil([] { return g_GameWorld->turning == 0; }, 200);
+        RunFrames(2);
+        const std::vector<uint32_t> shot = Screenshot(step);
+        const auto [x, y] = ScreenPointOf("Box");
+        const uint32_t rgb = At(shot, x, y);
+        const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        EXPECT_TRUE(g > 20 && g > 2 * r && b > 2 * r) << step << ": the box at " << x << "," << y << " " << std::hex << rgb;
+    };
+    // A card's state mark, in menu coordinates.
+    const auto markPixels = [&](const std::vector<uint32_t>& shot, int32_t card) {
+        const MenuFrame frame = CurrentMenuFrame();
+        std::vector<uint32_t> mark;
+        for (float ly = 0.0f; ly < 30.0f; ly += 1.0f) {
+            for (float lx = 0.0f; lx < 72.0f; lx += 1.0f) {
+                mark.push_back(At(shot, static_cast<int32_t>((753.0f + lx) * frame.sx + frame.offset),
+                                  static_cast<int32_t>((175.0f + 151.04f * static_cast<float>(card) + ly) * frame.sy)));
+            }
+        }
+        return mark;
+    };
+    const auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int32_t count = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += Near(a[i], b[i], 40) ? 0 : 1;
+        return count;
+    };
+
+    // Play: the book's page, its three scenes new, their marks alike.
+    ASSERT_TRUE(openChapterPage()) << "Play opens the second book's chapter page";
+    {
+        const std::vector<uint32_t> shot = Screenshot("return_book1_new");
+        EXPECT_TRUE(Near(At(shot, 8, 8), bookgen::kBookPageColours[1])) << std::hex << At(shot, 8, 8);
+        EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardNew, kCardNew, kCardNew}));
+        EXPECT_LT(differing(markPixels(shot, 0), markPixels(shot, 1)), 20) << "the same mark";
+        EXPECT_LT(differing(markPixels(shot, 1), markPixels(shot, 2)), 20) << "the same mark";
+        EXPECT_EQ(StampPixels(shot, 0), 0) << "no stamp";
+    }
+    // The first scene: its box found, the scene is done and the page comes back.
+    ASSERT_NO_FATAL_FAILURE(FindTheBox(scenes[0], 0));
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 400))
+        << "the closed scene leads back to the chapter page";
+    // The second scene, entered and opened.
+    ClickCard(1);
+    ASSERT_TRUE(OpenedScene(scenes[1])) << "the second card opens the second scene";
+    ASSERT_TRUE(RunUntil([&] { return CurrentLevel()->FirstVisit == 0; }, 400)) << "the scene opens";
+    showsBox("return_scene_open");
+
+    // Escape opens the in-game menu, its caption in letters and its four buttons; Escape
+    // closes it again.
+    const auto pauseShown = [&](const std::string& step) {
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenPause) == kPhaseActive; }, 100))
+            << "the in-game menu opens";
+        ASSERT_TRUE(WaitForPanel("PauseMenuPanel01"));
+        const std::vector<uint32_t> shot = Screenshot(step);
+        for (const char* button : {"Button01", "Button02", "Button03", "Button04"})
+            EXPECT_TRUE(ShowsButton(shot, "PauseMenuPanel01", button)) << button;
+        EXPECT_TRUE(ShowsCaption(shot, "PauseMenuPanel01")) << "the menu's title in letters";
+    };
+    Key(kKeyEscape);
+    ASSERT_NO_FATAL_FAILURE(pauseShown("return_pause_escape"));
+    Key(kKeyEscape);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 100)) << "Escape closes the menu";
+    EXPECT_EQ(CurrentLevel()->Name, scenes[1]);
+    // The HUD's menu button (40 x 40, 49 pixels from the left and 117 from the bottom) opens it.
+    {
+        const int32_t left = 49;
+        const int32_t top = static_cast<int32_t>(app->GetHeight()) - 117;
+        const std::vector<uint32_t> shot = Screenshot("return_scene_hud");
+        EXPECT_TRUE(Near(At(shot, left + 20, top + 5), bookgen::kHudButtonColour, 24)) << std::hex << At(shot, left + 20, top + 5);
+        Click(left + 20, top + 20);
+    }
+    ASSERT_NO_FATAL_FAILURE(pauseShown("return_pause_button"));
+    // Exit: the question over the menu; yes quits.
+    ClickButton("PauseMenuPanel01", "Button04");
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenExit) != nullptr; }, 60)) << "the exit question";
+    EXPECT_NE(g_ScreenManager->FindScreen(kScreenPause), nullptr) << "over the in-game menu";
+    ASSERT_NO_FATAL_FAILURE(ConfirmExitAndClose());
+
+    // The second start: the same player in the same book.
+    StartAgain();
+    ASSERT_EQ(app->GetProfileCount(), 1);
+    EXPECT_EQ(app->GetProfile(0)->Name, "Eve");
+    EXPECT_EQ(app->GetProfile(0)->Chapter, 1);
+    EXPECT_EQ(g_ScreenManager->FindScreen(kScreenCreatePlayer), nullptr) << "no name asked";
+    EXPECT_GT(GreetingWhitePixels(Screenshot("return_book1_greeting")), 20) << "the menu greets the player";
+    ASSERT_TRUE(openChapterPage()) << "Play opens the book's chapter page";
+    {
+        const std::vector<uint32_t> shot = Screenshot("return_book1_progress");
+        EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardDone, kCardInProgress, kCardNew}));
+        EXPECT_GT(StampPixels(shot, 0), 40) << "the finished scene's stamp";
+        EXPECT_LT(StampPixels(shot, 1), 10) << "none on the scene in progress";
+        EXPECT_GT(differing(markPixels(shot, 1), markPixels(shot, 2)), 20) << "the scene in progress has its own mark";
+        EXPECT_GT(differing(markPixels(shot, 0), markPixels(shot, 1)), 20) << "the finished scene has its own mark";
+    }
+    // The scene in progress opens at once: no opening, its box still there.
+    ClickCard(1);
+    ASSERT_TRUE(OpenedScene(scenes[1])) << "the second card opens the scene in progress";
+    Level& scene = *CurrentLevel();
+    EXPECT_EQ(scene.FirstVisit, 0) << "no second opening";
+    EXPECT_EQ(scene.Done, 0);
+    ASSERT_FALSE(scene.TargetObjects.empty());
+    EXPECT_EQ(scene.TargetObjects[0]->IsAllFound(), 0) << "the box is still to find";
+    showsBox("return_scene_again");
+}
+
 TEST_F(FixtureBookReturnTest, AnUnlockedMinigameShowsInTheListAndOpensFromIt) {
-    if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
     ASSERT_TRUE(WriteLoosePictures());
-    StoreReturningPlayer("Dee", bookgen::kMinigameIndex);
+    StoreReturningPlayer("Dee", 0, 0, bookgen::kMinigameIndex);
     StartToMainMenu();
 
     ClickMenuItem(1);

@@ -1,14 +1,13 @@
 // The generated book played on from saved progress (a "settings.dat" written beside the book):
-// the first book's second scene after the tutorial, with its mini-game solved and the first scene
-// finished, entered again from the chapter page with its camera as it was left, and the book's
-// end opening the second book; the last book's end and its ending comics; the mini-game list's
-// replay, an option changed and kept, quitting through the in-game menu and a second start that
-// remembers the player and the progress.
+// the last book's scenes found one by one from its chapter page, its end and the ending comics;
+// the mini-game list's replay of the shield solved before; the main menu's exit question and a
+// second start that remembers the player, the finished game and the solved mini-game. The first
+// book is played through in fixture_book_tutorial_test.cpp, the in-game menu's quit and the
+// options in fixture_book_return_test.cpp.
 
 #include "fixture_book_play_env.h"
 
 #include "fixtures/fixture_book_story.h"
-#include "fixtures/settings_writer.h"
 #include "flow/player_profile.h"
 #include "leveldata/inventory.h"
 #include "leveldata/screen_queries.h"
@@ -22,36 +21,11 @@ namespace {
 
 class FixtureBookStoryTest : public FixtureBookPlayEnv {
   protected:
-    // A player "Bea" who has finished the tutorial and stands in the book, comics seen.
-    void WriteProgress(int32_t book, int32_t comicPending) {
-        settingsfix::Profile profile;
-        profile.name = "Bea";
-        profile.chapter = book;
-        profile.comicPending = comicPending;
-        profile.tutorialNextStep = -1;
-        profile.tutorialLastStep = 13;
-        profile.minigameSolved[bookgen::kMinigameIndex] = 1;  // solved in the first book
-        settingsfix::SettingsFile settings;
-        settings.profiles = {profile};
-        settings.currentProfile = 0;
-        folders.WriteUser("data/settings.dat", settings.Build());
-    }
     PlayerProfile& Profile() { return *app->GetProfile(app->GetCurrentProfileIndex()); }
-    // The first scene of the loaded book's chapter page, entered; its box found, the scene
-    // closes and the chapter page comes back (or the book ends).
-    void FindTheBox(const std::string& scene, int32_t card) {
-        ClickCard(card);
-        ASSERT_TRUE(OpenedScene(scene)) << "card " << card;
-        RunFrames(5);
-        const auto [x, y] = ScreenPointOf("Box");
-        Click(x, y);
-        ASSERT_TRUE(RunUntil([&] { return CurrentLevel() == nullptr || CurrentLevel()->Done != 0; }, 100)) << "the box is found";
-    }
 };
 
 TEST_F(FixtureBookStoryTest, TheLastBooksEndShowsTheEndingAndTheListReplaysTheSolvedMinigame) {
-    if (!std::filesystem::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
-    WriteProgress(6, 1);
+    StoreReturningPlayer("Bea", 6, 1, bookgen::kMinigameIndex);  // the shield solved in the first book
     Application& application = StartToMainMenu();
     EXPECT_EQ(g_ScreenManager->FindScreen(kScreenCreatePlayer), nullptr) << "the player is known";
     // Play: the last book's comics, then its chapter page with four scenes.
