@@ -64,6 +64,42 @@ bool FindIgnoringCase(const std::string& folder, std::string_view name, std::str
     return found;
 }
 
+// Appends "/" + `name` to `path`; no second slash after a path that ends in one (the root).
+void AppendComponent(std::string& path, std::string_view name) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path.append(name);
+}
+
+// An entry named exactly `name` exists in `folder`.
+bool ExistsIn(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    AppendComponent(path, name);
+    return Exists(path);
+}
+
+// The path of `relative` (components split at '\' or '/', empty and "." ones dropped) below
+// `base`. `find(folder, part, match)` puts the entry of `folder` that stands for `part` into
+// `match`, or returns false; from the first component it finds nothing for, the rest is
+// appended as given.
+template <typename Find>
+std::string WalkComponents(const std::string& base, std::string_view relative, Find&& find) {
+    std::string path = base;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::string match;
+    bool resolving = true;
+    size_t pos = 0;
+    while (pos <= relative.size()) {
+        size_t end = relative.find_first_of("\\/", pos);
+        if (end == std::string_view::npos) end = relative.size();
+        const std::string_view part = relative.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".") continue;
+        resolving = resolving && find(path, part, match);
+        AppendComponent(path, resolving ? std::string_view(match) : part);
+    }
+    return path;
+}
+
 }  // namespace
 
 char AsciiUpper(char c) {
@@ -127,29 +163,14 @@ std::string CreateUniqueFile(const std::string& folder, const char* prefix) {
 }
 
 std::string ResolveCaseInsensitive(const std::string& base, std::string_view relative) {
-    std::string path = base;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    bool resolving = true;
-    size_t pos = 0;
-    while (pos <= relative.size()) {
-        size_t end = relative.find_first_of("\\/", pos);
-        if (end == std::string_view::npos) end = relative.size();
-        std::string_view part = relative.substr(pos, end - pos);
-        pos = end + 1;
-        if (part.empty() || part == ".") continue;
-        std::string candidate = path;
-        if (candidate.empty() || candidate.back() != '/') candidate += '/';
-        if (resolving && !Exists(candidate + std::string(part))) {
-            std::string match;
-            if (FindIgnoringCase(path, part, match)) {
-                path = candidate + match;
-                continue;
-            }
-            resolving = false;
+    const auto find = [](const std::string& folder, std::string_view part, std::string& match) {
+        if (ExistsIn(folder, part)) {
+            match.assign(part);
+            return true;
         }
-        path = candidate.append(part);
-    }
-    return path;
+        return FindIgnoringCase(folder, part, match);
+    };
+    return WalkComponents(base, relative, find);
 }
 
 // ---- Kept folder listings -----------------------------------------------------------------
@@ -288,38 +309,20 @@ bool FolderListings::ReadAgainIfChanged(const std::string& folder, Listing& list
 
 std::string FolderListings::Resolve(const std::string& base, std::string_view relative) {
     std::lock_guard<std::mutex> lock(mutex);
-    std::string path = base;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    bool resolving = true;
-    size_t pos = 0;
-    while (pos <= relative.size()) {
-        size_t end = relative.find_first_of("\\/", pos);
-        if (end == std::string_view::npos) end = relative.size();
-        std::string_view part = relative.substr(pos, end - pos);
-        pos = end + 1;
-        if (part.empty() || part == ".") continue;
-        const std::string* match = nullptr;
-        bool exact = false;
-        if (resolving) {
-            if (Listing* listing = Current(path)) {
-                match = listing->Find(part, folded);
-                if (match == nullptr && ReadAgainIfChanged(path, *listing)) match = listing->Find(part, folded);
-            } else {
-                // A folder that cannot be listed still resolves names given exactly.
-                std::string candidate = path;
-                if (candidate.empty() || candidate.back() != '/') candidate += '/';
-                exact = Exists(candidate.append(part));
-            }
-            resolving = match != nullptr || exact;
+    const auto find = [this](const std::string& folder, std::string_view part, std::string& match) {
+        Listing* listing = Current(folder);
+        // A folder that cannot be listed still resolves names given exactly.
+        if (listing == nullptr) {
+            match.assign(part);
+            return ExistsIn(folder, part);
         }
-        if (path.empty() || path.back() != '/') path += '/';
-        if (match != nullptr) {
-            path += *match;
-        } else {
-            path += part;
-        }
-    }
-    return path;
+        const std::string* found = listing->Find(part, folded);
+        if (found == nullptr && ReadAgainIfChanged(folder, *listing)) found = listing->Find(part, folded);
+        if (found == nullptr) return false;
+        match = *found;
+        return true;
+    };
+    return WalkComponents(base, relative, find);
 }
 
 void FolderListings::NoteCreated(const std::string& path) {
