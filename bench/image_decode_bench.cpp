@@ -1,6 +1,7 @@
 // Pictures from the same encoded bytes in memory, side by side:
 // - Texels/Ours: our decoder into the image, then the texel conversion a texture load does
-//   (32-bit top-down texels, colour-key test on); Texels/Stb: stb_image asked for 4 channels.
+//   (32-bit top-down texels, colour-key test on); a raw 32-bit TGA, which a texture load fills
+//   from the file's bytes, the same way; Texels/Stb: stb_image asked for 4 channels.
 // - Decoder/Ours: our PNG and JPEG decoders alone; Decoder/Libpng and Decoder/Libjpeg: the
 //   libraries called directly into blue-green-red rows.
 // Square pictures of 256, 1024 and 2048 pixels a side.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "fixtures/image_fixtures.h"
+#include "image/codec_tga.h"
 #include "image/image.h"
 #include "image/image_stream.h"
 #include "image/texel.h"
@@ -171,6 +173,15 @@ void TexelsOurs(benchmark::State& state, Sample sample) {
     target.height = side;
     const texel::FillRules rules = texel::ScaledRules(false, false, side, side, target);
     for (auto _ : state) {
+        // As a texture load does: a raw 32-bit TGA goes from its bytes into the level.
+        TgaRaw32 tga;
+        if (file.format == kImageFormatTga &&
+            FindTgaRaw32(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), &tga) &&
+            texel::FillFromTgaRaw32(target, tga, rules)) {
+            benchmark::DoNotOptimize(level.data());
+            benchmark::ClobberMemory();
+            continue;
+        }
         Image image(kImageFormatBmp);
         if (!image.DecodeMemory(file.bytes.data(), file.bytes.size(), file.format) || image.GetWidth() != side) {
             state.SkipWithError("decode failed");

@@ -471,6 +471,9 @@ class Application {
     // extension (".JPG"/".JPEG", ".GIF", ".TGA", ".PCX", ".PNG", otherwise BMP). Null when the
     // file is missing or does not decode.
     std::unique_ptr<Image> LoadImageFile(const char* fileName);
+    // The bytes LoadImageFile decodes, and the format it decodes them as; empty when the file is
+    // missing or the name too long.
+    std::vector<uint8_t> LoadImageFileBytes(const char* fileName, int32_t* format);
     // Writes a surface copy to the per-user DATA folder as BMP, JPEG, GIF or TGA by the name's
     // extension (".PNG" names get BMP data; ".PCX" fails). 0 or kStatusFail.
     int32_t SaveBitmapFile(const char* fileName, const BitmapPixels* bitmap);

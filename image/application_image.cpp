@@ -55,14 +55,21 @@ void Application::CreateImageManagers() {
     animationManager = std::make_unique<AnimationManager>();
 }
 
-std::unique_ptr<Image> Application::LoadImageFile(const char* fileName) {
-    if (fileName == nullptr || std::strlen(fileName) > kMaxNameLength) return nullptr;
+std::vector<uint8_t> Application::LoadImageFileBytes(const char* fileName, int32_t* format) {
+    if (fileName == nullptr || std::strlen(fileName) > kMaxNameLength) return {};
     const std::string name = UpperCase(fileName);
     uint32_t size = 0;
-    const std::vector<uint8_t> data = LoadWholeFile(name.c_str(), &size);
-    if (data.empty() || size == 0) return nullptr;
+    std::vector<uint8_t> data = LoadWholeFile(name.c_str(), &size);
+    if (data.empty() || size == 0) return {};
+    if (format != nullptr) *format = FormatOfName(name, ImageUse::Load);
+    return data;
+}
 
-    auto image = std::make_unique<Image>(data.data(), data.size(), FormatOfName(name, ImageUse::Load));
+std::unique_ptr<Image> Application::LoadImageFile(const char* fileName) {
+    int32_t format = 0;
+    const std::vector<uint8_t> data = LoadImageFileBytes(fileName, &format);
+    if (data.empty()) return nullptr;
+    auto image = std::make_unique<Image>(data.data(), data.size(), format);
     if (!image->IsValid()) return nullptr;
     return image;
 }

@@ -66,6 +66,23 @@ bool HasSsse3() {
 
 }  // namespace
 
+bool FindTgaRaw32(const uint8_t* data, size_t size, TgaRaw32* out) {
+    constexpr size_t kHeaderBytes = 18;
+    // Larger pictures are left to the decoder, which refuses an image block above 1 GB.
+    constexpr uint64_t kMaxPixelBytes = uint64_t{1} << 29;
+    if (data == nullptr || out == nullptr || size < kHeaderBytes) return false;
+    const uint8_t imageType = data[2];
+    const uint8_t descriptor = data[17];
+    if (data[1] != 0 || imageType != 2 || data[16] != 32 || (descriptor & 0x10) != 0) return false;
+    const uint16_t width = LoadU16Le(data + 12);
+    const uint16_t height = LoadU16Le(data + 14);
+    const uint64_t pixelBytes = uint64_t{width} * height * 4;
+    const size_t start = kHeaderBytes + data[0];
+    if (pixelBytes == 0 || pixelBytes > kMaxPixelBytes || size < start || size - start < pixelBytes) return false;
+    *out = TgaRaw32{width, height, (descriptor & 0x20) != 0, data + start};
+    return true;
+}
+
 void ImageTga::StorePixel(const uint8_t* value, uint8_t depth, int32_t column, int32_t row) {
     uint8_t* line = Row(row);
     switch (depth) {

@@ -1,12 +1,25 @@
 #pragma once
 // Truevision TGA: 18-byte header, optional id and colour map, raw or run-length rows.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "image/image.h"
 
 class ImageStream;
 class FileReader;
+
+// The pixel rows of a complete, uncompressed 32-bit true-colour TGA file without colour map whose
+// rows run left to right: four bytes (blue, green, red, alpha) a pixel, width x height pixels.
+struct TgaRaw32 {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool topFirst = false;  // the first row in the file is the top row
+    const uint8_t* pixels = nullptr;
+};
+// True, with the rows in `out`, when the bytes are such a file of at least one pixel and every
+// row is present; these decode without fail into a 24-bit image with an alpha map.
+bool FindTgaRaw32(const uint8_t* data, size_t size, TgaRaw32* out);
 
 class ImageTga : public Image {
 public:

@@ -8,6 +8,7 @@
 #endif
 
 #include "core/colour.h"
+#include "image/codec_tga.h"
 #include "image/image.h"
 
 namespace texel {
@@ -361,6 +362,50 @@ void FillFromImage(const Target& target, const Image& image, const FillRules& ru
         return;
     }
     Fill(target, FromImage(image), rules);
+}
+
+bool FillFromTgaRaw32(const Target& target, const TgaRaw32& tga, const FillRules& rules) {
+    const bool unscaled = !rules.scaledX && !rules.scaledY && rules.stepX == 1.0f && rules.stepY == 1.0f;
+    if (!unscaled || target.bitsPerPixel != 32 || target.pitch % 4 != 0 ||
+        reinterpret_cast<uintptr_t>(target.bits) % 4 != 0 || tga.pixels == nullptr) {
+        return false;
+    }
+    // A blue-green-red-alpha pixel read as a little-endian word is its texel; a keyed colour
+    // loses its alpha.
+    const int32_t inside = std::min(target.width, tga.width);
+    const uint32_t key = rules.colorKeyPixel;
+    for (int32_t y = 0; y < target.height; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(target.bits + static_cast<ptrdiff_t>(y) * target.pitch);
+        int32_t x = 0;
+        if (y < tga.height) {
+            const auto fileRow = static_cast<size_t>(tga.topFirst ? y : tga.height - 1 - y);
+            const uint8_t* in = tga.pixels + fileRow * static_cast<size_t>(tga.width) * 4;
+            if (!rules.keyTest) {
+                std::memcpy(out, in, static_cast<size_t>(inside) * 4);
+                x = inside;
+            } else {
+#if defined(__x86_64__)
+                const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
+                const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+                const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+                for (; x + 4 <= inside; x += 4) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + static_cast<size_t>(x) * 4));
+                    const __m128i keyed = _mm_cmpeq_epi32(_mm_and_si128(v, colourBits), keys);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                     _mm_andnot_si128(_mm_and_si128(keyed, alphaBits), v));
+                }
+#endif
+                for (; x < inside; ++x) {
+                    uint32_t v = 0;
+                    std::memcpy(&v, in + static_cast<size_t>(x) * 4, 4);
+                    const uint32_t colour = v & 0x00FFFFFFu;
+                    out[x] = colour == key ? colour : v;
+                }
+            }
+        }
+        std::fill(out + x, out + target.width, rules.outsideFill);
+    }
+    return true;
 }
 
 void Fill(const Target& target, const ArgbPicture& picture, const FillRules& rules) {

@@ -13,6 +13,7 @@
 #include "platform/gfx_types.h"
 
 class Image;
+struct TgaRaw32;
 
 namespace texel {
 
@@ -84,6 +85,10 @@ void Fill(const Target& target, const ArgbPicture& picture, const FillRules& rul
 // Fill(target, FromImage(image), rules), straight from the image's rows and alpha map where the
 // fill is unscaled into a 32-bit level and the image holds 24- or 32-bit colours.
 void FillFromImage(const Target& target, const Image& image, const FillRules& rules);
+// The fill FillFromImage makes from the image the TGA decoder would give for these rows, in one
+// pass from the file's bytes; false, the level untouched, unless the fill is unscaled into an
+// aligned 32-bit level.
+bool FillFromTgaRaw32(const Target& target, const TgaRaw32& tga, const FillRules& rules);
 // Rules that stretch a source of sourceWidth x sourceHeight over the target along each scaled
 // axis (step source / target) and copy it one to one along the others; the rest as default.
 FillRules ScaledRules(bool scaledX, bool scaledY, int32_t sourceWidth, int32_t sourceHeight,

@@ -7,6 +7,7 @@
 #include "core/application.h"
 #include "core/colour.h"
 #include "core/status.h"
+#include "image/codec_tga.h"
 #include "image/image.h"
 #include "image/texel.h"
 #include "platform/files.h"
@@ -218,8 +219,12 @@ int32_t Texture::CreateSurfaceTexture(uint32_t levels) {
 }
 
 int32_t Texture::CreateForImage(const Image& image, uint32_t levels) {
-    if (imageWidth == 0) imageWidth = image.GetWidth();
-    if (imageHeight == 0) imageHeight = image.GetHeight();
+    return CreateForSize(image.GetWidth(), image.GetHeight(), levels);
+}
+
+int32_t Texture::CreateForSize(int32_t pictureWidth, int32_t pictureHeight, uint32_t levels) {
+    if (imageWidth == 0) imageWidth = pictureWidth;
+    if (imageHeight == 0) imageHeight = pictureHeight;
     ApplySurfaceSize(imageWidth, imageHeight);
     const int32_t result = CreateSurfaceTexture(levels);
     if (result < 0) deviceTexture.reset();
@@ -281,6 +286,15 @@ int32_t Texture::WriteImage(uint32_t level, uint32_t width, uint32_t height, con
     return WriteLevel(level, width, height, pictureWidth, pictureHeight,
                       [&](const texel::Target& target, const texel::FillRules& rules) {
                           texel::FillFromImage(target, image, rules);
+                      });
+}
+
+int32_t Texture::WriteTgaRaw32(uint32_t level, uint32_t width, uint32_t height, const TgaRaw32& tga,
+                               const std::vector<uint8_t>& file) {
+    return WriteLevel(level, width, height, tga.width, tga.height,
+                      [&](const texel::Target& target, const texel::FillRules& rules) {
+                          if (texel::FillFromTgaRaw32(target, tga, rules)) return;
+                          texel::FillFromImage(target, Image(file.data(), file.size(), kImageFormatTga), rules);
                       });
 }
 
@@ -357,12 +371,18 @@ int32_t Texture::CreateDeviceTexture() {
         StoreLevel0Desc();
     } else {
         if (LoadFastCache(fileName.c_str()) >= 0) return kStatusOk;
-        std::unique_ptr<Image> image = g_Application->LoadImageFile(fileName.c_str());
-        if (!image) return kStatusOk;
-        result = CreateForImage(*image, 1);
+        int32_t format = kImageFormatBmp;
+        const std::vector<uint8_t> file = g_Application->LoadImageFileBytes(fileName.c_str(), &format);
+        // A raw 32-bit TGA fills the level from the file's bytes, without the decoded image.
+        TgaRaw32 tga;
+        const bool rawTga = format == kImageFormatTga && FindTgaRaw32(file.data(), file.size(), &tga);
+        std::unique_ptr<Image> image;
+        if (!rawTga && !file.empty()) image = std::make_unique<Image>(file.data(), file.size(), format);
+        if (!rawTga && (!image || !image->IsValid())) return kStatusOk;
+        result = rawTga ? CreateForSize(tga.width, tga.height, 1) : CreateForImage(*image, 1);
         if (result >= 0) {
-            const int32_t written =
-                WriteImage(0, surfaceDesc.width, surfaceDesc.height, *image);
+            const int32_t written = rawTga ? WriteTgaRaw32(0, surfaceDesc.width, surfaceDesc.height, tga, file)
+                                           : WriteImage(0, surfaceDesc.width, surfaceDesc.height, *image);
             if (written < 0) result = written;
             StoreLevel0Desc();
         }

@@ -27,6 +27,7 @@ struct Target;
 struct FillRules;
 }  // namespace texel
 class Image;
+struct TgaRaw32;
 
 class Texture;
 
@@ -173,6 +174,7 @@ protected:
     // Sizes the surface for a decoded picture (its size unless one was asked for) and creates the
     // device texture; a failure leaves none.
     int32_t CreateForImage(const Image& image, uint32_t levels);
+    int32_t CreateForSize(int32_t pictureWidth, int32_t pictureHeight, uint32_t levels);
     // Copies a freshly written level 0 into the CPU copy (before it is unlocked).
     void CaptureLevel0(const gfx::LockedRect& locked, uint32_t width, uint32_t height);
     // Writes a decoded picture into level `level` (width x height) of the device texture by the
@@ -182,6 +184,9 @@ protected:
     // WritePicture(level, width, height, texel::FromImage(image)), without the picture where
     // the fill can take the image's rows as they are.
     int32_t WriteImage(uint32_t level, uint32_t width, uint32_t height, const Image& image);
+    // The same for the image a raw 32-bit TGA file's bytes decode into, filled from the bytes.
+    int32_t WriteTgaRaw32(uint32_t level, uint32_t width, uint32_t height, const TgaRaw32& tga,
+                          const std::vector<uint8_t>& file);
     // Locks the level, fills it with the rules for a picture of the given size, and unlocks it.
     int32_t WriteLevel(uint32_t level, uint32_t width, uint32_t height, int32_t pictureWidth, int32_t pictureHeight,
                        const std::function<void(const texel::Target&, const texel::FillRules&)>& fill);

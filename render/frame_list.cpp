@@ -14,10 +14,7 @@ bool HasName(const SceneFrame* node) { return node != nullptr && !Empty(node->Ge
 
 }  // namespace
 
-FrameList::FrameList() {
-    nodes.reserve(50);
-    sortedIndex.reserve(50);
-}
+FrameList::FrameList() = default;
 
 FrameList::~FrameList() { FrameList::Clear(); }
 
@@ -239,7 +236,7 @@ void FrameList::SortByName() {
         sortedIndex = std::move(order);
     } else if (nodes.size() > 1) {
         std::vector<std::unique_ptr<SceneFrame>> reordered;
-        reordered.reserve(nodes.capacity());
+        reordered.reserve(nodes.size());
         for (int32_t i : order) reordered.push_back(std::move(nodes[static_cast<size_t>(i)]));
         nodes = std::move(reordered);
     }

@@ -53,7 +53,7 @@ public:
 
 class MatrixTrack {
 public:
-    MatrixTrack() { matrices.reserve(20); }
+    MatrixTrack() = default;
     virtual ~MatrixTrack() = default;
 
     // Appends a copy; returns its index (-1 for null).

@@ -58,13 +58,6 @@ uint8_t* LockIndices(gfx::IndexBuffer* buffer, uint64_t bytes) {
 }  // namespace
 
 Mesh::Mesh(ColorFunction colorFunction) : colorFunction(colorFunction) {
-    positions.reserve(50);
-    normals.reserve(50);
-    texCoords.reserve(50);
-    indices.reserve(50);
-    faceNormals.reserve(50);
-    texVertCoords.reserve(50);
-    texIndices.reserve(50);
     const gfx::Material& fallback = g_Application->GetDefaultMaterial();
     diffuseColor = ColorValueToArgb(fallback.diffuse);
     specularColor = ColorValueToArgb(fallback.specular);

@@ -33,7 +33,7 @@ private:
 
 class MeshSequence {
 public:
-    MeshSequence() { frameMeshes.reserve(20); }
+    MeshSequence() = default;
     virtual ~MeshSequence() { MeshSequence::Clear(); }
     MeshSequence(const MeshSequence&) = delete;
     MeshSequence& operator=(const MeshSequence&) = delete;

@@ -27,10 +27,6 @@ bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
 }  // namespace
 
 SceneFrame::SceneFrame(const char* frameName) {
-    radiusByIndex.reserve(20);
-    radiusByTime.reserve(20);
-    meshRadiusByIndex.reserve(20);
-    meshRadiusByTime.reserve(20);
     SetName(frameName);
     id = nextId++;
     world = g_Application->GetIdentityMatrix();

@@ -55,6 +55,10 @@ void SceneFrame::ComputeBounds() {
         radiusByTime.clear();
         meshRadiusByIndex.clear();
         meshRadiusByTime.clear();
+        const auto frames = static_cast<size_t>(n > 0 ? n : 0);
+        for (std::vector<float>* list : {&radiusByIndex, &radiusByTime, &meshRadiusByIndex, &meshRadiusByTime}) {
+            list->reserve(frames);
+        }
         minRadius = -1.0f;
         maxRadius = 0.0f;
         for (int32_t i = 0; i < n; ++i) {

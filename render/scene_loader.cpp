@@ -1,7 +1,10 @@
 #include "render/scene_loader.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -166,15 +169,32 @@ void SceneLoader::ReadScene(SceneFileStream& file, SceneFrame* root, int32_t bas
     depth = 0;
     loadingRoot = root;
     nodesByName.clear();
+    namedNodes = 0;
     IndexNode(root);
     ReadSceneChunks(file, root, base);
     loadingRoot = nullptr;
-    nodesByName.clear();
+    nodesByName = {};
+    namedNodes = 0;
 }
 
 void SceneLoader::IndexNode(SceneFrame* node) {
     const char* name = node->GetName();
-    if (name != nullptr && name[0] != '\0') nodesByName[name].push_back(node);
+    if (name == nullptr || name[0] == '\0') return;
+    auto insert = [this](size_t hash, SceneFrame* entry) {
+        const size_t mask = nodesByName.size() - 1;
+        size_t i = hash & mask;
+        while (nodesByName[i].node != nullptr) i = (i + 1) & mask;
+        nodesByName[i] = NameSlot{hash, entry};
+    };
+    if (2 * (namedNodes + 1) > nodesByName.size()) {
+        const size_t slots = std::max<size_t>(64, 2 * nodesByName.size());
+        const std::vector<NameSlot> old = std::exchange(nodesByName, std::vector<NameSlot>(slots));
+        for (const NameSlot& slot : old) {
+            if (slot.node != nullptr) insert(slot.hash, slot.node);
+        }
+    }
+    insert(std::hash<std::string_view>{}(name), node);
+    ++namedNodes;
 }
 
 SceneFrame* SceneLoader::FindNodeBelow(SceneFrame* parent, const std::string& name) {
@@ -182,10 +202,15 @@ SceneFrame* SceneLoader::FindNodeBelow(SceneFrame* parent, const std::string& na
     while (top->GetParent() != nullptr) top = top->GetParent();
     // Outside a load the index does not cover the tree.
     if (top != loadingRoot) return parent->FindByName(name.c_str());
-    auto it = nodesByName.find(name);
-    if (it == nodesByName.end()) return nullptr;
+    if (nodesByName.empty()) return nullptr;
+    const size_t hash = std::hash<std::string_view>{}(name);
+    const size_t mask = nodesByName.size() - 1;
     SceneFrame* found = nullptr;
-    for (SceneFrame* node : it->second) {
+    for (size_t i = hash & mask; nodesByName[i].node != nullptr; i = (i + 1) & mask) {
+        if (nodesByName[i].hash != hash) continue;
+        SceneFrame* node = nodesByName[i].node;
+        const char* nodeName = node->GetName();
+        if (nodeName == nullptr || name != nodeName) continue;
         const SceneFrame* above = node;
         while (above != nullptr && above != parent) above = above->GetParent();
         if (above == nullptr) continue;

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -160,7 +159,13 @@ private:
     // given twice, so such an id matches no other node).
     std::unordered_set<int32_t> loadedIds;
     int32_t depth = 0;
-    // While a scene loads: its root and its nodes by name, in creation order.
+    // While a scene loads: its root, and its named nodes in an open-addressing table keyed by the
+    // hash of the name the node holds (a name may be in it several times); half full at most.
+    struct NameSlot {
+        size_t hash = 0;
+        SceneFrame* node = nullptr;  // null for a free slot
+    };
     SceneFrame* loadingRoot = nullptr;
-    std::unordered_map<std::string, std::vector<SceneFrame*>> nodesByName;
+    std::vector<NameSlot> nodesByName;
+    size_t namedNodes = 0;
 };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/image_fixtures.h"
+#include "image/codec_tga.h"
 #include "image/image.h"
 #include "image/texel.h"
 
@@ -183,5 +185,123 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"Rgb24WithAlphaMap", 24, 0, false, true}, Layout{"Rgb32", 32, 0, false, false},
                       Layout{"Rgb32WithAlphaMap", 32, 0, false, true}),
     [](const ::testing::TestParamInfo<Layout>& info) { return info.param.name; });
+
+// A raw 32-bit TGA filled straight from its bytes gives the texels of its decoded image's fill,
+// in both row orders, with an id field, at widths around the four-texel step, for targets of
+// other sizes and with the key test on and off.
+struct TgaFillCase {
+    std::string name;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool topOrigin = false;
+    uint8_t idLength = 0;
+};
+
+class TgaRaw32FillTest : public ::testing::TestWithParam<TgaFillCase> {};
+
+TEST_P(TgaRaw32FillTest, GivesTheTexelsOfTheDecodedImage) {
+    const TgaFillCase& c = GetParam();
+    const Picture picture = MakePicture(c.width, c.height, 7, 6, true);
+    TgaSpec spec;
+    spec.depth = 32;
+    spec.topOrigin = c.topOrigin;
+    spec.idLength = c.idLength;
+    const std::string file = WriteTga(spec, picture, nullptr);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    TgaRaw32 tga;
+    ASSERT_TRUE(FindTgaRaw32(bytes, file.size(), &tga));
+    const Image image(bytes, file.size(), kImageFormatTga);
+    ASSERT_TRUE(image.IsValid());
+    // Colour (6 colours, so many pixels share it) of the pixel at (0, 0) as the key.
+    const uint8_t* keyed = picture.At(0, 0);
+    const uint32_t key = (uint32_t{keyed[0]} << 16) | (uint32_t{keyed[1]} << 8) | keyed[2];
+    struct Size {
+        int32_t width;
+        int32_t height;
+    };
+    for (const Size size : {Size{c.width, c.height}, Size{c.width + 5, c.height + 2}, Size{(c.width + 1) / 2, 1}}) {
+        for (const bool keyTest : {true, false}) {
+            const int32_t pitch = size.width * 4 + 8;
+            std::vector<uint8_t> direct(static_cast<size_t>(pitch) * size.height, 0xAB);
+            std::vector<uint8_t> decoded = direct;
+            texel::Target target;
+            target.pitch = pitch;
+            target.width = size.width;
+            target.height = size.height;
+            texel::FillRules rules = texel::ScaledRules(false, false, c.width, c.height, target);
+            rules.keyTest = keyTest;
+            rules.colorKeyPixel = key;
+            rules.outsideFill = 0x11223344;
+            target.bits = direct.data();
+            ASSERT_TRUE(texel::FillFromTgaRaw32(target, tga, rules));
+            target.bits = decoded.data();
+            texel::FillFromImage(target, image, rules);
+            EXPECT_EQ(direct, decoded) << size.width << "x" << size.height << (keyTest ? " keyed" : "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TgaRaw32FillTest,
+                         ::testing::Values(TgaFillCase{"BottomUp13x5", 13, 5, false, 0},
+                                           TgaFillCase{"TopDown13x5", 13, 5, true, 0},
+                                           TgaFillCase{"OnePixelWide", 1, 4, false, 0},
+                                           TgaFillCase{"Width7WithId", 7, 3, true, 9},
+                                           TgaFillCase{"Width16", 16, 2, false, 0}),
+                         [](const ::testing::TestParamInfo<TgaFillCase>& info) { return info.param.name; });
+
+// Files the bytes cannot be filled from are left to the decoder; a level the fill cannot take
+// as it is (scaled, 16-bit) is left untouched.
+TEST(TgaRaw32Test, OnlyCompleteRawLeftToRightTrueColourFilesAndPlain32BitLevelsAreFilledFromTheBytes) {
+    const Picture picture = MakePicture(6, 4, 3, 0, true);
+    TgaSpec raw32;
+    raw32.depth = 32;
+    const std::string good = WriteTga(raw32, picture, nullptr);
+    TgaRaw32 tga;
+    ASSERT_TRUE(FindTgaRaw32(reinterpret_cast<const uint8_t*>(good.data()), good.size(), &tga));
+    EXPECT_EQ(tga.width, 6);
+    EXPECT_EQ(tga.height, 4);
+
+    TgaSpec rle = raw32;
+    rle.type = 10;
+    TgaSpec mirrored = raw32;
+    mirrored.rightToLeft = true;
+    TgaSpec rgb = raw32;
+    rgb.depth = 24;
+    std::string withMap = good;
+    withMap[1] = 1;
+    const Picture empty = MakePicture(0, 0, 1);
+    struct Refused {
+        const char* name;
+        std::string file;
+    };
+    const Refused refused[] = {
+        {"run-length", WriteTga(rle, picture, nullptr)},
+        {"right to left", WriteTga(mirrored, picture, nullptr)},
+        {"24-bit", WriteTga(rgb, picture, nullptr)},
+        {"colour map", withMap},
+        {"last pixel cut", good.substr(0, good.size() - 1)},
+        {"header only", good.substr(0, 18)},
+        {"no pixels", WriteTga(raw32, empty, nullptr)},
+    };
+    for (const Refused& r : refused) {
+        TgaRaw32 found;
+        EXPECT_FALSE(FindTgaRaw32(reinterpret_cast<const uint8_t*>(r.file.data()), r.file.size(), &found)) << r.name;
+    }
+
+    std::vector<uint8_t> level(6 * 4 * 4, 0xAB);
+    const std::vector<uint8_t> untouched = level;
+    texel::Target target;
+    target.bits = level.data();
+    target.pitch = 6 * 4;
+    target.width = 6;
+    target.height = 4;
+    texel::FillRules scaled = texel::ScaledRules(true, false, 12, 4, target);
+    EXPECT_FALSE(texel::FillFromTgaRaw32(target, tga, scaled));
+    texel::Target sixteen = target;
+    sixteen.bitsPerPixel = 16;
+    sixteen.pitch = 6 * 2;
+    EXPECT_FALSE(texel::FillFromTgaRaw32(sixteen, tga, texel::ScaledRules(false, false, 6, 4, sixteen)));
+    EXPECT_EQ(level, untouched);
+}
 
 }  // namespace
