@@ -12,6 +12,7 @@
 #include "fixtures/fixture_book_story.h"
 #include "flow/player_profile.h"
 #include "leveldata/inventory.h"
+#include "leveldata/object_to_find.h"
 #include "leveldata/target_object.h"
 #include "scene/level_screen.h"
 #include "leveldata/screen_queries.h"
@@ -146,14 +147,19 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->IsBlockOnClick() == 0; }, 20)) << "the world takes clicks again";
     EXPECT_EQ(Profile().TutorialNextStep, -1);
     EXPECT_EQ(Profile().TutorialLastStep, 13);
-    // The deck's models are drawn over its floor where they project: the anchor's red at its
-    // middle and around it, something other than the floor at the panel's middle.
+    // The deck's models are drawn over its floor where they project, lit by the key light: the
+    // anchor's red at its middle and around it (its picture's darker anchor too), its own colour
+    // on its top face above and below the drawn anchor's shank, something other than the floor
+    // at the panel's middle.
     {
         const std::vector<uint32_t> shot = Screenshot("deck_models");
         const auto [x, y] = ScreenPointOf("Anchor");
         for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{-24, 0}, std::pair{24, 0}, std::pair{0, -24}, std::pair{0, 24}})
             EXPECT_TRUE(Reddish(At(shot, x + dx, y + dy))) << "the anchor at " << x + dx << "," << y + dy << ": " << std::hex
                                                            << At(shot, x + dx, y + dy);
+        for (const int32_t dy : {-24, 24})
+            EXPECT_TRUE(Near(At(shot, x, y + dy), bookgen::kAnchorColour))
+                << "the anchor's face at " << x << "," << y + dy << ": " << std::hex << At(shot, x, y + dy);
         const auto [panelX, panelY] = ScreenPointOf(bookgen::PanelName());
         EXPECT_FALSE(Bluish(At(shot, panelX, panelY))) << "the panel: " << std::hex << At(shot, panelX, panelY);
         EXPECT_TRUE(Bluish(At(shot, x, y - 230))) << "the floor beyond the anchor: " << std::hex << At(shot, x, y - 230);
@@ -171,6 +177,25 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
     }
     EXPECT_EQ(g_GameWorld->magnifierOn, 0);
     EXPECT_EQ(Profile().TutorialLastStep, 13) << "the last step stores nothing";
+
+    // The anchor, found: it pulses where it was clicked, flies to its cell and lands there; then
+    // nothing of it is left where it stood, and the cell shows it.
+    {
+        const auto [x, y] = ScreenPointOf("Anchor");
+        Click(x, y);
+        const ObjectToFind& anchor = *CurrentLevel()->TargetObjects[0]->Entries[0];
+        ASSERT_TRUE(RunUntil([&] { return !anchor.Flights.empty(); }, 20)) << "the anchor takes off";
+        ASSERT_TRUE(RunUntil([&] { return anchor.FoundCount == 1 && anchor.Flights.empty(); }, 100)) << "the anchor lands";
+        RunFrames(2);
+        const std::vector<uint32_t> shot = Screenshot("anchor_landed");
+        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{-12, -12}, std::pair{12, -12}, std::pair{-12, 12}, std::pair{12, 12}})
+            EXPECT_TRUE(Bluish(At(shot, x + dx, y + dy))) << "the floor where the anchor stood, at " << x + dx << "," << y + dy
+                                                          << ": " << std::hex << At(shot, x + dx, y + dy);
+        const auto cellX = static_cast<int32_t>(anchor.CellCentre.x);
+        const auto cellY = static_cast<int32_t>(anchor.CellCentre.y);
+        EXPECT_TRUE(Reddish(At(shot, cellX, cellY - 12)))
+            << "the anchor in its cell at " << cellX << "," << cellY - 12 << ": " << std::hex << At(shot, cellX, cellY - 12);
+    }
 
     PlayFirstBookAfterTutorial(&capture);
 }
