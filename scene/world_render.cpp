@@ -377,8 +377,11 @@ int32_t GameWorld::RenderOverlay(gfx::Device* device) {
         markerAt(2, kHudLogButton);
         markerAt(3, kHudMenuButton);
         markerAt(4, kHudChaptersButton);
+        // The black veil of a level fading in or out; once the level is fully shown it would
+        // blend nothing over the whole screen, every frame.
         SpriteRenderer* sprites = WorldSprites();
-        if (Texture* black = WorldTexture(g_BlackTexture); black != nullptr && sprites != nullptr) {
+        Texture* black = a < 1.0f ? WorldTexture(g_BlackTexture) : nullptr;
+        if (black != nullptr && sprites != nullptr) {
             sprites->QueueImage(device, 0, 0.0f, 0.0f, static_cast<float>(ScreenWidth()),
                                 static_cast<float>(ScreenHeight()), black, 255, 255, 255, 1.0f - a, 0);
         }

@@ -18,11 +18,13 @@
 #include "leveldata/trigger.h"
 #include "platform/cp1251.h"
 #include "render/index_buffer.h"
+#include "render/sprite_quad.h"
 #include "image/texture.h"
 #include "fixtures/texture_files.h"
 #include "platform/gfx_types.h"
 #include "render/state_block_pool.h"
 #include "render/vertex_buffer.h"
+#include "scene/draw_support.h"
 #include "scene/hud.h"
 #include "scene/level_screen.h"
 #include "scene/level_text_log.h"
@@ -446,6 +448,29 @@ TEST_F(DrawOrderTest, ANormalFrameDrawsTheLevelThenTheHudInItsOrder) {
     std::vector<std::string> wide = narrow;
     wide.insert(wide.begin() + 10, {"side5", "side6", "side7", "side8"});
     EXPECT_EQ(Drawn([&] { world.Render(device.get()); }), wide);
+}
+
+TEST_F(DrawOrderTest, TheOverlayVeilsTheScreenInBlackOnlyWhileTheLevelFades) {
+    const gfx::Texture* black = g_Application->GetTextureManager().GetTexture(g_BlackTexture)->GetDeviceTexture();
+    struct Case {
+        float fade;
+        int veils;
+        uint32_t alpha;
+    };
+    for (const Case& c : {Case{0.0f, 1, 255}, Case{0.75f, 1, 63}, Case{1.0f, 0, 0}}) {
+        g_Application->FreeQuadBatch();
+        CurrentLevel().Fade = c.fade;
+        ASSERT_EQ(world.RenderOverlay(device.get()), kStatusOk);
+        int veils = 0;
+        for (const SpriteQuadPtr& quad : g_Application->GetQueuedQuads()) {
+            if (quad->texture != black) continue;
+            ++veils;
+            EXPECT_EQ(quad->vertices[0].diffuse >> 24, c.alpha) << c.fade;
+            EXPECT_EQ(quad->vertices[3].x - quad->vertices[0].x, static_cast<float>(ScreenWidth())) << c.fade;
+        }
+        EXPECT_EQ(veils, c.veils) << "fade " << c.fade;
+    }
+    g_Application->FreeQuadBatch();
 }
 
 TEST_F(DrawOrderTest, AReplayFrameDrawsTheBackgroundAndTheReplayHud) {
