@@ -37,6 +37,7 @@
 #include "minigames/minigame.h"
 #include "leveldata/scene_object.h"
 #include "platform/gfx_device.h"
+#include "platform/gfx_display.h"
 #include "platform/messages.h"
 #include "scene/game_world.h"
 #include "scene/level.h"
@@ -53,6 +54,15 @@ class FixtureBookPlayEnv : public AppTest {
     static constexpr int32_t kScreenOptions = 28;
     // Where the main menu places its items, in 1024-wide menu coordinates.
     static constexpr float kItemAnchors[4][2] = {{251.0f, 270.0f}, {276.0f, 361.0f}, {320.0f, 446.0f}, {281.0f, 533.0f}};
+
+    // The story's play tests run on an adapter without multisampling: the software rasteriser
+    // otherwise draws every frame four times over, which doubles their time. The menu tests keep
+    // the real adapter with its multisampled back buffer.
+    static void UseAdapterWithoutMultisampling() {
+        std::vector<gfx::AdapterInfo> adapters = gfx::DisplaySystem().Adapters();
+        for (gfx::AdapterInfo& adapter : adapters) adapter.maxMultiSampleType = gfx::kMultiSampleNone;
+        gfx::DisplaySystem::SetTestAdapters(std::move(adapters));
+    }
 
     // The process's screen manager and world outlive the test: leave them as the next test
     // expects them (no screens, clicks not blocked by the tutorial's wait, no book).
@@ -153,12 +163,12 @@ class FixtureBookPlayEnv : public AppTest {
         }
         return pixels;
     }
-    // The red pixels of a stamp's word where the chapter page stamps a finished card (its ring
-    // reaches over the next card).
+    // The red pixels of a stamp's word where the chapter page stamps a finished card. The rows
+    // start below the reach of the stamp's ring over the next card.
     int32_t StampPixels(const std::vector<uint32_t>& shot, int32_t card) const {
         const MenuFrame frame = CurrentMenuFrame();
         int32_t count = 0;
-        for (float ly = 135.0f; ly < 175.0f; ly += 2.0f) {
+        for (float ly = 141.0f; ly < 175.0f; ly += 2.0f) {
             for (float lx = 697.0f; lx < 830.0f; lx += 2.0f) {
                 count += Reddish(At(shot, static_cast<int32_t>(lx * frame.sx + frame.offset),
                                     static_cast<int32_t>((151.0f * static_cast<float>(card) + ly) * frame.sy)))

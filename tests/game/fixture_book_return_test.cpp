@@ -38,6 +38,10 @@ constexpr uint32_t kShieldColour = 0xE8E0D0u;
 
 class FixtureBookReturnTest : public FixtureBookPlayEnv {
   protected:
+    void SetUp() override {
+        FixtureBookPlayEnv::SetUp();
+        UseAdapterWithoutMultisampling();
+    }
     std::filesystem::path SettingsPath() const { return folders.UserDataFolder() / "settings.dat"; }
     std::string StoredSettings() const {
         std::ifstream file(SettingsPath(), std::ios::binary);

@@ -21,6 +21,10 @@ namespace {
 
 class FixtureBookStoryTest : public FixtureBookPlayEnv {
   protected:
+    void SetUp() override {
+        FixtureBookPlayEnv::SetUp();
+        UseAdapterWithoutMultisampling();
+    }
     PlayerProfile& Profile() { return *app->GetProfile(app->GetCurrentProfileIndex()); }
 };
 

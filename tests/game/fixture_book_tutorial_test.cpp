@@ -21,6 +21,10 @@ namespace {
 
 class FixtureBookTutorialTest : public FixtureBookPlayEnv {
   protected:
+    void SetUp() override {
+        FixtureBookPlayEnv::SetUp();
+        UseAdapterWithoutMultisampling();
+    }
     // The middle of the step's highlight rectangle.
     static std::pair<int32_t, int32_t> RectMiddle(const TutorialStep& step) {
         return {step.rectX + step.rectW / 2, step.rectY + step.rectH / 2};
