@@ -189,6 +189,17 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
         Click(x, y);
         const ObjectToFind& anchor = *CurrentLevel()->TargetObjects[0]->Entries[0];
         ASSERT_TRUE(RunUntil([&] { return !anchor.Flights.empty(); }, 20)) << "the anchor takes off";
+        // Taking off, it glows: the floor beside it is lit warm.
+        const std::vector<uint32_t> floorBefore = BackBuffer();
+        RunFrames(4);
+        const std::vector<uint32_t> glow = Screenshot("anchor_take_off");
+        for (const auto& [dx, dy] : {std::pair{40, 0}, std::pair{-40, 0}, std::pair{0, -40}}) {
+            const uint32_t lit = At(glow, x + dx, y + dy);
+            const uint32_t floor = At(floorBefore, x + dx, y + dy);
+            const auto gain = [&](int shift) { return static_cast<int>((lit >> shift) & 0xFF) - static_cast<int>((floor >> shift) & 0xFF); };
+            EXPECT_TRUE(gain(16) > 20 && gain(8) > 20)
+                << "the take-off glow at " << x + dx << "," << y + dy << ": " << std::hex << lit << " (the floor: " << floor << ")";
+        }
         ASSERT_TRUE(RunUntil([&] { return anchor.FoundCount == 1 && anchor.Flights.empty(); }, 100)) << "the anchor lands";
         RunFrames(2);
         const std::vector<uint32_t> shot = Screenshot("anchor_landed");
