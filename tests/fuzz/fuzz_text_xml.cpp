@@ -4,39 +4,17 @@
 // in; the nesting scan that refuses them must never count less than the parser nests.
 #include <tinyxml.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "core/application.h"
 #include "core/text_list.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/stand_ins.h"
+#include "fixtures/xml_texts.h"
 #include "leveldata/text_manager.h"
 #include "leveldata/xml_nesting.h"
-
-namespace {
-
-// The element depth of a parsed document, counted without recursion.
-size_t ElementDepth(const TiXmlDocument& document) {
-    size_t deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, size_t>> open = {{&document, 0}};
-    while (!open.empty()) {
-        const auto [node, depth] = open.back();
-        open.pop_back();
-        for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
-            if (child->ToElement() == nullptr) continue;
-            deepest = std::max(deepest, depth + 1);
-            open.emplace_back(child, depth + 1);
-        }
-    }
-    return deepest;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GameFolders folders;  // a fresh executable and per-user folder for the run
@@ -46,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (depth <= kTextFileNestingLimit) {
         TiXmlDocument document;
         document.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-        if (ElementDepth(document) > depth) __builtin_trap();
+        if (xmlfix::ElementDepth(document) > depth) __builtin_trap();
     }
     folders.WriteExe("DATA/BOOK.XML", bytes);
     folders.WriteExe("DATA/LOCALIZATION.XML", bytes);

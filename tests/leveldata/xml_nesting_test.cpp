@@ -18,18 +18,7 @@ namespace {
 size_t ParsedDepth(const std::string& bytes) {
     TiXmlDocument document;
     document.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    size_t deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, size_t>> open = {{&document, 0}};
-    while (!open.empty()) {
-        const auto [node, depth] = open.back();
-        open.pop_back();
-        for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
-            if (child->ToElement() == nullptr) continue;
-            deepest = std::max(deepest, depth + 1);
-            open.emplace_back(child, depth + 1);
-        }
-    }
-    return deepest;
+    return xmlfix::ElementDepth(document);
 }
 
 std::string Repeat(const std::string& piece, size_t times) {
