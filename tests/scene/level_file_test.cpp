@@ -266,8 +266,8 @@ TEST_F(LevelFileTest, DataThatEndsEarlyKeepsWhatWasReadWhole) {
     }
 }
 
-// The factory of the record tests: a "Board..." mini-game keeps one field of its own after the
-// base record, and no mini-game can be made for "Nobody".
+// The factory of the record tests, like the game's: a mini-game for every title but the empty
+// one; a "Board..." mini-game keeps one field of its own after the base record.
 class BoardMinigame : public StandInLevelMinigame {
   public:
     int32_t Load(FileReader& reader) override {
@@ -283,7 +283,7 @@ class BoardFactoryServices : public RecordingLevelServices {
     std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) override {
         const std::string name = title;
         Note("create:" + name);
-        if (name == "Nobody") return nullptr;
+        if (name.empty()) return nullptr;
         std::unique_ptr<LevelMinigame> minigame;
         if (name.rfind("Board", 0) == 0) {
             minigame = std::make_unique<BoardMinigame>();
@@ -297,55 +297,99 @@ class BoardFactoryServices : public RecordingLevelServices {
 
 // The mini-game records are taken by position; each record past the level's mini-games is read
 // by a throwaway mini-game of its own title and dropped, so the second pass after them is found.
+// Where no such record is there (a title that cannot be read or makes no mini-game, a record
+// running past the end), the second pass is read right after the records the level took, as
+// when the count names only those.
 TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecondPass) {
     BoardFactoryServices factory;
     MinigameDesc board = MinigameRecordOf("Board of another level", 1);
     board.ownFields = I32(0x3B3B3B3B);
+    MinigameDesc unreadable = MinigameRecordOf("Far", 1);
+    unreadable.titleLength = 100000;
+    enum class Pass { kStored, kAfterTakenRecords };
     struct Case {
         const char* what;
         std::vector<MinigameDesc> records;
+        std::optional<int32_t> count;
         std::vector<std::string> titles;
         int32_t secondSolved;
         std::vector<std::string> thrownAway;
-        bool secondPass;
+        Pass secondPass;
     };
     const Case cases[] = {
         {"one record past the mini-games",
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Other", 1)},
+         {},
          {"Course", "Gears"},
          1,
          {"Other"},
-         true},
+         Pass::kStored},
         {"three past, one with fields of its own",
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 0), board, MinigameRecordOf("Other", 1),
           MinigameRecordOf("Last", 1)},
+         {},
          {"Course", "Gears"},
          0,
          {"Board of another level", "Other", "Last"},
-         true},
+         Pass::kStored},
         {"the second title differs",
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Puzzle", 1)},
+         {},
          {"Course", "Puzzle"},
          1,
          {},
-         true},
+         Pass::kStored},
         {"the first title differs",
          {MinigameRecordOf("Gears", 1), MinigameRecordOf("Course", 0)},
+         {},
          {"Gears", "Course"},
          0,
          {},
-         true},
-        {"a surplus record no mini-game is made for ends the records",
-         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Nobody", 1),
-          MinigameRecordOf("Other", 1)},
+         Pass::kStored},
+        // The second pass's count and first values read as a title of one byte 2, and the
+        // record made of them runs past the end.
+        {"a count far past the records there are",
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1)},
+         0x7FFFFFFF,
          {"Course", "Gears"},
          1,
-         {"Nobody"},
-         false},
+         {"\x02"},
+         Pass::kStored},
+        {"a surplus record whose empty title makes no mini-game",
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Other", 1),
+          MinigameRecordOf("", 1), MinigameRecordOf("Last", 1)},
+         {},
+         {"Course", "Gears"},
+         1,
+         {"Other", ""},
+         Pass::kAfterTakenRecords},
+        {"a surplus title running past the end",
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), unreadable},
+         {},
+         {"Course", "Gears"},
+         1,
+         {},
+         Pass::kAfterTakenRecords},
+    };
+    const auto screenIndexes = [](const Level& level) {
+        return std::vector<int32_t>{level.Objects[0]->States[0]->ScreenIndex, level.Objects[0]->States[1]->ScreenIndex,
+                                    level.Objects[1]->States[0]->ScreenIndex, level.Objects[2]->States[0]->ScreenIndex};
     };
     for (const Case& c : cases) {
         LevelDesc desc = Hall();
         desc.minigames = c.records;
+        desc.minigameCount = c.count;
+        std::vector<int32_t> expectedIndexes = {4, 5, 6, 7};
+        if (c.secondPass == Pass::kAfterTakenRecords) {
+            // The same bytes with the count naming only the level's two mini-games.
+            LevelDesc taken = desc;
+            taken.minigameCount = 2;
+            WriteShipped(taken);
+            Level reference("hall");
+            ASSERT_EQ(reference.Load(nullptr), kStatusOk) << c.what;
+            expectedIndexes = screenIndexes(reference);
+            ASSERT_NE(expectedIndexes, std::vector<int32_t>(4, 0)) << c.what << ": the case reads something";
+        }
         WriteShipped(desc);
         factory.calls.clear();
         Level level("hall");
@@ -363,13 +407,7 @@ TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecon
         std::vector<std::string> expected = {"create:Course", "create:Gears"};
         for (const std::string& title : c.thrownAway) expected.push_back("create:" + title);
         EXPECT_EQ(made, expected) << c.what;
-        const std::vector<int32_t> indexes = {level.Objects[0]->States[0]->ScreenIndex,
-                                              level.Objects[0]->States[1]->ScreenIndex,
-                                              level.Objects[1]->States[0]->ScreenIndex,
-                                              level.Objects[2]->States[0]->ScreenIndex};
-        const std::vector<int32_t> stored = {4, 5, 6, 7};
-        const std::vector<int32_t> defaults(4, 0);
-        EXPECT_EQ(indexes, c.secondPass ? stored : defaults) << c.what;
+        EXPECT_EQ(screenIndexes(level), expectedIndexes) << c.what;
     }
 }
 
