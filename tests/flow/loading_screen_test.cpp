@@ -6,6 +6,7 @@
 #include "core/random.h"
 #include "flow/game_flow.h"
 #include "flow/player_profile.h"
+#include "scene/game_world.h"
 #include "screen_probes.h"
 
 namespace {
@@ -120,6 +121,36 @@ TEST_F(LoadingTest, TheStepsRunInOrderOnePerFrameAndTheBarFillsInFives) {
     EXPECT_EQ(loading->IsLoading(), 0) << "after the last step";
     ASSERT_NE(screens->FindScreen(kScreenChapter), nullptr) << "no profile: the chapter card";
     EXPECT_EQ(screens->GetScreen(screens->GetScreenCount() - 1)->GetId(), kScreenChapter);
+}
+
+// Over the world's own page burn: once the page has burnt in (alpha 0.7) it stays whole, the
+// world's transition flag up, on every frame until the screen is active.
+TEST_F(LoadingTest, TheBurntInPageStaysWholeUntilTheScreenIsActive) {
+    ASSERT_NE(g_GameWorld, nullptr);
+    screens->SetWorld(nullptr);
+    ScreenWorld& burn = screens->World();
+    LoadingScreen* loading = Open();
+    ASSERT_EQ(burn.IsTransitionRunning(), 1);
+    int32_t burntInFrames = 0;
+    float lastBurnProgress = 0.0f;
+    uint32_t time = 1000;
+    for (int32_t i = 0; i < 3000 && loading->phase == kPhaseFadingIn; ++i) {
+        screens->Update(time, nullptr);
+        time += 40;
+        if (loading->phase != kPhaseFadingIn) break;
+        if (loading->opacity < 0.7f) {
+            lastBurnProgress = burn.GetTransitionProgress();
+            continue;
+        }
+        ++burntInFrames;
+        EXPECT_EQ(burn.IsTransitionRunning(), 1) << "alpha " << loading->opacity;
+    }
+    ASSERT_EQ(loading->phase, kPhaseActive);
+    EXPECT_GT(lastBurnProgress, 0.5f) << "the page burnt in through the world's grid";
+    EXPECT_GE(burntInFrames, 7) << "0.3 s at 1 per second";
+    burn.SetTransitionRunning(0);
+    burn.StopTransitionSound();
+    g_GameWorld->ClearTransitionCells();
 }
 
 TEST_F(LoadingTest, TheProfileChoosesTheNextScreenAndTheTutorial) {
