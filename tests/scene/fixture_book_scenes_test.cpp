@@ -1,7 +1,8 @@
 // The generated book read by the game's own book and level loaders: every book file loads with
 // its scenes; every story scene lists its things with their labels in one find list, its start-
 // hint trigger points the hint at the next thing still to find and, once all are found, says the
-// scene is done; found, the list closes, and when it has gone the scene is done.
+// scene is done; found, the list closes, and when it has gone the scene is done. The fifth book's
+// key, taken in its first scene, opens the chest of its second, and the hint tells where it is.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "fixtures/fixture_book.h"
 #include "fixtures/fixture_book_story.h"
+#include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
 #include "leveldata/object_to_find.h"
 #include "leveldata/scene_object.h"
@@ -73,12 +75,21 @@ TEST_F(FixtureBookScenesTest, EveryBookLoadsWithItsScenesAndTheirFindLists) {
                 EXPECT_EQ(thing->GetCurrentState()->Name, "ToFind02") << "searchable";
             }
             EXPECT_NE(level.FindTrigger(bookgen::StartHintTriggerName().c_str()), nullptr) << "the scene has hints";
+            if (scene.prop.role != bookgen::PropRole::kNone) {
+                EXPECT_NE(level.FindObject(scene.prop.name), nullptr) << scene.prop.name;
+            }
+        }
+        const bookgen::StoryItem& item = bookgen::Book(index)->item;
+        if (item.name[0] != '\0') {
+            const int32_t definition = world.FindInventoryObjectIndex(item.name);
+            ASSERT_GE(definition, 0) << item.name;
+            EXPECT_EQ(world.GetInventoryObject(definition)->DisplayText, item.label) << "the item's label is a text to read";
         }
     }
 }
 
 // The hint names the things in the list's order, each once it is clicked gone, then the scene
-// done.
+// done (or, with a prop, what the prop needs).
 TEST_F(FixtureBookScenesTest, TheHintPointsAtTheNextThingToFindThenSaysTheSceneIsDone) {
     for (int32_t index = 1; index < bookgen::kBookCount; ++index) {
         ASSERT_TRUE(Load(index));
@@ -96,7 +107,9 @@ TEST_F(FixtureBookScenesTest, TheHintPointsAtTheNextThingToFindThenSaysTheSceneI
                 EXPECT_EQ(next->GetCurrentState()->Name, "Found") << "a click finds it";
             }
             ASSERT_EQ(world.IsHintAvailable(), 1);
-            EXPECT_STREQ(world.GetHintType(), "SET_HINT_TYPE_DONE");
+            if (scene.prop.role == bookgen::PropRole::kNone) {
+                EXPECT_STREQ(world.GetHintType(), "SET_HINT_TYPE_DONE");
+            }
         }
     }
 }
@@ -105,6 +118,7 @@ TEST_F(FixtureBookScenesTest, TheFoundListClosesAndOnceGoneTheSceneIsDone) {
     for (int32_t index = 1; index < bookgen::kBookCount; ++index) {
         ASSERT_TRUE(Load(index));
         for (const bookgen::StoryScene& scene : bookgen::Book(index)->scenes) {
+            if (scene.prop.role != bookgen::PropRole::kNone) continue;  // done with the prop, below
             SCOPED_TRACE(scene.title);
             Level& level = Enter(scene);
             level.Status = kLevelOpen3D;
@@ -127,6 +141,77 @@ TEST_F(FixtureBookScenesTest, TheFoundListClosesAndOnceGoneTheSceneIsDone) {
             EXPECT_EQ(list.IsDisappeared(), 1) << "the list has gone first";
         }
     }
+}
+
+TEST_F(FixtureBookScenesTest, TheKeyTakenInTheTentOpensTheChestInTheForest) {
+    constexpr int32_t kBook = 4;
+    const bookgen::StoryBook& story = *bookgen::Book(kBook);
+    ASSERT_EQ(story.scenes.size(), 2u);
+    const bookgen::StoryScene& tent = story.scenes[0];
+    const bookgen::StoryScene& forest = story.scenes[1];
+    ASSERT_EQ(tent.prop.role, bookgen::PropRole::kGivesItem);
+    ASSERT_EQ(forest.prop.role, bookgen::PropRole::kNeedsItem);
+    ASSERT_TRUE(Load(kBook));
+    Inventory& inventory = *world.GetInventory();
+    // A level open and running its triggers; its things found by clicks.
+    const auto open = [&](const bookgen::StoryScene& scene) -> Level& {
+        Level& level = Enter(scene);
+        level.Status = kLevelOpen3D;
+        level.Update(0.05f);
+        return level;
+    };
+    const auto click = [&](Level& level, const char* name) {
+        level.ClickObject = level.FindObject(name);
+        ASSERT_NE(level.ClickObject, nullptr) << name;
+        level.Update(0.05f);
+    };
+    const auto settle = [&](Level& level) {
+        for (int32_t frame = 0; frame < 100 && level.Done == 0; ++frame) level.Update(0.05f);
+    };
+    const auto hint = [&] {
+        EXPECT_EQ(world.IsHintAvailable(), 1);
+        return std::string(world.GetHintType() != nullptr ? world.GetHintType() : "");
+    };
+
+    // The forest first: its things found, the hint sends the player elsewhere; the chest stays
+    // shut to a click and the scene is not done.
+    Level& woods = open(forest);
+    for (const bookgen::StoryFind& find : forest.finds) click(woods, find.name);
+    settle(woods);
+    EXPECT_EQ(woods.Done, 0) << "not before the chest is open";
+    EXPECT_EQ(hint(), "SET_HINT_TYPE_CHECK_OTHER_LEVEL");
+    EXPECT_STREQ(world.GetHintArgument(), forest.prop.elsewhere);
+    EXPECT_EQ(world.HintPointsToOtherLevel(), 1) << "its card waits for another scene";
+    click(woods, forest.prop.name);
+    EXPECT_EQ(woods.FindObject(forest.prop.name)->GetCurrentState()->Name, "Locked");
+
+    // The tent: its things found, the hint points at the key; taken, it is in the inventory and
+    // the scene is done.
+    Level& camp = open(tent);
+    for (const bookgen::StoryFind& find : tent.finds) click(camp, find.name);
+    EXPECT_EQ(hint(), "SET_HINT_TYPE_OBJECT");
+    EXPECT_STREQ(world.GetHintArgument(), tent.prop.name);
+    settle(camp);
+    EXPECT_EQ(camp.Done, 0) << "not before the key is taken";
+    click(camp, tent.prop.name);
+    ASSERT_NE(inventory.FindItem(story.item.name), nullptr) << "the key is carried";
+    EXPECT_EQ(hint(), "SET_HINT_TYPE_DONE");
+    settle(camp);
+    EXPECT_EQ(camp.Done, 1);
+
+    // Back in the forest the hint points at the key for the chest; in hand, it opens the chest
+    // and is used up, and the scene is done.
+    Level& again = open(forest);
+    EXPECT_EQ(hint(), "SET_HINT_TYPE_INV_OBJECT");
+    EXPECT_STREQ(world.GetHintArgument(), story.item.name);
+    EXPECT_EQ(world.HintPointsToOtherLevel(), 0);
+    world.SetHeldItem(story.item.name);
+    click(again, forest.prop.name);
+    EXPECT_EQ(again.FindObject(forest.prop.name)->GetCurrentState()->Name, "Open");
+    EXPECT_EQ(inventory.FindItem(story.item.name), nullptr) << "used up";
+    EXPECT_EQ(hint(), "SET_HINT_TYPE_DONE");
+    settle(again);
+    EXPECT_EQ(again.Done, 1);
 }
 
 }  // namespace
