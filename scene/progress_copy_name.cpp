@@ -67,9 +67,10 @@ std::string LegacyProgressCopyName(const char* profileName, const char* path) {
 
 std::string FindProgressCopy(const char* profileName, const char* path) {
     if (g_Application == nullptr || profileName == nullptr) return {};
-    for (const std::string& copy : {ProgressCopyName(profileName, path), LegacyProgressCopyName(profileName, path)}) {
-        if (!copy.empty() && g_Application->FileExists(copy.c_str())) return copy;
-    }
+    const std::string copy = ProgressCopyName(profileName, path);
+    if (!copy.empty() && g_Application->FileExists(copy.c_str())) return copy;
+    const std::string legacy = LegacyProgressCopyName(profileName, path);
+    if (!legacy.empty() && legacy != copy && g_Application->FileExists(legacy.c_str())) return legacy;
     return {};
 }
 
