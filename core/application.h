@@ -344,9 +344,10 @@ class Application {
     PackArchive& MainPack() { return mainPack; }
     PackArchive& SecondPack() { return secondPack; }
     // The paths a game name has beside the executable and in the per-user folder ("" when
-    // the name is rejected).
-    std::string ExeDataPath(const char* name) const;
-    std::string PerUserDataPath(const char* name) const;
+    // the name is rejected). `afterMiss`: the path given before does not exist, so the kept
+    // folder listings on the way are checked against the folders first.
+    std::string ExeDataPath(const char* name, bool afterMiss = false) const;
+    std::string PerUserDataPath(const char* name, bool afterMiss = false) const;
     // The folders' kept listings by which names are resolved; whoever creates, renames or
     // deletes a file below the data folders tells them (the file layer's writes and AtomicFile
     // do).

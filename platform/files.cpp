@@ -283,46 +283,58 @@ struct FolderListings::Listing {
 FolderListings::FolderListings() = default;
 FolderListings::~FolderListings() = default;
 
-FolderListings::Listing* FolderListings::Current(const std::string& folder) {
+FolderListings::Listing* FolderListings::Current(const std::string& folder, bool check) {
     auto it = folders.find(folder);
-    if (it != folders.end()) return it->second.get();
+    if (it != folders.end()) return check ? Checked(folder, *it->second) : it->second.get();
     auto listing = std::make_unique<Listing>();
     ++reads;
     if (!listing->Read(folder, folded)) return nullptr;
     return folders.emplace(folder, std::move(listing)).first->second.get();
 }
 
-bool FolderListings::ReadAgainIfChanged(const std::string& folder, Listing& listing) {
+FolderListings::Listing* FolderListings::Checked(const std::string& folder, Listing& listing) {
     FolderStamp now{};
     if (!StampFolder(DiskFolder(folder), now)) {
         folders.erase(folder);
-        return false;
+        return nullptr;
     }
-    if (listing.settled && now == listing.stamp) return false;
+    if (listing.settled && now == listing.stamp) return &listing;
     ++reads;
     if (!listing.Read(folder, folded)) {
         folders.erase(folder);
-        return false;
+        return nullptr;
     }
-    return true;
+    return &listing;
 }
 
-std::string FolderListings::Resolve(const std::string& base, std::string_view relative) {
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto find = [this](const std::string& folder, std::string_view part, std::string& match) {
-        Listing* listing = Current(folder);
+std::string FolderListings::Walk(const std::string& base, std::string_view relative, bool afterMiss) {
+    const auto find = [this, afterMiss](const std::string& folder, std::string_view part, std::string& match) {
+        Listing* listing = Current(folder, afterMiss);
         // A folder that cannot be listed still resolves names given exactly.
         if (listing == nullptr) {
             match.assign(part);
             return ExistsIn(folder, part);
         }
         const std::string* found = listing->Find(part, folded);
-        if (found == nullptr && ReadAgainIfChanged(folder, *listing)) found = listing->Find(part, folded);
+        if (found == nullptr && !afterMiss) {
+            listing = Checked(folder, *listing);
+            if (listing != nullptr) found = listing->Find(part, folded);
+        }
         if (found == nullptr) return false;
         match = *found;
         return true;
     };
     return WalkComponents(base, relative, find);
+}
+
+std::string FolderListings::Resolve(const std::string& base, std::string_view relative) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return Walk(base, relative, false);
+}
+
+std::string FolderListings::ResolveAfterMiss(const std::string& base, std::string_view relative) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return Walk(base, relative, true);
 }
 
 void FolderListings::NoteCreated(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -207,6 +208,45 @@ TEST(FolderListings, FilesTheOwnerCreatesAndRemovesUpdateTheKeptListing) {
     EXPECT_EQ(listings.Resolve(dir.Str(), "DATA\\SAVED.DAT"), data + "/Saved.dat");
     EXPECT_EQ(listings.Resolve(dir.Str(), "data\\Twin.txt"), data + "/twin.TXT");
     EXPECT_EQ(listings.FolderReads(), reads);
+}
+
+// Entries renamed from outside in another letter case stay in a kept listing under their old
+// spelling; once the path resolved from it proved missing, the name is found again.
+TEST(FolderListings, FindEntriesRenamedFromOutsideInAnotherCaseAfterAMiss) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* before;  // written before the listings are read
+        const char* after;   // where the file is once the change is done
+        std::function<void(const fs::path& data)> change;
+    };
+    const Case cases[] = {
+        {"file renamed", "data\\scene.lvl", "Data/Scene.lvl", "Data/SCENE.LVL",
+         [](const fs::path& data) { fs::rename(data / "Scene.lvl", data / "SCENE.LVL"); }},
+        {"folder renamed", "data\\levels\\a.lvl", "Data/Levels/a.lvl", "Data/LEVELS/a.lvl",
+         [](const fs::path& data) { fs::rename(data / "Levels", data / "LEVELS"); }},
+        {"file deleted and written again", "data\\save.dat", "Data/Save.dat", "Data/SAVE.dat",
+         [](const fs::path& data) {
+             fs::remove(data / "Save.dat");
+             std::ofstream(data / "SAVE.dat") << "x";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write(c.before, "x");
+        dir.Write("Data/Other.txt", "o");
+        AgeFolders({dir.Path(), dir.Path() / "Data"});
+        platform::FolderListings listings;
+        ASSERT_EQ(listings.Resolve(dir.Str(), c.name), dir.Str() + "/" + c.before);
+        c.change(dir.Path() / "Data");
+        const std::string found = listings.ResolveAfterMiss(dir.Str(), c.name);
+        EXPECT_EQ(found, dir.Str() + "/" + c.after);
+        EXPECT_TRUE(fs::exists(found));
+        // The listings read again serve the look-ups that follow.
+        EXPECT_EQ(listings.Resolve(dir.Str(), c.name), found);
+        EXPECT_EQ(listings.Resolve(dir.Str(), "DATA\\OTHER.TXT"), dir.Str() + "/Data/Other.txt");
+    }
 }
 
 TEST(UserFolder, FollowsXdgDataHomeAndCreatesTheDataFolder) {
