@@ -425,7 +425,8 @@ std::string PackArchive::ExtractToTempAt(int32_t index, uint32_t uniqueName) {
     return path;
 }
 
-std::string PackArchive::CopyToTempFile(const PackEntry& entry, const std::string& folder, uint32_t uniqueName) {
+std::string PackArchive::CopyToTempFile(const PackEntry& entry, const std::string& folder,
+                                        uint32_t uniqueName) {
     if (folder.empty() || sharedFile == nullptr) return {};
     std::string path;
     if (uniqueName != 0) {

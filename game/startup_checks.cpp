@@ -30,7 +30,8 @@ bool FindGameData(Application& app) {
     app.OpenPack("data.grp");
     PackArchive& pack = app.MainPack();
     const std::string packPath = pack.GetPath().empty() ? std::string("data.grp") : pack.GetPath();
-    if (!pack.Problem().empty()) ReportStartupFailure("cannot use the pack " + packPath + ": " + pack.Problem());
+    if (!pack.Problem().empty())
+        ReportStartupFailure("cannot use the pack " + packPath + ": " + pack.Problem());
 
     // The per-user folder is not made here: a start without data writes nothing.
     const std::string userData = platform::UserFolderPath() + "/" + platform::kUserDataFolderName;
@@ -55,9 +56,10 @@ bool FindGameData(Application& app) {
 bool LockUserFolder(platform::FileLock& lock) {
     const std::string folder = GetUserFolder();
     if (lock.Acquire(folder + "/" + kLockFileName) != platform::FileLock::Result::HeldElsewhere) return true;
-    ShowStartupError("The game is already running.\n\nAnother copy of the game plays with the per-user folder\n  " +
-                     folder +
-                     "\nOnly one copy can play at a time, so that neither overwrites\n"
-                     "the other's progress: go on in the copy that runs, or close it first.");
+    ShowStartupError(
+        "The game is already running.\n\nAnother copy of the game plays with the per-user folder\n  " +
+        folder +
+        "\nOnly one copy can play at a time, so that neither overwrites\n"
+        "the other's progress: go on in the copy that runs, or close it first.");
     return false;
 }

@@ -39,9 +39,9 @@ std::string SystemTempFolder();
 class FileLock {
   public:
     enum class Result {
-        Held,         // the lock is ours
+        Held,           // the lock is ours
         HeldElsewhere,  // another process holds it
-        Unavailable,  // the file cannot be made or opened, or locks are not supported there
+        Unavailable,    // the file cannot be made or opened, or locks are not supported there
     };
 
     FileLock() = default;

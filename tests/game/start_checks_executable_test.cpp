@@ -124,12 +124,10 @@ TEST(StartChecksExecutable, WithoutUsableGameDataItSaysWhereItLookedExitsWithOne
          [&](const fs::path& folder) { WriteBytes(folder / "data.grp", half); },
          "its data area (" + std::to_string(dataSize) + " bytes) passes the end of the file (" +
              std::to_string(half.size()) + " bytes)"},
-        {"an empty pack file",
-         [](const fs::path& folder) { WriteBytes(folder / "data.grp", ""); },
+        {"an empty pack file", [](const fs::path& folder) { WriteBytes(folder / "data.grp", ""); },
          "it is shorter than its 8-byte header (0 bytes)"},
         {"a DATA folder without the start-up files",
-         [](const fs::path& folder) { WriteBytes(folder / "DATA" / "readme.txt", "x"); },
-         ""},
+         [](const fs::path& folder) { WriteBytes(folder / "DATA" / "readme.txt", "x"); }, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +146,8 @@ TEST(StartChecksExecutable, WithoutUsableGameDataItSaysWhereItLookedExitsWithOne
         EXPECT_EQ(run.exitCode, 1) << run.errors;
         const std::string packPath = (game.parent_path() / "data.grp").string();
         std::string expected;
-        if (!c.packProblem.empty()) expected = "Vellumora: cannot use the pack " + packPath + ": " + c.packProblem + "\n";
+        if (!c.packProblem.empty())
+            expected = "Vellumora: cannot use the pack " + packPath + ": " + c.packProblem + "\n";
         expected += kNoData + packPath;
         if (!c.packProblem.empty()) expected += "\n    (" + c.packProblem + ")";
         expected += "\n  the folder " + (game.parent_path() / "DATA").string() + "\n  the folder " +
@@ -181,8 +180,8 @@ TEST(StartChecksExecutable, APackItCannotUseIsNamedInOneLineAndTheGamePlaysFromI
 
     EXPECT_TRUE(run.signalled) << "no main menu in " << run.milliseconds << " ms: " << run.errors;
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    const std::string line = "Vellumora: cannot use the pack " + (game.parent_path() / "data.grp").string() +
-                             ": its data area (";
+    const std::string line =
+        "Vellumora: cannot use the pack " + (game.parent_path() / "data.grp").string() + ": its data area (";
     EXPECT_EQ(run.errors.rfind(line, 0), 0u) << run.errors;
     EXPECT_EQ(Occurrences(run.errors, "Vellumora: "), 1u) << run.errors;
     EXPECT_EQ(Occurrences(run.errors, "\n"), 1u) << run.errors;
@@ -234,11 +233,12 @@ TEST(StartChecksExecutable, ASecondCopyOnTheSamePerUserFolderIsRefusedUntilTheFi
 
     EXPECT_FALSE(secondRun.signalled) << "the second copy ran on: " << secondRun.errors;
     EXPECT_EQ(secondRun.exitCode, 1) << secondRun.errors;
-    EXPECT_EQ(secondRun.errors.rfind("Vellumora: The game is already running.\n\nAnother copy of the game plays "
-                                     "with the per-user folder\n  " +
-                                         (xdg / "Vellumora").string() + "\n",
-                                     0),
-              0u)
+    EXPECT_EQ(
+        secondRun.errors.rfind("Vellumora: The game is already running.\n\nAnother copy of the game plays "
+                               "with the per-user folder\n  " +
+                                   (xdg / "Vellumora").string() + "\n",
+                               0),
+        0u)
         << secondRun.errors;
     EXPECT_FALSE(fs::exists(dir.Path() / "second.ppm")) << "the second copy drew no frame";
     EXPECT_EQ(after, before) << "the second copy touches no file";
@@ -253,7 +253,8 @@ TEST(StartChecksExecutable, ASecondCopyOnTheSamePerUserFolderIsRefusedUntilTheFi
     third.signalWhen = WhenTheMainMenuStays(dir.Path() / "third.ppm", &shot);
     third.limitMs = 180000;
     const GameRun thirdRun = RunGame(third);
-    EXPECT_TRUE(thirdRun.signalled) << "no main menu in " << thirdRun.milliseconds << " ms: " << thirdRun.errors;
+    EXPECT_TRUE(thirdRun.signalled) << "no main menu in " << thirdRun.milliseconds
+                                    << " ms: " << thirdRun.errors;
     EXPECT_EQ(thirdRun.exitCode, 0) << thirdRun.errors;
     EXPECT_TRUE(fs::exists(xdg / "Vellumora" / "data" / "settings.dat"));
 }
@@ -263,12 +264,12 @@ TEST(StartChecksExecutable, ASecondCopyOnTheSamePerUserFolderIsRefusedUntilTheFi
 // One way of making the per-user folder unwritable: where the test's folders lie, how the game is
 // started, and where its per-user folder can be read after it has ended.
 struct Unwritable {
-    fs::path root;          // holds the game, the per-user folder, the frames and the temporary folder
+    fs::path root;  // holds the game, the per-user folder, the frames and the temporary folder
     std::vector<std::string> wrapper;
     Environment extraEnv;
-    fs::path savesAfter;    // the per-user data folder as the game left it
-    std::string reason;     // the system's word for the failed write
-    std::string skipped;    // why this machine cannot do it ("" when it can)
+    fs::path savesAfter;  // the per-user data folder as the game left it
+    std::string reason;   // the system's word for the failed write
+    std::string skipped;  // why this machine cannot do it ("" when it can)
 };
 
 const char kSettingsOwner[] = "Anna";
@@ -298,14 +299,15 @@ Unwritable WithoutWritePermission(const fs::path& root) {
         fs::copy_file(FrameGrabber(), grabber);
         how.extraEnv = {{"LD_PRELOAD", grabber.string()}, {"XDG_CACHE_HOME", (root / "tmp").string()}};
         for (const char* folder : {"", "tmp", "home"}) fs::permissions(root / folder, fs::perms::all);
-        if (RunCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
-                        "test -x \"$0\" && test -r \"$1\"", (root / "game" / "vellumora").string(),
+        if (RunCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh",
+                        "-c", "test -x \"$0\" && test -r \"$1\"", (root / "game" / "vellumora").string(),
                         grabber.string()}) != 0) {
             how.skipped = "nobody cannot run the game from " + root.string() + " (or setpriv is missing)";
         }
     }
     for (const auto& entry : fs::recursive_directory_iterator(root / "xdg")) {
-        fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::permissions(entry.path(),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     }
     fs::permissions(root / "xdg", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -329,7 +331,12 @@ Unwritable OnAReadOnlyMount(const fs::path& root) {
     how.root = root;
     how.savesAfter = root / "xdg" / "Vellumora" / "data";
     how.reason = "Read-only file system";
-    how.wrapper = {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
+    how.wrapper = {"/usr/bin/unshare",
+                   "--user",
+                   "--map-root-user",
+                   "--mount",
+                   "/bin/sh",
+                   "-c",
                    "mount --bind \"$XDG_DATA_HOME\" \"$XDG_DATA_HOME\" && "
                    "mount -o remount,bind,ro \"$XDG_DATA_HOME\" && exec \"$0\""};
     if (!CanMountInAUserNamespace(root / "scratch")) how.skipped = "no user namespace with mounts here";
@@ -348,16 +355,22 @@ Unwritable OnAFullDisk(const fs::path& root) {
     fs::rename(root / "xdg", root / "saves");
     fs::create_directories(root / "xdg");
     how.extraEnv = {{"SAVES", (root / "saves").string()}, {"AFTER", (root / "after").string()}};
-    how.wrapper = {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
-                   "mount -t tmpfs -o size=1m tmpfs \"$XDG_DATA_HOME\" && cp -a \"$SAVES/.\" \"$XDG_DATA_HOME/\" || "
-                   "exit 90\n"
-                   "dd if=/dev/zero of=\"$XDG_DATA_HOME/filler\" bs=4096 2>/dev/null\n"
-                   "/usr/bin/setpriv --pdeathsig KILL \"$0\" & game=$!\n"
-                   "trap 'kill -TERM $game' TERM\n"
-                   "while :; do wait $game; status=$?; kill -0 $game 2>/dev/null || break; done\n"
-                   "rm -f \"$XDG_DATA_HOME/filler\"\n"
-                   "cp -a \"$XDG_DATA_HOME/.\" \"$AFTER/\"\n"
-                   "exit $status"};
+    how.wrapper = {
+        "/usr/bin/unshare",
+        "--user",
+        "--map-root-user",
+        "--mount",
+        "/bin/sh",
+        "-c",
+        "mount -t tmpfs -o size=1m tmpfs \"$XDG_DATA_HOME\" && cp -a \"$SAVES/.\" \"$XDG_DATA_HOME/\" || "
+        "exit 90\n"
+        "dd if=/dev/zero of=\"$XDG_DATA_HOME/filler\" bs=4096 2>/dev/null\n"
+        "/usr/bin/setpriv --pdeathsig KILL \"$0\" & game=$!\n"
+        "trap 'kill -TERM $game' TERM\n"
+        "while :; do wait $game; status=$?; kill -0 $game 2>/dev/null || break; done\n"
+        "rm -f \"$XDG_DATA_HOME/filler\"\n"
+        "cp -a \"$XDG_DATA_HOME/.\" \"$AFTER/\"\n"
+        "exit $status"};
     if (!CanMountInAUserNamespace(root / "scratch")) how.skipped = "no user namespace with mounts here";
     return how;
 }
