@@ -10,6 +10,7 @@
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/folders.h"
+#include "platform/cp1251.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/window.h"
@@ -222,7 +223,9 @@ void Application::ReportSaveFailure(const std::string& path, int error) {
                              "\ncould not be written: " + why +
                              ".\n\nThe game goes on, but what you do from now on is not kept.\n"
                              "What was saved before stays as it was.";
-    platform::ShowMessageBox(window, text.c_str(), windowTitle.c_str(), platform::MessageBoxIcon::Warning);
+    // Message boxes take Windows-1251 text; paths on this system are UTF-8.
+    platform::ShowMessageBox(window, cp1251::FromUtf8(text).c_str(), windowTitle.c_str(),
+                             platform::MessageBoxIcon::Warning);
 }
 
 // ---- Options ------------------------------------------------------------------------------

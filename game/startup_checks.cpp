@@ -4,6 +4,7 @@
 
 #include "core/application.h"
 #include "core/folders.h"
+#include "platform/cp1251.h"
 #include "platform/sdl_init.h"
 #include "platform/window.h"
 
@@ -22,7 +23,9 @@ void ReportStartupFailure(const std::string& why) {
 void ShowStartupError(const std::string& text, const std::string& reason) {
     ReportStartupFailure(reason.empty() ? text : text + " (" + reason + ")");
     if (platform::HasVisibleDisplay()) {
-        platform::ShowMessageBox(nullptr, text.c_str(), "Vellumora", platform::MessageBoxIcon::Error);
+        // Message boxes take Windows-1251 text; paths on this system are UTF-8.
+        platform::ShowMessageBox(nullptr, cp1251::FromUtf8(text).c_str(), "Vellumora",
+                                 platform::MessageBoxIcon::Error);
     }
 }
 

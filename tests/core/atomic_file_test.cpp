@@ -95,7 +95,8 @@ class AtomicFileReportTest : public AppTest {};
 // goes to stderr without a display. Each application tells once.
 TEST_F(AtomicFileReportTest, FailedSavesAreToldOnceWithWhereAndWhy) {
     TempDir dir;
-    const fs::path inMissingFolder = dir.Path() / "missing" / "settings.dat";
+    // A path in the letters of the game's players survives the box's Windows-1251 text.
+    const fs::path inMissingFolder = dir.Path() / "Сохранения" / "settings.dat";
     fs::create_directories(dir.Path() / "copy.lvl" / "inside");
     const std::string caption = "Vellumora: Your progress and settings cannot be saved.";
     for (int32_t application = 0; application < 2; ++application) {
