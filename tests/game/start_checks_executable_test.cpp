@@ -265,7 +265,10 @@ TEST(StartChecksExecutable, ASecondCopyOnTheSamePerUserFolderIsRefusedUntilTheFi
 // started, and where its per-user folder can be read after it has ended.
 struct Unwritable {
     fs::path root;  // holds the game, the per-user folder, the frames and the temporary folder
+    // Starts the game (its last argument) with the frame grabber $GAME_PRELOAD preloaded: the
+    // wrapper's own programs are not to load it (a sanitizer build's grabber needs the game).
     std::vector<std::string> wrapper;
+    fs::path grabber = FrameGrabber();
     Environment extraEnv;
     fs::path savesAfter;  // the per-user data folder as the game left it
     std::string reason;   // the system's word for the failed write
@@ -273,6 +276,9 @@ struct Unwritable {
 };
 
 const char kSettingsOwner[] = "Anna";
+
+// The end of a wrapper's script: the game ($0) in place of the shell, with the frame grabber.
+const char kExecWithGrabber[] = "exec /usr/bin/env LD_PRELOAD=\"$GAME_PRELOAD\" \"$0\"";
 
 void WriteSaves(const fs::path& data) {
     settingsfix::SettingsFile settings;
@@ -291,17 +297,20 @@ Unwritable WithoutWritePermission(const fs::path& root) {
     how.root = root;
     how.savesAfter = root / "xdg" / "Vellumora" / "data";
     how.reason = "Permission denied";
+    how.wrapper = {"/bin/sh", "-c", kExecWithGrabber};
     if (::geteuid() == 0) {
-        how.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        how.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                       "--clear-groups",   "/bin/sh",       "-c",
+                       kExecWithGrabber};
         // Nobody reads the frame grabber from the game's folder and writes below folders open to
         // everyone.
-        const fs::path grabber = root / "game" / FrameGrabber().filename();
-        fs::copy_file(FrameGrabber(), grabber);
-        how.extraEnv = {{"LD_PRELOAD", grabber.string()}, {"XDG_CACHE_HOME", (root / "tmp").string()}};
+        how.grabber = root / "game" / FrameGrabber().filename();
+        fs::copy_file(FrameGrabber(), how.grabber);
+        how.extraEnv = {{"XDG_CACHE_HOME", (root / "tmp").string()}};
         for (const char* folder : {"", "tmp", "home"}) fs::permissions(root / folder, fs::perms::all);
         if (RunCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh",
                         "-c", "test -x \"$0\" && test -r \"$1\"", (root / "game" / "vellumora").string(),
-                        grabber.string()}) != 0) {
+                        how.grabber.string()}) != 0) {
             how.skipped = "nobody cannot run the game from " + root.string() + " (or setpriv is missing)";
         }
     }
@@ -338,7 +347,8 @@ Unwritable OnAReadOnlyMount(const fs::path& root) {
                    "/bin/sh",
                    "-c",
                    "mount --bind \"$XDG_DATA_HOME\" \"$XDG_DATA_HOME\" && "
-                   "mount -o remount,bind,ro \"$XDG_DATA_HOME\" && exec \"$0\""};
+                   "mount -o remount,bind,ro \"$XDG_DATA_HOME\" && " +
+                       std::string(kExecWithGrabber)};
     if (!CanMountInAUserNamespace(root / "scratch")) how.skipped = "no user namespace with mounts here";
     return how;
 }
@@ -365,7 +375,7 @@ Unwritable OnAFullDisk(const fs::path& root) {
         "mount -t tmpfs -o size=1m tmpfs \"$XDG_DATA_HOME\" && cp -a \"$SAVES/.\" \"$XDG_DATA_HOME/\" || "
         "exit 90\n"
         "dd if=/dev/zero of=\"$XDG_DATA_HOME/filler\" bs=4096 2>/dev/null\n"
-        "/usr/bin/setpriv --pdeathsig KILL \"$0\" & game=$!\n"
+        "/usr/bin/setpriv --pdeathsig KILL /usr/bin/env LD_PRELOAD=\"$GAME_PRELOAD\" \"$0\" & game=$!\n"
         "trap 'kill -TERM $game' TERM\n"
         "while :; do wait $game; status=$?; kill -0 $game 2>/dev/null || break; done\n"
         "rm -f \"$XDG_DATA_HOME/filler\"\n"
@@ -429,6 +439,8 @@ TEST(StartChecksExecutable, AnUnwritablePerUserFolderKeepsTheTextsAndTheSavesAnd
         launch.wrapper = how.wrapper;
         launch.env = StartEnvironment(root / "home", root / "xdg", root / "tmp" / "frame.ppm");
         launch.env.emplace_back("TMPDIR", (root / "tmp").string());
+        launch.env.emplace_back("LD_PRELOAD", "");
+        launch.env.emplace_back("GAME_PRELOAD", how.grabber.string());
         for (const auto& variable : how.extraEnv) launch.env.push_back(variable);
         launch.signalWhen = WhenTheMainMenuStays(root / "tmp" / "frame.ppm", &shot);
         launch.limitMs = 180000;
