@@ -3,14 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/folders.h"
+#include "platform/cp1251.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/window.h"
 
 // ---- File layer ---------------------------------------------------------------------------
 
@@ -234,6 +237,20 @@ size_t Application::ReadStream(FILE* stream, void* out, size_t count) {
 
 int32_t Application::OpenPack(const char* fileName) {
     return mainPack.Open(fileName ? fileName : "data.grp");
+}
+
+void Application::ReportSaveFailure(const std::string& path, int error) {
+    if (saveFailureReported) return;
+    saveFailureReported = true;
+    const std::string why = error != 0 ? std::strerror(error) : "write error";
+    // Message boxes do not wrap their lines: short lines, the path on its own.
+    const std::string text = "Your progress and settings cannot be saved.\n\n  " + path +
+                             "\ncould not be written: " + why +
+                             ".\n\nThe game goes on, but what you do from now on is not kept.\n"
+                             "What was saved before stays as it was.";
+    // Message boxes take Windows-1251 text; paths on this system are UTF-8.
+    platform::ShowMessageBox(window, cp1251::FromUtf8(text).c_str(), windowTitle.c_str(),
+                             platform::MessageBoxIcon::Warning);
 }
 
 // ---- Options ------------------------------------------------------------------------------

@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -139,7 +142,7 @@ void SetExecutableFolderForTesting(const std::string& folder) {
     ExecutableFolderOverride() = folder;
 }
 
-std::string UserFolder() {
+std::string UserFolderPath() {
     std::string base;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/') {
@@ -148,10 +151,57 @@ std::string UserFolder() {
         base = HomeFolder() + "/.local/share";
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string folder = base + "/Vellumora";
+    return base + "/Vellumora";
+}
+
+std::string UserFolder() {
+    std::string folder = UserFolderPath();
     MakeFolders(folder);
     ::mkdir((folder + "/" + kUserDataFolderName).c_str(), 0755);
     return folder;
+}
+
+std::string SystemTempFolder() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string folder = (tmpdir != nullptr && tmpdir[0] == '/') ? tmpdir : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+FileLock::~FileLock() {
+    Release();
+}
+
+FileLock::Result FileLock::Acquire(const std::string& path, int* error) {
+    Release();
+    int failure = 0;
+    int opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // A lock file that is there already serves even where nothing can be written any more.
+    if (opened < 0) {
+        failure = errno;
+        opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (opened < 0) {
+        if (error != nullptr) *error = failure;
+        return Result::Unavailable;
+    }
+    int locked = 0;
+    do {
+        locked = ::flock(opened, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        failure = errno;
+        ::close(opened);
+        if (error != nullptr) *error = failure;
+        return failure == EWOULDBLOCK ? Result::HeldElsewhere : Result::Unavailable;
+    }
+    fd = opened;
+    return Result::Held;
+}
+
+void FileLock::Release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
 std::string CreateUniqueFile(const std::string& folder, const char* prefix) {

@@ -22,12 +22,43 @@ void SetExecutableFolderForTesting(const std::string& folder);
 // The per-user folder: $XDG_DATA_HOME/Vellumora (default ~/.local/share/Vellumora). The folder
 // and its "data" subfolder are created when missing.
 std::string UserFolder();
+// The same path, with nothing created.
+std::string UserFolderPath();
 // Name of the per-user folder's data subfolder.
 inline constexpr const char* kUserDataFolderName = "data";
 
 // Creates a new empty file "<folder>/<prefix>XXXXXX" with a unique name and returns its path;
 // "" when it cannot be created.
 std::string CreateUniqueFile(const std::string& folder, const char* prefix);
+
+// The system's folder for temporary files: $TMPDIR when it names an absolute path, else /tmp.
+std::string SystemTempFolder();
+
+// An advisory lock (flock) on a file, held until the object goes or the process ends, however it
+// ends: the system releases it then, so nothing stale is left behind.
+class FileLock {
+  public:
+    enum class Result {
+        Held,           // the lock is ours
+        HeldElsewhere,  // another process holds it
+        Unavailable,    // the file cannot be made or opened, or locks are not supported there
+    };
+
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Opens the file at `path` (creating it empty when missing; a file that exists is neither
+    // written nor truncated) and takes the lock without waiting. `error` (when given) receives
+    // the errno of a failure.
+    Result Acquire(const std::string& path, int* error = nullptr);
+    void Release();
+    bool IsHeld() const { return fd >= 0; }
+
+  private:
+    int fd = -1;
+};
 
 // Turns `relative` (components split at '\' or '/') into a path below `base`, matching each
 // component to an existing entry without regard to ASCII letter case. An exact match wins;

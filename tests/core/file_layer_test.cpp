@@ -16,6 +16,8 @@
 #include "core/folders.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/pack_builder.h"
+#include "fixtures/scoped_environment.h"
+#include "fixtures/text_list_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -293,6 +295,25 @@ TEST_F(FileLayerTest, RawAndTextReadsOfAPackEntryUseATemporaryCopyDeletedOnClose
     app.CloseFile(raw);
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_EQ(entry->extracted, 0u);
+}
+
+// The text tables are read from a standalone copy of the pack's entry: where the per-user
+// folder cannot take it, the copy goes to the system's temporary folder and the texts load.
+TEST_F(FileLayerTest, TextsLoadFromThePackWhenThePerUserFolderCannotTakeTheCopy) {
+    TextListBuilder texts(1);
+    texts.Add({"greeting", "Welcome", {}, 7, 0});
+    PackBuilder builder;
+    builder.Add("DATA\\TEXT_LIST.DAT", texts.Data());
+    WritePack(builder);
+    std::ofstream(folders.UserFolder()) << "a file where the per-user folder should be";
+    const fs::path systemTemp = folders.Root() / "tmp";
+    fs::create_directories(systemTemp);
+    ScopedEnvironmentVariable tmpdir("TMPDIR", systemTemp.string());
+
+    ASSERT_EQ(app.LoadTextList(), kStatusOk);
+    ASSERT_NE(app.GetText(7), nullptr);
+    EXPECT_STREQ(app.GetText(7), "Welcome");
+    EXPECT_TRUE(fs::is_empty(systemTemp)) << "the copy is deleted when the stream closes";
 }
 
 TEST_F(FileLayerTest, ResolveFilePathExtractsAPackEntryUntilTheNextDeletionPass) {

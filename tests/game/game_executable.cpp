@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fixtures/fixture_book.h"
 #include "fixtures/game_folders.h"
 
 namespace {
@@ -38,6 +39,14 @@ std::filesystem::path FrameGrabber() {
     return folder.empty() ? folder : folder / "libframe_grab.so";
 }
 
+std::filesystem::path InstallGameWithBook(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const auto executable = folder / "vellumora";
+    if (!std::filesystem::copy_file(GameExecutable(), executable, error) || !bookgen::WritePack(folder)) return {};
+    return executable;
+}
+
 GameRun RunGame(const GameLaunch& launch) {
     GameRun run;
     int pipeFds[2];
@@ -56,7 +65,11 @@ GameRun RunGame(const GameLaunch& launch) {
                 ::setenv(name.c_str(), value.c_str(), 1);
             }
         }
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv;
+        for (const std::string& word : launch.wrapper) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(const_cast<char*>(path.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv.front(), argv.data());
         ::_exit(127);
     }
     ::close(pipeFds[1]);
@@ -96,15 +109,6 @@ GameRun RunGame(const GameLaunch& launch) {
     return run;
 }
 
-GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env, int32_t terminateAfterMs,
-                       int signal) {
-    GameLaunch launch;
-    launch.env = env;
-    launch.signal = signal;
-    launch.signalAfterMs = terminateAfterMs;
-    return RunGame(launch);
-}
-
 texfix::Picture ReadPpm(const std::filesystem::path& path) {
     const std::string bytes = ReadFileBytes(path);
     std::istringstream header(bytes);
@@ -123,4 +127,31 @@ texfix::Picture ReadPpm(const std::filesystem::path& path) {
     for (size_t i = 0; i < count; ++i)
         picture.argb[i] = 0xFF000000u | (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
     return picture;
+}
+
+namespace {
+
+bool NearColour(uint32_t got, uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 12)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ShowsTheMainMenu(const texfix::Picture& shot) {
+    if (shot.width < 16 || shot.height < 16) return false;
+    for (const auto& [x, y] : {std::pair{8, 8}, std::pair{shot.width - 8, 8}, std::pair{8, shot.height - 8}}) {
+        if (!NearColour(shot.At(x, y) & 0xFFFFFFu, bookgen::kMenuColour)) return false;
+    }
+    return true;
+}
+
+std::set<std::string> FilesBelow(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.insert(std::filesystem::relative(entry.path(), folder).string());
+    return names;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,10 @@ std::filesystem::path FrameGrabber();
 
 struct GameLaunch {
     std::filesystem::path executable = GameExecutable();
+    // A command that starts the game for us (setpriv, unshare, ...): its words, then the game's
+    // path as the last argument. It is to exec the game in the same process, or to pass the
+    // signal on.
+    std::vector<std::string> wrapper;
     // Environment changes; an empty value removes the variable.
     std::vector<std::pair<std::string, std::string>> env;
     int signal = SIGTERM;
@@ -39,9 +44,14 @@ struct GameRun {
 
 // Starts the game and waits for it to end; its stderr is collected.
 GameRun RunGame(const GameLaunch& launch);
-// The game beside the test binaries, with the environment changes, signalled after the delay.
-GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env, int32_t terminateAfterMs,
-                       int signal = SIGTERM);
+// A copy of the game executable in `folder` (created), with the generated book beside it as
+// "data.grp"; the copy's path, or "" when it cannot be made.
+std::filesystem::path InstallGameWithBook(const std::filesystem::path& folder);
 
 // A binary PPM ("P6", depth 255) as an opaque picture; empty when the file is not one.
 texfix::Picture ReadPpm(const std::filesystem::path& path);
+
+// The generated book's main menu: its backdrop fills the corners (a fade or the logos do not).
+bool ShowsTheMainMenu(const texfix::Picture& shot);
+// Every file and folder below the folder, relative to it.
+std::set<std::string> FilesBelow(const std::filesystem::path& folder);

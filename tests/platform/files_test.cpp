@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +268,89 @@ TEST(UserFolder, FollowsXdgDataHomeAndCreatesTheDataFolder) {
             << (ignored ? ignored : "unset");
         EXPECT_TRUE(fs::is_directory(fs::path(folder) / "data"));
     }
+}
+
+TEST(UserFolder, ItsPathAloneCreatesNothing) {
+    TempDir dir;
+    ScopedEnv xdg("XDG_DATA_HOME", (dir.Path() / "xdg").c_str());
+    EXPECT_EQ(platform::UserFolderPath(), (dir.Path() / "xdg" / "Vellumora").string());
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+    EXPECT_EQ(platform::UserFolder(), platform::UserFolderPath());
+}
+
+TEST(SystemTempFolder, IsTmpdirWhenItIsAnAbsolutePathElseTmp) {
+    const struct {
+        const char* tmpdir;
+        const char* folder;
+    } cases[] = {
+        {"/var/spool/tmp", "/var/spool/tmp"},
+        {"/var/spool/tmp//", "/var/spool/tmp"},
+        {nullptr, "/tmp"},
+        {"", "/tmp"},
+        {"relative/tmp", "/tmp"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+        EXPECT_EQ(platform::SystemTempFolder(), c.folder) << (c.tmpdir ? c.tmpdir : "unset");
+    }
+}
+
+// The lock keeps every other holder out, in this process and in others, and goes with its holder
+// however that ends; taking it neither writes nor truncates the file.
+TEST(FileLock, OneHolderAtATimeUntilItReleasesOrIsKilled) {
+    TempDir dir;
+    const std::string path = dir.Write("running.lock", "kept as it is").string();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::FileLock lock;
+        const char held = lock.Acquire(path) == platform::FileLock::Result::Held ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &held, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(held, 'y');
+
+    platform::FileLock second;
+    int error = 0;
+    EXPECT_EQ(second.Acquire(path, &error), platform::FileLock::Result::HeldElsewhere);
+    EXPECT_EQ(error, EWOULDBLOCK);
+    EXPECT_FALSE(second.IsHeld());
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(second.Acquire(path), platform::FileLock::Result::Held);
+    EXPECT_TRUE(second.IsHeld());
+
+    platform::FileLock third;
+    EXPECT_EQ(third.Acquire(path), platform::FileLock::Result::HeldElsewhere) << "another holder in this process";
+    second.Release();
+    EXPECT_EQ(third.Acquire(path), platform::FileLock::Result::Held);
+    EXPECT_EQ(ReadFileBytes(path), "kept as it is");
+}
+
+TEST(FileLock, ALockFileThatCannotBeMadeIsUnavailableButOneThatIsThereServesReadOnly) {
+    TempDir dir;
+    platform::FileLock lock;
+    int error = 0;
+    EXPECT_EQ(lock.Acquire((dir.Path() / "missing" / "running.lock").string(), &error),
+              platform::FileLock::Result::Unavailable);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(fs::exists(dir.Path() / "missing"));
+
+    // A folder that can no longer be written, with the lock file of an earlier start in it.
+    const fs::path kept = dir.Write("ro/running.lock", "");
+    fs::permissions(kept, fs::perms::owner_read);
+    fs::permissions(dir.Path() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(lock.Acquire(kept.string()), platform::FileLock::Result::Held);
+    platform::FileLock other;
+    EXPECT_EQ(other.Acquire(kept.string()), platform::FileLock::Result::HeldElsewhere);
+    fs::permissions(dir.Path() / "ro", fs::perms::owner_all);
 }
 
 TEST(CreateUniqueFile, MakesNewEmptyFilesWithThePrefix) {
