@@ -87,6 +87,7 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
     platform::WindowOptions options;
     options.fullscreen = false;
     options.visible = true;
+    options.resizable = true;
     window = platform::CreateWindow(windowTitle.c_str(), width, height, options);
     if (window == nullptr) {
         const std::string reason = platform::LastWindowSystemError();

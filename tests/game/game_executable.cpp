@@ -47,13 +47,16 @@ std::filesystem::path InstallGameWithBook(const std::filesystem::path& folder) {
     return executable;
 }
 
-GameRun RunGame(const GameLaunch& launch) {
-    GameRun run;
+GameProcess::GameProcess(const GameLaunch& launch) {
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return run;
+    if (::pipe(pipeFds) != 0) return;
     const std::string path = launch.executable.string();
-    const pid_t child = ::fork();
-    if (child < 0) return run;
+    child = ::fork();
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return;
+    }
     if (child == 0) {
         ::dup2(pipeFds[1], STDERR_FILENO);
         ::close(pipeFds[0]);
@@ -73,39 +76,86 @@ GameRun RunGame(const GameLaunch& launch) {
         ::_exit(127);
     }
     ::close(pipeFds[1]);
-    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    errorPipe = pipeFds[0];
+    ::fcntl(errorPipe, F_SETFL, O_NONBLOCK);
+}
+
+GameProcess::~GameProcess() {
+    if (Started() && !ended) {
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    if (errorPipe >= 0) ::close(errorPipe);
+}
+
+void GameProcess::Drain() {
+    if (errorPipe >= 0) DrainInto(errorPipe, &errors);
+}
+
+void GameProcess::Reap(int status) {
+    ended = true;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Drain();
+}
+
+bool GameProcess::Running() {
+    Drain();
+    if (!Started() || ended) return false;
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) Reap(status);
+    return !ended;
+}
+
+void GameProcess::Signal(int signal) {
+    if (Started() && !ended) ::kill(child, signal);
+}
+
+int GameProcess::Wait(int32_t limitMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto limit = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (Running()) {
+        if (Clock::now() > limit) {
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            Reap(status);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return exitCode;
+}
+
+GameRun RunGame(const GameLaunch& launch) {
+    GameRun run;
+    GameProcess game(launch);
+    if (!game.Started()) return run;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto nextPoll = start;
-    int status = 0;
-    for (;;) {
-        DrainInto(pipeFds[0], &run.errors);
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) break;
+    const auto elapsedMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    while (game.Running()) {
         const auto now = Clock::now();
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
         if (!run.signalled) {
-            bool send = launch.signalAfterMs >= 0 && elapsed >= launch.signalAfterMs;
+            bool send = launch.signalAfterMs >= 0 && elapsedMs() >= launch.signalAfterMs;
             if (!send && launch.signalWhen && now >= nextPoll) {
                 send = launch.signalWhen();
                 nextPoll = now + std::chrono::milliseconds(200);
             }
             if (send) {
-                ::kill(child, launch.signal);
+                game.Signal(launch.signal);
                 run.signalled = true;
             }
         }
-        if (elapsed > launch.limitMs) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            break;
-        }
+        if (elapsedMs() > launch.limitMs) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    DrainInto(pipeFds[0], &run.errors);
-    ::close(pipeFds[0]);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    run.exitCode = game.Wait(0);
+    run.errors = game.Errors();
+    run.milliseconds = elapsedMs();
     return run;
 }
 

@@ -3,6 +3,7 @@
 // (build/libframe_grab.so, preloaded into it) writes of what it shows.
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +41,38 @@ struct GameRun {
     bool signalled = false;
     std::string errors;
     int64_t milliseconds = 0;
+};
+
+// A game started as a child process, with its stderr collected; killed (SIGKILL) and reaped when
+// it is still running at destruction.
+class GameProcess {
+public:
+    // Starts the executable with the launch's environment changes (its signal settings are the
+    // caller's to act on).
+    explicit GameProcess(const GameLaunch& launch);
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    bool Started() const { return child > 0; }
+    pid_t Pid() const { return child; }
+    // Collects what the game wrote to stderr; true while it runs.
+    bool Running();
+    void Signal(int signal);
+    // Waits for the end, killing the game after limitMs; the exit code, 128 + the signal for a
+    // game that a signal ended.
+    int Wait(int32_t limitMs);
+    const std::string& Errors() const { return errors; }
+
+private:
+    void Drain();
+    void Reap(int status);
+
+    pid_t child = -1;
+    int errorPipe = -1;
+    bool ended = false;
+    int exitCode = -1;
+    std::string errors;
 };
 
 // Starts the game and waits for it to end; its stderr is collected.
