@@ -7,7 +7,7 @@
 # Variables the include file sets:
 #   VELLUMORA_SUITE_FOLDER, VELLUMORA_SUITE_BINARY, VELLUMORA_SUITE_DIRECTORY (working directory),
 #   VELLUMORA_SUITE_ENVIRONMENT, VELLUMORA_SUITE_TIMEOUT,
-#   VELLUMORA_SUITE_COSTS: <test> <seconds> <shards> ... (tests/CMakeLists.txt); a suite with
+#   VELLUMORA_SUITE_COSTS: <folder>.<Suite> <cost> <shards> ... (tests/CMakeLists.txt); a suite with
 #     shards above 1 runs as that many tests <folder>.<Suite>.shard<i>of<n>, each with its share of
 #     the cost, through GoogleTest's own sharding (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX).
 
