@@ -170,8 +170,10 @@ int32_t Level::Save(const char* profileName) {
     if (g_Application == nullptr) return kStatusFail;
     std::string target;
     if (profileName != nullptr) {
+        // Without a copy name the progress has nowhere to go: the shipped name is no place for it.
         const std::string copy = ProgressCopyName(profileName, FilePath.c_str());
-        if (!copy.empty()) target = g_Application->PerUserDataPath(copy.c_str());
+        if (copy.empty()) return kStatusFail;
+        target = g_Application->PerUserDataPath(copy.c_str());
     }
     auto file = std::make_unique<AtomicFile>(target);
     if (!file->IsOpen()) file = std::make_unique<AtomicFile>(g_Application->PerUserDataPath(FilePath.c_str()));
@@ -183,15 +185,8 @@ int32_t Level::Save(const char* profileName) {
 int32_t Level::Load(const char* profileName) {
     EnsureFilePath(&FilePath, &Name);
     if (g_Application == nullptr) return kStatusFail;
-    bool fromCopy = false;
-    std::string name;
-    if (profileName != nullptr) {
-        const std::string copy = ProgressCopyName(profileName, FilePath.c_str());
-        if (!copy.empty() && g_Application->FileExists(copy.c_str())) {
-            name = copy;
-            fromCopy = true;
-        }
-    }
+    std::string name = FindProgressCopy(profileName, FilePath.c_str());
+    const bool fromCopy = !name.empty();
     if (name.empty()) {
         if (!g_Application->FileExists(FilePath.c_str())) return kStatusFail;
         name = FilePath;

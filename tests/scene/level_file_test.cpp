@@ -103,6 +103,7 @@ class LevelFileTest : public SceneTest {
     }
     std::vector<std::string> UserFiles() const {
         std::vector<std::string> names;
+        if (!fs::exists(folders->UserDataFolder())) return names;
         for (const auto& entry : fs::directory_iterator(folders->UserDataFolder())) {
             names.push_back(entry.path().filename().string());
         }
@@ -166,9 +167,9 @@ TEST_F(LevelFileTest, TheProfileCopyWinsOverTheShippedFile) {
     WriteShipped(Hall());
     LevelDesc copy = Hall();
     copy.spareText = "copy";
-    WriteCopy("%50_hall.lvl", LevelFile(copy));
+    WriteCopy("P_hall.lvl", LevelFile(copy));
     for (const auto& [profile, expected] : std::vector<std::pair<const char*, std::string>>{
-             {"P", "copy"}, {"p", "shipped"}, {nullptr, "shipped"}, {"Q", "shipped"}}) {
+             {"P", "copy"}, {"PP", "shipped"}, {nullptr, "shipped"}, {"Q", "shipped"}}) {
         Level level("hall");
         ASSERT_EQ(level.Load(profile), kStatusOk);
         EXPECT_EQ(level.SpareText, expected) << (profile != nullptr ? profile : "no profile");
@@ -204,9 +205,9 @@ TEST_F(LevelFileTest, TheStoredStatusCodeMapsByTheFileItCameFrom) {
         desc.is3D = c.is3D;
         desc.status = c.code;
         desc.running = c.running;
-        fs::remove(folders->UserDataFolder() / "%50_hall.lvl");
+        fs::remove(folders->UserDataFolder() / "P_hall.lvl");
         if (c.fromCopy) {
-            WriteCopy("%50_hall.lvl", LevelFile(desc));
+            WriteCopy("P_hall.lvl", LevelFile(desc));
         } else {
             WriteShipped(desc);
         }
@@ -417,7 +418,7 @@ TEST_F(LevelFileTest, AnObjectNamingItselfOrItsChildAsParentStaysARoot) {
     desc.status = 6;
     desc.running = 1;
     desc.objects = {NamedObject("self", "self"), NamedObject("b", "c"), NamedObject("c", "b")};
-    WriteCopy("%50_hall.lvl", LevelFile(desc));
+    WriteCopy("P_hall.lvl", LevelFile(desc));
     Level level("hall");
     ASSERT_EQ(level.Load("P"), kStatusOk);
     ASSERT_EQ(level.Status, kLevelOpen3D);
@@ -452,20 +453,20 @@ TEST_F(LevelFileTest, SavingUnderAProfileWritesItsCopyAndReadsBackEqual) {
     level.Triggers[0]->PendingEnable = 1;
     level.Triggers[0]->Enabled = 0;
     ASSERT_EQ(level.Save("P"), kStatusOk);
-    EXPECT_EQ(UserFiles(), std::vector<std::string>{"%50_hall.lvl"});
+    EXPECT_EQ(UserFiles(), std::vector<std::string>{"P_hall.lvl"});
     EXPECT_EQ(level.Triggers[0]->Enabled, 1) << "saving turns the pending enable into enabled";
 
     Level again("hall");
     ASSERT_EQ(again.Load("P"), kStatusOk);
     EXPECT_EQ(Bytes(again), Bytes(level));
-    EXPECT_EQ(ReadAll(folders->UserDataFolder() / "%50_hall.lvl"), Bytes(level));
+    EXPECT_EQ(ReadAll(folders->UserDataFolder() / "P_hall.lvl"), Bytes(level));
     EXPECT_EQ(again.Minigames[0]->solved, 1);
     EXPECT_EQ(again.Objects[0]->States[1]->ScreenIndex, 5);
 
     // A level without a name is saved under the unnamed one, with the profile's stem.
     Level unnamed;
     ASSERT_EQ(unnamed.Save("P"), kStatusOk);
-    const std::string file = "%50_" + "Без названия.lvl"_cp1251.str();
+    const std::string file = "P_" + "Без названия.lvl"_cp1251.str();
     EXPECT_TRUE(fs::exists(folders->UserDataFolder() / file));
     EXPECT_EQ(unnamed.Name, "Без названия"_cp1251.str());
 }
@@ -475,7 +476,7 @@ TEST_F(LevelFileTest, AFailedWriteKeepsTheOldCopy) {
     Level level("hall");
     ASSERT_EQ(level.Load(nullptr), kStatusOk);
     const std::string old = "old copy";
-    WriteCopy("%50_hall.lvl", old);
+    WriteCopy("P_hall.lvl", old);
     // Enough text that the file passes the size limit of the child below.
     level.SpareText = std::string(20000, 'x');
     const pid_t child = ::fork();
@@ -490,8 +491,8 @@ TEST_F(LevelFileTest, AFailedWriteKeepsTheOldCopy) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write error is reported as 0x80004005";
-    EXPECT_EQ(ReadAll(folders->UserDataFolder() / "%50_hall.lvl"), old);
-    EXPECT_EQ(UserFiles(), std::vector<std::string>{"%50_hall.lvl"});
+    EXPECT_EQ(ReadAll(folders->UserDataFolder() / "P_hall.lvl"), old);
+    EXPECT_EQ(UserFiles(), std::vector<std::string>{"P_hall.lvl"});
 }
 
 TEST_F(LevelFileTest, ACopyThatCannotBeCreatedWritesTheLevelsOwnPath) {
@@ -501,10 +502,13 @@ TEST_F(LevelFileTest, ACopyThatCannotBeCreatedWritesTheLevelsOwnPath) {
     Level level(name.c_str());
     ASSERT_EQ(level.Save(profile.c_str()), kStatusOk);
     EXPECT_EQ(UserFiles(), std::vector<std::string>{name + ".lvl"});
-    // A stem above 160 characters gives no copy name at all: the same.
-    Level other("cellar");
-    ASSERT_EQ(other.Save(std::string(161, 'p').c_str()), kStatusOk);
-    EXPECT_TRUE(fs::exists(folders->UserDataFolder() / "cellar.lvl"));
+}
+
+TEST_F(LevelFileTest, WithoutACopyNameNothingIsWrittenAndTheSaveFails) {
+    // A stem above 160 characters gives no copy name at all.
+    Level level("cellar");
+    EXPECT_EQ(level.Save(std::string(161, 'p').c_str()), kStatusFail);
+    EXPECT_TRUE(UserFiles().empty());
 }
 
 }  // namespace
