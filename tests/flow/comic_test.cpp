@@ -281,7 +281,6 @@ TEST_F(ComicTest, LoadAndSaveGoThroughTheGameFiles) {
 // ---- Evaluation ---------------------------------------------------------------------------------------
 
 TEST(ComicEaseTest, EaseTable) {
-    ComicEase standard;
     struct Case {
         int32_t mode;
         float x1, y1, x2, y2, a, b, s, expected;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -307,6 +307,22 @@ Unwritable WithoutWritePermission(const fs::path& root) {
         how.grabber = root / "game" / FrameGrabber().filename();
         fs::copy_file(FrameGrabber(), how.grabber);
         how.extraEnv = {{"XDG_CACHE_HOME", (root / "tmp").string()}};
+        // A sanitizer build's leak suppressions, read at exit, may lie in a folder closed to
+        // nobody (a clone under /root): nobody reads a copy beside the game.
+        if (const char* options = std::getenv("LSAN_OPTIONS")) {
+            std::string lsan = options;
+            const std::string key = "suppressions=";
+            const size_t at = lsan.find(key);
+            if (at != std::string::npos) {
+                const size_t from = at + key.size();
+                const size_t end = std::min(lsan.find(':', from), lsan.size());
+                const fs::path copy = root / "game" / "lsan.supp";
+                std::error_code error;
+                fs::copy_file(lsan.substr(from, end - from), copy, error);
+                if (!error) lsan.replace(from, end - from, copy.string());
+                how.extraEnv.emplace_back("LSAN_OPTIONS", lsan);
+            }
+        }
         for (const char* folder : {"", "tmp", "home"}) fs::permissions(root / folder, fs::perms::all);
         if (RunCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh",
                         "-c", "test -x \"$0\" && test -r \"$1\"", (root / "game" / "vellumora").string(),
