@@ -1,8 +1,9 @@
 #pragma once
 // The generated book installed as "data.grp" beside the executable and played by the real
-// application on the offscreen driver through window messages: starting it to the main menu,
-// clicks and moves, frames until a condition holds, screenshots written in the working folder
-// (build/) and read back at known pixels, and the tutorial's steps waited for and closed.
+// application on the offscreen driver: starting it to the main menu, clicks, moves, keys and
+// typing given to the window system as mouse and key events in window coordinates, frames until
+// a condition holds, screenshots written in the working folder (build/) and read back at known
+// pixels.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "fixtures/settings_writer.h"
 #include "fixtures/texture_files.h"
 #include "fixtures/wav_analysis.h"
+#include "fixtures/window_input.h"
 #include "flow/menu_frame.h"
 #include "flow/screen.h"
 #include "flow/screen_manager.h"
@@ -47,8 +49,6 @@ inline const bool kFixtureBookSoftwareGl = ::setenv("LP_NUM_THREADS", "0", 0) ==
 class FixtureBookPlayEnv : public AppTest {
   protected:
     static constexpr int32_t kScreenCreatePlayer = 22;
-    static constexpr uint16_t kKeyEnter = 13;
-    static constexpr uint16_t kKeyEscape = 27;
     static constexpr int32_t kScreenPause = 7;
     static constexpr int32_t kScreenExit = 18;
     static constexpr int32_t kScreenOptions = 28;
@@ -191,19 +191,39 @@ class FixtureBookPlayEnv : public AppTest {
         for (int32_t i = 0; i < count; ++i) ASSERT_EQ(Frame(60), kStatusOk);
     }
 
-    void Move(int32_t x, int32_t y) {
-        app->HandleMessage(nullptr, platform::MessageKind::MouseMove, 0, platform::MakePointParam(x, y));
+    // The window system's input to the application's window, made again for a new window.
+    inputfix::WindowInput& Input() {
+        platform::Window* window = app->GetWindow();
+        if (input == nullptr || inputWindow != window) {
+            input = std::make_unique<inputfix::WindowInput>(window);
+            inputWindow = window;
+        }
+        return *input;
     }
+    // A back-buffer point in the window's client area. The window shows the back buffer at its
+    // own size.
+    std::pair<int32_t, int32_t> ToWindow(int32_t x, int32_t y) const { return {x, y}; }
+    // The pointer moved to a back-buffer point; the application has the move at once.
+    void Move(int32_t x, int32_t y) {
+        const auto [wx, wy] = ToWindow(x, y);
+        Input().MoveTo(wx, wy);
+        Input().Deliver();
+    }
+    // The pointer moved there, a frame, then the left button pressed and released there.
     void Click(int32_t x, int32_t y) {
         Move(x, y);
         ASSERT_EQ(Frame(60), kStatusOk);
-        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
-                           platform::MakePointParam(x, y));
-        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(x, y));
+        const auto [wx, wy] = ToWindow(x, y);
+        Input().Click(wx, wy);
+        Input().Deliver();
     }
-    void Key(uint16_t key) {
-        app->HandleMessage(nullptr, platform::MessageKind::KeyDown, key, 0);
-        app->HandleMessage(nullptr, platform::MessageKind::KeyUp, key, 0);
+    void Key(inputfix::Key key) {
+        Input().Press(key);
+        Input().Deliver();
+    }
+    void Type(const std::string& text) {
+        Input().Type(text);
+        Input().Deliver();
     }
     // The middle of a button of a top-level GUI panel, clicked. Menu buttons take a click only
     // where their frame pictures are opaque: the book gives them opaque blocks.
@@ -295,9 +315,9 @@ class FixtureBookPlayEnv : public AppTest {
     // Balloons shown by the world go with a click each.
     void CloseBalloons() {
         if (g_GameWorld == nullptr || g_GameWorld->textBalloons.empty()) return;
-        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
-                           platform::MakePointParam(8, 300));
-        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(8, 300));
+        const auto [x, y] = ToWindow(8, 300);
+        Input().Click(x, y);
+        Input().Deliver();
     }
     // The middle of a card of the chapter page.
     void ClickCard(int32_t card) {
@@ -478,4 +498,8 @@ class FixtureBookPlayEnv : public AppTest {
 
     uint32_t width = 0;
     uint32_t height = 0;
+
+  private:
+    std::unique_ptr<inputfix::WindowInput> input;
+    platform::Window* inputWindow = nullptr;
 };

@@ -100,7 +100,7 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
         << "the menu asks a new player for a name";
     for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
-    for (const char ch : std::string("Bea")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
+    Type("Bea");
     ASSERT_EQ(Frame(60), kStatusOk);
     {
         // The name shows in the field, on its frame, in white letters.
@@ -117,7 +117,7 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
                                 field->GetAbsY() + field->GetHeight(), 8, Light))
             << "the typed name is drawn in letters";
     }
-    application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEnter, 0);
+    Key(inputfix::Key::Enter);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100))
         << "the name panel closes";
     ASSERT_EQ(application.GetProfileCount(), 1);
@@ -178,7 +178,7 @@ TEST_F(FixtureBookPlayTest, TheMainMenuReadsOnA4To3AndAWideWindow) {
         const auto py = [&](float y) { return static_cast<int32_t>(y * sy); };
 
         // A new player names themself: "Otto" shows in the field in letters, and Enter takes it.
-        for (const char ch : std::string("Otto")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
+        Type("Otto");
         ASSERT_EQ(Frame(60), kStatusOk);
         const std::vector<uint32_t> named = Screenshot("menu_" + aspect + "_name");
         const Control* panel = application.GetGuiManager().FindControl("CreatePlayerMenuPanel01");
@@ -190,7 +190,7 @@ TEST_F(FixtureBookPlayTest, TheMainMenuReadsOnA4To3AndAWideWindow) {
         EXPECT_TRUE(ShowsLetter(named, panel->GetAbsX() + 28, panel->GetAbsY() + 8, panel->GetAbsX() + 578,
                                 panel->GetAbsY() + 48, 10, Light))
             << "the panel's question in letters";
-        application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEnter, 0);
+        Key(inputfix::Key::Enter);
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100));
         for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
 

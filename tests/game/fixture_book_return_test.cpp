@@ -350,9 +350,9 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
             EXPECT_TRUE(ShowsButton(shot, "PauseMenuPanel01", button)) << button;
         EXPECT_TRUE(ShowsCaption(shot, "PauseMenuPanel01")) << "the menu's title in letters";
     };
-    Key(kKeyEscape);
+    Key(inputfix::Key::Escape);
     ASSERT_NO_FATAL_FAILURE(pauseShown("return_pause_escape"));
-    Key(kKeyEscape);
+    Key(inputfix::Key::Escape);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 100)) << "Escape closes the menu";
     EXPECT_EQ(CurrentLevel()->Name, scenes[1]);
     // The HUD's menu button (40 x 40, 49 pixels from the left and 117 from the bottom) opens it.

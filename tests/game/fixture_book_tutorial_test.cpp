@@ -44,8 +44,8 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
         << "the menu asks a new player for a name";
     RunFrames(20);
-    for (const char ch : std::string("Bea")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
-    Key(kKeyEnter);
+    Type("Bea");
+    Key(inputfix::Key::Enter);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100));
     ASSERT_EQ(application.GetProfileCount(), 1);
     EXPECT_EQ(Profile().TutorialNextStep, 0) << "a new player has the tutorial before him";

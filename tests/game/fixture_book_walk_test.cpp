@@ -1,0 +1,659 @@
+// A new player walks the generated book from a fresh per-user folder to the ending comics, in one
+// run, as a player plays it: every move, click, key and typed letter goes to the window system as
+// an event in window coordinates, at a place the player sees (found on the screen by its colour,
+// or where the game's layout puts it), and every step's outcome is read from the screen. Time
+// passes as frames; where the game needs time (flights, fades, comics) the walk waits a bounded
+// number of frames for the picture it expects.
+
+#include "fixture_book_play_env.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures/fixture_book.h"
+#include "fixtures/fixture_book_story.h"
+#include "fixtures/fixture_book_tutorial.h"
+
+namespace {
+
+// Pixels of a shot that pass a test, within a box: how many, their bounds and their middle.
+struct Area {
+    int32_t count = 0;
+    int32_t left = INT32_MAX;
+    int32_t top = INT32_MAX;
+    int32_t right = -1;
+    int32_t bottom = -1;
+    int64_t sumX = 0;
+    int64_t sumY = 0;
+
+    int32_t X() const { return count > 0 ? static_cast<int32_t>(sumX / count) : -1; }
+    int32_t Y() const { return count > 0 ? static_cast<int32_t>(sumY / count) : -1; }
+    int32_t Width() const { return right - left + 1; }
+    int32_t Height() const { return bottom - top + 1; }
+};
+
+struct Box {
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+};
+
+uint32_t Channel(uint32_t rgb, int shift) { return (rgb >> shift) & 0xFF; }
+
+// Hues of the lit models: their texture's colour under any strength of the light.
+bool Brownish(uint32_t rgb) {  // the deck's chest
+    const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+    return r > 40 && 10 * g > 3 * r && 4 * g < 3 * r && 10 * b < 7 * g;
+}
+bool Greenish(uint32_t rgb) {  // the deck's panel
+    const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+    return g > 40 && 2 * g > 3 * r && 4 * g > 5 * b;
+}
+bool Cyanish(uint32_t rgb) {  // the story's boxes
+    const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+    return g > 40 && b > 40 && 2 * r < g && 2 * r < b && 4 * g > 3 * b && 4 * b > 3 * g;
+}
+bool Steely(uint32_t rgb) {  // the wrench
+    const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+    return r > 140 && g > 140 && b > 160 && b > r + 8;
+}
+
+class FixtureBookWalkTest : public FixtureBookPlayEnv {
+  protected:
+    void SetUp() override {
+        FixtureBookPlayEnv::SetUp();
+        UseAdapterWithoutMultisampling();
+    }
+
+    // ---- Frames and the screen -------------------------------------------------------------
+
+    // One frame as the run loop runs it: what the window system has ready, then the frame; the
+    // back buffer is read into `screen`.
+    bool Tick() {
+        Input().Deliver();
+        if (Frame(60) != kStatusOk) return false;
+        screen = BackBuffer();
+        return !screen.empty();
+    }
+    void Ticks(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) ASSERT_TRUE(Tick());
+    }
+    // Frames until the screen shows what the test looks for; false when it did not within the
+    // limit.
+    bool WaitForScreen(const std::function<bool(const std::vector<uint32_t>&)>& shows, int32_t limit) {
+        for (int32_t i = 0; i < limit; ++i) {
+            if (!Tick()) return false;
+            if (shows(screen)) return true;
+        }
+        return false;
+    }
+    // Frames until the box's picture stays as it is for a few frames (a transition or a flight
+    // is over); false when it did not within the limit.
+    bool WaitForSteady(Box box, int32_t limit) {
+        std::vector<uint32_t> last;
+        int32_t steadyFrames = 0;
+        for (int32_t i = 0; i < limit; ++i) {
+            if (!Tick()) return false;
+            int32_t same = 0, all = 0;
+            for (int32_t y = std::max(box.y0, 0); y < std::min(box.y1, H()) && !last.empty(); y += 8) {
+                for (int32_t x = std::max(box.x0, 0); x < std::min(box.x1, W()); x += 8) {
+                    ++all;
+                    same += Near(At(screen, x, y), At(last, x, y), 4) ? 1 : 0;
+                }
+            }
+            steadyFrames = all > 0 && same * 1000 >= all * 995 ? steadyFrames + 1 : 0;
+            if (steadyFrames >= 8) return true;
+            last = screen;
+        }
+        return false;
+    }
+    // A click, then frames until its outcome shows. The first click after a page has burnt away
+    // may still find the page closing (its last cells burn unseen), which takes the click: the
+    // player clicks again.
+    bool ClickUntil(std::pair<int32_t, int32_t> at, const std::function<bool(const std::vector<uint32_t>&)>& outcome,
+                    int32_t limit) {
+        for (int32_t attempt = 0; attempt < 2; ++attempt) {
+            ClickAt(at);
+            if (WaitForScreen(outcome, attempt == 0 ? 30 : limit)) return true;
+        }
+        return false;
+    }
+    // The current screen kept as "walk_<label>.png".
+    void Keep(const std::string& label) {
+        texfix::Picture picture(static_cast<int32_t>(width), static_cast<int32_t>(height));
+        for (size_t i = 0; i < screen.size() && i < picture.argb.size(); ++i) picture.argb[i] = screen[i] | 0xFF000000u;
+        texfix::WritePicture(std::filesystem::current_path() / ("walk_" + aspect + "_" + label + ".png"), picture, false);
+    }
+
+    int32_t W() const { return static_cast<int32_t>(width); }
+    int32_t H() const { return static_cast<int32_t>(height); }
+    Box Whole() const { return {0, 0, W(), H()}; }
+    template <typename Test>
+    Area Pixels(const std::vector<uint32_t>& shot, Test test, Box box, int32_t step = 2) const {
+        Area area;
+        for (int32_t y = std::max(box.y0, 0); y < std::min(box.y1, H()); y += step) {
+            for (int32_t x = std::max(box.x0, 0); x < std::min(box.x1, W()); x += step) {
+                if (!test(At(shot, x, y))) continue;
+                ++area.count;
+                area.left = std::min(area.left, x);
+                area.top = std::min(area.top, y);
+                area.right = std::max(area.right, x);
+                area.bottom = std::max(area.bottom, y);
+                area.sumX += x;
+                area.sumY += y;
+            }
+        }
+        return area;
+    }
+    static auto Like(uint32_t colour, int tolerance = 12) {
+        return [=](uint32_t rgb) { return Near(rgb, colour, tolerance); };
+    }
+
+    // ---- Layouts ---------------------------------------------------------------------------
+
+    bool Wide() const { return 2 * W() >= 3 * H(); }
+    // A point of the menus' 1024-wide layout on the screen.
+    std::pair<int32_t, int32_t> MenuPoint(float u, float v) const {
+        if (!Wide()) {
+            const float s = static_cast<float>(W()) / 1024.0f;
+            return {static_cast<int32_t>(u * s), static_cast<int32_t>(v * s)};
+        }
+        const float sx = static_cast<float>(W()) / 1280.0f * 0.9375f;
+        const float sy = static_cast<float>(H()) / 720.0f * 0.9375f;
+        return {static_cast<int32_t>(u * sx + static_cast<float>(W()) * 320.0f / 2560.0f), static_cast<int32_t>(v * sy)};
+    }
+    std::pair<int32_t, int32_t> MenuItem(int32_t item) const {
+        return MenuPoint(bookgen::kMenuItemAnchors[item].first + bookgen::kMenuItemWidth / 2.0f,
+                         bookgen::kMenuItemAnchors[item].second + bookgen::kMenuItemHeight / 2.0f);
+    }
+    // The middle of a chapter page's card, and a point on its left part where the page shows
+    // the card's own colour.
+    std::pair<int32_t, int32_t> CardMiddle(int32_t card) const {
+        return MenuPoint((549.12f + 972.8f) / 2.0f, 76.8f + 151.04f * static_cast<float>(card) + 75.5f);
+    }
+    std::pair<int32_t, int32_t> CardFace(int32_t card) const {
+        return MenuPoint(549.12f + 40.0f, 76.8f + 151.04f * static_cast<float>(card) + 40.0f);
+    }
+    // HUD places in the 800 x 600 frame centred across and standing on the bottom edge.
+    std::pair<int32_t, int32_t> HudPoint(int32_t x, int32_t y) const { return {(W() - 800) / 2 + x, H() - 600 + y}; }
+    std::pair<int32_t, int32_t> ViewButton(int32_t view) const {
+        static constexpr int32_t kColumns[6] = {2, 92, 182, 531, 621, 711};
+        return HudPoint(kColumns[view] + bookgen::kViewButtonWidth / 2, 519 + bookgen::kViewButtonHeight / 2);
+    }
+    std::pair<int32_t, int32_t> ZoomButton() const { return HudPoint(284 + 25, 510 + 25); }
+    std::pair<int32_t, int32_t> HintButton() const { return HudPoint(466 + 25, 510 + 25); }
+    std::pair<int32_t, int32_t> ChapterButton() const { return {W() - 57 + 23, H() - 132 + 23}; }
+    std::pair<int32_t, int32_t> MenuButton() const { return {49 + 20, H() - 117 + 20}; }
+    // The 2D scenes' 800 x 600 frame and the part of a 3D scene between the HUD's bars.
+    Box Scene2D() const { return {FrameLeft(), FrameTop(), FrameLeft() + 800, FrameTop() + 430}; }
+    Box Scene3D() const { return {(W() - 800) / 2, 60, (W() + 800) / 2, H() - 600 + 500}; }
+    std::pair<int32_t, int32_t> Scene2DPoint(int32_t x, int32_t y) const { return {FrameLeft() + x, FrameTop() + y}; }
+    // The mini-game's board and its window's buttons.
+    std::pair<int32_t, int32_t> BoardPoint(int32_t x, int32_t y) const {
+        return {(W() - 800) / 2 + x, (H() - 600) / 2 + 77 + y};
+    }
+    std::pair<int32_t, int32_t> MinigameClose() const { return {(W() - 800) / 2 + 752 + 22, (H() - 600) / 2 + 83 + 22}; }
+    // A place in the margin beside the scene, where a click finds nothing.
+    std::pair<int32_t, int32_t> Margin() const { return {8, H() / 2}; }
+
+    void ClickAt(std::pair<int32_t, int32_t> point) { Click(point.first, point.second); }
+    void MoveTo(std::pair<int32_t, int32_t> point) { Move(point.first, point.second); }
+
+    // ---- The tutorial ----------------------------------------------------------------------
+
+    // The guide's bubble when a step is fully shown: its picture's own colour over its area.
+    Area Bubble(const std::vector<uint32_t>& shot) const {
+        const Area area = Pixels(shot, Like(bookgen::kBubbleColour, 3), Whole(), 4);
+        return area.count >= 2000 ? area : Area{};
+    }
+    // Where a step's bubble block lies (Part of the tutorial's layout), kept on the screen; the
+    // small bubble's picture is drawn 164 right and 38 below it.
+    std::pair<int32_t, int32_t> BubblePicture(int32_t bx, int32_t by) const {
+        bx = std::max(bx, 0);
+        by = std::max(by, 0);
+        if (bx + 632 > W()) bx = W() - 632;
+        if (by + 288 > H()) by = H() - 288;
+        return {bx + 164, by + 38};
+    }
+    // Frames until a step's bubble is fully shown (and a few more, so that it takes clicks);
+    // kept as a screenshot; at the expected place when one is given.
+    Area WaitForBubble(const std::string& label, std::pair<int32_t, int32_t> expected = {-1, -1}, int32_t limit = 400) {
+        Area bubble;
+        const bool shown = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            bubble = Bubble(shot);
+            return bubble.count > 0;
+        }, limit);
+        EXPECT_TRUE(shown) << label << ": the guide's bubble shows";
+        if (!shown) {
+            Keep(label + "_missing");
+            return {};
+        }
+        Ticks(3);
+        Keep(label);
+        shownBubble = bubble;
+        if (expected.first >= 0) {
+            EXPECT_NEAR(bubble.left, expected.first, 4) << label << ": the bubble's place";
+            EXPECT_NEAR(bubble.top, expected.second, 4) << label << ": the bubble's place";
+        }
+        return bubble;
+    }
+    // A click that closes the shown step: its bubble fades away until its place stays still
+    // (unless a page opens over it).
+    void ClickAwayBubble(const std::string& label, std::pair<int32_t, int32_t> at, bool pageOpens = false) {
+        ClickAt(at);
+        if (!pageOpens) {
+            ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades(label));
+        }
+    }
+    void WaitUntilStepFades(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Bubble(shot).count == 0; }, 60))
+            << label << ": the click closes the step";
+        ASSERT_TRUE(WaitForSteady({shownBubble.left, shownBubble.top, shownBubble.right + 1, shownBubble.bottom + 1}, 100))
+            << label << ": the step has faded out";
+    }
+
+    // How many of the magnifier's rim's sides show left of, right of and above the point.
+    int32_t LensRimAround(std::pair<int32_t, int32_t> at) const {
+        const auto [x, y] = at;
+        const int32_t rim = bookgen::kMagnifierRim / 2;
+        int32_t sides = 0;
+        for (const auto& [rx, ry] : {std::pair{x - 136 + rim, y}, std::pair{x + 136 - rim, y}, std::pair{x, y - 136 + rim}})
+            sides += Near(At(screen, rx, ry), bookgen::kMagnifierColour, 24) ? 1 : 0;
+        return sides;
+    }
+
+    // ---- Inventory -------------------------------------------------------------------------
+
+    // The pointer at the right edge opens the inventory's strip; the item of that colour is
+    // found in it.
+    Area OpenInventoryAndFind(const std::function<bool(uint32_t)>& item, const std::string& what) {
+        Move(W() - 20, H() / 2);
+        Area found;
+        const bool shown = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            found = Pixels(shot, item, {W() - 170, 0, W(), H()}, 1);
+            return found.count >= 20 && Near(At(shot, W() - 20, H() / 2 - 150), bookgen::kInventoryColour, 24);
+        }, 60);
+        EXPECT_TRUE(shown) << what << " in the open inventory";
+        if (!shown) Keep("inventory_without_" + what);
+        return shown ? found : Area{};
+    }
+
+    // ---- The first book after the tutorial's steps ----------------------------------------
+
+    // The room's models over its floor; step 14 after half a minute with the magnifier on.
+    void FinishTheTutorial() {
+        Ticks(10);
+        Keep("room_models");
+        const Area anchor = Pixels(screen, Reddish, Scene3D());
+        ASSERT_GT(anchor.count, 200) << "the anchor's box shows";
+        EXPECT_GT(Pixels(screen, Greenish, Scene3D()).count, 200) << "the panel shows";
+        EXPECT_GT(Pixels(screen, Brownish, Scene3D()).count, 200) << "the chest shows";
+        EXPECT_GT(Pixels(screen, Bluish, Scene3D(), 4).count, 2000) << "the floor shows";
+        // Step 14: the magnifier taken again; its lens shows over the room, and after half a
+        // minute the step points at it; a click on it puts it away.
+        ClickAt(ZoomButton());
+        const std::pair<int32_t, int32_t> middle{W() / 2, H() / 2 - 40};
+        MoveTo(middle);
+        Ticks(3);
+        Keep("room_magnifier");
+        EXPECT_EQ(LensRimAround(middle), 3) << "the magnifier's lens over the room";
+        WaitForBubble("tutorial_14", BubblePicture((W() - 632) / 2, 100), 800);
+        ClickAwayBubble("tutorial_14", ZoomButton());
+        MoveTo(middle);
+        Ticks(3);
+        EXPECT_EQ(LensRimAround(middle), 0) << "the magnifier is put away";
+    }
+
+    // The anchor, found: it takes off in a glow that lights the floor beside it, flies to its
+    // cell and leaves the floor where it stood.
+    void FindTheAnchor() {
+        const Area box = Pixels(screen, Reddish, Scene3D());
+        ASSERT_GT(box.count, 200);
+        const int32_t x = box.X(), y = box.Y();
+        const auto besideIcon = [&](const std::vector<uint32_t>& shot) {
+            Area red = Pixels(shot, Reddish, {box.left, box.top, box.right + 1, box.bottom + 1}, 4);
+            red.count -= Pixels(shot, Reddish, {x - 30, y - 30, x + 30, y + 30}, 4).count;
+            return red.count;
+        };
+        ClickAt({x, y});
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return besideIcon(shot) < 20; }, 40))
+            << "the anchor takes off";
+        const std::vector<uint32_t> floor = screen;
+        Ticks(4);
+        Keep("anchor_take_off");
+        const Area icon = Pixels(screen, Reddish, {x - 60, y - 60, x + 60, y + 60}, 1);
+        ASSERT_GT(icon.count, 50) << "the anchor's picture where it stood";
+        for (const auto& [dx, dy] : {std::pair{40, 0}, std::pair{-40, 0}, std::pair{0, -40}}) {
+            const uint32_t lit = At(screen, icon.X() + dx, icon.Y() + dy);
+            const uint32_t was = At(floor, icon.X() + dx, icon.Y() + dy);
+            const auto gain = [&](int shift) { return static_cast<int>(Channel(lit, shift)) - static_cast<int>(Channel(was, shift)); };
+            EXPECT_TRUE(gain(16) > 20 && gain(8) > 20) << "the take-off glow at " << icon.X() + dx << "," << icon.Y() + dy << ": " << std::hex
+                                                       << lit << " (the floor: " << was << ")";
+        }
+        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Reddish, {box.left, box.top, box.right + 1, box.bottom + 1}, 4).count == 0;
+        }, 150)) << "the anchor leaves the floor";
+        Ticks(20);
+        Keep("anchor_landed");
+        EXPECT_TRUE(Bluish(At(screen, box.X(), box.Y()))) << "the floor where the anchor stood";
+    }
+
+    // The room's second view; the first scene finished through the chapter page (the lamp
+    // found, the key taken and used on the chest); back in the room in the view it was left in.
+    void FinishTheFirstBook() {
+        const std::vector<uint32_t> firstView = screen;
+        ClickAt(ViewButton(1));
+        Ticks(60);
+        Keep("room_second_view");
+        EXPECT_FALSE(Near(At(firstView, ViewButton(1).first, ViewButton(1).second),
+                          At(screen, ViewButton(1).first, ViewButton(1).second)))
+            << "the second view's button lights";
+        const std::vector<uint32_t> secondView = screen;
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage("book0_chapter", bookgen::kChapterColour));
+        EXPECT_EQ(StampPixels(screen, 0), 0) << "no scene is finished";
+
+        // The first scene: the lamp found, the key taken and used on the chest.
+        ClickAt(CardMiddle(0));
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, Scene2DPoint(400, 420).first, Scene2DPoint(400, 420).second), bookgen::kScene2DColour);
+        }, 400)) << "the first card opens the first scene";
+        ASSERT_TRUE(WaitForSteady(Scene2D(), 200)) << "the page has burnt away";
+        Keep("hall_again");
+        const Area lamp = Pixels(screen, Like(bookgen::kLampColour, 6), Scene2D());
+        ASSERT_GT(lamp.count, 100) << "the lamp shows";
+        EXPECT_TRUE(ClickUntil({lamp.X(), lamp.Y()}, [&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Like(bookgen::kLampColour, 6), {lamp.left, lamp.top, lamp.right + 1, lamp.bottom + 1}).count < 10;
+        }, 150)) << "the lamp is found";
+        const Area key = Pixels(screen, Like(bookgen::kKeyColour, 6), Scene2D(), 1);
+        ASSERT_GT(key.count, 50) << "the key shows";
+        ClickAt({key.X(), key.Y()});
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Like(bookgen::kKeyColour, 6), {key.left, key.top, key.right + 1, key.bottom + 1}, 1).count < 10;
+        }, 100)) << "the key is taken";
+        Ticks(30);
+        const Area keyCell = OpenInventoryAndFind(Like(bookgen::kKeyColour, 6), "key");
+        ASSERT_GT(keyCell.count, 0);
+        ClickAt({keyCell.X(), keyCell.Y()});
+        Ticks(2);
+        const Area chest = Pixels(screen, Like(bookgen::kChestClosedColour, 6), Scene2D());
+        ASSERT_GT(chest.count, 200) << "the chest shows";
+        ClickAt({chest.X(), chest.Y()});
+        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Like(bookgen::kChestOpenColour, 6), Scene2D()).count > 200;
+        }, 100)) << "the key opens the chest";
+        Keep("hall_done");
+        Ticks(110);
+
+        // The chapter page stamps the finished scene; the room opens again in the view it was
+        // left in.
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage("book0_chapter_again", bookgen::kChapterColour));
+        EXPECT_GT(StampPixels(screen, 0), 40) << "the finished scene's stamp";
+        EXPECT_LT(StampPixels(screen, 1), 10);
+        ClickAt(CardMiddle(1));
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Greenish, Scene3D(), 4).count > 20 && Pixels(shot, Bluish, Scene3D(), 4).count > 1000;
+        }, 400)) << "the second card opens the room again";
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 200)) << "the page has burnt away";
+        Keep("room_again");
+        for (int32_t view = 0; view < 2; ++view) {
+            const auto [x, y] = ViewButton(view);
+            EXPECT_TRUE(Near(At(screen, x, y), At(secondView, x, y))) << "the view it was left in: button " << view;
+        }
+    }
+
+    // The wrench, taken from the inventory and used on the panel, opens the shield; closed
+    // before it is solved, the panel opens it again; painted, the book ends and the next one's
+    // comics and chapter page follow.
+    void PlayTheShield() {
+        const auto openWithPanel = [&](const std::string& label, bool withWrench) {
+            if (withWrench) {
+                const Area wrench = OpenInventoryAndFind(Like(bookgen::kWrenchColour, 6), "wrench");
+                ASSERT_GT(wrench.count, 0);
+                ClickAt({wrench.X(), wrench.Y()});
+                Ticks(2);
+            }
+            const Area panel = Pixels(screen, Greenish, Scene3D());
+            ASSERT_GT(panel.count, 100) << label << ": the panel shows";
+            Move(panel.X(), panel.Y());
+            Ticks(20);
+            ClickAt({panel.X(), panel.Y()});
+            ASSERT_NO_FATAL_FAILURE(WaitForBoard(label));
+        };
+        ASSERT_NO_FATAL_FAILURE(openWithPanel("shield", true));
+        // Closed before it is solved: the room comes back, and the panel opens the shield again.
+        ClickAt(MinigameClose());
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return !Near(At(shot, BoardPoint(100, 100).first, BoardPoint(100, 100).second), kShieldColour, 24) &&
+                   Pixels(shot, Greenish, Scene3D(), 4).count > 20;
+        }, 200)) << "the close button closes the shield";
+        Keep("shield_closed");
+        ASSERT_NO_FATAL_FAILURE(openWithPanel("shield_again", false));
+        // The shield, painted region by region with the pot of its colour.
+        for (int32_t region = 0; region < 3; ++region) {
+            const auto& pot = bookgen::kPotPoints[bookgen::kRegionColours[region]];
+            ClickAt(BoardPoint(pot[0], pot[1]));
+            Ticks(2);
+            ClickAt(BoardPoint(bookgen::kRegionPoints[region][0], bookgen::kRegionPoints[region][1]));
+            Ticks(2);
+        }
+        Keep("shield_painted");
+        // The book ends: the loading, the next book's comics, its chapter page.
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Like(bookgen::kLoadingColour), Whole(), 8).count > 100;
+        }, 900)) << "the book ends and the next one loads";
+        Keep("book1_loading");
+    }
+    // Frames until the mini-game's board shows, its rules' balloons closed with a click each.
+    void WaitForBoard(const std::string& label) {
+        const auto [x, y] = BoardPoint(100, 100);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, x, y), kShieldColour, 24) || Near(At(shot, x, y), Darkened(kShieldColour, 0.6f), 24);
+        }, 200)) << label << ": the board shows";
+        Ticks(5);
+        Keep(label);
+        for (int32_t balloon = 0; balloon < 6 && !Near(At(screen, x, y), kShieldColour, 8); ++balloon) {
+            ClickAt(Margin());
+            Ticks(40);
+        }
+        ASSERT_TRUE(Near(At(screen, x, y), kShieldColour, 8)) << label << ": the board in full light";
+    }
+
+    // ---- The story's books -----------------------------------------------------------------
+
+    // The chapter button, or the page that follows a book's comics: the page of that colour.
+    void OpenChapterPage(const std::string& label, uint32_t pageColour, bool click = true) {
+        if (click) ClickAt(ChapterButton());
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, 8, 8), pageColour) && Near(At(shot, W() - 8, H() / 2), pageColour);
+        }, 400)) << label << ": the chapter page";
+        Move(4, 4);  // no card lit
+        Ticks(20);
+        Keep(label);
+    }
+    // A story book from its comics: its chapter page's cards, each scene's box found, the page
+    // back after each with the scene stamped.
+    void PlayStoryBook(int32_t book) {
+        const std::string name = "book" + std::to_string(book);
+        EXPECT_TRUE(WaitForScreen(ComicShows(bookgen::kComicColours[book]), 600)) << name << ": its comic's page";
+        Keep(name + "_comic");
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage(name + "_chapter", bookgen::kBookPageColours[book], false));
+        int32_t cards = 0;
+        while (cards < 4 && Near(At(screen, CardFace(cards).first, CardFace(cards).second), bookgen::kCardColour, 24)) ++cards;
+        ASSERT_GT(cards, 0) << name << ": its page shows its scenes' cards";
+        for (int32_t card = 0; card < cards; ++card) {
+            const std::string scene = name + "_scene" + std::to_string(card + 1);
+            ClickAt(CardMiddle(card));
+            Area box;
+            ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+                const Area now = Pixels(shot, Cyanish, Scene3D());
+                const bool steady = now.count > 200 && std::abs(now.X() - box.X()) <= 1 && std::abs(now.Y() - box.Y()) <= 1;
+                box = now;
+                return steady;
+            }, 400)) << scene << ": the card opens its scene and its box shows";
+            Keep(scene);
+            ClickAt({box.X(), box.Y()});
+            if (card + 1 < cards) {
+                ASSERT_NO_FATAL_FAILURE(OpenChapterPage(scene + "_done", bookgen::kBookPageColours[book], false));
+                EXPECT_GT(StampPixels(screen, card), 40) << scene << ": the finished scene's stamp";
+            }
+        }
+    }
+    std::function<bool(const std::vector<uint32_t>&)> ComicShows(uint32_t colour) {
+        // The comic's page: its colour across the page around the middle, and the backdrop
+        // beyond its edges.
+        return [this, colour](const std::vector<uint32_t>& shot) {
+            const float s = Wide() ? static_cast<float>(W()) / 1024.0f : 1.0f;
+            const auto dx = static_cast<int32_t>(static_cast<float>(bookgen::kComicWidth) / 2.0f * s);
+            const auto dy = static_cast<int32_t>(static_cast<float>(bookgen::kComicHeight) / 2.0f * s);
+            const int32_t cx = W() / 2, cy = H() / 2;
+            for (const auto& [x, y] : {std::pair{cx, cy}, std::pair{cx - dx + 8, cy - dy + 8}, std::pair{cx + dx - 8, cy + dy - 8}})
+                if (!Near(At(shot, x, y), colour, 20)) return false;
+            return !Near(At(shot, cx - dx - 12, cy), colour, 20) && !Near(At(shot, cx, cy + dy + 12), colour, 20);
+        };
+    }
+
+    static constexpr uint32_t kShieldColour = 0xE8E0D0u;
+    Area shownBubble;
+    std::string aspect = "4x3";
+    std::vector<uint32_t> screen;
+};
+
+TEST_F(FixtureBookWalkTest, ANewPlayerWalksFromTheNameToTheEndingComics) {
+    ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
+    ASSERT_FALSE(std::filesystem::exists(folders.UserDataFolder() / "settings.dat")) << "a new player";
+    g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
+    Application& application = MakeApp();
+    ASSERT_EQ(application.Create(), kStatusOk);
+
+    // ---- Start: the logos, the loading picture, the main menu asking for a name ----
+    for (const uint32_t logo : bookgen::kLogoColours) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, W() / 2, H() / 2), logo); }, 400))
+            << "the logo " << std::hex << logo;
+        EXPECT_TRUE(Near(At(screen, W() / 2 - 390, H() / 2 - 290), logo)) << "on its 800 x 600 panel";
+        EXPECT_TRUE(Near(At(screen, 4, 4), 0)) << "black around it";
+    }
+    ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+        return Pixels(shot, Like(bookgen::kLoadingColour), Whole(), 8).count > 100;
+    }, 400)) << "the loading picture";
+    Keep("loading");
+    // The menu fully shown: its backdrop in the corners; a new player is asked for a name.
+    Area nameField;
+    ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+        nameField = Pixels(shot, Like(bookgen::kNameFieldColour, 6), Whole(), 2);
+        return Near(At(shot, 8, 8), bookgen::kMenuColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kMenuColour) &&
+               nameField.count > 200;
+    }, 1600)) << "the main menu asks for a name";
+    Ticks(10);
+    Keep("name_asked");
+    Type("Bea");
+    Ticks(2);
+    Keep("name_typed");
+    EXPECT_TRUE(ShowsLetter(screen, nameField.left, nameField.top, nameField.right, nameField.bottom, 10, Light))
+        << "the typed name in letters on its field";
+    Key(inputfix::Key::Enter);
+    ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+        return Near(At(shot, nameField.X(), nameField.Y()), bookgen::kMenuColour) &&
+               Near(At(shot, nameField.X(), nameField.bottom + 40), bookgen::kMenuColour);
+    }, 100)) << "Enter takes the name and the panel rolls away";
+    Ticks(5);
+    Keep("menu_greets");
+    {
+        const auto [x0, y0] = MenuPoint(527.0f - 230.0f, 176.0f - 18.0f);
+        const auto [x1, y1] = MenuPoint(527.0f + 230.0f, 176.0f + 18.0f);
+        EXPECT_TRUE(ShowsLetter(screen, x0, y0, x1, y1, 10, Light)) << "the greeting in letters";
+    }
+
+    // ---- Play: the first book's opening comics, straight into the tutorial's scene ----
+    ClickAt(MenuItem(0));
+    EXPECT_TRUE(WaitForScreen(ComicShows(bookgen::kComicColours[0]), 200)) << "the opening comic's page";
+    Keep("opening_comic");
+    // The comics end by themselves in the tutorial's scene, whose first step shows.
+    {
+        const Area bubble = WaitForBubble("tutorial_01", BubblePicture((W() - 632) / 2, 250), 600);
+        ASSERT_GT(bubble.count, 0);
+        // The list at the top lies in the light; the rest of the scene in the shadow.
+        const auto [x, y] = Scene2DPoint(400, 420);
+        EXPECT_TRUE(Near(At(screen, x, y), Darkened(bookgen::kScene2DColour, 0.6f)))
+            << "the scene is darkened: " << std::hex << At(screen, x, y);
+        ClickAwayBubble("tutorial_01", {x, y});
+    }
+    // Steps 2 and 4 point at the first and the fifth view button, step 3 at the wheel, which is
+    // found; step 5 at the hint button.
+    WaitForBubble("tutorial_02", BubblePicture(ViewButton(0).first - 32 - 20, ViewButton(0).second - 32 - 20 - 388));
+    ClickAwayBubble("tutorial_02", ViewButton(0));
+    {
+        WaitForBubble("tutorial_03");
+        const Area wheel = Pixels(screen, Like(bookgen::kWheelColour), Scene2D());
+        ASSERT_GT(wheel.count, 200) << "the wheel shows in the light";
+        ClickAwayBubble("tutorial_03", {wheel.X(), wheel.Y()});
+        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Like(bookgen::kWheelColour), {wheel.left, wheel.top, wheel.right + 1, wheel.bottom + 1}).count < 20;
+        }, 100)) << "the wheel is found and leaves its place";
+    }
+    WaitForBubble("tutorial_04", BubblePicture(ViewButton(4).first - 32 - 20 + 104 - 632, ViewButton(4).second - 32 - 20 - 388));
+    ClickAwayBubble("tutorial_04", ViewButton(4));
+    WaitForBubble("tutorial_05", BubblePicture((W() - 632) / 2, 100));
+    ClickAwayBubble("tutorial_05", HintButton());
+    // Step 6: the wheel in the inventory, opened at the right edge; its cell is clicked.
+    {
+        WaitForBubble("tutorial_06", BubblePicture(W() - 170 - 632 - 100, (H() - 288 + 1) / 2));
+        const Area wheel = OpenInventoryAndFind(Like(bookgen::kWheelColour), "wheel");
+        ASSERT_GT(wheel.count, 0);
+        Keep("tutorial_06_inventory");
+        ClickAwayBubble("tutorial_06", {wheel.X(), wheel.Y()});
+    }
+    // Step 7: the wheel in hand goes to the captain, who then stands at it.
+    {
+        WaitForBubble("tutorial_07");
+        const Area captain = Pixels(screen, Like(bookgen::kCaptainColour), Scene2D());
+        ASSERT_GT(captain.count, 200) << "the captain shows in the light";
+        ClickAt({captain.X(), captain.Y()});
+        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Like(bookgen::kCaptainAtWheelColour), Scene2D()).count > 200;
+        }, 100)) << "the captain stands at the wheel";
+        ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades("tutorial_07"));
+    }
+    // Step 8: the magnifier, taken: its lens follows the pointer over the scene.
+    {
+        WaitForBubble("tutorial_08", BubblePicture((W() - 632) / 2, 100));
+        ClickAwayBubble("tutorial_08", ZoomButton());
+        MoveTo(Scene2DPoint(400, 250));
+        Ticks(3);
+        Keep("magnifier");
+        EXPECT_EQ(LensRimAround(Scene2DPoint(400, 250)), 3) << "the magnifier's lens over the tutorial's scene";
+    }
+    // Step 9: the chapter button; step 10, on the chapter page, the second scene's card.
+    WaitForBubble("tutorial_09", BubblePicture((W() - 632) / 2, 100));
+    ClickAwayBubble("tutorial_09", ChapterButton(), true);
+    WaitForBubble("tutorial_10", BubblePicture((W() - 632) / 2, H() - 288 - 20));
+    ClickAwayBubble("tutorial_10", CardMiddle(1));
+    // Steps 11 to 13 in the 3D room: the chest opens, the wrench is taken.
+    {
+        WaitForBubble("tutorial_11", {-1, -1}, 600);
+        const Area chest = Pixels(screen, Brownish, Scene3D());
+        ASSERT_GT(chest.count, 200) << "the chest shows in the light";
+        ClickAwayBubble("tutorial_11", {chest.X(), chest.Y()});
+    }
+    {
+        WaitForBubble("tutorial_12");
+        const Area chest = Pixels(screen, Brownish, Scene3D());
+        const Area wrench = Pixels(screen, Steely, {chest.left, chest.top, chest.right + 1, chest.bottom + 1}, 1);
+        ASSERT_GT(wrench.count, 20) << "the wrench shows in the open chest";
+        ClickAwayBubble("tutorial_12", {wrench.X(), wrench.Y()});
+    }
+    WaitForBubble("tutorial_13", BubblePicture((W() - 632) / 2, 250));
+    ClickAwayBubble("tutorial_13", Margin());
+    ASSERT_NO_FATAL_FAILURE(FinishTheTutorial());
+    ASSERT_NO_FATAL_FAILURE(FindTheAnchor());
+    ASSERT_NO_FATAL_FAILURE(FinishTheFirstBook());
+    ASSERT_NO_FATAL_FAILURE(PlayTheShield());
+    ASSERT_NO_FATAL_FAILURE(PlayStoryBook(1));
+}
+
+}  // namespace
