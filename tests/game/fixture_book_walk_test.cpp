@@ -443,11 +443,8 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             Ticks(2);
         }
         Keep("shield_painted");
-        // The book ends: the loading, the next book's comics, its chapter page.
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            return Pixels(shot, Like(bookgen::kLoadingColour), Whole(), 8).count > 100;
-        }, 900)) << "the book ends and the next one loads";
-        Keep("book1_loading");
+        // The book ends: the next one loads behind its gate.
+        ASSERT_NO_FATAL_FAILURE(WaitForTheGate("book1_loading"));
     }
     // Frames until the mini-game's board shows, its rules' balloons closed with a click each.
     void WaitForBoard(const std::string& label) {
@@ -476,9 +473,16 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         Ticks(20);
         Keep(label);
     }
+    // The loading screen between books: its backdrop across the screen.
+    void WaitForTheGate(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, 8, 8), bookgen::kGateColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kGateColour);
+        }, 900)) << label << ": the book ends and the next one loads";
+        Keep(label);
+    }
     // A story book from its comics: its chapter page's cards, each scene's box found, the page
     // back after each with the scene stamped.
-    void PlayStoryBook(int32_t book) {
+    void PlayStoryBook(int32_t book, int32_t quitInCard = -1) {
         const std::string name = "book" + std::to_string(book);
         EXPECT_TRUE(WaitForScreen(ComicShows(bookgen::kComicColours[book]), 600)) << name << ": its comic's page";
         Keep(name + "_comic");
@@ -490,17 +494,30 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             const std::string scene = name + "_scene" + std::to_string(card + 1);
             ClickAt(CardMiddle(card));
             Area box;
-            ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            const auto boxShows = [&](const std::vector<uint32_t>& shot) {
                 const Area now = Pixels(shot, Cyanish, Scene3D());
                 const bool steady = now.count > 200 && std::abs(now.X() - box.X()) <= 1 && std::abs(now.Y() - box.Y()) <= 1;
                 box = now;
                 return steady;
-            }, 400)) << scene << ": the card opens its scene and its box shows";
+            };
+            if (card == quitInCard) {
+                ASSERT_TRUE(WaitForScreen(boxShows, 400)) << scene << ": the card opens its scene and its box shows";
+                ASSERT_NO_FATAL_FAILURE(QuitThroughTheInGameMenuAndComeBack(book, card));
+            }
+            ASSERT_TRUE(WaitForScreen(boxShows, 400)) << scene << ": the card opens its scene and its box shows";
+            ASSERT_TRUE(WaitForSteady(Scene3D(), 200)) << scene << ": the page has burnt away";
             Keep(scene);
-            ClickAt({box.X(), box.Y()});
+            EXPECT_TRUE(ClickUntil({box.X(), box.Y()}, [&](const std::vector<uint32_t>& shot) {
+                return Pixels(shot, Cyanish, {box.left, box.top, box.right + 1, box.bottom + 1}, 4).count < 10;
+            }, 100)) << scene << ": the box is found";
             if (card + 1 < cards) {
                 ASSERT_NO_FATAL_FAILURE(OpenChapterPage(scene + "_done", bookgen::kBookPageColours[book], false));
                 EXPECT_GT(StampPixels(screen, card), 40) << scene << ": the finished scene's stamp";
+            } else if (book < 6) {
+                ASSERT_NO_FATAL_FAILURE(WaitForTheGate(name + "_end"));
+            } else {
+                Ticks(3);
+                Keep(name + "_end");
             }
         }
     }
@@ -518,6 +535,342 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         };
     }
 
+    // ---- The walk's stages ----------------------------------------------------------------
+
+    // The logos and the loading picture of a first start, then the main menu, which asks a new
+    // player for a name: typed in, it shows in letters, and the menu greets the player.
+    void StartAndTakeAName() {
+        for (const uint32_t logo : bookgen::kLogoColours) {
+            ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, W() / 2, H() / 2), logo); }, 400))
+                << "the logo " << std::hex << logo;
+            EXPECT_TRUE(Near(At(screen, W() / 2 - 390, H() / 2 - 290), logo)) << "on its 800 x 600 panel";
+            EXPECT_TRUE(Near(At(screen, 4, 4), 0)) << "black around it";
+        }
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Like(bookgen::kLoadingColour), Whole(), 8).count > 100;
+        }, 400)) << "the loading picture";
+        Keep("loading");
+        // The menu fully shown: its backdrop in the corners; a new player is asked for a name.
+        Area nameField;
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            nameField = Pixels(shot, Like(bookgen::kNameFieldColour, 6), Whole(), 2);
+            return Near(At(shot, 8, 8), bookgen::kMenuColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kMenuColour) &&
+                   nameField.count > 200;
+        }, 1600)) << "the main menu asks for a name";
+        Ticks(10);
+        Keep("name_asked");
+        Type("Bea");
+        Ticks(2);
+        Keep("name_typed");
+        EXPECT_TRUE(ShowsLetter(screen, nameField.left, nameField.top, nameField.right, nameField.bottom, 10, Light))
+            << "the typed name in letters on its field";
+        Key(inputfix::Key::Enter);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, nameField.X(), nameField.Y()), bookgen::kMenuColour) &&
+                   Near(At(shot, nameField.X(), nameField.bottom + 40), bookgen::kMenuColour);
+        }, 100)) << "Enter takes the name and the panel rolls away";
+        Ticks(5);
+        Keep("menu_greets");
+        {
+            const auto [x0, y0] = MenuPoint(527.0f - 230.0f, 176.0f - 18.0f);
+            const auto [x1, y1] = MenuPoint(527.0f + 230.0f, 176.0f + 18.0f);
+            EXPECT_TRUE(ShowsLetter(screen, x0, y0, x1, y1, 10, Light)) << "the greeting in letters";
+        }
+    }
+    // Play: the first book's opening comics, which end in the tutorial's scene; its first step.
+    void PlayIntoTheTutorial() {
+        ClickAt(MenuItem(0));
+        EXPECT_TRUE(WaitForScreen(ComicShows(bookgen::kComicColours[0]), 200)) << "the opening comic's page";
+        Keep("opening_comic");
+        // The comics end by themselves in the tutorial's scene, whose first step shows.
+        {
+            const Area bubble = WaitForBubble("tutorial_01", BubblePicture((W() - 632) / 2, 250), 600);
+            ASSERT_GT(bubble.count, 0);
+            // The list at the top lies in the light; the rest of the scene in the shadow.
+            const auto [x, y] = Scene2DPoint(400, 420);
+            EXPECT_TRUE(Near(At(screen, x, y), Darkened(bookgen::kScene2DColour, 0.6f)))
+                << "the scene is darkened: " << std::hex << At(screen, x, y);
+            ClickAwayBubble("tutorial_01", {x, y});
+        }
+    }
+    // Steps 2 to 10: the tutorial's scene, then the chapter page.
+    void TutorialInTheFirstScene() {
+        // Steps 2 and 4 point at the first and the fifth view button, step 3 at the wheel, which is
+        // found; step 5 at the hint button.
+        WaitForBubble("tutorial_02", BubblePicture(ViewButton(0).first - 32 - 20, ViewButton(0).second - 32 - 20 - 388));
+        ClickAwayBubble("tutorial_02", ViewButton(0));
+        {
+            WaitForBubble("tutorial_03");
+            const Area wheel = Pixels(screen, Like(bookgen::kWheelColour), Scene2D());
+            ASSERT_GT(wheel.count, 200) << "the wheel shows in the light";
+            ClickAwayBubble("tutorial_03", {wheel.X(), wheel.Y()});
+            EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+                return Pixels(shot, Like(bookgen::kWheelColour), {wheel.left, wheel.top, wheel.right + 1, wheel.bottom + 1}).count < 20;
+            }, 100)) << "the wheel is found and leaves its place";
+        }
+        WaitForBubble("tutorial_04", BubblePicture(ViewButton(4).first - 32 - 20 + 104 - 632, ViewButton(4).second - 32 - 20 - 388));
+        ClickAwayBubble("tutorial_04", ViewButton(4));
+        WaitForBubble("tutorial_05", BubblePicture((W() - 632) / 2, 100));
+        ClickAwayBubble("tutorial_05", HintButton());
+        // Step 6: the wheel in the inventory, opened at the right edge; its cell is clicked.
+        {
+            WaitForBubble("tutorial_06", BubblePicture(W() - 170 - 632 - 100, (H() - 288 + 1) / 2));
+            const Area wheel = OpenInventoryAndFind(Like(bookgen::kWheelColour), "wheel");
+            ASSERT_GT(wheel.count, 0);
+            Keep("tutorial_06_inventory");
+            ClickAwayBubble("tutorial_06", {wheel.X(), wheel.Y()});
+        }
+        // Step 7: the wheel in hand goes to the captain, who then stands at it.
+        {
+            WaitForBubble("tutorial_07");
+            const Area captain = Pixels(screen, Like(bookgen::kCaptainColour), Scene2D());
+            ASSERT_GT(captain.count, 200) << "the captain shows in the light";
+            ClickAt({captain.X(), captain.Y()});
+            EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+                return Pixels(shot, Like(bookgen::kCaptainAtWheelColour), Scene2D()).count > 200;
+            }, 100)) << "the captain stands at the wheel";
+            ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades("tutorial_07"));
+        }
+        // Step 8: the magnifier, taken: its lens follows the pointer over the scene.
+        {
+            WaitForBubble("tutorial_08", BubblePicture((W() - 632) / 2, 100));
+            ClickAwayBubble("tutorial_08", ZoomButton());
+            MoveTo(Scene2DPoint(400, 250));
+            Ticks(3);
+            Keep("magnifier");
+            EXPECT_EQ(LensRimAround(Scene2DPoint(400, 250)), 3) << "the magnifier's lens over the tutorial's scene";
+        }
+        // Step 9: the chapter button; step 10, on the chapter page, the second scene's card.
+        WaitForBubble("tutorial_09", BubblePicture((W() - 632) / 2, 100));
+        ClickAwayBubble("tutorial_09", ChapterButton(), true);
+        WaitForBubble("tutorial_10", BubblePicture((W() - 632) / 2, H() - 288 - 20));
+        ClickAwayBubble("tutorial_10", CardMiddle(1));
+    }
+    // Step 11, in the 3D room: the chest shows in the light.
+    void TutorialStepEleven(const std::string& label) {
+        ASSERT_GT(WaitForBubble(label, {-1, -1}, 600).count, 0);
+        EXPECT_GT(Pixels(screen, Brownish, Scene3D()).count, 200) << "the chest shows in the light";
+    }
+    // Steps 11 to 13: the chest opened, the wrench taken from it; the last word.
+    void TutorialInTheRoom() {
+        {
+            const Area chest = Pixels(screen, Brownish, Scene3D());
+            ASSERT_GT(chest.count, 200) << "the chest shows in the light";
+            ClickAwayBubble("tutorial_11", {chest.X(), chest.Y()});
+        }
+        {
+            WaitForBubble("tutorial_12");
+            const Area chest = Pixels(screen, Brownish, Scene3D());
+            const Area wrench = Pixels(screen, Steely, {chest.left, chest.top, chest.right + 1, chest.bottom + 1}, 1);
+            ASSERT_GT(wrench.count, 20) << "the wrench shows in the open chest";
+            ClickAwayBubble("tutorial_12", {wrench.X(), wrench.Y()});
+        }
+        WaitForBubble("tutorial_13", BubblePicture((W() - 632) / 2, 250));
+        ClickAwayBubble("tutorial_13", Margin());
+    }
+
+    // The options from the main menu: the panel over the menu; Apply closes it.
+    void VisitTheOptions() {
+        ClickAt(MenuItem(2));
+        const auto apply = PanelPoint(356, 406, 178, 345 + 30);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ShowsMenuButtonAt(shot, apply); }, 100))
+            << "the options panel with its Apply button";
+        Ticks(10);
+        Keep("options");
+        ClickAt(apply);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, apply.first, apply.second), bookgen::kMenuColour);
+        }, 100)) << "Apply closes the panel";
+        ASSERT_TRUE(WaitForSteady(Whole(), 100));
+    }
+
+    // A new start of the game over the same folders, as a new process of the game starts.
+    void StartAgain() {
+        app.reset();
+        g_ScreenManager->SetBlockOnClick(0);
+        g_ScreenManager->Reset();
+        g_GameWorld->Clear();
+        platform::DiscardMessages();
+        ResetOptions();
+        ResetGlobals();
+        g_LowFpsPromptArmed = 0;
+        ASSERT_EQ(MakeApp().Create(), kStatusOk);
+    }
+    // The main menu of a later start: it greets the player and asks no name.
+    void WaitForTheMenuToGreet(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, 8, 8), bookgen::kMenuColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kMenuColour);
+        }, 1600)) << label << ": the main menu";
+        Ticks(40);  // time enough for the name panel a new player gets
+        Keep(label);
+        EXPECT_EQ(Pixels(screen, Like(bookgen::kNameFieldColour, 6), Whole(), 4).count, 0) << label << ": no name asked";
+        const auto [x0, y0] = MenuPoint(527.0f - 230.0f, 176.0f - 18.0f);
+        const auto [x1, y1] = MenuPoint(527.0f + 230.0f, 176.0f + 18.0f);
+        EXPECT_TRUE(ShowsLetter(screen, x0, y0, x1, y1, 10, Light)) << label << ": the greeting in letters";
+    }
+    // The window's close box during step 11, which holds the keys and the clicks: the game saves
+    // and ends as the menu's exit does. The next start greets the player, and Play leads through
+    // the chapter page back into the room, where step 11 shows again.
+    void CloseTheWindowAndComeBack() {
+        Input().CloseWindow();
+        Input().Deliver();
+        ASSERT_EQ(app->GetWindow(), nullptr) << "the close box closes the game";
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        ASSERT_NO_FATAL_FAILURE(WaitForTheMenuToGreet("second_start"));
+        ClickAt(MenuItem(0));
+        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kChapterColour); }, 200))
+            << "Play shows the chapter page";
+        Keep("second_start_chapter");
+        ASSERT_NO_FATAL_FAILURE(TutorialStepEleven("tutorial_11_again"));
+    }
+
+    // A menu panel's button at that point: its frame's colour there, normal or lit.
+    bool ShowsMenuButtonAt(const std::vector<uint32_t>& shot, std::pair<int32_t, int32_t> at) const {
+        const Area frame = Pixels(shot, [](uint32_t rgb) {
+            return Near(rgb, bookgen::kMenuButtonColour) || Near(rgb, bookgen::kMenuButtonHoverColour);
+        }, {at.first - 30, at.second - 20, at.first + 30, at.second + 20}, 2);
+        return frame.count >= 60;
+    }
+    // A point of a menu panel of that size, centred on the screen.
+    std::pair<int32_t, int32_t> PanelPoint(int32_t panelWidth, int32_t panelHeight, int32_t x, int32_t y) const {
+        return {(W() - panelWidth) / 2 + x, (H() - panelHeight) / 2 + y};
+    }
+    std::pair<int32_t, int32_t> PauseButton(int32_t button) const { return PanelPoint(420, 306, 210, 56 + 60 * button + 30); }
+    std::pair<int32_t, int32_t> ExitYes() const { return PanelPoint(606, 206, 248 - 24, 126 + 30); }
+    std::pair<int32_t, int32_t> ExitNo() const { return PanelPoint(606, 206, 358 + 24, 126 + 30); }
+    // The exit question's two buttons, the in-game menu's gone.
+    bool ExitQuestionShows(const std::vector<uint32_t>& shot) const {
+        return ShowsMenuButtonAt(shot, ExitYes()) && ShowsMenuButtonAt(shot, ExitNo()) && !ShowsMenuButtonAt(shot, PauseButton(0));
+    }
+    // Yes to the exit question: the game asks to quit, and its run loop closes the window and
+    // ends.
+    void ConfirmExit(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ExitQuestionShows(shot); }, 100))
+            << label << ": the exit question";
+        Ticks(10);
+        Keep(label);
+        EXPECT_TRUE(ShowsLetter(screen, PanelPoint(606, 206, 28, 8).first, PanelPoint(606, 206, 28, 8).second,
+                                PanelPoint(606, 206, 578, 108).first, PanelPoint(606, 206, 578, 108).second, 10, Light))
+            << label << ": the question in letters";
+        ClickAt(ExitYes());
+        ASSERT_NE(app->GetQuitRequest(), 0) << label << ": yes asks to quit";
+        EXPECT_EQ(app->Run(), 0) << label << ": the run loop ends";
+        ASSERT_EQ(app->GetWindow(), nullptr) << label << ": the window is closed";
+    }
+    bool PauseMenuShows(const std::vector<uint32_t>& shot) const {
+        for (int32_t button = 0; button < 4; ++button)
+            if (!ShowsMenuButtonAt(shot, PauseButton(button))) return false;
+        return true;
+    }
+    // The in-game menu in a scene of a story book: Escape opens and closes it, the HUD's menu
+    // button opens it; its exit asks, yes quits and the run loop ends. The next start greets the
+    // player, whose chapter page shows the finished scene stamped and this one in progress; its
+    // card opens it at once, its box still to find.
+    void QuitThroughTheInGameMenuAndComeBack(int32_t book, int32_t card) {
+        const std::string name = "book" + std::to_string(book);
+        Key(inputfix::Key::Escape);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return PauseMenuShows(shot); }, 100))
+            << "Escape opens the in-game menu";
+        Ticks(10);
+        Keep(name + "_pause_menu");
+        EXPECT_TRUE(ShowsLetter(screen, W() / 2 - 150, PanelPoint(420, 306, 0, -12).second, W() / 2 + 150,
+                                PanelPoint(420, 306, 0, 48).second, 10, Light))
+            << "the menu's title in letters";
+        Key(inputfix::Key::Escape);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Pixels(shot, Cyanish, Scene3D()).count > 200; }, 100))
+            << "Escape closes it";
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 100));
+        EXPECT_TRUE(Near(At(screen, MenuButton().first, MenuButton().second - 15), bookgen::kHudButtonColour, 24))
+            << "the HUD's menu button";
+        ClickAt(MenuButton());
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return PauseMenuShows(shot); }, 100))
+            << "the HUD's menu button opens the in-game menu";
+        Ticks(10);
+        ClickAt(PauseButton(3));
+        ASSERT_NO_FATAL_FAILURE(ConfirmExit(name + "_exit_question"));
+
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        ASSERT_NO_FATAL_FAILURE(WaitForTheMenuToGreet(name + "_again"));
+        ClickAt(MenuItem(0));
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage(name + "_chapter_again", bookgen::kBookPageColours[book], false));
+        for (int32_t done = 0; done < card; ++done) EXPECT_GT(StampPixels(screen, done), 40) << "the finished scene's stamp";
+        EXPECT_LT(StampPixels(screen, card), 10) << "none on the scene in progress";
+        EXPECT_GT(MarksDiffer(screen, card, card + 1), 20) << "the scene in progress has its own mark";
+        EXPECT_GT(MarksDiffer(screen, card - 1, card), 20) << "the finished scene has its own mark";
+        ClickAt(CardMiddle(card));
+    }
+    // How many pixels of two cards' state marks differ.
+    int32_t MarksDiffer(const std::vector<uint32_t>& shot, int32_t first, int32_t second) const {
+        int32_t count = 0;
+        for (float ly = 0.0f; ly < 30.0f; ly += 1.0f) {
+            for (float lx = 0.0f; lx < 72.0f; lx += 1.0f) {
+                const auto [x0, y0] = MenuPoint(753.0f + lx, 175.0f + 151.04f * static_cast<float>(first) + ly);
+                const auto [x1, y1] = MenuPoint(753.0f + lx, 175.0f + 151.04f * static_cast<float>(second) + ly);
+                count += Near(At(shot, x0, y0), At(shot, x1, y1), 40) ? 0 : 1;
+            }
+        }
+        return count;
+    }
+
+    // The last book's end: the ending comics show their pages, then the main menu comes back.
+    void WatchTheEnding() {
+        EXPECT_TRUE(WaitForScreen(ComicShows(bookgen::kEndingComicColour), 600)) << "the ending comic's page";
+        Keep("ending_comic");
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, 8, 8), bookgen::kMenuColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kMenuColour);
+        }, 1500)) << "the ending leads to the main menu";
+        ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        Keep("after_the_ending");
+    }
+    // The mini-game list from the main menu, paged on to the shield's entry, which shows its
+    // thumbnail.
+    void OpenTheShieldsEntry(const std::string& label) {
+        ClickAt(MenuItem(1));
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, 8, 8), bookgen::kMinigameMenuColour) && Near(At(shot, W() - 8, H() / 2), bookgen::kMinigameMenuColour);
+        }, 300)) << label << ": the mini-game list";
+        ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        for (int32_t page = 0; page < bookgen::kMinigameIndex / 6; ++page) {
+            ClickAt(MenuPoint(946.0f + 28.0f, 690.0f + 28.0f));
+            Ticks(3);
+        }
+        const int32_t slot = bookgen::kMinigameIndex % 6;
+        const auto column = static_cast<float>(slot / 3), row = static_cast<float>(slot % 3);
+        MoveTo(MenuPoint(54.0f + 496.0f * column + 210.0f, 60.0f + 200.0f * row + 100.0f));
+        Ticks(5);
+        Keep(label);
+        const auto [x, y] = MenuPoint(138.0f + 496.0f * column + 20.0f, 80.0f + 200.0f * row + 20.0f);
+        EXPECT_TRUE(Near(At(screen, x, y), bookgen::kThumbnailColour, 40)) << label << ": the shield's thumbnail: " << std::hex << At(screen, x, y);
+    }
+    // The solved shield replayed from the list; Escape brings the list back, and again the main
+    // menu; its exit asks, and yes ends the game.
+    void ReplayTheShieldAndLeave() {
+        ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("minigame_list"));
+        const int32_t slot = bookgen::kMinigameIndex % 6;
+        ClickAt(MenuPoint(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f, 60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f));
+        const auto [x, y] = BoardPoint(100, 100);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, x, y), kShieldColour, 24); }, 300))
+            << "the shield is replayed";
+        Ticks(10);
+        Keep("shield_replay");
+        Key(inputfix::Key::Escape);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMinigameMenuColour); }, 300))
+            << "Escape brings the list back";
+        ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        Key(inputfix::Key::Escape);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMenuColour); }, 300))
+            << "and Escape again the main menu";
+        ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        ClickAt(MenuItem(3));
+        ASSERT_NO_FATAL_FAILURE(ConfirmExit("exit_question"));
+    }
+    // The last start: the player is greeted, and the list still offers the solved shield.
+    void ComeBackAfterTheEnd() {
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        ASSERT_NO_FATAL_FAILURE(WaitForTheMenuToGreet("last_start"));
+        ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("last_start_minigame_list"));
+    }
+
     static constexpr uint32_t kShieldColour = 0xE8E0D0u;
     Area shownBubble;
     std::string aspect = "4x3";
@@ -528,132 +881,23 @@ TEST_F(FixtureBookWalkTest, ANewPlayerWalksFromTheNameToTheEndingComics) {
     ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
     ASSERT_FALSE(std::filesystem::exists(folders.UserDataFolder() / "settings.dat")) << "a new player";
     g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
-    Application& application = MakeApp();
-    ASSERT_EQ(application.Create(), kStatusOk);
-
-    // ---- Start: the logos, the loading picture, the main menu asking for a name ----
-    for (const uint32_t logo : bookgen::kLogoColours) {
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, W() / 2, H() / 2), logo); }, 400))
-            << "the logo " << std::hex << logo;
-        EXPECT_TRUE(Near(At(screen, W() / 2 - 390, H() / 2 - 290), logo)) << "on its 800 x 600 panel";
-        EXPECT_TRUE(Near(At(screen, 4, 4), 0)) << "black around it";
-    }
-    ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-        return Pixels(shot, Like(bookgen::kLoadingColour), Whole(), 8).count > 100;
-    }, 400)) << "the loading picture";
-    Keep("loading");
-    // The menu fully shown: its backdrop in the corners; a new player is asked for a name.
-    Area nameField;
-    ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-        nameField = Pixels(shot, Like(bookgen::kNameFieldColour, 6), Whole(), 2);
-        return Near(At(shot, 8, 8), bookgen::kMenuColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kMenuColour) &&
-               nameField.count > 200;
-    }, 1600)) << "the main menu asks for a name";
-    Ticks(10);
-    Keep("name_asked");
-    Type("Bea");
-    Ticks(2);
-    Keep("name_typed");
-    EXPECT_TRUE(ShowsLetter(screen, nameField.left, nameField.top, nameField.right, nameField.bottom, 10, Light))
-        << "the typed name in letters on its field";
-    Key(inputfix::Key::Enter);
-    ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-        return Near(At(shot, nameField.X(), nameField.Y()), bookgen::kMenuColour) &&
-               Near(At(shot, nameField.X(), nameField.bottom + 40), bookgen::kMenuColour);
-    }, 100)) << "Enter takes the name and the panel rolls away";
-    Ticks(5);
-    Keep("menu_greets");
-    {
-        const auto [x0, y0] = MenuPoint(527.0f - 230.0f, 176.0f - 18.0f);
-        const auto [x1, y1] = MenuPoint(527.0f + 230.0f, 176.0f + 18.0f);
-        EXPECT_TRUE(ShowsLetter(screen, x0, y0, x1, y1, 10, Light)) << "the greeting in letters";
-    }
-
-    // ---- Play: the first book's opening comics, straight into the tutorial's scene ----
-    ClickAt(MenuItem(0));
-    EXPECT_TRUE(WaitForScreen(ComicShows(bookgen::kComicColours[0]), 200)) << "the opening comic's page";
-    Keep("opening_comic");
-    // The comics end by themselves in the tutorial's scene, whose first step shows.
-    {
-        const Area bubble = WaitForBubble("tutorial_01", BubblePicture((W() - 632) / 2, 250), 600);
-        ASSERT_GT(bubble.count, 0);
-        // The list at the top lies in the light; the rest of the scene in the shadow.
-        const auto [x, y] = Scene2DPoint(400, 420);
-        EXPECT_TRUE(Near(At(screen, x, y), Darkened(bookgen::kScene2DColour, 0.6f)))
-            << "the scene is darkened: " << std::hex << At(screen, x, y);
-        ClickAwayBubble("tutorial_01", {x, y});
-    }
-    // Steps 2 and 4 point at the first and the fifth view button, step 3 at the wheel, which is
-    // found; step 5 at the hint button.
-    WaitForBubble("tutorial_02", BubblePicture(ViewButton(0).first - 32 - 20, ViewButton(0).second - 32 - 20 - 388));
-    ClickAwayBubble("tutorial_02", ViewButton(0));
-    {
-        WaitForBubble("tutorial_03");
-        const Area wheel = Pixels(screen, Like(bookgen::kWheelColour), Scene2D());
-        ASSERT_GT(wheel.count, 200) << "the wheel shows in the light";
-        ClickAwayBubble("tutorial_03", {wheel.X(), wheel.Y()});
-        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            return Pixels(shot, Like(bookgen::kWheelColour), {wheel.left, wheel.top, wheel.right + 1, wheel.bottom + 1}).count < 20;
-        }, 100)) << "the wheel is found and leaves its place";
-    }
-    WaitForBubble("tutorial_04", BubblePicture(ViewButton(4).first - 32 - 20 + 104 - 632, ViewButton(4).second - 32 - 20 - 388));
-    ClickAwayBubble("tutorial_04", ViewButton(4));
-    WaitForBubble("tutorial_05", BubblePicture((W() - 632) / 2, 100));
-    ClickAwayBubble("tutorial_05", HintButton());
-    // Step 6: the wheel in the inventory, opened at the right edge; its cell is clicked.
-    {
-        WaitForBubble("tutorial_06", BubblePicture(W() - 170 - 632 - 100, (H() - 288 + 1) / 2));
-        const Area wheel = OpenInventoryAndFind(Like(bookgen::kWheelColour), "wheel");
-        ASSERT_GT(wheel.count, 0);
-        Keep("tutorial_06_inventory");
-        ClickAwayBubble("tutorial_06", {wheel.X(), wheel.Y()});
-    }
-    // Step 7: the wheel in hand goes to the captain, who then stands at it.
-    {
-        WaitForBubble("tutorial_07");
-        const Area captain = Pixels(screen, Like(bookgen::kCaptainColour), Scene2D());
-        ASSERT_GT(captain.count, 200) << "the captain shows in the light";
-        ClickAt({captain.X(), captain.Y()});
-        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            return Pixels(shot, Like(bookgen::kCaptainAtWheelColour), Scene2D()).count > 200;
-        }, 100)) << "the captain stands at the wheel";
-        ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades("tutorial_07"));
-    }
-    // Step 8: the magnifier, taken: its lens follows the pointer over the scene.
-    {
-        WaitForBubble("tutorial_08", BubblePicture((W() - 632) / 2, 100));
-        ClickAwayBubble("tutorial_08", ZoomButton());
-        MoveTo(Scene2DPoint(400, 250));
-        Ticks(3);
-        Keep("magnifier");
-        EXPECT_EQ(LensRimAround(Scene2DPoint(400, 250)), 3) << "the magnifier's lens over the tutorial's scene";
-    }
-    // Step 9: the chapter button; step 10, on the chapter page, the second scene's card.
-    WaitForBubble("tutorial_09", BubblePicture((W() - 632) / 2, 100));
-    ClickAwayBubble("tutorial_09", ChapterButton(), true);
-    WaitForBubble("tutorial_10", BubblePicture((W() - 632) / 2, H() - 288 - 20));
-    ClickAwayBubble("tutorial_10", CardMiddle(1));
-    // Steps 11 to 13 in the 3D room: the chest opens, the wrench is taken.
-    {
-        WaitForBubble("tutorial_11", {-1, -1}, 600);
-        const Area chest = Pixels(screen, Brownish, Scene3D());
-        ASSERT_GT(chest.count, 200) << "the chest shows in the light";
-        ClickAwayBubble("tutorial_11", {chest.X(), chest.Y()});
-    }
-    {
-        WaitForBubble("tutorial_12");
-        const Area chest = Pixels(screen, Brownish, Scene3D());
-        const Area wrench = Pixels(screen, Steely, {chest.left, chest.top, chest.right + 1, chest.bottom + 1}, 1);
-        ASSERT_GT(wrench.count, 20) << "the wrench shows in the open chest";
-        ClickAwayBubble("tutorial_12", {wrench.X(), wrench.Y()});
-    }
-    WaitForBubble("tutorial_13", BubblePicture((W() - 632) / 2, 250));
-    ClickAwayBubble("tutorial_13", Margin());
+    ASSERT_EQ(MakeApp().Create(), kStatusOk);
+    ASSERT_NO_FATAL_FAILURE(StartAndTakeAName());
+    ASSERT_NO_FATAL_FAILURE(VisitTheOptions());
+    ASSERT_NO_FATAL_FAILURE(PlayIntoTheTutorial());
+    ASSERT_NO_FATAL_FAILURE(TutorialInTheFirstScene());
+    ASSERT_NO_FATAL_FAILURE(TutorialStepEleven("tutorial_11"));
+    ASSERT_NO_FATAL_FAILURE(CloseTheWindowAndComeBack());
+    ASSERT_NO_FATAL_FAILURE(TutorialInTheRoom());
     ASSERT_NO_FATAL_FAILURE(FinishTheTutorial());
     ASSERT_NO_FATAL_FAILURE(FindTheAnchor());
     ASSERT_NO_FATAL_FAILURE(FinishTheFirstBook());
     ASSERT_NO_FATAL_FAILURE(PlayTheShield());
-    ASSERT_NO_FATAL_FAILURE(PlayStoryBook(1));
+    ASSERT_NO_FATAL_FAILURE(PlayStoryBook(1, 1));
+    for (int32_t book = 2; book <= 6; ++book) ASSERT_NO_FATAL_FAILURE(PlayStoryBook(book)) << "book " << book;
+    ASSERT_NO_FATAL_FAILURE(WatchTheEnding());
+    ASSERT_NO_FATAL_FAILURE(ReplayTheShieldAndLeave());
+    ASSERT_NO_FATAL_FAILURE(ComeBackAfterTheEnd());
 }
 
 }  // namespace
