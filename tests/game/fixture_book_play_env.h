@@ -332,15 +332,24 @@ class FixtureBookPlayEnv : public AppTest {
             return g_ScreenManager->GetScreenCount() == 0 && level != nullptr && level->Name == name && level->IsOpen() != 0;
         }, 400);
     }
-    // A card of a later book's chapter page entered and the scene's box found: the scene is
-    // done and closes, and the chapter page comes back (or the book ends).
-    void FindTheBox(const std::string& scene, int32_t card) {
+    // A card of a later book's chapter page entered and the scene's things found one by one:
+    // its list closes, the scene is done and closes, and the chapter page comes back (or the
+    // book ends).
+    void FindEverything(const std::string& scene, int32_t card) {
         ClickCard(card);
         ASSERT_TRUE(OpenedScene(scene)) << "card " << card;
         RunFrames(5);
-        const auto [x, y] = ScreenPointOf("Box");
-        Click(x, y);
-        ASSERT_TRUE(RunUntil([&] { return CurrentLevel() == nullptr || CurrentLevel()->Done != 0; }, 100)) << "the box is found";
+        ASSERT_FALSE(CurrentLevel()->TargetObjects.empty());
+        std::vector<std::string> things;
+        for (const auto& entry : CurrentLevel()->TargetObjects[0]->Entries) things.push_back(entry->EntryName);
+        Screenshot("scene_" + things.front());
+        for (const std::string& thing : things) {
+            const auto [x, y] = ScreenPointOf(thing);
+            Click(x, y);
+            RunFrames(2);
+        }
+        ASSERT_TRUE(RunUntil([&] { return CurrentLevel() == nullptr || CurrentLevel()->Done != 0; }, 200))
+            << "everything is found";
     }
     // The first book after its tutorial, from the second scene with the wrench in the inventory:
     // the anchor found, a view chosen, the first scene finished through the chapter page, the
@@ -471,7 +480,7 @@ class FixtureBookPlayEnv : public AppTest {
             << "the shield is solved and the list will offer it";
         Screenshot("minigame_solved");
         // With both scenes done the second closes and the book ends: the second book loads, its
-        // opening comics play and its chapter page shows its three scenes.
+        // opening comics play and its chapter page shows its scenes.
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenLoading) != nullptr; }, 400)) << "the book ends";
         EXPECT_EQ((*app->GetProfile(app->GetCurrentProfileIndex())).Chapter, 1);
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 600)) << "the second book's comics";
@@ -481,8 +490,9 @@ class FixtureBookPlayEnv : public AppTest {
             << "the second book's chapter page";
         const std::vector<uint32_t> page = Screenshot("book1_chapter");
         EXPECT_TRUE(Near(At(page, 8, 8), bookgen::kBookPageColours[1])) << std::hex << At(page, 8, 8);
-        ASSERT_EQ(g_GameWorld->levels.size(), 3u);
-        for (size_t i = 0; i < 3; ++i) EXPECT_GE(g_GameWorld->FindLevelIndex(bookgen::BookSceneNames(1)[i].c_str()), 0);
+        const std::vector<std::string> scenes = bookgen::BookSceneNames(1);
+        ASSERT_EQ(g_GameWorld->levels.size(), scenes.size());
+        for (const std::string& scene : scenes) EXPECT_GE(g_GameWorld->FindLevelIndex(scene.c_str()), 0);
     }
     Level* CurrentLevel() const { return g_GameWorld != nullptr ? g_GameWorld->GetCurrentLevel() : nullptr; }
     // The screen point of a scene object of the current level.

@@ -274,13 +274,13 @@ TEST_F(FixtureBookReturnTest, ASecondStartGreetsThePlayerAndShowsHisSceneInProgr
 // The second book: the first scene finished, the second entered; there the in-game menu opens
 // with Escape, which also closes it, and with the HUD's menu button; its exit asks, yes quits
 // and the run loop ends. The second start greets the player in his book, whose chapter page
-// shows the first scene done, the second in progress and the third new; the second opens at
-// once, without its opening, its box still to find.
+// shows the first scene done and the second in progress; the second opens at once, without its
+// opening, its things still to find.
 TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneInProgress) {
     StoreReturningPlayer("Eve", 1, 0, -1);
     StartToMainMenu();
     const std::vector<std::string> scenes = bookgen::BookSceneNames(1);
-    ASSERT_EQ(scenes.size(), 3u);
+    ASSERT_EQ(scenes.size(), 2u);
     const auto openChapterPage = [&] {
         ClickMenuItem(0);
         const bool shown = RunUntil([] {
@@ -291,15 +291,16 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
         RunFrames(20);
         return shown;
     };
-    // The box of a scene, lit in its own hue, at its place on the screen once the camera rests.
-    const auto showsBox = [&](const std::string& step) {
+    // The second scene's first thing (a blue vial), lit in its own hue, at its place on the
+    // screen once the camera rests.
+    const bookgen::StoryFind& vial = bookgen::Book(1)->scenes[1].finds[0];
+    ASSERT_TRUE(Bluish(vial.colour));
+    const auto showsVial = [&](const std::string& step) {
         RunUntil([] { return g_GameWorld->turning == 0; }, 200);
         RunFrames(2);
         const std::vector<uint32_t> shot = Screenshot(step);
-        const auto [x, y] = ScreenPointOf("Box");
-        const uint32_t rgb = At(shot, x, y);
-        const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-        EXPECT_TRUE(g > 20 && g > 2 * r && b > 2 * r) << step << ": the box at " << x << "," << y << " " << std::hex << rgb;
+        const auto [x, y] = ScreenPointOf(vial.name);
+        EXPECT_TRUE(Bluish(At(shot, x, y))) << step << ": the vial at " << x << "," << y << " " << std::hex << At(shot, x, y);
     };
     // A card's state mark, in menu coordinates.
     const auto markPixels = [&](const std::vector<uint32_t>& shot, int32_t card) {
@@ -319,25 +320,26 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
         return count;
     };
 
-    // Play: the book's page, its three scenes new, their marks alike.
+    // Play: the book's page, its two scenes new, their marks alike.
     ASSERT_TRUE(openChapterPage()) << "Play opens the second book's chapter page";
+    std::vector<uint32_t> newMark;
     {
         const std::vector<uint32_t> shot = Screenshot("return_book1_new");
         EXPECT_TRUE(Near(At(shot, 8, 8), bookgen::kBookPageColours[1])) << std::hex << At(shot, 8, 8);
-        EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardNew, kCardNew, kCardNew}));
+        EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardNew, kCardNew, kCardMissing}));
         EXPECT_LT(differing(markPixels(shot, 0), markPixels(shot, 1)), 20) << "the same mark";
-        EXPECT_LT(differing(markPixels(shot, 1), markPixels(shot, 2)), 20) << "the same mark";
         EXPECT_EQ(StampPixels(shot, 0), 0) << "no stamp";
+        newMark = markPixels(shot, 1);
     }
-    // The first scene: its box found, the scene is done and the page comes back.
-    ASSERT_NO_FATAL_FAILURE(FindTheBox(scenes[0], 0));
+    // The first scene: its things found, the scene is done and the page comes back.
+    ASSERT_NO_FATAL_FAILURE(FindEverything(scenes[0], 0));
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 400))
         << "the closed scene leads back to the chapter page";
     // The second scene, entered and opened.
     ClickCard(1);
     ASSERT_TRUE(OpenedScene(scenes[1])) << "the second card opens the second scene";
     ASSERT_TRUE(RunUntil([&] { return CurrentLevel()->FirstVisit == 0; }, 400)) << "the scene opens";
-    showsBox("return_scene_open");
+    showsVial("return_scene_open");
 
     // Escape opens the in-game menu, its caption in letters and its four buttons; Escape
     // closes it again.
@@ -380,21 +382,21 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
     ASSERT_TRUE(openChapterPage()) << "Play opens the book's chapter page";
     {
         const std::vector<uint32_t> shot = Screenshot("return_book1_progress");
-        EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardDone, kCardInProgress, kCardNew}));
+        EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardDone, kCardInProgress, kCardMissing}));
         EXPECT_GT(StampPixels(shot, 0), 40) << "the finished scene's stamp";
         EXPECT_LT(StampPixels(shot, 1), 10) << "none on the scene in progress";
-        EXPECT_GT(differing(markPixels(shot, 1), markPixels(shot, 2)), 20) << "the scene in progress has its own mark";
+        EXPECT_GT(differing(markPixels(shot, 1), newMark), 20) << "the scene in progress has its own mark";
         EXPECT_GT(differing(markPixels(shot, 0), markPixels(shot, 1)), 20) << "the finished scene has its own mark";
     }
-    // The scene in progress opens at once: no opening, its box still there.
+    // The scene in progress opens at once: no opening, its things still there.
     ClickCard(1);
     ASSERT_TRUE(OpenedScene(scenes[1])) << "the second card opens the scene in progress";
     Level& scene = *CurrentLevel();
     EXPECT_EQ(scene.FirstVisit, 0) << "no second opening";
     EXPECT_EQ(scene.Done, 0);
     ASSERT_FALSE(scene.TargetObjects.empty());
-    EXPECT_EQ(scene.TargetObjects[0]->IsAllFound(), 0) << "the box is still to find";
-    showsBox("return_scene_again");
+    EXPECT_EQ(scene.TargetObjects[0]->IsAllFound(), 0) << "the things are still to find";
+    showsVial("return_scene_again");
 }
 
 TEST_F(FixtureBookReturnTest, AnUnlockedMinigameShowsInTheListAndOpensFromIt) {

@@ -1,5 +1,5 @@
 // The generated book played on from saved progress (a "settings.dat" written beside the book):
-// the last book's scenes found one by one from its chapter page, its end and the ending comics;
+// the last book's scenes played one by one from its chapter page, its end and the ending comics;
 // the mini-game list's replay of the shield solved before; the main menu's exit question and a
 // second start that remembers the player, the finished game and the solved mini-game. The first
 // book is played through in fixture_book_tutorial_test.cpp, the in-game menu's quit and the
@@ -32,7 +32,7 @@ TEST_F(FixtureBookStoryTest, TheLastBooksEndShowsTheEndingAndTheListReplaysTheSo
     StoreReturningPlayer("Bea", 6, 1, bookgen::kMinigameIndex);  // the shield solved in the first book
     Application& application = StartToMainMenu();
     EXPECT_EQ(g_ScreenManager->FindScreen(kScreenCreatePlayer), nullptr) << "the player is known";
-    // Play: the last book's comics, then its chapter page with four scenes.
+    // Play: the last book's comics, then its chapter page with its scenes.
     ClickMenuItem(0);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 100)) << "the last book's comics";
     Screenshot("book6_comics");
@@ -43,12 +43,12 @@ TEST_F(FixtureBookStoryTest, TheLastBooksEndShowsTheEndingAndTheListReplaysTheSo
     const std::vector<std::string> scenes = bookgen::BookSceneNames(6);
     ASSERT_EQ(g_GameWorld->levels.size(), scenes.size());
     for (size_t i = 0; i + 1 < scenes.size(); ++i) {
-        FindTheBox(scenes[i], static_cast<int32_t>(i));
+        FindEverything(scenes[i], static_cast<int32_t>(i));
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 400))
             << "the closed scene leads back to the chapter page";
     }
     // The last scene ends the last book: the ending comics, then the main menu.
-    FindTheBox(scenes.back(), static_cast<int32_t>(scenes.size()) - 1);
+    FindEverything(scenes.back(), static_cast<int32_t>(scenes.size()) - 1);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 300)) << "the ending comics";
     EXPECT_NE(g_ScreenManager->IsComicsEndingSequence(), 0) << "the ending's sequence";
     Screenshot("ending_comics");
