@@ -11,13 +11,16 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixtures/fixture_book.h"
+#include "fixtures/fixture_book_comics.h"
 #include "fixtures/fixture_book_story.h"
 #include "fixtures/fixture_book_tutorial.h"
+#include "fixtures/shape_painter.h"
 
 namespace {
 
@@ -55,10 +58,6 @@ bool Greenish(uint32_t rgb) {  // the deck's panel
     const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
     return g > 40 && 2 * g > 3 * r && 4 * g > 5 * b;
 }
-bool Cyanish(uint32_t rgb) {  // the story's boxes
-    const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
-    return g > 40 && b > 40 && 2 * r < g && 2 * r < b && 4 * g > 3 * b && 4 * b > 3 * g;
-}
 bool Steely(uint32_t rgb) {  // the wrench
     const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
     return r > 140 && g > 140 && b > 160 && b > r + 8;
@@ -76,6 +75,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     // One frame as the run loop runs it: what the window system has ready, then the frame; the
     // back buffer is read into `screen`.
     bool Tick() {
+        ++frames;
         Input().Deliver();
         if (Frame(60) != kStatusOk) return false;
         screen = BackBuffer();
@@ -355,7 +355,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
                           At(screen, ViewButton(1).first, ViewButton(1).second)))
             << "the second view's button lights";
         const std::vector<uint32_t> secondView = screen;
-        ASSERT_NO_FATAL_FAILURE(OpenChapterPage("book0_chapter", bookgen::kChapterColour));
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage("book0_chapter", bookgen::kBookPageColours[0]));
         EXPECT_EQ(StampPixels(screen, 0), 0) << "no scene is finished";
 
         // The first scene: the lamp found, the key taken and used on the chest.
@@ -392,7 +392,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
 
         // The chapter page stamps the finished scene; the room opens again in the view it was
         // left in.
-        ASSERT_NO_FATAL_FAILURE(OpenChapterPage("book0_chapter_again", bookgen::kChapterColour));
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage("book0_chapter_again", bookgen::kBookPageColours[0]));
         EXPECT_GT(StampPixels(screen, 0), 40) << "the finished scene's stamp";
         EXPECT_LT(StampPixels(screen, 1), 10);
         ClickAt(CardMiddle(1));
@@ -480,59 +480,185 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }, 900)) << label << ": the book ends and the next one loads";
         Keep(label);
     }
-    // A story book from its comics: its chapter page's cards, each scene's box found, the page
-    // back after each with the scene stamped.
-    void PlayStoryBook(int32_t book, int32_t quitInCard = -1) {
+    // A story book from its comics: its chapter page with a card for each scene; each scene
+    // played through, the page back after each with the scene stamped, and after the last the
+    // next book's gate.
+    void PlayStoryBook(int32_t book, bool quitInFirstScene = false) {
         const std::string name = "book" + std::to_string(book);
-        EXPECT_TRUE(WaitForScreen(ComicShows(bookgen::kComicColours[book]), 600)) << name << ": its comic's page";
-        Keep(name + "_comic");
+        ASSERT_NO_FATAL_FAILURE(WatchTheComics(book, name + "_comic"));
         ASSERT_NO_FATAL_FAILURE(OpenChapterPage(name + "_chapter", bookgen::kBookPageColours[book], false));
-        int32_t cards = 0;
-        while (cards < 4 && Near(At(screen, CardFace(cards).first, CardFace(cards).second), bookgen::kCardColour, 24)) ++cards;
-        ASSERT_GT(cards, 0) << name << ": its page shows its scenes' cards";
+        const bookgen::StoryBook* story = bookgen::Book(book);
+        ASSERT_NE(story, nullptr);
+        const auto cards = static_cast<int32_t>(story->scenes.size());
+        for (int32_t card = 0; card < 4; ++card) {
+            EXPECT_EQ(Near(At(screen, CardFace(card).first, CardFace(card).second), bookgen::kCardColour, 24), card < cards)
+                << name << ": card " << card + 1 << (card < cards ? " shows" : " is not there");
+        }
         for (int32_t card = 0; card < cards; ++card) {
             const std::string scene = name + "_scene" + std::to_string(card + 1);
             ClickAt(CardMiddle(card));
-            Area box;
-            const auto boxShows = [&](const std::vector<uint32_t>& shot) {
-                const Area now = Pixels(shot, Cyanish, Scene3D());
-                const bool steady = now.count > 200 && std::abs(now.X() - box.X()) <= 1 && std::abs(now.Y() - box.Y()) <= 1;
-                box = now;
-                return steady;
-            };
-            if (card == quitInCard) {
-                ASSERT_TRUE(WaitForScreen(boxShows, 400)) << scene << ": the card opens its scene and its box shows";
-                ASSERT_NO_FATAL_FAILURE(QuitThroughTheInGameMenuAndComeBack(book, card));
+            ASSERT_NO_FATAL_FAILURE(WaitForTheSceneToOpen(scene));
+            if (quitInFirstScene && card == 0) {
+                ASSERT_NO_FATAL_FAILURE(QuitThroughTheInGameMenuAndComeBack(book));
             }
-            ASSERT_TRUE(WaitForScreen(boxShows, 400)) << scene << ": the card opens its scene and its box shows";
-            ASSERT_TRUE(WaitForSteady(Scene3D(), 200)) << scene << ": the page has burnt away";
-            Keep(scene);
-            EXPECT_TRUE(ClickUntil({box.X(), box.Y()}, [&](const std::vector<uint32_t>& shot) {
-                return Pixels(shot, Cyanish, {box.left, box.top, box.right + 1, box.bottom + 1}, 4).count < 10;
-            }, 100)) << scene << ": the box is found";
+            ASSERT_NO_FATAL_FAILURE(FindEverything(scene, story->item));
             if (card + 1 < cards) {
                 ASSERT_NO_FATAL_FAILURE(OpenChapterPage(scene + "_done", bookgen::kBookPageColours[book], false));
                 EXPECT_GT(StampPixels(screen, card), 40) << scene << ": the finished scene's stamp";
-            } else if (book < 6) {
+                EXPECT_GT(MarksDiffer(screen, card, card + 1), 20) << scene << ": the finished scene has its own mark";
+            } else if (book + 1 < bookgen::kBookCount) {
                 ASSERT_NO_FATAL_FAILURE(WaitForTheGate(name + "_end"));
             } else {
-                Ticks(3);
                 Keep(name + "_end");
             }
         }
     }
-    std::function<bool(const std::vector<uint32_t>&)> ComicShows(uint32_t colour) {
-        // The comic's page: its colour across the page around the middle, and the backdrop
-        // beyond its edges.
-        return [this, colour](const std::vector<uint32_t>& shot) {
-            const float s = Wide() ? static_cast<float>(W()) / 1024.0f : 1.0f;
-            const auto dx = static_cast<int32_t>(static_cast<float>(bookgen::kComicWidth) / 2.0f * s);
-            const auto dy = static_cast<int32_t>(static_cast<float>(bookgen::kComicHeight) / 2.0f * s);
-            const int32_t cx = W() / 2, cy = H() / 2;
-            for (const auto& [x, y] : {std::pair{cx, cy}, std::pair{cx - dx + 8, cy - dy + 8}, std::pair{cx + dx - 8, cy + dy - 8}})
-                if (!Near(At(shot, x, y), colour, 20)) return false;
-            return !Near(At(shot, cx - dx - 12, cy), colour, 20) && !Near(At(shot, cx, cy + dy + 12), colour, 20);
-        };
+    // A card's scene opening: the page burns away, the scene opens and shows its view's button
+    // (bluish, or lit as the view looked along), and the camera comes to rest.
+    void WaitForTheSceneToOpen(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+                const uint32_t view = At(shot, ViewButton(0).first, ViewButton(0).second);
+            return Channel(view, 8) > Channel(view, 16) + 16 && Channel(view, 0) > Channel(view, 16) + 30;
+        }, 600)) << label << ": the scene opens with its view's button";
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 400)) << label << ": the camera comes to rest";
+        Keep(label);
+    }
+    // What stands on a 3D scene's floor: the parts of the scene, away from its edges, that
+    // differ from the floor's colour (the colour most of the scene shows), largest first.
+    std::vector<Area> ThingsOnTheFloor(const std::vector<uint32_t>& shot) const {
+        constexpr int32_t kStep = 4;
+        const Box box = Scene3D();
+        const int32_t columns = (box.x1 - box.x0) / kStep, rows = (box.y1 - box.y0) / kStep;
+        std::map<uint32_t, int32_t> tally;
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t c = 0; c < columns; ++c) ++tally[At(shot, box.x0 + c * kStep, box.y0 + r * kStep) & 0xF8F8F8u];
+        }
+        const uint32_t floor = std::max_element(tally.begin(), tally.end(), [](const auto& a, const auto& b) {
+                                   return a.second < b.second;
+                               })->first;
+        std::vector<int32_t> cell(static_cast<size_t>(columns * rows), -1);
+        const auto index = [&](int32_t c, int32_t r) { return static_cast<size_t>(r * columns + c); };
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t c = 0; c < columns; ++c)
+                cell[index(c, r)] = Near(At(shot, box.x0 + c * kStep, box.y0 + r * kStep), floor, 20) ? -1 : 0;
+        }
+        std::vector<Area> things;
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t c = 0; c < columns; ++c) {
+                if (cell[index(c, r)] != 0) continue;
+                Area area;
+                bool atEdge = false;
+                std::vector<std::pair<int32_t, int32_t>> open{{c, r}};
+                cell[index(c, r)] = 1;
+                while (!open.empty()) {
+                    const auto [oc, orow] = open.back();
+                    open.pop_back();
+                    const int32_t x = box.x0 + oc * kStep, y = box.y0 + orow * kStep;
+                    ++area.count;
+                    area.left = std::min(area.left, x);
+                    area.top = std::min(area.top, y);
+                    area.right = std::max(area.right, x);
+                    area.bottom = std::max(area.bottom, y);
+                    area.sumX += x;
+                    area.sumY += y;
+                    atEdge = atEdge || oc == 0 || orow == 0 || oc == columns - 1 || orow == rows - 1;
+                    for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                        const int32_t nc = oc + dc, nr = orow + dr;
+                        if (nc < 0 || nr < 0 || nc >= columns || nr >= rows || cell[index(nc, nr)] != 0) continue;
+                        cell[index(nc, nr)] = 1;
+                        open.emplace_back(nc, nr);
+                    }
+                }
+                if (!atEdge && area.count >= 25) things.push_back(area);
+            }
+        }
+        std::sort(things.begin(), things.end(), [](const Area& a, const Area& b) { return a.count > b.count; });
+        return things;
+    }
+    // A story scene played through: every thing standing on its floor clicked in turn; each
+    // found leaves the floor. A prop that stays needs the book's item: taken from the inventory
+    // in hand, it opens the prop. Then the scene is done and closes.
+    void FindEverything(const std::string& scene, const bookgen::StoryItem& item) {
+        int32_t found = 0;
+        std::vector<Area> stays;
+        for (int32_t attempt = 0; attempt < 12; ++attempt) {
+            std::vector<Area> things = ThingsOnTheFloor(screen);
+            std::erase_if(things, [&](const Area& thing) {
+                return std::any_of(stays.begin(), stays.end(), [&](const Area& s) {
+                    return std::abs(s.X() - thing.X()) < 12 && std::abs(s.Y() - thing.Y()) < 12;
+                });
+            });
+            if (things.empty()) break;
+            const Area thing = things.front();
+            const uint32_t before = At(screen, thing.X(), thing.Y());
+            const bool gone = ClickUntil({thing.X(), thing.Y()}, [&](const std::vector<uint32_t>& shot) {
+                return !Near(At(shot, thing.X(), thing.Y()), before, 20);
+            }, 60);
+            if (gone) {
+                ++found;
+            } else {
+                stays.push_back(thing);
+            }
+            ASSERT_TRUE(WaitForSteady(Scene3D(), 200)) << scene << ": the scene settles after the click";
+        }
+        Keep(scene + "_searched");
+        EXPECT_GE(found, 1) << scene << ": things found";
+        if (!stays.empty()) {
+            ASSERT_EQ(stays.size(), 1u) << scene << ": one prop stays";
+            ASSERT_TRUE(item.name[0] != '\0') << scene << ": a prop needs the book's item";
+            const Area cell = OpenInventoryAndFind(Like(item.colour, 16), "item");
+            ASSERT_GT(cell.count, 0);
+            ClickAt({cell.X(), cell.Y()});
+            Ticks(2);
+            const Area prop = stays.front();
+            const uint32_t before = At(screen, prop.X(), prop.Y());
+            ClickAt({prop.X(), prop.Y()});
+            EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+                return !Near(At(shot, prop.X(), prop.Y()), before, 20);
+            }, 100)) << scene << ": the item opens the prop";
+            Keep(scene + "_prop_open");
+        }
+    }
+    // The page of a comic, when one shows: its own colour where the page shows nothing else,
+    // its lighter frame at its left edge and the backdrop just beyond; -1 when none of the
+    // sequence's pages shows.
+    int32_t ComicPageShown(const std::vector<uint32_t>& shot, const std::vector<bookgen::ComicPage>& pages) const {
+        const float s = Wide() ? static_cast<float>(W()) / 1024.0f : 1.0f;
+        const float width = bookgen::kComicPageWidth * s, height = bookgen::kComicPageHeight * s;
+        const float left = static_cast<float>(W() / 2) - width / 2.0f, top = static_cast<float>(H() / 2) - height / 2.0f;
+        const uint32_t probe = At(shot, static_cast<int32_t>(left + bookgen::kComicProbe[0] * width),
+                                  static_cast<int32_t>(top + bookgen::kComicProbe[1] * height));
+        const uint32_t edge = At(shot, static_cast<int32_t>(left + 0.01f * width), static_cast<int32_t>(top + height / 2.0f));
+        const uint32_t beyond = At(shot, static_cast<int32_t>(left) - 12, static_cast<int32_t>(top + height / 2.0f));
+        for (size_t page = 0; page < pages.size(); ++page) {
+            const uint32_t colour = pages[page].colour;
+            if (Near(probe, colour, 8) && Near(edge, shapefix::Tone(colour, 1.5f) & 0xFFFFFFu, 16) && !Near(beyond, colour, 40))
+                return static_cast<int32_t>(page);
+        }
+        return -1;
+    }
+    // A sequence of comics watched to its end as it plays (no click skips it): every page shows
+    // in turn, drawn at its size in the middle of the screen; the first is kept.
+    void WatchTheComics(int32_t sequence, const std::string& label) {
+        const std::vector<bookgen::ComicPage> pages = bookgen::ComicPages(sequence);
+        ASSERT_FALSE(pages.empty());
+        std::vector<bool> seen(pages.size(), false);
+        std::string order;
+        const bool all = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            const int32_t page = ComicPageShown(shot, pages);
+            if (page >= 0 && !seen[static_cast<size_t>(page)]) {
+                seen[static_cast<size_t>(page)] = true;
+                if (page == 0) Keep(label);
+                order += " " + std::to_string(page + 1);
+            }
+            return std::all_of(seen.begin(), seen.end(), [](bool b) { return b; });
+        }, 40 * static_cast<int32_t>(pages.size()) + 300);
+        for (size_t page = 0; page < pages.size(); ++page)
+            EXPECT_TRUE(seen[page]) << label << ": page " << page + 1 << " shows (seen:" << order << ")";
+        std::string inOrder;
+        for (size_t page = 0; page < pages.size(); ++page) inOrder += " " + std::to_string(page + 1);
+        EXPECT_EQ(order, inOrder) << label << ": the pages in their order";
+        if (!all && !seen[0]) Keep(label + "_missing");
     }
 
     // ---- The walk's stages ----------------------------------------------------------------
@@ -580,8 +706,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     // Play: the first book's opening comics, which end in the tutorial's scene; its first step.
     void PlayIntoTheTutorial() {
         ClickAt(MenuItem(0));
-        EXPECT_TRUE(WaitForScreen(ComicShows(bookgen::kComicColours[0]), 200)) << "the opening comic's page";
-        Keep("opening_comic");
+        ASSERT_NO_FATAL_FAILURE(WatchTheComics(0, "opening_comic"));
         // The comics end by themselves in the tutorial's scene, whose first step shows.
         {
             const Area bubble = WaitForBubble("tutorial_01", BubblePicture((W() - 632) / 2, 250), 600);
@@ -718,7 +843,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ASSERT_NO_FATAL_FAILURE(StartAgain());
         ASSERT_NO_FATAL_FAILURE(WaitForTheMenuToGreet("second_start"));
         ClickAt(MenuItem(0));
-        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kChapterColour); }, 200))
+        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kBookPageColours[0]); }, 200))
             << "Play shows the chapter page";
         Keep("second_start_chapter");
         ASSERT_NO_FATAL_FAILURE(TutorialStepEleven("tutorial_11_again"));
@@ -762,12 +887,24 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             if (!ShowsMenuButtonAt(shot, PauseButton(button))) return false;
         return true;
     }
-    // The in-game menu in a scene of a story book: Escape opens and closes it, the HUD's menu
-    // button opens it; its exit asks, yes quits and the run loop ends. The next start greets the
-    // player, whose chapter page shows the finished scene stamped and this one in progress; its
-    // card opens it at once, its box still to find.
-    void QuitThroughTheInGameMenuAndComeBack(int32_t book, int32_t card) {
+    // In the first scene of a story book, one thing found; then the in-game menu: Escape opens
+    // and closes it, the HUD's menu button opens it; its exit asks, yes quits and the run loop
+    // ends. The next start greets the player, whose chapter page shows this scene in progress
+    // and the next one new, each with its own mark; the card opens the scene as it was left.
+    void QuitThroughTheInGameMenuAndComeBack(int32_t book) {
         const std::string name = "book" + std::to_string(book);
+        {
+            const std::vector<Area> things = ThingsOnTheFloor(screen);
+            ASSERT_FALSE(things.empty()) << name << ": things on the floor";
+            const Area thing = things.front();
+            const uint32_t before = At(screen, thing.X(), thing.Y());
+            ASSERT_TRUE(ClickUntil({thing.X(), thing.Y()}, [&](const std::vector<uint32_t>& shot) {
+                return !Near(At(shot, thing.X(), thing.Y()), before, 20);
+            }, 60)) << name << ": a thing is found";
+            ASSERT_TRUE(WaitForSteady(Scene3D(), 200));
+        }
+        const size_t left = ThingsOnTheFloor(screen).size();
+        ASSERT_GT(left, 0u) << name << ": more to find";
         Key(inputfix::Key::Escape);
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return PauseMenuShows(shot); }, 100))
             << "Escape opens the in-game menu";
@@ -777,9 +914,10 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
                                 PanelPoint(420, 306, 0, 48).second, 10, Light))
             << "the menu's title in letters";
         Key(inputfix::Key::Escape);
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Pixels(shot, Cyanish, Scene3D()).count > 200; }, 100))
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return !PauseMenuShows(shot); }, 100))
             << "Escape closes it";
         ASSERT_TRUE(WaitForSteady(Scene3D(), 100));
+        EXPECT_EQ(ThingsOnTheFloor(screen).size(), left) << "the scene as it was";
         EXPECT_TRUE(Near(At(screen, MenuButton().first, MenuButton().second - 15), bookgen::kHudButtonColour, 24))
             << "the HUD's menu button";
         ClickAt(MenuButton());
@@ -793,11 +931,11 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ASSERT_NO_FATAL_FAILURE(WaitForTheMenuToGreet(name + "_again"));
         ClickAt(MenuItem(0));
         ASSERT_NO_FATAL_FAILURE(OpenChapterPage(name + "_chapter_again", bookgen::kBookPageColours[book], false));
-        for (int32_t done = 0; done < card; ++done) EXPECT_GT(StampPixels(screen, done), 40) << "the finished scene's stamp";
-        EXPECT_LT(StampPixels(screen, card), 10) << "none on the scene in progress";
-        EXPECT_GT(MarksDiffer(screen, card, card + 1), 20) << "the scene in progress has its own mark";
-        EXPECT_GT(MarksDiffer(screen, card - 1, card), 20) << "the finished scene has its own mark";
-        ClickAt(CardMiddle(card));
+        EXPECT_LT(StampPixels(screen, 0), 10) << "no stamp on the scene in progress";
+        EXPECT_GT(MarksDiffer(screen, 0, 1), 20) << "the scene in progress has its own mark";
+        ClickAt(CardMiddle(0));
+        ASSERT_NO_FATAL_FAILURE(WaitForTheSceneToOpen(name + "_scene1_again"));
+        EXPECT_EQ(ThingsOnTheFloor(screen).size(), left) << "the scene as it was left";
     }
     // How many pixels of two cards' state marks differ.
     int32_t MarksDiffer(const std::vector<uint32_t>& shot, int32_t first, int32_t second) const {
@@ -814,8 +952,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
 
     // The last book's end: the ending comics show their pages, then the main menu comes back.
     void WatchTheEnding() {
-        EXPECT_TRUE(WaitForScreen(ComicShows(bookgen::kEndingComicColour), 600)) << "the ending comic's page";
-        Keep("ending_comic");
+        ASSERT_NO_FATAL_FAILURE(WatchTheComics(bookgen::kEndingSequence, "ending_comic"));
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
             return Near(At(shot, 8, 8), bookgen::kMenuColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kMenuColour);
         }, 1500)) << "the ending leads to the main menu";
@@ -873,6 +1010,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
 
     static constexpr uint32_t kShieldColour = 0xE8E0D0u;
     Area shownBubble;
+    int32_t frames = 0;  // the frames the walk has run
     std::string aspect = "4x3";
     std::vector<uint32_t> screen;
 };
@@ -893,11 +1031,12 @@ TEST_F(FixtureBookWalkTest, ANewPlayerWalksFromTheNameToTheEndingComics) {
     ASSERT_NO_FATAL_FAILURE(FindTheAnchor());
     ASSERT_NO_FATAL_FAILURE(FinishTheFirstBook());
     ASSERT_NO_FATAL_FAILURE(PlayTheShield());
-    ASSERT_NO_FATAL_FAILURE(PlayStoryBook(1, 1));
+    ASSERT_NO_FATAL_FAILURE(PlayStoryBook(1, true));
     for (int32_t book = 2; book <= 6; ++book) ASSERT_NO_FATAL_FAILURE(PlayStoryBook(book)) << "book " << book;
     ASSERT_NO_FATAL_FAILURE(WatchTheEnding());
     ASSERT_NO_FATAL_FAILURE(ReplayTheShieldAndLeave());
     ASSERT_NO_FATAL_FAILURE(ComeBackAfterTheEnd());
+    RecordProperty("frames", frames);
 }
 
 }  // namespace
