@@ -344,13 +344,18 @@ class Application {
     PackArchive& MainPack() { return mainPack; }
     PackArchive& SecondPack() { return secondPack; }
     // The paths a game name has beside the executable and in the per-user folder ("" when
-    // the name is rejected).
-    std::string ExeDataPath(const char* name) const;
-    std::string PerUserDataPath(const char* name) const;
+    // the name is rejected). `afterMiss`: the path given before does not exist, so the kept
+    // folder listings on the way are checked against the folders first.
+    std::string ExeDataPath(const char* name, bool afterMiss = false) const;
+    std::string PerUserDataPath(const char* name, bool afterMiss = false) const;
     // The folders' kept listings by which names are resolved; whoever creates, renames or
     // deletes a file below the data folders tells them (the file layer's writes and AtomicFile
     // do).
     platform::FolderListings& Listings() const { return folderListings; }
+    // A file the game saves (settings, progress) could not be written at `path` for the errno
+    // `error` (0: not known): the first time in the application's life, a message box tells the
+    // player where and why, and that the game goes on; later failures say nothing more.
+    void ReportSaveFailure(const std::string& path, int error);
 
     // ---- Options ----------------------------------------------------------------------
     // Reads a key of a profile file found through the file layer; the result lives in one
@@ -587,6 +592,7 @@ class Application {
     PackArchive mainPack;
     PackArchive secondPack;
     mutable platform::FolderListings folderListings;
+    bool saveFailureReported = false;
     int32_t quitRequest = 0;
     int32_t currentProfile = -1;
     std::vector<int32_t> panelIds;

@@ -3,14 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "core/application.h"
 #include "core/file_reader.h"
 #include "core/folders.h"
+#include "platform/cp1251.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/window.h"
 
 // ---- File layer ---------------------------------------------------------------------------
 
@@ -56,6 +59,18 @@ std::string DataRelative(const char* name) {
     return Application::HasDataPrefix(name) ? std::string(name) : std::string("DATA\\") + name;
 }
 
+// Gives `use` the path `path(false)` resolves; when `use` fails on it, and the name resolved
+// after that miss gives another path (an entry renamed from outside since its folder was
+// listed), gives `use` that path too.
+template <typename Path, typename Use>
+bool UseResolved(Path&& path, Use&& use) {
+    const std::string first = path(false);
+    if (use(first)) return true;
+    if (first.empty()) return false;
+    const std::string again = path(true);
+    return again != first && use(again);
+}
+
 }  // namespace
 
 bool Application::HasDataPrefix(const char* name) {
@@ -67,15 +82,16 @@ bool Application::HasDataPrefix(const char* name) {
     return upper.find("DATA\\") != std::string::npos;
 }
 
-std::string Application::ExeDataPath(const char* name) const {
+std::string Application::ExeDataPath(const char* name, bool afterMiss) const {
     if (!IsAcceptedName(name)) return {};
     if (IsFullPath(name)) return name;
     std::string folder = GetExeFolder();
     if (folder.empty()) return {};
-    return folderListings.Resolve(folder, DataRelative(name));
+    const std::string relative = DataRelative(name);
+    return afterMiss ? folderListings.ResolveAfterMiss(folder, relative) : folderListings.Resolve(folder, relative);
 }
 
-std::string Application::PerUserDataPath(const char* name) const {
+std::string Application::PerUserDataPath(const char* name, bool afterMiss) const {
     if (!IsAcceptedName(name)) return {};
     if (IsFullPath(name)) return name;
     std::string folder = GetUserFolder();
@@ -84,12 +100,14 @@ std::string Application::PerUserDataPath(const char* name) const {
     size_t start = relative.find_first_not_of("\\/");
     if (start == std::string::npos) start = relative.size();
     size_t end = relative.find_first_of("\\/", start);
+    std::string_view below = relative;
     if (end != std::string::npos &&
-        platform::EqualsIgnoreAsciiCase(std::string_view(relative).substr(start, end - start), "data")) {
-        return folderListings.Resolve(folder + "/" + platform::kUserDataFolderName,
-                                      std::string_view(relative).substr(end + 1));
+        platform::EqualsIgnoreAsciiCase(below.substr(start, end - start), "data")) {
+        folder += "/";
+        folder += platform::kUserDataFolderName;
+        below.remove_prefix(end + 1);
     }
-    return folderListings.Resolve(folder, relative);
+    return afterMiss ? folderListings.ResolveAfterMiss(folder, below) : folderListings.Resolve(folder, below);
 }
 
 FILE* Application::OpenForWriting(const char* name, const char* mode) {
@@ -100,14 +118,19 @@ FILE* Application::OpenForWriting(const char* name, const char* mode) {
 }
 
 FILE* Application::OpenFromFolders(const char* name, const char* mode) const {
-    if (FILE* stream = OpenPath(ExeDataPath(name), mode)) return stream;
-    return OpenPath(PerUserDataPath(name), mode);
+    FILE* stream = nullptr;
+    const auto open = [&stream, mode](const std::string& path) { return (stream = OpenPath(path, mode)) != nullptr; };
+    if (UseResolved([this, name](bool again) { return ExeDataPath(name, again); }, open)) return stream;
+    UseResolved([this, name](bool again) { return PerUserDataPath(name, again); }, open);
+    return stream;
 }
 
 bool Application::FileExists(const char* name) {
     if (!IsAcceptedName(name)) return false;
     if (mainPack.FindEntry(name) >= 0 || secondPack.FindEntry(name) >= 0) return true;
-    return platform::IsReadableFile(ExeDataPath(name)) || platform::IsReadableFile(PerUserDataPath(name));
+    const auto readable = [](const std::string& path) { return platform::IsReadableFile(path); };
+    return UseResolved([this, name](bool again) { return ExeDataPath(name, again); }, readable) ||
+           UseResolved([this, name](bool again) { return PerUserDataPath(name, again); }, readable);
 }
 
 std::vector<uint8_t> Application::LoadWholeFile(const char* name, uint32_t* size) {
@@ -181,9 +204,14 @@ std::string Application::ResolveFilePath(const char* name) {
     if (!path.empty()) return path;
     path = mainPack.ExtractToTemp(name, 1);
     if (!path.empty()) return path;
-    path = ExeDataPath(name);
-    if (!path.empty() && platform::IsReadableFile(path)) return path;
-    return PerUserDataPath(name);
+    // The last path tried: a missing file resolves to the per-user DATA folder.
+    const auto readable = [&path](const std::string& tried) {
+        path = tried;
+        return platform::IsReadableFile(tried);
+    };
+    if (UseResolved([this, name](bool again) { return ExeDataPath(name, again); }, readable)) return path;
+    UseResolved([this, name](bool again) { return PerUserDataPath(name, again); }, readable);
+    return path;
 }
 
 uint64_t Application::BytesLeft(FILE* stream) const {
@@ -209,6 +237,20 @@ size_t Application::ReadStream(FILE* stream, void* out, size_t count) {
 
 int32_t Application::OpenPack(const char* fileName) {
     return mainPack.Open(fileName ? fileName : "data.grp");
+}
+
+void Application::ReportSaveFailure(const std::string& path, int error) {
+    if (saveFailureReported) return;
+    saveFailureReported = true;
+    const std::string why = error != 0 ? std::strerror(error) : "write error";
+    // Message boxes do not wrap their lines: short lines, the path on its own.
+    const std::string text = "Your progress and settings cannot be saved.\n\n  " + path +
+                             "\ncould not be written: " + why +
+                             ".\n\nThe game goes on, but what you do from now on is not kept.\n"
+                             "What was saved before stays as it was.";
+    // Message boxes take Windows-1251 text; paths on this system are UTF-8.
+    platform::ShowMessageBox(window, cp1251::FromUtf8(text).c_str(), windowTitle.c_str(),
+                             platform::MessageBoxIcon::Warning);
 }
 
 // ---- Options ------------------------------------------------------------------------------

@@ -17,6 +17,7 @@ AtomicFile::AtomicFile(std::string target) : path(std::move(target)) {
     temporary = platform::CreateUniqueFile(folder, prefix.c_str());
     if (temporary.empty()) {
         error = errno;
+        ReportFailure();
         return;
     }
     stream = std::fopen(temporary.c_str(), "wb");
@@ -24,7 +25,12 @@ AtomicFile::AtomicFile(std::string target) : path(std::move(target)) {
         error = errno;
         std::remove(temporary.c_str());
         temporary.clear();
+        ReportFailure();
     }
+}
+
+void AtomicFile::ReportFailure() const {
+    if (g_Application != nullptr) g_Application->ReportSaveFailure(path, error);
 }
 
 AtomicFile::~AtomicFile() {
@@ -48,8 +54,10 @@ bool AtomicFile::Commit(const std::function<bool(const std::string& path)>& befo
     ok = ok && (!beforeReplace || beforeReplace(path));
     ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
-        error = errno;
+        // A failure the caller saw keeps the errno noted with it, unless this step saw its own.
+        if (errno != 0 || !failed) error = errno;
         Discard();
+        ReportFailure();
         return false;
     }
     committed = true;

@@ -1,8 +1,10 @@
 #pragma once
 // A file written whole or not at all: the bytes go to a new temporary file beside the target,
 // which replaces the target in one rename once every write, the flush and the close succeeded.
-// Until then, and after any failure, the old file stays as it was.
+// Until then, and after any failure, the old file stays as it was. A failure is reported to the
+// application (Application::ReportSaveFailure), which tells the player the first time.
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -19,8 +21,12 @@ class AtomicFile {
 
     FILE* Stream() const { return stream; }
     bool IsOpen() const { return stream != nullptr; }
-    // Notes a write the caller saw fail: Commit then refuses.
-    void MarkFailed() { failed = true; }
+    // Notes a write the caller saw fail (its errno, when one is set, tells why): Commit then
+    // refuses.
+    void MarkFailed() {
+        if (!failed) error = errno;
+        failed = true;
+    }
 
     // Flushes, syncs and closes the temporary file, runs `beforeReplace` (when given; false
     // refuses), and renames the file over the target. False on any failure, the temporary file
@@ -31,6 +37,7 @@ class AtomicFile {
 
   private:
     void Discard();
+    void ReportFailure() const;
 
     std::string path;
     std::string temporary;

@@ -187,8 +187,10 @@ int32_t PackArchive::ReadDirectory() {
     bool kept = keptOpen != 0;
     Close();
     OpenHandle(kept ? 0 : 1);
-    if (fileHandle != nullptr) {
-        const uint64_t fileSize = FileSize(fileHandle);
+    const bool opened = fileHandle != nullptr;
+    uint64_t fileSize = 0;
+    if (opened) {
+        fileSize = FileSize(fileHandle);
         ReadRecords(fileSize);
         // The entries are read later from this very file, even if the path is replaced meanwhile.
         if (!entries.empty()) {
@@ -197,7 +199,39 @@ int32_t PackArchive::ReadDirectory() {
         }
     }
     if (keptOpen == 0) CloseHandle(1);
+    if (entries.empty()) NoteProblem(opened, fileSize);
     return kStatusOk;
+}
+
+void PackArchive::NoteProblem(bool opened, uint64_t fileSize) {
+    problem.clear();
+    if (packPath.empty()) return;
+    if (!opened) {
+        struct stat st {};
+        const bool there = ::stat(packPath.c_str(), &st) == 0;
+        // No file there is no damage: the game reads from the folders.
+        if (!there && (errno == ENOENT || errno == ENOTDIR)) return;
+        if (there && !S_ISREG(st.st_mode)) {
+            problem = "it is not a file";
+        } else if (!there || ::access(packPath.c_str(), R_OK) != 0) {
+            problem = std::string("it cannot be read (") + std::strerror(errno) + ")";
+        } else {
+            problem = "it cannot be opened";
+        }
+        return;
+    }
+    if (fileSize < 8) {
+        problem = "it is shorter than its 8-byte header (" + std::to_string(fileSize) + " bytes)";
+    } else if (headerCount == 0) {
+        problem = "it holds no entries";
+    } else if (dataSize == 0) {
+        problem = "its header gives no data area for its " + std::to_string(headerCount) + " entries";
+    } else if (dataSize > fileSize - 8) {
+        problem = "its data area (" + std::to_string(dataSize) + " bytes) passes the end of the file (" +
+                  std::to_string(fileSize) + " bytes)";
+    } else {
+        problem = "none of its " + std::to_string(headerCount) + " directory records fits in the file";
+    }
 }
 
 void PackArchive::ReadRecords(uint64_t fileSize) {
@@ -207,6 +241,7 @@ void PackArchive::ReadRecords(uint64_t fileSize) {
     uint32_t size = 0;
     if (!header.ReadU32(count)) count = 0;
     if (!header.ReadU32(size)) size = 0;
+    headerCount = count;
     dataSize = size;
     // A data area that leaves no room for its own header means a damaged pack: no entries.
     if (size == 0 || fileSize < 8 || size > fileSize - 8) return;
@@ -253,6 +288,8 @@ int32_t PackArchive::Close() {
     nameIndex.clear();
     sharedFile.reset();
     dataSize = 0;
+    headerCount = 0;
+    problem.clear();
     extractedCount = 0;
     return kStatusOk;
 }
@@ -371,21 +408,40 @@ std::string PackArchive::ExtractToTempAt(int32_t index, uint32_t uniqueName) {
     if (entry.extracted != 0) return entry.tempPath;
 
     EnsureTempFolder();
+    // A per-user folder that cannot take the copy (read-only, or on a full disk) gives way to
+    // the system's folder for temporary files; the copy is deleted all the same.
+    std::string path = CopyToTempFile(entry, tempFolder, uniqueName);
+    if (path.empty()) {
+        const std::string systemFolder = platform::SystemTempFolder();
+        if (systemFolder != tempFolder) path = CopyToTempFile(entry, systemFolder, uniqueName);
+    }
+    if (path.empty()) {
+        CloseHandle(0);
+        return {};
+    }
+    entry.tempPath = path;
+    entry.extracted = 1;
+    ++extractedCount;
+    return path;
+}
+
+std::string PackArchive::CopyToTempFile(const PackEntry& entry, const std::string& folder,
+                                        uint32_t uniqueName) {
+    if (folder.empty() || sharedFile == nullptr) return {};
     std::string path;
     if (uniqueName != 0) {
-        path = platform::CreateUniqueFile(tempFolder, "ru");
+        path = platform::CreateUniqueFile(folder, "ru");
     } else {
-        path = tempFolder + "/" + entry.name;
+        path = folder + "/" + entry.name;
         std::replace(path.begin(), path.end(), '\\', '/');
     }
     FILE* out = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
     if (out == nullptr) {
         if (uniqueName != 0 && !path.empty()) std::remove(path.c_str());
-        CloseHandle(0);
         return {};
     }
 
-    bool copied = sharedFile != nullptr;
+    bool copied = true;
     std::vector<char> buffer(std::min<size_t>(kCopyChunk, std::max<uint32_t>(entry.size, 1)));
     uint64_t pos = entry.offset;
     for (uint64_t left = entry.size; copied && left > 0;) {
@@ -401,9 +457,6 @@ std::string PackArchive::ExtractToTempAt(int32_t index, uint32_t uniqueName) {
         std::remove(path.c_str());
         return {};
     }
-    entry.tempPath = path;
-    entry.extracted = 1;
-    ++extractedCount;
     return path;
 }
 

@@ -62,6 +62,11 @@ class PackArchive {
     int32_t EnsureTempFolder();
     int32_t InsertSorted(PackEntry* entry, int32_t index);
 
+    // Why the pack file gives no entries although it is there (it cannot be read, its header
+    // or data area does not fit in it, no directory record fits): "" when it gives entries, and
+    // when there is no file at the path.
+    const std::string& Problem() const { return problem; }
+
     const PackEntry* GetEntry(int32_t index) const;
     const std::string& GetPath() const { return packPath; }
     int32_t EntryCount() const { return static_cast<int32_t>(entries.size()); }
@@ -83,6 +88,10 @@ class PackArchive {
 
   private:
     void ReadRecords(uint64_t fileSize);
+    // Names what keeps the file at packPath from giving entries (see Problem).
+    void NoteProblem(bool opened, uint64_t fileSize);
+    // Copies the entry into a new file in `folder`; its path, or "" when that fails.
+    std::string CopyToTempFile(const PackEntry& entry, const std::string& folder, uint32_t uniqueName);
 
     std::vector<int32_t> nameIndex;
     uint32_t keptOpen = 0;
@@ -91,6 +100,8 @@ class PackArchive {
     std::string tempFolder;
     std::vector<std::unique_ptr<PackEntry>> entries;
     uint32_t dataSize = 0;
+    uint32_t headerCount = 0;
+    std::string problem;
     int32_t extractedCount = 0;
     std::shared_ptr<SharedFile> sharedFile;
     std::unordered_map<FILE*, Cursor*> openStreams;

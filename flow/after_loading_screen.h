@@ -21,7 +21,8 @@ class AfterLoadingScreen : public Screen {
     int32_t RenderFirstPass(gfx::Device* device) override;
     int32_t OnKeyDown(uint16_t key) override;
 
-    // The view the frame takes: the eye one unit above the target, looking down -y.
+    // The view the frame takes: the eye at the target, looking along +y at the point one unit
+    // further (the camera position), so that the flight starts at the loading view.
     Vector3 GetCameraPosition() const;
     Vector3 GetCameraTarget() const { return cameraTarget; }
     Vector3 GetCameraUp() const { return Vector3(0.0f, 0.0f, 1.0f); }

@@ -63,13 +63,6 @@ bool KeepUnreadableFile(const std::string& path) {
     return std::rename(path.c_str(), (path + ".bad").c_str()) == 0;
 }
 
-// The shut-down does not look at the result of the save: a failure is told on stderr.
-int32_t SettingsWriteFailed(const char* why) {
-    std::fprintf(stderr, "Vellumora: %s could not be written (%s)\n", kSettingsFile, why);
-    std::fflush(stderr);
-    return kStatusFail;
-}
-
 }  // namespace
 
 PlayerProfile* Application::GetProfile(int32_t index) const {
@@ -111,10 +104,11 @@ void Application::AddDefaultScoreRecords() {
 int32_t Application::SaveSettings() {
     SaveProfileProgress(currentProfile);
     const std::string path = PerUserDataPath(kSettingsFile);
-    if (path.empty()) return SettingsWriteFailed("no per-user folder");
+    if (path.empty()) return kStatusFail;
+    // The shut-down does not look at the result: the file tells the player of a failure.
     AtomicFile file(path);
     FILE* stream = file.Stream();
-    if (stream == nullptr) return SettingsWriteFailed(std::strerror(file.Error()));
+    if (stream == nullptr) return kStatusFail;
 
     bool ok = WriteCount(stream, profiles.size());
     for (const auto& profile : profiles) ok = ok && Succeeded(profile->Write(stream));
@@ -129,8 +123,5 @@ int32_t Application::SaveSettings() {
     if (!ok) file.MarkFailed();
     // The finished file replaces the old one in one step: a failed or interrupted write leaves
     // the old file as it was.
-    if (!file.Commit(KeepUnreadableFile)) {
-        return SettingsWriteFailed(file.Error() != 0 ? std::strerror(file.Error()) : "write error");
-    }
-    return kStatusOk;
+    return file.Commit(KeepUnreadableFile) ? kStatusOk : kStatusFail;
 }

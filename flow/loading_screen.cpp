@@ -9,6 +9,7 @@
 #include "core/status.h"
 #include "flow/game_flow.h"
 #include "flow/menu_frame.h"
+#include "flow/page_burn.h"
 #include "flow/player_profile.h"
 #include "flow/screen_manager.h"
 #include "gui/control.h"
@@ -209,18 +210,7 @@ int32_t LoadingScreen::Update(float dt, gfx::Device* device) {
     switch (phase) {
         case kPhaseFadingIn:
             if (world != nullptr) world->DropHeldItem();
-            if (opacity < 0.7f) {
-                if (world != nullptr && world->IsTransitionRunning() != 0) {
-                    world->UpdateScreenTransition(dt);
-                    opacity = world->GetTransitionProgress() * 0.7f;
-                } else {
-                    opacity = 0.7f;
-                    if (world != nullptr) world->SetTransitionRunning(1);
-                }
-            } else {
-                opacity += dt;
-                if (opacity >= 1.0f) SkipFadeIn();
-            }
+            if (UpdateBurnOpening(*this, world, dt) == kBurnShown) SkipFadeIn();
             break;
         case kPhaseActive:
             CloseMainMenuWhenAsked();
@@ -244,16 +234,7 @@ int32_t LoadingScreen::Update(float dt, gfx::Device* device) {
             break;
         case kPhaseFadingOut:
             if (world != nullptr) world->DropHeldItem();
-            if (opacity <= 0.7f) {
-                if (world != nullptr) world->UpdateScreenTransition(dt);
-                opacity = 0.7f - (world != nullptr ? world->GetTransitionProgress() : 1.0f) * 0.7f;
-                if (opacity <= 0.0f || world == nullptr || world->IsTransitionRunning() == 0) {
-                    opacity = 0.0f;
-                    closed = 1;
-                }
-            } else {
-                opacity = std::max(opacity - dt, 0.7f);
-            }
+            UpdateBurnClosing(*this, world, dt);
             break;
         default:
             break;

@@ -102,6 +102,17 @@ bool IsUsableName(const char* name) {
     return name != nullptr && name[0] != '\0' && !ProgressCopyName(name, "nemo.tsf").empty();
 }
 
+// A profile is named so that its progress copies would be the named one's: the same name, or
+// one that differs only in letter case, which the file layer does not tell apart.
+bool ProfileNameTaken(const char* name) {
+    if (g_Application->ProfileNameExists(name) != 0) return true;
+    for (int32_t i = 0; i < g_Application->GetProfileCount(); ++i) {
+        const std::string& other = g_Application->GetProfile(i)->Name;
+        if (!other.empty() && ProgressCopiesCollide(other.c_str(), name)) return true;
+    }
+    return false;
+}
+
 // Saves the current player's progress, then appends the named profile and makes it current.
 void AddCurrentProfile(const char* name) {
     g_Application->SaveProfileProgress(g_Application->GetCurrentProfileIndex());
@@ -152,7 +163,7 @@ int32_t CreatePlayerFromEdit(Control* /*control*/, int32_t /*x*/, int32_t /*y*/,
     const Control* edit = panel != nullptr ? panel->FindChild("Edit01") : nullptr;
     const std::string name = edit != nullptr && edit->GetText() != nullptr ? edit->GetText() : "";
     if (!IsUsableName(name.c_str())) return kStatusOk;
-    if (g_Application->ProfileNameExists(name.c_str()) != 0) {
+    if (ProfileNameTaken(name.c_str())) {
         g_ScreenManager->PushScreen(kScreenDupName, screen);
         return kStatusOk;
     }
@@ -181,7 +192,7 @@ int32_t OnPlayerNameKey(Control* control, uint16_t key) {
 int32_t CreateDefaultPlayer() {
     if (g_Application == nullptr || g_Application->GetProfileCount() != 0) return kStatusOk;
     const char* name = g_Application->GetText(kDefaultPlayerName);
-    if (name == nullptr || name[0] == '\0' || g_Application->ProfileNameExists(name) != 0) return kStatusOk;
+    if (!IsUsableName(name) || g_Application->ProfileNameExists(name) != 0) return kStatusOk;
     const std::string copy = name;
     AddCurrentProfile(copy.c_str());
     RefillPlayerList();

@@ -438,6 +438,11 @@ int32_t ScreenManager::GetScreenPhase(int32_t id) const {
     return screen != nullptr ? screen->phase : -1;
 }
 
+int32_t ScreenManager::IsLoadingDone() const {
+    const auto* loading = dynamic_cast<const LoadingScreen*>(FindScreen(kScreenLoading));
+    return loading != nullptr && loading->done != 0 ? 1 : 0;
+}
+
 int32_t ScreenManager::IsComicsEndingSequence() const {
     const auto* comics = dynamic_cast<const ComicsScreen*>(FindScreen(kScreenComics));
     return comics != nullptr && comics->endingSequence != 0 ? 1 : 0;

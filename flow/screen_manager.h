@@ -92,6 +92,7 @@ class ScreenManager : public SpriteRenderer, public ScreenQueries, public WorldD
     Tutorial* GetProcess(int32_t index) const;
     int32_t HasScreen(int32_t id) const override { return FindScreen(id) != nullptr ? 1 : 0; }
     int32_t GetScreenPhase(int32_t id) const override;
+    int32_t IsLoadingDone() const override;
     int32_t IsComicsEndingSequence() const override;
     // Reacts to the game event a closing screen leaves; always 0.
     int32_t HandleGameEvent(int32_t event, Screen* closing);

@@ -44,23 +44,21 @@ void FitTextLines(const char* text, std::vector<std::string>* lines, float* scal
     std::vector<std::string> words = SplitWords(text);
     const float totalWidth = measure.width(text);
     const float lineHeight = measure.height(text);
-    if (words.empty()) {
-        *scale = maxScale;
-        return;
-    }
-    if (!(lineHeight > 0.0f)) {
+    if (!(lineHeight > 0.0f) && !words.empty()) {
         *scale = maxScale;
         lines->push_back(text);
         return;
     }
 
+    // A text of spaces has no words: one line counts for the scale, and none is made.
     const double ratio = static_cast<double>(totalWidth) * height / (static_cast<double>(lineHeight) * width);
     double wanted = std::floor(std::sqrt(std::max(ratio, 0.0)) + 0.5);
-    if (!(wanted >= 1.0)) wanted = 1.0;
     wanted = std::min(wanted, static_cast<double>(words.size()));
+    if (!(wanted >= 1.0)) wanted = 1.0;
     const int32_t lineCount = static_cast<int32_t>(wanted);
 
-    float fitted = std::min(height / (static_cast<float>(lineCount) * lineHeight), maxScale);
+    float fitted = maxScale;
+    if (lineHeight > 0.0f) fitted = std::min(fitted, height / (static_cast<float>(lineCount) * lineHeight));
     if (totalWidth > 0.0f) fitted = std::min(fitted, static_cast<float>(lineCount) * width / totalWidth);
     const float target = std::min(totalWidth / static_cast<float>(lineCount), totalWidth) * fitted;
 

@@ -11,6 +11,7 @@
 #include "flow/game_flow.h"
 #include "flow/player_profile.h"
 #include "flow/screen_manager.h"
+#include "game/startup_checks.h"
 #include "gui/gui_manager.h"
 #include "gui/mouse_cursor.h"
 #include "image/animation_manager.h"
@@ -31,21 +32,6 @@
 namespace {
 
 constexpr uint32_t kWindowedStyle = 0x90CA0000u;
-
-// A start that fails says why in one line on stderr.
-void ReportStartupFailure(const std::string& why) {
-    std::fprintf(stderr, "Vellumora: %s\n", why.c_str());
-    std::fflush(stderr);
-}
-
-// The message boxes of a failed start, shown where a display can show them; stderr has the text
-// with the reason behind it either way.
-void ShowStartupError(const char* text, const std::string& reason) {
-    ReportStartupFailure(std::string(text) + " (" + reason + ")");
-    if (platform::HasVisibleDisplay()) {
-        platform::ShowMessageBox(nullptr, text, "Vellumora", platform::MessageBoxIcon::Error);
-    }
-}
 
 }  // namespace
 
@@ -101,6 +87,7 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
     platform::WindowOptions options;
     options.fullscreen = false;
     options.visible = true;
+    options.resizable = true;
     window = platform::CreateWindow(windowTitle.c_str(), width, height, options);
     if (window == nullptr) {
         const std::string reason = platform::LastWindowSystemError();

@@ -123,8 +123,9 @@ int32_t SetSceneCameraAndLight(uint32_t /*time*/, CameraRecord* record) {
                    g_ScreenManager != nullptr
                        ? dynamic_cast<AfterLoadingScreen*>(g_ScreenManager->FindScreen(kScreenAfterLoading))
                        : nullptr) {
-        record->eye = intro->GetCameraPosition();
-        record->lookAt = intro->GetCameraTarget();
+        // The flight goes on from the loading view: the eye on the target, looking along +y.
+        record->eye = intro->GetCameraTarget();
+        record->lookAt = intro->GetCameraPosition();
         record->up = intro->GetCameraUp();
         const Vector3 lightPoint = intro->GetLightPosition();
         const uint32_t fade = intro->GetFadeColour();

@@ -140,7 +140,9 @@ ArgbPicture FromColourAndAlpha(const Image& colour, const Image* alpha) {
         for (int32_t x = 0; x < picture.width; ++x) {
             const RgbQuad c = PixelColour(colour, x, row);
             uint8_t a = 255;
-            if (haveAlpha && alpha->IsInside(x, row)) a = PixelColour(*alpha, x, row).red;
+            if (haveAlpha) {
+                a = alpha->IsInside(x, row) ? PixelColour(*alpha, x, row).red : alpha->GetPixelColor(x, row).red;
+            }
             out[x] = Argb(a, c.red, c.green, c.blue);
         }
     }

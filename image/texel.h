@@ -53,8 +53,9 @@ struct ArgbPicture {
 // The decoded image's colours with the texture rules for alpha: the fourth palette byte for a
 // paletted image with palette alpha, the alpha map for others that have one, else 255.
 ArgbPicture FromImage(const Image& image);
-// Colour from `colour`, alpha from the red channel of `alpha` at the same image coordinates
-// (255 where there is no alpha picture or it has no pixels there).
+// Colour from `colour`, alpha from the red channel of `alpha` at the same image coordinates;
+// beyond a smaller alpha image, the red of what it gives outside (its background colour or its
+// transparent palette entry). 255 without an alpha image or when it holds no pixels.
 ArgbPicture FromColourAndAlpha(const Image& colour, const Image* alpha);
 
 // Where and how a level is filled.

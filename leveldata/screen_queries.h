@@ -1,7 +1,7 @@
 #pragma once
 // What the game code below the screens asks of the screen manager: how many screens are shown,
-// whether a screen is on the stack and in which phase, whether the comics play the final
-// sequence, and the tutorial processes and click block the scripts use. The screen manager
+// whether a screen is on the stack and in which phase, whether the loading is done, whether the
+// comics play the final sequence, and the tutorial processes and click block the scripts use. The screen manager
 // implements it and registers itself; it also registers itself as the application's screen
 // renderer, through which that code draws 2D.
 
@@ -34,6 +34,8 @@ class ScreenQueries {
     // The phase of the topmost screen with the id (0 fading in, 1 shown, 2 fading out); -1 when
     // there is none.
     virtual int32_t GetScreenPhase(int32_t id) const = 0;
+    // 1 when the topmost loading screen has run its steps and opened the next screen.
+    virtual int32_t IsLoadingDone() const = 0;
     // 1 when the topmost comics screen plays the final sequence.
     virtual int32_t IsComicsEndingSequence() const = 0;
 

@@ -25,6 +25,11 @@ uint32_t TickCount() {
     return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicNanoseconds() / 1000000));
 }
 
+int64_t TickClockNanoseconds() {
+    if (TickSource()) return static_cast<int64_t>(TickSource()()) * 1000000;
+    return MonotonicNanoseconds();
+}
+
 int64_t PerformanceCounter() {
     return MonotonicNanoseconds();
 }

@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -139,7 +142,7 @@ void SetExecutableFolderForTesting(const std::string& folder) {
     ExecutableFolderOverride() = folder;
 }
 
-std::string UserFolder() {
+std::string UserFolderPath() {
     std::string base;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/') {
@@ -148,10 +151,57 @@ std::string UserFolder() {
         base = HomeFolder() + "/.local/share";
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string folder = base + "/Vellumora";
+    return base + "/Vellumora";
+}
+
+std::string UserFolder() {
+    std::string folder = UserFolderPath();
     MakeFolders(folder);
     ::mkdir((folder + "/" + kUserDataFolderName).c_str(), 0755);
     return folder;
+}
+
+std::string SystemTempFolder() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string folder = (tmpdir != nullptr && tmpdir[0] == '/') ? tmpdir : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+FileLock::~FileLock() {
+    Release();
+}
+
+FileLock::Result FileLock::Acquire(const std::string& path, int* error) {
+    Release();
+    int failure = 0;
+    int opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // A lock file that is there already serves even where nothing can be written any more.
+    if (opened < 0) {
+        failure = errno;
+        opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (opened < 0) {
+        if (error != nullptr) *error = failure;
+        return Result::Unavailable;
+    }
+    int locked = 0;
+    do {
+        locked = ::flock(opened, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        failure = errno;
+        ::close(opened);
+        if (error != nullptr) *error = failure;
+        return failure == EWOULDBLOCK ? Result::HeldElsewhere : Result::Unavailable;
+    }
+    fd = opened;
+    return Result::Held;
+}
+
+void FileLock::Release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
 std::string CreateUniqueFile(const std::string& folder, const char* prefix) {
@@ -283,46 +333,58 @@ struct FolderListings::Listing {
 FolderListings::FolderListings() = default;
 FolderListings::~FolderListings() = default;
 
-FolderListings::Listing* FolderListings::Current(const std::string& folder) {
+FolderListings::Listing* FolderListings::Current(const std::string& folder, bool check) {
     auto it = folders.find(folder);
-    if (it != folders.end()) return it->second.get();
+    if (it != folders.end()) return check ? Checked(folder, *it->second) : it->second.get();
     auto listing = std::make_unique<Listing>();
     ++reads;
     if (!listing->Read(folder, folded)) return nullptr;
     return folders.emplace(folder, std::move(listing)).first->second.get();
 }
 
-bool FolderListings::ReadAgainIfChanged(const std::string& folder, Listing& listing) {
+FolderListings::Listing* FolderListings::Checked(const std::string& folder, Listing& listing) {
     FolderStamp now{};
     if (!StampFolder(DiskFolder(folder), now)) {
         folders.erase(folder);
-        return false;
+        return nullptr;
     }
-    if (listing.settled && now == listing.stamp) return false;
+    if (listing.settled && now == listing.stamp) return &listing;
     ++reads;
     if (!listing.Read(folder, folded)) {
         folders.erase(folder);
-        return false;
+        return nullptr;
     }
-    return true;
+    return &listing;
 }
 
-std::string FolderListings::Resolve(const std::string& base, std::string_view relative) {
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto find = [this](const std::string& folder, std::string_view part, std::string& match) {
-        Listing* listing = Current(folder);
+std::string FolderListings::Walk(const std::string& base, std::string_view relative, bool afterMiss) {
+    const auto find = [this, afterMiss](const std::string& folder, std::string_view part, std::string& match) {
+        Listing* listing = Current(folder, afterMiss);
         // A folder that cannot be listed still resolves names given exactly.
         if (listing == nullptr) {
             match.assign(part);
             return ExistsIn(folder, part);
         }
         const std::string* found = listing->Find(part, folded);
-        if (found == nullptr && ReadAgainIfChanged(folder, *listing)) found = listing->Find(part, folded);
+        if (found == nullptr && !afterMiss) {
+            listing = Checked(folder, *listing);
+            if (listing != nullptr) found = listing->Find(part, folded);
+        }
         if (found == nullptr) return false;
         match = *found;
         return true;
     };
     return WalkComponents(base, relative, find);
+}
+
+std::string FolderListings::Resolve(const std::string& base, std::string_view relative) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return Walk(base, relative, false);
+}
+
+std::string FolderListings::ResolveAfterMiss(const std::string& base, std::string_view relative) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return Walk(base, relative, true);
 }
 
 void FolderListings::NoteCreated(const std::string& path) {

@@ -22,12 +22,43 @@ void SetExecutableFolderForTesting(const std::string& folder);
 // The per-user folder: $XDG_DATA_HOME/Vellumora (default ~/.local/share/Vellumora). The folder
 // and its "data" subfolder are created when missing.
 std::string UserFolder();
+// The same path, with nothing created.
+std::string UserFolderPath();
 // Name of the per-user folder's data subfolder.
 inline constexpr const char* kUserDataFolderName = "data";
 
 // Creates a new empty file "<folder>/<prefix>XXXXXX" with a unique name and returns its path;
 // "" when it cannot be created.
 std::string CreateUniqueFile(const std::string& folder, const char* prefix);
+
+// The system's folder for temporary files: $TMPDIR when it names an absolute path, else /tmp.
+std::string SystemTempFolder();
+
+// An advisory lock (flock) on a file, held until the object goes or the process ends, however it
+// ends: the system releases it then, so nothing stale is left behind.
+class FileLock {
+  public:
+    enum class Result {
+        Held,           // the lock is ours
+        HeldElsewhere,  // another process holds it
+        Unavailable,    // the file cannot be made or opened, or locks are not supported there
+    };
+
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Opens the file at `path` (creating it empty when missing; a file that exists is neither
+    // written nor truncated) and takes the lock without waiting. `error` (when given) receives
+    // the errno of a failure.
+    Result Acquire(const std::string& path, int* error = nullptr);
+    void Release();
+    bool IsHeld() const { return fd >= 0; }
+
+  private:
+    int fd = -1;
+};
 
 // Turns `relative` (components split at '\' or '/') into a path below `base`, matching each
 // component to an existing entry without regard to ASCII letter case. An exact match wins;
@@ -39,7 +70,9 @@ std::string ResolveCaseInsensitive(const std::string& base, std::string_view rel
 // from a kept listing reads the folder again when its modification stamp has changed since, or
 // when the listing was read so soon after the last change that a later one could carry the same
 // stamp. The owner tells the listings about the files it creates, renames and removes itself.
-// Safe to use from several threads.
+// An entry renamed from outside (in another letter case, or removed and written again so) stays
+// in the kept listing under its old spelling: the path Resolve gives then does not exist, and
+// ResolveAfterMiss finds the entry again. Safe to use from several threads.
 class FolderListings {
   public:
     FolderListings();
@@ -47,8 +80,12 @@ class FolderListings {
     FolderListings(const FolderListings&) = delete;
     FolderListings& operator=(const FolderListings&) = delete;
 
-    // The same path as ResolveCaseInsensitive(base, relative).
+    // The same path as ResolveCaseInsensitive(base, relative) while the kept listings are
+    // current; checks nothing on disk for names the listings hold.
     std::string Resolve(const std::string& base, std::string_view relative);
+    // Resolve for a name whose path from Resolve turned out not to exist: every kept listing
+    // on the way is first checked against its folder (and read again when it changed).
+    std::string ResolveAfterMiss(const std::string& base, std::string_view relative);
     // A file now exists at `path` (created, or renamed onto it); `path` as Resolve gave it.
     void NoteCreated(const std::string& path);
     // The file at `path` is gone (deleted, or renamed away).
@@ -60,8 +97,13 @@ class FolderListings {
 
   private:
     struct Listing;
-    Listing* Current(const std::string& folder);
-    bool ReadAgainIfChanged(const std::string& folder, Listing& listing);
+    std::string Walk(const std::string& base, std::string_view relative, bool afterMiss);
+    // The folder's listing, read when it is not kept yet; a kept one is checked first when
+    // `check` is set. Null when the folder cannot be listed.
+    Listing* Current(const std::string& folder, bool check);
+    // The kept listing, read again when its folder changed since (or too soon after a change
+    // to tell); null, and forgotten, when the folder cannot be listed any more.
+    Listing* Checked(const std::string& folder, Listing& listing);
 
     mutable std::mutex mutex;
     std::unordered_map<std::string, std::unique_ptr<Listing>> folders;

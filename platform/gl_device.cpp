@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/window.h"
+
 namespace gfx::gl_detail {
 
 GlDevice::GlDevice(const DeviceCreateInfo& info, SDL_Window* sdlWindow, SDL_GLContext glContext)
@@ -74,6 +76,7 @@ int32_t GlDevice::Init() {
     const int32_t result = CreateBackBuffer();
     if (result < 0) return result;
     ApplySwapInterval();
+    DescribePresentation();
     BackendGammaChanged();
     ForgetGlState();
     while (glGetError() != GL_NO_ERROR) {
@@ -87,6 +90,7 @@ int32_t GlDevice::BackendReset() {
     batchBytes.clear();
     const int32_t result = CreateBackBuffer();
     ApplySwapInterval();
+    DescribePresentation();
     ForgetGlState();
     return result;
 }
@@ -129,6 +133,41 @@ void GlDevice::ApplySwapInterval() {
     if (params.presentationInterval == kPresentIntervalOne) interval = 1;
     if (params.presentationInterval == kPresentIntervalImmediate) interval = 0;
     SDL_GL_SetSwapInterval(interval);
+}
+
+void GlDevice::DescribePresentation() {
+    if (platform::Window* shown = platform::WindowFromNativeHandle(window); shown != nullptr) {
+        shown->SetPictureSize(static_cast<int32_t>(params.backBufferWidth), static_cast<int32_t>(params.backBufferHeight));
+    }
+    SDL_DisplayMode mode = {};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    pacer.SetRefreshRate(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
+}
+
+bool GlDevice::ReadWindowPixels(std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height) {
+    if (argb == nullptr || width == nullptr || height == nullptr) return false;
+    MakeCurrent();
+    FlushBatch();
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return false;
+    std::vector<uint32_t> rows(static_cast<size_t>(w) * static_cast<size_t>(h));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    mirror.boundFbo = ~0u;
+    dirty |= kDirtyTarget;
+    if (glGetError() != GL_NO_ERROR) return false;
+    argb->resize(rows.size());
+    const auto rowLength = static_cast<size_t>(w);
+    for (size_t y = 0; y < static_cast<size_t>(h); ++y) {
+        std::memcpy(argb->data() + y * rowLength, rows.data() + (static_cast<size_t>(h) - 1 - y) * rowLength,
+                    rowLength * sizeof(uint32_t));
+    }
+    *width = static_cast<uint32_t>(w);
+    *height = static_cast<uint32_t>(h);
+    return true;
 }
 
 }  // namespace gfx::gl_detail

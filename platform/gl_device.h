@@ -18,9 +18,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx_device.h"
 #include "platform/gfx_display.h"
+#include "platform/present_pacer.h"
 
 namespace gfx {
 
@@ -52,6 +54,12 @@ public:
     // Which render states and stage states ReadGlState can report.
     virtual bool CanReadRenderState(RenderState state) const = 0;
     virtual bool CanReadStageState(StageState state) const = 0;
+    // Reads the window's drawable (0xAARRGGBB, top row first) as the last present left it, where
+    // the display keeps the presented buffer readable (the offscreen driver does). False when
+    // nothing could be read.
+    virtual bool ReadWindowPixels(std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height) = 0;
+    // The pacer of the device's presents.
+    virtual const platform::PresentPacer& Pacer() const = 0;
 };
 GlDeviceHooks* GetGlDeviceHooks(Device* device);
 

@@ -77,21 +77,30 @@ int32_t GlDevice::BackendPresent() {
     auto* target = Target(BackBufferSurface());
     if (!target) return kErrDriverInternalError;
     const GLuint source = ResolvedFbo(BackBufferSurface(), target);
-    int drawableW = 0;
-    int drawableH = 0;
-    SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
-    const auto w = static_cast<GLint>(params.backBufferWidth);
-    const auto h = static_cast<GLint>(params.backBufferHeight);
+    platform::WindowSize drawable;
+    SDL_GL_GetDrawableSize(window, &drawable.width, &drawable.height);
+    const platform::WindowSize picture{static_cast<int32_t>(params.backBufferWidth),
+                                       static_cast<int32_t>(params.backBufferHeight)};
+    const platform::PresentRect area = platform::FitPicture(picture, drawable);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
+    if (area.width != drawable.width || area.height != drawable.height) {
+        // The bars beside the picture.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        mirror.colorMask = -1;
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     // Our rows run top first; the window's bottom first.
-    const GLenum filter = (drawableW == w && drawableH == h) ? GL_NEAREST : GL_LINEAR;
-    glBlitFramebuffer(0, 0, w, h, 0, drawableH, drawableW, 0, GL_COLOR_BUFFER_BIT, filter);
+    const GLenum filter = (area.width == picture.width && area.height == picture.height) ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(0, 0, picture.width, picture.height, area.x, drawable.height - area.y, area.x + area.width,
+                      drawable.height - area.y - area.height, GL_COLOR_BUFFER_BIT, filter);
     SDL_GL_SwapWindow(window);
     mirror.boundFbo = ~0u;
     dirty |= kDirtyTarget;
     NoteGlError();
+    pacer.PresentReturned();
     return kOk;
 }
 

@@ -13,6 +13,8 @@
 
 #include "platform/gfx_shadow_device.h"
 #include "platform/gl_device.h"
+#include "platform/present_area.h"
+#include "platform/present_pacer.h"
 #include "platform/sdl_init.h"
 
 namespace gfx::gl_detail {
@@ -124,6 +126,8 @@ public:
     GlStateSnapshot ReadGlState() override;
     bool CanReadRenderState(RenderState s) const override;
     bool CanReadStageState(StageState s) const override { return s != StageState::TexCoordIndex; }
+    bool ReadWindowPixels(std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height) override;
+    const platform::PresentPacer& Pacer() const override { return pacer; }
 
 protected:
     // ---- Backend hooks ------------------------------------------------------------------------
@@ -151,6 +155,8 @@ private:
     bool HasExtension(const char* name) const;
     void NoteGlError();
     void ApplySwapInterval();
+    // The window learns the picture's size and the pacer the display's refresh rate.
+    void DescribePresentation();
 
     // ---- Targets -------------------------------------------------------------------------------
     GLsizei SamplesFor(uint32_t multiSampleType) const;
@@ -275,6 +281,7 @@ private:
     GLuint streamBuffer = 0;
     GLuint scratchFbo = 0;
     uint32_t firstGlError = 0;
+    platform::PresentPacer pacer;
 
     Mirror mirror;
     uint32_t dirty = kDirtyAll;

@@ -94,9 +94,10 @@ private:
         Window* window = FindById(id);
         return window != nullptr ? window : MainWindow();
     }
-    // A pointer position in window units to client pixels; false when it lies outside the client
-    // area, where the window gets no mouse messages.
-    static bool ToClientPixels(const Window* window, int32_t x, int32_t y, LParam* point);
+    // A pointer position in window units to the picture pixel under it; false when it lies
+    // outside the client area (a bar beside the picture counts as outside), where the window gets
+    // no mouse messages.
+    static bool ToPicturePixel(const Window* window, int32_t x, int32_t y, LParam* point);
     static WParam ModifierFlags();
 
     bool sdlReady = false;
@@ -169,7 +170,8 @@ Window* WindowSystem::Create(const char* title, int32_t width, int32_t height, c
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, options.stencilBits);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, options.multisampleSamples > 1 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.multisampleSamples > 1 ? options.multisampleSamples : 0);
-    const uint32_t flags = SDL_WINDOW_OPENGL | (options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    const uint32_t flags = SDL_WINDOW_OPENGL | (options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) |
+                           (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
     const std::string utf8Title = cp1251::ToUtf8(window->title);
     SDL_Window* native = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           width, height, flags);
@@ -208,10 +210,9 @@ WindowSize Window::ClientSize() const {
 
 bool Window::SetClientSize(int32_t width, int32_t height) {
     if (native == nullptr || width <= 0 || height <= 0) return false;
-    auto* sdlWindow = AsSdl(native);
     windowedSize = {width, height};
-    if (IsFullscreen()) return SetFullscreen(true);
-    SDL_SetWindowSize(sdlWindow, width, height);
+    // A full-screen window keeps the desktop's size; this one comes back when it leaves.
+    if (!IsFullscreen()) SDL_SetWindowSize(AsSdl(native), width, height);
     return true;
 }
 
@@ -224,14 +225,9 @@ bool Window::SetFullscreen(bool fullscreen) {
     auto* sdlWindow = AsSdl(native);
     if (fullscreen) {
         if (WindowSystem::Get().refuseFullscreen) return false;
-        SDL_DisplayMode mode = {};
-        mode.w = windowedSize.width;
-        mode.h = windowedSize.height;
-        if (SDL_SetWindowDisplayMode(sdlWindow, &mode) != 0) return false;
-        SDL_SetWindowSize(sdlWindow, windowedSize.width, windowedSize.height);
-        if (SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN) != 0) return false;
+        if (SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
         if (FullscreenTookEffect(sdlWindow)) return true;
-        // Back to the window it still is, with the desktop's own mode.
+        // Back to the window it still is.
         SDL_SetWindowFullscreen(sdlWindow, 0);
         SDL_SetWindowSize(sdlWindow, windowedSize.width, windowedSize.height);
         return false;
@@ -239,6 +235,17 @@ bool Window::SetFullscreen(bool fullscreen) {
     if (SDL_SetWindowFullscreen(sdlWindow, 0) != 0) return false;
     SDL_SetWindowSize(sdlWindow, windowedSize.width, windowedSize.height);
     return true;
+}
+
+void Window::SetPictureSize(int32_t width, int32_t height) {
+    pictureSize = (width > 0 && height > 0) ? WindowSize{width, height} : WindowSize{};
+}
+
+PictureMapping Window::Mapping() const {
+    if (native == nullptr) return {};
+    WindowSize units;
+    SDL_GetWindowSize(AsSdl(native), &units.width, &units.height);
+    return PictureMapping(pictureSize, ClientSize(), units);
 }
 
 void Window::Show() {
@@ -344,17 +351,10 @@ WParam WindowSystem::ModifierFlags() {
     return flags;
 }
 
-bool WindowSystem::ToClientPixels(const Window* window, int32_t x, int32_t y, LParam* point) {
-    SDL_Window* sdlWindow = AsSdl(window->native);
-    int32_t width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
-    SDL_GetWindowSize(sdlWindow, &width, &height);
-    SDL_GetWindowSizeInPixels(sdlWindow, &pixelWidth, &pixelHeight);
-    if (width > 0 && height > 0 && (width != pixelWidth || height != pixelHeight)) {
-        x = static_cast<int32_t>(static_cast<int64_t>(x) * pixelWidth / width);
-        y = static_cast<int32_t>(static_cast<int64_t>(y) * pixelHeight / height);
-    }
-    if (x < 0 || y < 0 || x >= pixelWidth || y >= pixelHeight) return false;
-    *point = MakePointParam(x, y);
+bool WindowSystem::ToPicturePixel(const Window* window, int32_t x, int32_t y, LParam* point) {
+    WindowPoint pixel;
+    if (!window->Mapping().WindowToPicture({x, y}, &pixel)) return false;
+    *point = MakePointParam(pixel.x, pixel.y);
     return true;
 }
 
@@ -375,8 +375,13 @@ void WindowSystem::Translate(const SDL_Event& event) {
         case SDL_MOUSEMOTION: {
             Window* window = InputWindow(event.motion.windowID);
             LParam point = 0;
-            if (window != nullptr && ToClientPixels(window, event.motion.x, event.motion.y, &point)) {
+            if (window == nullptr) break;
+            if (ToPicturePixel(window, event.motion.x, event.motion.y, &point)) {
                 Queue(window, MessageKind::MouseMove, window->buttons | ModifierFlags(), point);
+            } else if (window->trackingLeave) {
+                // Onto a bar beside the picture, or past the window's edge.
+                window->trackingLeave = false;
+                Queue(window, MessageKind::MouseLeave);
             }
             break;
         }
@@ -388,7 +393,7 @@ void WindowSystem::Translate(const SDL_Event& event) {
             int32_t steps = event.wheel.y;
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
             if (window != nullptr && steps != 0 &&
-                ToClientPixels(window, event.wheel.mouseX, event.wheel.mouseY, &point)) {
+                ToPicturePixel(window, event.wheel.mouseX, event.wheel.mouseY, &point)) {
                 const auto delta = static_cast<uint16_t>(static_cast<int16_t>(steps * kWheelDelta));
                 Queue(window, MessageKind::MouseWheel,
                       (WParam{delta} << 16) | window->buttons | ModifierFlags(), point);
@@ -468,7 +473,7 @@ void WindowSystem::TranslateMouseButton(const SDL_MouseButtonEvent& event) {
         window->buttons &= ~flag;
     }
     LParam point = 0;
-    if (!ToClientPixels(window, event.x, event.y, &point)) return;
+    if (!ToPicturePixel(window, event.x, event.y, &point)) return;
     MessageKind kind = MessageKind::None;
     switch (event.button) {
         case SDL_BUTTON_LEFT: kind = down ? MessageKind::LeftButtonDown : MessageKind::LeftButtonUp; break;

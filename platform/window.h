@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/messages.h"
+#include "platform/present_area.h"
 #include "platform/sdl_init.h"
 
 namespace platform {
@@ -18,15 +19,12 @@ namespace platform {
 // The function a window hands its messages to (the application's message handler).
 using WindowProcedure = std::function<MessageResult(const Message&)>;
 
-struct WindowSize {
-    int32_t width = 0;
-    int32_t height = 0;
-    bool operator==(const WindowSize&) const = default;
-};
-
 struct WindowOptions {
     bool fullscreen = false;
     bool visible = true;
+    // The desktop may resize and maximise the window; the picture then fills it with its shape
+    // kept.
+    bool resizable = false;
     // OpenGL framebuffer of the window, for the graphics device that draws into it.
     int32_t depthBits = 24;
     int32_t stencilBits = 8;
@@ -47,15 +45,27 @@ public:
 
     // Size of the drawable area in pixels.
     WindowSize ClientSize() const;
-    // Changes the size of the drawable area; in full-screen mode it also picks the display mode.
+    // Changes the size of the drawable area; in full-screen mode the size the window gets back
+    // when it leaves full screen.
     bool SetClientSize(int32_t width, int32_t height);
 
     bool IsFullscreen() const;
-    // Full-screen mode at the client size (the display switches to the nearest mode), or back to
-    // a window of that size. Returns false when the platform refuses; a full-screen request the
+    // Full screen over the whole desktop, which keeps its display mode, or back to a window of
+    // the client size. Returns false when the platform refuses; a full-screen request the
     // display does not carry out (no window manager) counts as refused and leaves the window as
     // it was.
     bool SetFullscreen(bool fullscreen);
+
+    // The size of the picture the window shows (the back buffer of the device that draws into
+    // it); 0 x 0, the default, is the drawable's own size. The picture is shown with its shape
+    // kept and centred between black bars, and mouse messages carry picture pixels: a pointer
+    // over a bar is outside the client area.
+    void SetPictureSize(int32_t width, int32_t height);
+    // The picture's place in the window as it is now.
+    PictureMapping Mapping() const;
+    // Where a player points to reach the picture pixel (x, y): a point in window units, as SDL's
+    // mouse events carry them.
+    WindowPoint PictureToWindow(int32_t x, int32_t y) const { return Mapping().PictureToWindow({x, y}); }
 
     // Shows the window, brought back when minimised, and raises it.
     void Show();
@@ -81,6 +91,7 @@ private:
     std::string title;
     WindowProcedure procedure;
     WindowSize windowedSize;  // the client size asked for, kept across full-screen mode
+    WindowSize pictureSize;
     bool destroying = false;
     bool trackingLeave = false;
     bool paintPending = false;

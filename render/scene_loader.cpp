@@ -62,22 +62,19 @@ bool ListsClose(const std::vector<T>& a, const std::vector<T>& b, Close close) {
     return true;
 }
 
+// The stream's remaining bytes, read in one go.
+FileReader WholeStream(FILE* stream) {
+    FileReader file(stream);
+    return file.Child(file.Remaining());
+}
+
 }  // namespace
 
 // ---- SceneFileStream --------------------------------------------------------------------------
 
-SceneFileStream::SceneFileStream(FILE* stream) : reader(stream), end(reader.Remaining()) {}
+SceneFileStream::SceneFileStream(FILE* stream) : reader(WholeStream(stream)), end(reader.Remaining()) {}
 
 SceneFileStream::SceneFileStream(const void* data, size_t size) : reader(data, size), end(size) {}
-
-SceneFileStream::SceneFileStream(FileReader bytes, uint64_t bytesEnd) : reader(std::move(bytes)), end(bytesEnd) {}
-
-SceneFileStream SceneFileStream::Chunk(uint64_t chunkEnd) {
-    const uint64_t from = Position();
-    FileReader bytes = reader.Child(chunkEnd > from ? chunkEnd - from : 0);
-    const uint64_t bytesEnd = from + bytes.Remaining();
-    return SceneFileStream(std::move(bytes), bytesEnd);
-}
 
 bool SceneFileStream::SkipTo(uint64_t chunkEnd) {
     const uint64_t position = Position();
@@ -257,35 +254,31 @@ uint32_t SceneLoader::ReadChunkHeader(SceneFileStream* file, uint64_t* end) {
 int32_t SceneLoader::ReadChunk(uint32_t type, SceneFileStream* file, uint64_t end, ChunkTarget target,
                                int32_t base) {
     if (file == nullptr || type == kChunkEnd) return 0;
-    // A chunk ending before its own size field is broken.
-    if (end < file->Position()) return 0;
-    SceneFileStream chunk = file->Chunk(end);
     if (type == kChunkCount) {
         uint32_t count = 0;
-        if (!chunk.Reader().ReadU32(count)) return 0;
+        if (!file->Reader().ReadU32(count)) return 0;
         if (target.count != nullptr) *target.count = count;
         return 1;
     }
     if (type == kChunkGroup || type == kChunkGroupAlt) {
         if (target.node == nullptr) return 0;
-        return ReadGroup(chunk, target.node, base);
+        return ReadGroup(*file, target.node, base);
     }
-    if (type == kChunkMaterials) return ReadMaterials(chunk, base);
+    if (type == kChunkMaterials) return ReadMaterials(*file, base);
     if (IsNodeChunk(type)) {
         if (target.node == nullptr || depth >= kMaxNodeDepth) return 0;
         ++depth;
         const int32_t result = (type == kChunkMeshNode || type == kChunkPathNode)
-                                   ? ReadMeshNode(type, chunk, target.node, base)
-                                   : ReadPlainNode(type, chunk, target.node, base);
+                                   ? ReadMeshNode(type, *file, target.node, base)
+                                   : ReadPlainNode(type, *file, target.node, base);
         --depth;
         return result;
     }
     if (type >= kChunkPositions && type <= kChunkFaceNormals) {
         if (target.mesh == nullptr) return 0;
-        return ReadMeshList(type, chunk, target.mesh);
+        return ReadMeshList(type, *file, target.mesh);
     }
-    // Skipped: it fails only when it reaches past the data.
-    return file->Reader().Ok() ? 1 : 0;
+    return file->SkipTo(end) ? 1 : 0;
 }
 
 int32_t SceneLoader::ReadGroup(SceneFileStream& file, SceneFrame* root, int32_t base) {

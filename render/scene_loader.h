@@ -3,8 +3,9 @@
 //
 // A ".3D" file is a sequence of chunks (u32 type, u32 size counting itself, payload): a count
 // chunk, then one group chunk per animation frame, each repeating the materials and the node
-// tree; a node met again by name takes the group's matrix and mesh as its next frame. Each
-// chunk is read inside its parent's bounds, through a reader that ends where the chunk ends.
+// tree; a node met again by name takes the group's matrix and mesh as its next frame. A chunk
+// that is read is consumed field by field and reading goes on right after its last field; its
+// size only serves to skip chunk types that have no reader. No read passes the end of the file.
 // A scene is addressed by its handle, the index of its root in load order (-1 none).
 
 #include <cstdint>
@@ -20,10 +21,11 @@
 class Mesh;
 class SceneFrame;
 
-// The bytes of a ".3D" file, or of one chunk of it, with the reading position in the file.
+// The bytes of a ".3D" file with the reading position in the file.
 class SceneFileStream {
 public:
-    // From the stream's position to the end of its data as the file layer sees it.
+    // The stream's bytes from its position to the end of its data as the file layer sees it,
+    // read at once.
     explicit SceneFileStream(FILE* stream);
     SceneFileStream(const void* data, size_t size);
 
@@ -31,16 +33,10 @@ public:
     // File offset of the next byte read.
     uint64_t Position() const { return end - reader.Remaining(); }
     uint64_t Remaining() const { return reader.Remaining(); }
-    // The bytes from the position up to the chunk end, taken from this stream at once: the
-    // chunk's reader cannot pass them, and this stream goes on behind them. An end past the
-    // data gives what remains and fails this stream.
-    SceneFileStream Chunk(uint64_t chunkEnd);
     // Moves forward to the chunk end; false for an end behind the position or past the data.
     bool SkipTo(uint64_t chunkEnd);
 
 private:
-    SceneFileStream(FileReader bytes, uint64_t bytesEnd);
-
     FileReader reader;
     uint64_t end = 0;  // file offset behind the reader's last byte
 };
@@ -128,8 +124,8 @@ public:
 
     // The next chunk's type, and its end in `end`; 255 when no header can be read.
     static uint32_t ReadChunkHeader(SceneFileStream* file, uint64_t* end);
-    // 1 when the chunk was read or skipped, 0 when it failed. The chunk's payload, up to `end`,
-    // is taken from `file` whatever is read of it.
+    // 1 when the chunk was read or skipped, 0 when it failed. A chunk that is read leaves `file`
+    // right after its last field, wherever `end` lies; a chunk without a reader is skipped to `end`.
     int32_t ReadChunk(uint32_t type, SceneFileStream* file, uint64_t end, ChunkTarget target, int32_t base);
 
 private:

@@ -570,11 +570,12 @@ int32_t AmbientSoundManager::Update(float dt) {
     wanted.reserve(10);
     const int32_t mainTheme = Id(kSoundMainTheme);
     if (loading) {
-        const bool closing = g_ScreenQueries->GetScreenPhase(kScreenLoading) == 2;
+        const bool finished =
+            g_ScreenQueries->IsLoadingDone() != 0 || g_ScreenQueries->GetScreenPhase(kScreenLoading) == 2;
         for (const auto& entry : music) {
-            if (entry->SoundId != mainTheme || !closing) entry->FadingOut = 1;
+            if (entry->SoundId != mainTheme || !finished) entry->FadingOut = 1;
         }
-        if (closing && HasMusic(mainTheme) == 0) StartMusic(system, mainTheme);
+        if (finished && HasMusic(mainTheme) == 0) StartMusic(system, mainTheme);
     } else if (intro) {
         FadeOutMusicExcept(-1);
         wanted.push_back({Id(kSoundIntro), ScreenCentre()});

@@ -240,7 +240,11 @@ class GameWorld : public WorldServices, public LevelServices {
     Vector3 ProjectToScreen(const Vector3& point) const override;
     // Forgives a third of the miss-click records: those at even positions, oldest first.
     void ClearMissClicks() override;
-    void ResetIdleReminder() override { hintAttentionTime = 0.0f; }
+    // A pulse under way runs out without sound; no other follows.
+    void ResetIdleReminder() override {
+        hintAttentionTime = 0.0f;
+        hintFlashActive = 0;
+    }
     void ClearHintPointers() override { hintOn2DObject = hintOn3DObject = hintOnItem = 0; }
     void GetHintRecharge(float* remaining, float* period) const override;
 

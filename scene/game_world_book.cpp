@@ -32,11 +32,7 @@ bool UseCurrentPack() {
 // shipped one. False when neither exists.
 bool ReadBookBytes(const char* bookFile, const char* profileName, std::vector<uint8_t>* bytes) {
     if (g_Application == nullptr) return false;
-    std::string name;
-    if (profileName != nullptr) {
-        const std::string copy = ProgressCopyName(profileName, bookFile);
-        if (!copy.empty() && g_Application->FileExists(copy.c_str())) name = copy;
-    }
+    std::string name = FindProgressCopy(profileName, bookFile);
     if (name.empty()) {
         if (!g_Application->FileExists(bookFile)) return false;
         name = bookFile;
@@ -46,13 +42,15 @@ bool ReadBookBytes(const char* bookFile, const char* profileName, std::vector<ui
     return true;
 }
 
-// Deletes the profile's copy of the game file from the per-user folder.
+// Deletes the profile's copy of the game file from the per-user folder, under its name and its
+// earlier one.
 void DeleteCopy(const char* profileName, const char* path) {
     if (g_Application == nullptr) return;
-    const std::string copy = ProgressCopyName(profileName, path);
-    if (copy.empty()) return;
-    const std::string onDisk = g_Application->PerUserDataPath(copy.c_str());
-    if (!onDisk.empty()) std::remove(onDisk.c_str());
+    for (const std::string& copy : {ProgressCopyName(profileName, path), LegacyProgressCopyName(profileName, path)}) {
+        if (copy.empty()) continue;
+        const std::string onDisk = g_Application->PerUserDataPath(copy.c_str());
+        if (!onDisk.empty() && std::remove(onDisk.c_str()) == 0) g_Application->Listings().NoteRemoved(onDisk);
+    }
 }
 
 }  // namespace
@@ -165,14 +163,15 @@ bool GameWorld::WriteBook(FILE* file) const {
 int32_t GameWorld::SaveProgress(const char* bookFile, const char* profileName) {
     if (bookInPlay == 0) return kStatusFail;
     if (UseCurrentPack() || bookFile == nullptr || g_Application == nullptr) return kStatusFail;
+    // A profile whose name gives no copy name has nowhere to keep its progress: the shipped
+    // names would be shadowed by the packs.
+    const std::string copy = profileName != nullptr ? ProgressCopyName(profileName, bookFile) : std::string();
+    if (profileName != nullptr && copy.empty()) return kStatusFail;
     bool ok = true;
     for (const auto& level : levels) ok = level->Save(profileName) == kStatusOk && ok;
 
     std::unique_ptr<AtomicFile> file;
-    if (profileName != nullptr) {
-        const std::string copy = ProgressCopyName(profileName, bookFile);
-        if (!copy.empty()) file = std::make_unique<AtomicFile>(g_Application->PerUserDataPath(copy.c_str()));
-    }
+    if (!copy.empty()) file = std::make_unique<AtomicFile>(g_Application->PerUserDataPath(copy.c_str()));
     if (file == nullptr || !file->IsOpen()) file = std::make_unique<AtomicFile>(g_Application->PerUserDataPath(bookFile));
     if (!file->IsOpen()) return kStatusFail;
     if (!WriteBook(file->Stream())) file->MarkFailed();

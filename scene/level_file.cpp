@@ -3,6 +3,7 @@
 // objects. Saved as a profile's copy in the per-user folder, read from the copy or the shipped
 // file.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,16 +67,20 @@ bool ReadList(FileReader& reader, std::vector<std::unique_ptr<T>>& list, Load lo
     });
 }
 
+// Where the reader stands in the block it reads.
+size_t Offset(size_t size, const FileReader& reader) {
+    return size - static_cast<size_t>(reader.Remaining());
+}
+
 // Reads a mini-game record that no mini-game of the level takes, with a mini-game made for its
-// title by the level's mini-game factory, and drops it. False when the title cannot be read or
-// no mini-game can be made for it.
+// title by the level's mini-game factory, and drops it. False when the title cannot be read, no
+// mini-game can be made for it, or the record runs past the end.
 bool SkipMinigameRecord(const uint8_t* data, size_t size, FileReader& reader) {
-    const size_t offset = size - static_cast<size_t>(reader.Remaining());
-    FileReader peek(data + offset, static_cast<size_t>(reader.Remaining()));
+    FileReader peek(data + Offset(size, reader), static_cast<size_t>(reader.Remaining()));
     std::string title;
     if (!peek.ReadCountedString(title) || g_LevelServices == nullptr) return false;
     const std::unique_ptr<LevelMinigame> throwaway = g_LevelServices->CreateMinigame(title.c_str());
-    return throwaway != nullptr && throwaway->Load(reader) == kStatusOk;
+    return throwaway != nullptr && throwaway->Load(reader) == kStatusOk && reader.Ok();
 }
 
 }  // namespace
@@ -126,16 +131,20 @@ int32_t Level::LoadFrom(const uint8_t* data, size_t size, bool fromCopy) {
     // The records belong to the mini-games by position: the i-th record is read by the i-th
     // mini-game, whatever title it carries. A record carries no length, so one past the level's
     // mini-games is read by a throwaway mini-game of its own title (it reads its own fields) and
-    // dropped; the records after it and the second pass stay in reach. Only a surplus record no
-    // mini-game can be made for ends the records.
+    // dropped; the records after it and the second pass stay in reach. When the count names
+    // records that are not there (a title that cannot be read or makes no mini-game, a record
+    // running past the end), the second pass is read right after the records the level took.
     int32_t records = 0;
     ok = ok && reader.ReadI32(records);
-    for (int32_t i = 0; ok && i < records; ++i) {
-        if (static_cast<size_t>(i) < Minigames.size()) {
-            ok = Minigames[static_cast<size_t>(i)]->Load(reader) == kStatusOk;
-            continue;
-        }
-        ok = SkipMinigameRecord(data, size, reader);
+    const int32_t taken = std::min(records, static_cast<int32_t>(Minigames.size()));
+    for (int32_t i = 0; ok && i < taken; ++i) {
+        ok = Minigames[static_cast<size_t>(i)]->Load(reader) == kStatusOk;
+    }
+    if (ok && records > taken) {
+        const size_t surplusStart = Offset(size, reader);
+        bool surplus = true;
+        for (int32_t i = taken; surplus && i < records; ++i) surplus = SkipMinigameRecord(data, size, reader);
+        if (!surplus) reader = FileReader(data + surplusStart, size - surplusStart);
     }
 
     int32_t passes = 0;
@@ -161,8 +170,10 @@ int32_t Level::Save(const char* profileName) {
     if (g_Application == nullptr) return kStatusFail;
     std::string target;
     if (profileName != nullptr) {
+        // Without a copy name the progress has nowhere to go: the shipped name is no place for it.
         const std::string copy = ProgressCopyName(profileName, FilePath.c_str());
-        if (!copy.empty()) target = g_Application->PerUserDataPath(copy.c_str());
+        if (copy.empty()) return kStatusFail;
+        target = g_Application->PerUserDataPath(copy.c_str());
     }
     auto file = std::make_unique<AtomicFile>(target);
     if (!file->IsOpen()) file = std::make_unique<AtomicFile>(g_Application->PerUserDataPath(FilePath.c_str()));
@@ -174,15 +185,8 @@ int32_t Level::Save(const char* profileName) {
 int32_t Level::Load(const char* profileName) {
     EnsureFilePath(&FilePath, &Name);
     if (g_Application == nullptr) return kStatusFail;
-    bool fromCopy = false;
-    std::string name;
-    if (profileName != nullptr) {
-        const std::string copy = ProgressCopyName(profileName, FilePath.c_str());
-        if (!copy.empty() && g_Application->FileExists(copy.c_str())) {
-            name = copy;
-            fromCopy = true;
-        }
-    }
+    std::string name = FindProgressCopy(profileName, FilePath.c_str());
+    const bool fromCopy = !name.empty();
     if (name.empty()) {
         if (!g_Application->FileExists(FilePath.c_str())) return kStatusFail;
         name = FilePath;

@@ -18,6 +18,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   imagemagick vorbis-tools lame sox
+  # the desktop test: an X server, a window manager, pointer and keyboard from outside, xprop
+  xvfb openbox xdotool x11-utils
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <string>
 
 #include "core/application.h"
@@ -14,6 +16,8 @@
 #include "core/folders.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/pack_builder.h"
+#include "fixtures/scoped_environment.h"
+#include "fixtures/text_list_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -197,6 +201,54 @@ TEST(FileLayerListings, FilesWrittenByTheGameOrAddedFromOutsideAreFoundInAnyCase
     ExpectWrittenAndAddedFilesFound(*g_Application, folders);
 }
 
+// A file or folder renamed from outside in another letter case (or deleted and written again
+// so) while its folder's listing is kept is found under its new spelling, beside the executable
+// and in the per-user folder, by every way of reading.
+TEST_F(FileLayerTest, FilesRenamedFromOutsideInAnotherCaseAreFoundAgain) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* before;  // below the DATA folder
+        const char* after;
+        std::function<void(const fs::path& data)> change;
+    };
+    const Case cases[] = {
+        {"file renamed", "scene.lvl", "Scene.lvl", "SCENE.LVL",
+         [](const fs::path& data) { fs::rename(data / "Scene.lvl", data / "SCENE.LVL"); }},
+        {"folder renamed", "levels\\a.lvl", "Levels/a.lvl", "LEVELS/a.lvl",
+         [](const fs::path& data) { fs::rename(data / "Levels", data / "LEVELS"); }},
+        {"file deleted and written again", "save.dat", "Save.dat", "SAVE.dat",
+         [](const fs::path& data) {
+             fs::remove(data / "Save.dat");
+             std::ofstream(data / "SAVE.dat") << "again";
+         }},
+    };
+    for (const bool besideExecutable : {true, false}) {
+        const fs::path data = besideExecutable ? folders.ExeFolder() / "DATA" : folders.UserDataFolder();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (besideExecutable ? " beside the executable" : " per user"));
+            app.Listings().Clear();
+            fs::remove_all(data);
+            fs::create_directories(data / fs::path(c.before).parent_path());
+            std::ofstream(data / c.before) << "again";
+            AgeFolders({data.parent_path(), data});
+            ASSERT_EQ(ReadVia(app, c.name, "rb", 0), "again");
+
+            c.change(data);
+            const std::string moved = (data / c.after).string();
+            EXPECT_TRUE(app.FileExists(c.name));
+            EXPECT_EQ(ReadVia(app, c.name, "rb", 0), "again");
+            EXPECT_EQ(ReadVia(app, c.name, "rt", 0), "again");
+            EXPECT_EQ(app.LoadWholeFile(c.name, nullptr).size(), 5u);
+            EXPECT_EQ(app.ResolveFilePath(c.name), moved);
+            FILE* disk = app.OpenDiskFile(c.name, "rb", 0);
+            EXPECT_NE(disk, nullptr);
+            if (disk != nullptr) app.CloseFile(disk);
+        }
+        fs::remove_all(data);
+    }
+}
+
 TEST_F(FileLayerTest, AppendAlsoWritesToThePerUserFolderAndMissingSubfoldersFail) {
     folders.WriteExe("DATA/log.txt", "beside");
     FILE* out = app.OpenFile("log.txt", "ab", 0);
@@ -243,6 +295,25 @@ TEST_F(FileLayerTest, RawAndTextReadsOfAPackEntryUseATemporaryCopyDeletedOnClose
     app.CloseFile(raw);
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_EQ(entry->extracted, 0u);
+}
+
+// The text tables are read from a standalone copy of the pack's entry: where the per-user
+// folder cannot take it, the copy goes to the system's temporary folder and the texts load.
+TEST_F(FileLayerTest, TextsLoadFromThePackWhenThePerUserFolderCannotTakeTheCopy) {
+    TextListBuilder texts(1);
+    texts.Add({"greeting", "Welcome", {}, 7, 0});
+    PackBuilder builder;
+    builder.Add("DATA\\TEXT_LIST.DAT", texts.Data());
+    WritePack(builder);
+    std::ofstream(folders.UserFolder()) << "a file where the per-user folder should be";
+    const fs::path systemTemp = folders.Root() / "tmp";
+    fs::create_directories(systemTemp);
+    ScopedEnvironmentVariable tmpdir("TMPDIR", systemTemp.string());
+
+    ASSERT_EQ(app.LoadTextList(), kStatusOk);
+    ASSERT_NE(app.GetText(7), nullptr);
+    EXPECT_STREQ(app.GetText(7), "Welcome");
+    EXPECT_TRUE(fs::is_empty(systemTemp)) << "the copy is deleted when the stream closes";
 }
 
 TEST_F(FileLayerTest, ResolveFilePathExtractsAPackEntryUntilTheNextDeletionPass) {

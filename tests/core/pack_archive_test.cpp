@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "core/file_reader.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/pack_builder.h"
+#include "fixtures/scoped_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -74,21 +76,14 @@ TEST_F(PackArchiveTest, NamesStoredInReverseOrderAreAllFound) {
     }
 }
 
-TEST_F(PackArchiveTest, DataSizeZeroMeansNoEntries) {
-    PackBuilder builder;
-    builder.Add("DATA\\A", "abc").Add("DATA\\B", "def");
-    builder.dataSize = 0;
-    OpenPack(builder);
-    EXPECT_EQ(pack.EntryCount(), 0);
-    EXPECT_EQ(pack.FindEntry("a"), -1);
-}
-
-// Each damaged directory keeps the records that can be read and drops the rest.
+// Each damaged directory keeps the records that can be read and drops the rest. A pack left
+// without entries names why; one that keeps some has no problem to name.
 struct DamageCase {
     const char* what;
     void (*damage)(PackBuilder&);
     std::vector<const char*> found;
     std::vector<const char*> missing;
+    std::string problem = "";
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) {
@@ -114,6 +109,7 @@ TEST_P(PackDamageTest, KeepsReadableRecordsAndNeverReadsPastTheFile) {
     }
     for (const char* name : GetParam().missing) EXPECT_EQ(pack.FindEntry(name), -1) << name;
     EXPECT_EQ(pack.EntryCount(), static_cast<int32_t>(GetParam().found.size()));
+    EXPECT_EQ(pack.Problem(), GetParam().problem);
 }
 
 // Directory of the three-entry pack: data ends at 8 + 12 = 20; records are 4 + 9 + 8 = 21,
@@ -128,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"TruncatedInFirstRecordsOffset",
                    [](PackBuilder& b) { b.truncateTo = 20 + 4 + 9 + 2; },
                    {},
-                   {"ONE", "TWO", "THREE"}},
+                   {"ONE", "TWO", "THREE"},
+                   "none of its 3 directory records fits in the file"},
         DamageCase{"RecordPastTheEndIsSkipped",
                    [](PackBuilder& b) { b.Records()[1].size = 1000; },
                    {"ONE", "THREE"},
@@ -159,22 +156,59 @@ INSTANTIATE_TEST_SUITE_P(
                    [](PackBuilder& b) { b.count = 1000000; },
                    {"ONE", "TWO", "THREE"},
                    {}},
-        DamageCase{
-            "NegativeCount", [](PackBuilder& b) { b.count = 0x80000000u; }, {}, {"ONE", "TWO", "THREE"}},
+        DamageCase{"NegativeCount",
+                   [](PackBuilder& b) { b.count = 0x80000000u; },
+                   {},
+                   {"ONE", "TWO", "THREE"},
+                   "none of its 2147483648 directory records fits in the file"},
         DamageCase{"DataSizePastTheFile",
                    [](PackBuilder& b) { b.dataSize = 0xFFFFFFFFu; },
                    {},
-                   {"ONE", "TWO", "THREE"}},
-        DamageCase{
-            "ShorterThanTheHeader", [](PackBuilder& b) { b.truncateTo = 7; }, {}, {"ONE", "TWO", "THREE"}}),
+                   {"ONE", "TWO", "THREE"},
+                   "its data area (4294967295 bytes) passes the end of the file (85 bytes)"},
+        DamageCase{"CutInsideItsDataArea",
+                   [](PackBuilder& b) { b.truncateTo = 15; },
+                   {},
+                   {"ONE", "TWO", "THREE"},
+                   "its data area (12 bytes) passes the end of the file (15 bytes)"},
+        DamageCase{"ShorterThanTheHeader",
+                   [](PackBuilder& b) { b.truncateTo = 7; },
+                   {},
+                   {"ONE", "TWO", "THREE"},
+                   "it is shorter than its 8-byte header (7 bytes)"},
+        DamageCase{"DataSizeZero",
+                   [](PackBuilder& b) { b.dataSize = 0; },
+                   {},
+                   {"ONE", "TWO", "THREE"},
+                   "its header gives no data area for its 3 entries"},
+        DamageCase{"CountZero", [](PackBuilder& b) { b.count = 0; }, {}, {"ONE", "TWO", "THREE"}, "it holds no entries"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.what); });
 
 TEST_F(PackArchiveTest, MissingPackIsEmptyAndIsNotCreated) {
     EXPECT_EQ(pack.Open("data.grp"), kStatusOk);
     EXPECT_EQ(pack.EntryCount(), 0);
+    EXPECT_EQ(pack.Problem(), "") << "no pack is no damage";
     EXPECT_FALSE(fs::exists(folders.ExeFolder() / "data.grp"));
     EXPECT_EQ(pack.OpenEntry("anything", nullptr), nullptr);
     EXPECT_EQ(pack.ExtractToTemp("anything", 1), "");
+}
+
+TEST_F(PackArchiveTest, APackThatCannotBeReadIsEmptyAndNamesWhy) {
+    const fs::path path = folders.ExeFolder() / "data.grp";
+    fs::create_directories(path);
+    EXPECT_EQ(pack.Open("data.grp"), kStatusOk);
+    EXPECT_EQ(pack.EntryCount(), 0);
+    EXPECT_EQ(pack.Problem(), "it is not a file");
+    fs::remove(path);
+
+    PackBuilder builder;
+    builder.Add("DATA\\A", "a");
+    builder.Write(path);
+    fs::permissions(path, fs::perms::none);
+    if (::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads files without read permission (root)";
+    EXPECT_EQ(pack.Open("data.grp"), kStatusOk);
+    EXPECT_EQ(pack.EntryCount(), 0);
+    EXPECT_EQ(pack.Problem(), "it cannot be read (Permission denied)");
 }
 
 TEST_F(PackArchiveTest, PackNameIsFoundInAnyCase) {
@@ -373,15 +407,74 @@ TEST_F(PackArchiveTest, ExtractedCopyIsReusedUntilDeletedThenMadeAnew) {
     EXPECT_TRUE(FilesStartingWith(folders.UserFolder(), "ru").empty());
 }
 
+// A per-user folder that cannot take the temporary copies gives way to the system's folder for
+// temporary files ($TMPDIR), where the copies are deleted by the same passes.
+TEST_F(PackArchiveTest, CopiesGoToTheSystemTempFolderWhenThePerUserFolderCannotTakeThem) {
+    PackBuilder builder;
+    builder.Add("DATA\\MUSIC.OGG", "ogg bytes").Add("DATA\\OTHER", "other");
+    builder.Write(folders.ExeFolder() / "data.grp");
+    const fs::path systemTemp = folders.Root() / "tmp";
+    fs::create_directories(systemTemp);
+    ScopedEnvironmentVariable tmpdir("TMPDIR", systemTemp.string() + "/");
+
+    const struct {
+        const char* name;
+        void (*spoil)(const fs::path& userFolder);
+    } cases[] = {
+        {"a file where the per-user folder should be",
+         [](const fs::path& userFolder) {
+             fs::remove_all(userFolder);
+             std::ofstream(userFolder) << "not a folder";
+         }},
+        {"a per-user folder without write permission",
+         [](const fs::path& userFolder) {
+             fs::remove_all(userFolder);
+             fs::create_directories(userFolder / "data");
+             fs::permissions(userFolder, fs::perms::owner_read | fs::perms::owner_exec);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil(folders.UserFolder());
+        if (fs::is_directory(folders.UserFolder()) && ::access(folders.UserFolder().c_str(), W_OK) == 0) {
+            fs::permissions(folders.UserFolder(), fs::perms::owner_all);
+            std::printf("skipped: this user writes into folders without write permission (root)\n");
+            continue;
+        }
+        PackArchive archive;
+        ASSERT_EQ(archive.Open("data.grp"), kStatusOk);
+        const std::string first = archive.ExtractToTemp("music.ogg", 1);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(fs::path(first).parent_path(), systemTemp);
+        EXPECT_EQ(fs::path(first).filename().string().rfind("ru", 0), 0u);
+        EXPECT_EQ(ReadFileBytes(first), "ogg bytes");
+        EXPECT_EQ(archive.ExtractToTemp("MUSIC.OGG", 1), first) << "copied once until deleted";
+
+        archive.DeleteAllTempFiles();
+        EXPECT_FALSE(fs::exists(first));
+        const std::string second = archive.ExtractToTemp("other", 1);
+        EXPECT_EQ(ReadFileBytes(second), "other");
+        archive.Close();
+        EXPECT_TRUE(fs::is_empty(systemTemp)) << "the copies are gone with the archive's directory";
+
+        if (fs::is_directory(folders.UserFolder())) fs::permissions(folders.UserFolder(), fs::perms::owner_all);
+        fs::remove_all(folders.UserFolder());
+    }
+}
+
 TEST_F(PackArchiveTest, ExtractionThatCannotReadTheEntryLeavesNoPartialCopy) {
     PackBuilder builder;
     builder.Add("DATA\\BIG", std::string(200000, 'b'));
     OpenPack(builder);
     // The pack shrinks after its directory was read: the copy comes up short.
     fs::resize_file(folders.ExeFolder() / "data.grp", 100000);
+    const fs::path systemTemp = folders.Root() / "tmp";
+    fs::create_directories(systemTemp);
+    ScopedEnvironmentVariable tmpdir("TMPDIR", systemTemp.string());
     EXPECT_EQ(pack.ExtractToTemp("big", 1), "");
     EXPECT_EQ(pack.GetEntry(0)->extracted, 0u);
     EXPECT_TRUE(FilesStartingWith(folders.UserFolder(), "ru").empty());
+    EXPECT_TRUE(fs::is_empty(systemTemp)) << "nor in the system's temporary folder";
 }
 
 TEST_F(PackArchiveTest, DeleteTempFileOfUnknownNameFails) {

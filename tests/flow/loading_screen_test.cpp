@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
 #include "core/random.h"
+#include "fixtures/wav_writer.h"
 #include "flow/game_flow.h"
 #include "flow/player_profile.h"
+#include "platform/audio.h"
+#include "scene/ambient_sound_manager.h"
+#include "scene/game_world.h"
 #include "screen_probes.h"
+#include "sound/sound_system.h"
 
 namespace {
 
@@ -122,6 +130,36 @@ TEST_F(LoadingTest, TheStepsRunInOrderOnePerFrameAndTheBarFillsInFives) {
     EXPECT_EQ(screens->GetScreen(screens->GetScreenCount() - 1)->GetId(), kScreenChapter);
 }
 
+// Over the world's own page burn: once the page has burnt in (alpha 0.7) it stays whole, the
+// world's transition flag up, on every frame until the screen is active.
+TEST_F(LoadingTest, TheBurntInPageStaysWholeUntilTheScreenIsActive) {
+    ASSERT_NE(g_GameWorld, nullptr);
+    screens->SetWorld(nullptr);
+    ScreenWorld& burn = screens->World();
+    LoadingScreen* loading = Open();
+    ASSERT_EQ(burn.IsTransitionRunning(), 1);
+    int32_t burntInFrames = 0;
+    float lastBurnProgress = 0.0f;
+    uint32_t time = 1000;
+    for (int32_t i = 0; i < 3000 && loading->phase == kPhaseFadingIn; ++i) {
+        screens->Update(time, nullptr);
+        time += 40;
+        if (loading->phase != kPhaseFadingIn) break;
+        if (loading->opacity < 0.7f) {
+            lastBurnProgress = burn.GetTransitionProgress();
+            continue;
+        }
+        ++burntInFrames;
+        EXPECT_EQ(burn.IsTransitionRunning(), 1) << "alpha " << loading->opacity;
+    }
+    ASSERT_EQ(loading->phase, kPhaseActive);
+    EXPECT_GT(lastBurnProgress, 0.5f) << "the page burnt in through the world's grid";
+    EXPECT_GE(burntInFrames, 7) << "0.3 s at 1 per second";
+    burn.SetTransitionRunning(0);
+    burn.StopTransitionSound();
+    g_GameWorld->ClearTransitionCells();
+}
+
 TEST_F(LoadingTest, TheProfileChoosesTheNextScreenAndTheTutorial) {
     struct Case {
         int32_t comicPending;
@@ -195,6 +233,156 @@ TEST_F(LoadingTest, ARelayoutAfterLoadingNeitherClosesNorPushes) {
     EXPECT_EQ(top->GetId(), kScreenChapter);
     EXPECT_EQ(top->phase, kPhaseActive);
     EXPECT_FLOAT_EQ(top->opacity, 1.0f);
+}
+
+// The music around the loading: a catalogue of music tracks on a hand-driven audio device, the
+// ambient sounds of the test's own, and the real loading screen and chapter cards (book 1, whose
+// chapter cards have their own music).
+class LoadingMusicTest : public LoadingTest {
+  protected:
+    void SetUp() override {
+        LoadingTest::SetUp();
+        screens->probes = {{kScreenMainMenu, {"menu", 1}}};
+        audio::SetManualDevices(true);
+        system = g_Application->GetSoundSystem();
+        ASSERT_EQ(system->Initialize(nullptr, 2, 2, 22050, 16), 0);
+        system->EnableMusic(1);
+        system->SetMusicVolume(1000);
+        const std::string ogg =
+            fixtures::EncodeOgg(fixtures::SineTone(441.0, 22050, 22050, 2, 0.5), 2, 22050, 0.6f);
+        std::string csv = "name;file;loop;pan by position;volume;pan;key\r\n;;;;;;\r\n";
+        for (const char* name : {"main_theme", "gameplay_theme", "romeo_and_juliet"}) {
+            folders.WriteExe(std::string("DATA/sound/") + name + ".ogg", ogg);
+            csv += std::string(name) + ";" + name + ".ogg;1;0;1;0;\r\n";
+        }
+        folders.WriteExe("DATA/sound/sounds.csv", csv);
+        g_Application->LoadSoundCatalogue();
+        savedManager = g_AmbientSoundManager;
+        g_AmbientSoundManager = nullptr;
+        ambient = std::make_unique<AmbientSoundManager>();
+        savedQueries = g_ScreenQueries;
+        g_ScreenQueries = screens.get();
+        savedBook = g_CurrentBook;
+        g_CurrentBook = 1;
+    }
+    void TearDown() override {
+        screens->Reset();
+        g_ScreenQueries = savedQueries;
+        ambient.reset();
+        g_AmbientSoundManager = savedManager;
+        g_CurrentBook = savedBook;
+        std::filesystem::remove(folders.ExeFolder() / "DATA" / "sound" / "sounds.csv");
+        g_Application->LoadSoundCatalogue();
+        system->Shutdown();
+        audio::SetManualDevices(false);
+        LoadingTest::TearDown();
+    }
+
+    // The sounds of one frame after the screens' update, as the game frame runs them.
+    void Sounds() {
+        ambient->Update(0.04f);
+        system->Update();
+    }
+    // The music entry of that track; null when none.
+    const AmbientSound* Music(const char* name) const {
+        for (const auto& entry : ambient->MusicEntries()) {
+            if (entry->SoundId == g_Application->FindSound(name)) return entry.get();
+        }
+        return nullptr;
+    }
+    // The loading screen skipped to its steps and, when `done`, run to their end, which opens
+    // the chapter cards on top.
+    LoadingScreen* LoadingIn(int32_t phase, bool done) {
+        LoadingScreen* loading = Open();
+        if (phase != kPhaseFadingIn) loading->OnKeyDown(13);
+        screens->Update(time += 40, nullptr);
+        while (done && loading->done == 0 && time < 100000) screens->Update(time += 40, nullptr);
+        EXPECT_EQ(loading->done, done ? 1 : 0);
+        if (phase == kPhaseFadingOut) {
+            loading->phase = kPhaseFadingOut;
+            loading->opacity = 0.9f;
+        }
+        return loading;
+    }
+
+    SoundSystem* system = nullptr;
+    std::unique_ptr<AmbientSoundManager> ambient;
+    uint32_t time = 1000;
+
+  private:
+    AmbientSoundManager* savedManager = nullptr;
+    ScreenQueries* savedQueries = nullptr;
+    int32_t savedBook = 0;
+};
+
+// The theme is kept or started once the loading screen is done or closing, and only then; every
+// other track fades out under it.
+TEST_F(LoadingMusicTest, TheThemePlaysOnceTheLoadingIsDoneOrClosing) {
+    struct Case {
+        int32_t done;
+        int32_t phase;
+    };
+    for (const Case c : {Case{0, kPhaseFadingIn}, Case{0, kPhaseActive}, Case{1, kPhaseActive},
+                         Case{0, kPhaseFadingOut}, Case{1, kPhaseFadingOut}}) {
+        const bool theme = c.done != 0 || c.phase == kPhaseFadingOut;
+        for (const bool playing : {false, true}) {
+            SCOPED_TRACE("done " + std::to_string(c.done) + ", phase " + std::to_string(c.phase) +
+                         (playing ? ", the theme playing" : ", nothing playing"));
+            screens->Reset();
+            ambient->StopAll();
+            if (playing) {
+                // The main menu starts the theme.
+                Screen* menu = screens->Push(kScreenMainMenu);
+                Sounds();
+                ASSERT_NE(Music("main_theme"), nullptr);
+                screens->RemoveScreen(menu);
+            }
+            const LoadingScreen* loading = LoadingIn(c.phase, c.done != 0);
+            ASSERT_EQ(loading->phase, c.phase);
+            EXPECT_EQ(screens->FindScreen(kScreenChapter) != nullptr, c.done != 0);
+            Sounds();
+            const AmbientSound* music = Music("main_theme");
+            if (theme) {
+                ASSERT_NE(music, nullptr);
+                EXPECT_EQ(music->FadingOut, 0);
+                EXPECT_FLOAT_EQ(music->Fade, 1.0f);
+                EXPECT_NE(system->FindMusic(music->Handle), nullptr);
+            } else if (playing) {
+                ASSERT_NE(music, nullptr);
+                EXPECT_EQ(music->FadingOut, 1);
+            } else {
+                EXPECT_EQ(music, nullptr);
+            }
+            EXPECT_EQ(ambient->MusicEntries().size(), music != nullptr ? 1u : 0u);
+        }
+    }
+}
+
+// Along the player's way: silence while the book loads, the theme from the frame loading ends,
+// and the chapter cards keep it when they close the loading screen (no book music of their own).
+TEST_F(LoadingMusicTest, TheThemeRunsFromTheEndOfLoadingUnderTheChapterCards) {
+    LoadingScreen* loading = Open();
+    loading->OnKeyDown(13);
+    while (loading->done == 0 && time < 100000) {
+        screens->Update(time += 40, nullptr);
+        Sounds();
+        if (loading->done == 0) {
+            EXPECT_TRUE(ambient->MusicEntries().empty()) << "step " << loading->step;
+        }
+    }
+    ASSERT_NE(Music("main_theme"), nullptr) << "from the frame the loading is done";
+    const int32_t stream = Music("main_theme")->Handle;
+    for (int32_t i = 0; i < 500 && screens->FindScreen(kScreenLoading) != nullptr; ++i) {
+        screens->Update(time += 40, nullptr);
+        Sounds();
+    }
+    ASSERT_EQ(screens->FindScreen(kScreenLoading), nullptr) << "the chapter cards closed the loading screen";
+    ASSERT_NE(screens->FindScreen(kScreenChapter), nullptr);
+    screens->Update(time += 40, nullptr);
+    Sounds();
+    ASSERT_EQ(ambient->MusicEntries().size(), 1u);
+    EXPECT_EQ(ambient->MusicEntries().front()->Handle, stream) << "the same stream runs on";
+    EXPECT_EQ(Music("romeo_and_juliet"), nullptr);
 }
 
 }  // namespace

@@ -116,32 +116,36 @@ TEST_F(MenuCallbackTest, APlayersLifeThroughThePanels) {
     EXPECT_EQ(g_BookReloadFlag, 1);
     CloseAll();
 
-    // The same name again opens the duplicate-name panel; a name differing in case is new.
+    // The same name again, or the same but for letter case (the copies' files would be one),
+    // opens the duplicate-name panel.
     PlayBook("Ann");
     Open(kSelect);
     Open(kCreate);
-    TypeName("Ann");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Ann"}));
-    EXPECT_NE(screens->FindScreen(kDupName), nullptr);
-    EXPECT_EQ(Phase(kCreate), kPhaseFadingIn);
-    CloseDupNameMenu(nullptr, 0, 0, 0);
-    EXPECT_EQ(Phase(kDupName), kPhaseFadingOut);
-    TypeName("ann");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "ann"}));
+    for (const char* taken : {"Ann", "ann", "ANN"}) {
+        TypeName(taken);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Ann"})) << taken;
+        ASSERT_NE(screens->FindScreen(kDupName), nullptr) << taken;
+        EXPECT_EQ(Phase(kCreate), kPhaseFadingIn) << taken;
+        CloseDupNameMenu(nullptr, 0, 0, 0);
+        EXPECT_EQ(Phase(kDupName), kPhaseFadingOut) << taken;
+        screens->RemoveScreen(screens->FindScreen(kDupName));
+    }
+    TypeName("Eve");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Eve"}));
     EXPECT_EQ(app->GetCurrentProfileIndex(), 1);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"%41nn_hall.lvl", "%41nn_nemo.tsf"}))
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Ann_hall.lvl", "Ann_nemo.tsf"}))
         << "the player who stops being current keeps his progress";
     EXPECT_EQ(g_GameWorld->bookInPlay, 0);
     CloseAll();
 
     // Choosing the other row saves the current player's copies and switches.
-    PlayBook("ann");
+    PlayBook("Eve");
     Open(kSelect);
 
     List()->SetSelectedIndex(0);
     SelectPlayerFromList(nullptr, 0, 0, 0);
     EXPECT_EQ(app->GetCurrentProfileIndex(), 0);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"%41nn_hall.lvl", "%41nn_nemo.tsf", "ann_hall.lvl", "ann_nemo.tsf"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Ann_hall.lvl", "Ann_nemo.tsf", "Eve_hall.lvl", "Eve_nemo.tsf"}));
     EXPECT_EQ(Phase(kSelect), kPhaseFadingOut);
     CloseAll();
 
@@ -151,13 +155,13 @@ TEST_F(MenuCallbackTest, APlayersLifeThroughThePanels) {
     List()->SetSelectedIndex(0);
     Open(kDelete);
     DeleteSelectedPlayer(nullptr, 0, 0, 0);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"ann"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Eve"}));
     EXPECT_EQ(app->GetCurrentProfileIndex(), 0);
     EXPECT_EQ(g_BookReloadFlag, 1);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"ann_hall.lvl", "ann_nemo.tsf"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Eve_hall.lvl", "Eve_nemo.tsf"}));
     EXPECT_EQ(Phase(kDelete), kPhaseFadingOut);
     EXPECT_NE(Phase(kSelect), kPhaseFadingOut) << "the select panel stays with the list refilled";
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"ann"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Eve"}));
     CloseAll();
 
     // Deleting a player listed before the current one keeps the same player current.
@@ -199,16 +203,25 @@ TEST_F(MenuCallbackTest, NamesTheCopiesCannotCarryAndOtherKeysCreateNothing) {
     edit->SetText("Ann");
     EXPECT_EQ(OnPlayerNameKey(edit, 'A'), kStatusOk);
     EXPECT_TRUE(Names().empty()) << "only Enter confirms";
-    for (const std::string& name : {std::string(), std::string(161, 'a'), std::string(54, 'A')}) {
+    // 161 letters, or 54 colons (escaped to 162 characters), give no copy name.
+    for (const std::string& name : {std::string(), std::string(161, 'a'), std::string(54, ':')}) {
         edit->SetText(name.c_str());
         CreatePlayerFromEdit(nullptr, 0, 0, 0);
         EXPECT_TRUE(Names().empty()) << name.size();
         EXPECT_EQ(Phase(kCreate), kPhaseFadingIn) << "the panel stays open";
     }
-    edit->SetText(std::string(160, 'a').c_str());
+    edit->SetText(std::string(160, 'A').c_str());
     CreatePlayerFromEdit(nullptr, 0, 0, 0);
     EXPECT_EQ(Names().size(), 1u);
     EXPECT_EQ(Phase(kCreate), kPhaseFadingOut);
+}
+
+TEST_F(MenuCallbackTest, ADefaultPlayerNameTheCopiesCannotCarryMakesNoPlayer) {
+    app->TextTable().back()->text = std::string(161, 'p');
+    Open(kSelect);
+    CloseSelectPlayerMenu(nullptr, 0, 0, 0);
+    EXPECT_TRUE(Names().empty());
+    EXPECT_EQ(app->GetCurrentProfileIndex(), -1);
 }
 
 TEST_F(MenuCallbackTest, CallbacksWithoutTheirScreenDoNothing) {

@@ -134,12 +134,12 @@ TEST_F(ProfileTest, ProgressCopiesAppearAndDisappearInThePerUserFolder) {
     };
 
     app->AddProfile("Ann");
-    app->AddProfile("ann");
+    app->AddProfile("Bob");
     app->SaveProfileProgress(0);
     app->SaveProfileProgress(1);
-    EXPECT_EQ(files(), (std::vector<std::string>{"%41nn_hall.lvl", "%41nn_nemo.tsf", "ann_hall.lvl", "ann_nemo.tsf"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"Ann_hall.lvl", "Ann_nemo.tsf", "Bob_hall.lvl", "Bob_nemo.tsf"}));
     app->DeleteProfile(0);
-    EXPECT_EQ(files(), (std::vector<std::string>{"ann_hall.lvl", "ann_nemo.tsf"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"Bob_hall.lvl", "Bob_nemo.tsf"}));
     app->DeleteProfileProgress(0);
     EXPECT_TRUE(files().empty());
     g_GameWorld->Clear();

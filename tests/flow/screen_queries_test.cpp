@@ -10,12 +10,13 @@
 
 namespace {
 
-TEST(ScreenQueriesTest, TheTopmostScreenOfAnIdGivesThePhaseAndTheComicsTheirEnding) {
+TEST(ScreenQueriesTest, TheTopmostScreenOfAnIdGivesThePhaseTheLoadingItsDoneFlagAndTheComicsTheirEnding) {
     ScreenManager screens;
     const ScreenQueries& queries = screens;
     EXPECT_EQ(queries.GetScreenCount(), 0);
     EXPECT_EQ(queries.HasScreen(kScreenLoading), 0);
     EXPECT_EQ(queries.GetScreenPhase(kScreenLoading), -1);
+    EXPECT_EQ(queries.IsLoadingDone(), 0);
     EXPECT_EQ(queries.IsComicsEndingSequence(), 0);
 
     Screen* lower = screens.AddScreen(std::make_unique<LoadingScreen>());
@@ -26,6 +27,11 @@ TEST(ScreenQueriesTest, TheTopmostScreenOfAnIdGivesThePhaseAndTheComicsTheirEndi
     EXPECT_EQ(queries.HasScreen(kScreenLoading), 1);
     EXPECT_EQ(queries.HasScreen(kScreenMainMenu), 0);
     EXPECT_EQ(queries.GetScreenPhase(kScreenLoading), 2);
+    EXPECT_EQ(queries.IsLoadingDone(), 0);
+    static_cast<LoadingScreen*>(lower)->done = 1;
+    EXPECT_EQ(queries.IsLoadingDone(), 0) << "the topmost loading screen answers";
+    static_cast<LoadingScreen*>(upper)->done = 1;
+    EXPECT_EQ(queries.IsLoadingDone(), 1);
 
     // A plain screen under the comics id is no comics screen.
     screens.AddScreen(std::make_unique<Screen>(kScreenComics));

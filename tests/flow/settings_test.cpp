@@ -377,9 +377,10 @@ TEST_F(SettingsTest, AFileThatCannotBeReplacedFails) {
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(std::filesystem::is_directory(StoredPath() / "kept"));
     EXPECT_EQ(FolderFiles(), std::vector<std::string>{"settings.dat"});
-    // The shut-down ignores the result, so the failure is told in one line.
-    EXPECT_EQ(message.rfind("Vellumora: settings.dat could not be written (", 0), 0u) << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    // The shut-down ignores the result, so the player is told where and why (stderr without a
+    // display).
+    EXPECT_EQ(message.rfind("Vellumora: Your progress and settings cannot be saved.", 0), 0u) << message;
+    EXPECT_NE(message.find(StoredPath().string() + "\ncould not be written: "), std::string::npos) << message;
 }
 
 TEST_F(SettingsTest, AnUnreadableFileThatCannotBeKeptIsNotReplaced) {
@@ -391,7 +392,7 @@ TEST_F(SettingsTest, AnUnreadableFileThatCannotBeKeptIsNotReplaced) {
     EXPECT_EQ(application.SaveSettings(), kStatusFail);
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Stored(), unreadable);
-    EXPECT_EQ(message.rfind("Vellumora: settings.dat could not be written (", 0), 0u) << message;
+    EXPECT_NE(message.find(StoredPath().string() + "\ncould not be written: "), std::string::npos) << message;
     EXPECT_EQ(FolderFiles().size(), 2u) << "no temporary file is left";
 }
 

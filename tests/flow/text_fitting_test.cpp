@@ -39,6 +39,10 @@ TEST(TextFittingTest, LinesAndScaleFillTheBox) {
         {"a b", nan, 100, 2.0f, {}, 2.0f, "a width that is not a number"},
         {"abcdefghij", 50, 100, 5.0f, {"abcdefghij"}, 0.5f, "one long word shrinks to the width"},
         {"ab  cd", 1000, 20, 1.0f, {"ab cd"}, 1.0f, "two spaces give two words"},
+        // No words: one line is counted for the scale, none is made.
+        {"   ", 100, 100, 5.0f, {}, 100.0f / 30.0f, "spaces only: the width of the spaces"},
+        {"  ", 1000, 10, 2.0f, {}, 0.5f, "spaces only: the line height"},
+        {" ", 1000, 100, 2.0f, {}, 2.0f, "spaces only: the maximum scale"},
         {"aaaa bbbb cccc dddd",
          100,
          80,
@@ -70,6 +74,10 @@ TEST(TextFittingTest, AZeroLineHeightGivesTheWholeTextOnOneLineAtTheMaximumScale
         FitTextLines("one two three", &lines, &scale, FixedFont(height), 100, 100, 1.5f);
         EXPECT_EQ(lines, (Lines{"one two three"})) << height;
         EXPECT_FLOAT_EQ(scale, 1.5f) << height;
+        // Spaces only: no line, and the width of the spaces still bounds the scale.
+        FitTextLines("    ", &lines, &scale, FixedFont(height), 20, 100, 1.5f);
+        EXPECT_TRUE(lines.empty()) << height;
+        EXPECT_FLOAT_EQ(scale, 0.5f) << height;
     }
 }
 

@@ -6,41 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 
-#include "fixtures/fixture_book.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/temp_dir.h"
 #include "game_executable.h"
 
 namespace {
-
-bool NearColour(uint32_t got, uint32_t expected) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 12)
-            return false;
-    }
-    return true;
-}
-
-// The main menu's backdrop fills the corners (a fade or the logos do not).
-bool ShowsTheMainMenu(const texfix::Picture& shot) {
-    if (shot.width < 16 || shot.height < 16) return false;
-    for (const auto& [x, y] : {std::pair{8, 8}, std::pair{shot.width - 8, 8}, std::pair{8, shot.height - 8}}) {
-        if (!NearColour(shot.At(x, y) & 0xFFFFFFu, bookgen::kMenuColour)) return false;
-    }
-    return true;
-}
-
-std::set<std::string> FilesBelow(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        names.insert(std::filesystem::relative(entry.path(), folder).string());
-    return names;
-}
 
 TEST(FixtureBookExecutable, ANewUserReachesTheMainMenuAndSigtermClosesTheGameCleanly) {
     if (!std::filesystem::exists(GameExecutable())) GTEST_SKIP() << "vellumora not built";
@@ -48,10 +21,8 @@ TEST(FixtureBookExecutable, ANewUserReachesTheMainMenuAndSigtermClosesTheGameCle
     TempDir dir;
     // The game finds shipped data beside its own file: a copy in a folder of the test's.
     const auto exeFolder = dir.Path() / "game";
-    std::filesystem::create_directories(exeFolder);
-    const auto executable = exeFolder / "vellumora";
-    std::filesystem::copy_file(GameExecutable(), executable);
-    ASSERT_TRUE(bookgen::WritePack(exeFolder));
+    const auto executable = InstallGameWithBook(exeFolder);
+    ASSERT_FALSE(executable.empty());
     const std::string pack = ReadFileBytes(exeFolder / "data.grp");
     ASSERT_FALSE(pack.empty());
 

@@ -286,15 +286,21 @@ TEST_F(EndToEndTest, TheDisplayObtainedIsDrawnAndSavedWhetherFullScreenIsGranted
 // ---- The executable ----------------------------------------------------------------------
 
 TEST(GameExecutable, SigtermAndSighupCloseTheGameCleanlyAndSaveItsSettings) {
-    const auto game = GameExecutable();
-    if (!std::filesystem::exists(game)) GTEST_SKIP() << "vellumora not built";
+    if (!std::filesystem::exists(GameExecutable())) GTEST_SKIP() << "vellumora not built";
+    TempDir game;
+    const auto executable = InstallGameWithBook(game.Path());
+    ASSERT_FALSE(executable.empty());
     for (const int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP (the terminal closed)");
         TempDir dir;
-        const GameRun run = RunGameProcess({{"XDG_DATA_HOME", (dir.Path() / "xdg").string()},
-                                            {"SDL_VIDEODRIVER", "offscreen"},
-                                            {"SDL_AUDIODRIVER", "dummy"}},
-                                           2500, signal);
+        GameLaunch launch;
+        launch.executable = executable;
+        launch.env = {{"XDG_DATA_HOME", (dir.Path() / "xdg").string()},
+                      {"SDL_VIDEODRIVER", "offscreen"},
+                      {"SDL_AUDIODRIVER", "dummy"}};
+        launch.signal = signal;
+        launch.signalAfterMs = 2500;
+        const GameRun run = RunGame(launch);
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_TRUE(std::filesystem::exists(dir.Path() / "xdg" / "Vellumora" / "data" / "settings.dat"))
             << run.errors;
@@ -306,8 +312,10 @@ TEST(GameExecutable, SigtermAndSighupCloseTheGameCleanlyAndSaveItsSettings) {
 // unseen on SDL's offscreen fallback. A game that does run unseen gets SIGTERM from the guard
 // (and would close with exit code 0).
 TEST(GameExecutable, WithoutADisplayItSaysSoInOneLineAndExitsWithOne) {
-    const auto game = GameExecutable();
-    if (!std::filesystem::exists(game)) GTEST_SKIP() << "vellumora not built";
+    if (!std::filesystem::exists(GameExecutable())) GTEST_SKIP() << "vellumora not built";
+    TempDir game;
+    const auto executable = InstallGameWithBook(game.Path());
+    ASSERT_FALSE(executable.empty());
     const struct {
         const char* name;
         std::string videoDriver;
@@ -322,6 +330,7 @@ TEST(GameExecutable, WithoutADisplayItSaysSoInOneLineAndExitsWithOne) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         GameLaunch launch;
+        launch.executable = executable;
         launch.env = {{"XDG_DATA_HOME", (dir.Path() / "xdg").string()},
                       {"SDL_VIDEODRIVER", c.videoDriver},
                       {"DISPLAY", c.display},

@@ -10,6 +10,7 @@
 #include "core/application.h"
 #include "core/game_options.h"
 #include "fixtures/app_fixture.h"
+#include "fixtures/scene3d_writer.h"
 #include "flow/game_flow.h"
 #include "flow/screen_manager.h"
 #include "game/frame.h"
@@ -525,6 +526,52 @@ TEST_F(FrameTest, TheLoadingSceneLooksFromTheCorridorAndRestoresTheAmbient) {
     EXPECT_FLOAT_EQ(eye.y, 1.0f);
     EXPECT_FLOAT_EQ(eye.z, -0.03f);
     EXPECT_FLOAT_EQ(application.GetCamera().GetLookAt().y, 2.0f);
+}
+
+// The intro's flight begins where the loading corridor's view left off: its first frame looks
+// from the same eye in the same direction, along +y, with "Point01" away from the origin.
+TEST_F(FrameTest, TheIntroBeginsAtTheLoadingView) {
+    scene3d::GroupDesc frame;
+    for (const auto& [name, at] : {std::pair<const char*, scene3d::Vec3>{"Point01", {2.0f, 3.0f, 1.0f}},
+                                   {"Point02", {2.0f, 9.0f, 1.5f}}}) {
+        scene3d::NodeDesc point;
+        point.type = scene3d::kHelper;
+        point.name = name;
+        point.matrix = scene3d::Translation(at[0], at[1], at[2]);
+        frame.nodes.push_back(point);
+    }
+    scene3d::SceneDesc corridor;
+    corridor.groups.push_back(frame);
+    folders.WriteExe("DATA/coridor/coridor01.3D", scene3d::WriteScene(corridor));
+
+    Application& application = Created();
+    ASSERT_GE(g_CorridorSceneIds[0], 0);
+    application.SwitchState(kStateLoading);
+    const Camera& camera = application.GetCamera();
+    Vector3 loadingEye(-100.0f, -100.0f, -100.0f);
+    Vector3 loadingLookAt;
+    for (int32_t i = 0; i < 60 && application.GetState() == kStateLoading; ++i) {
+        ASSERT_EQ(Frame(), kStatusOk);
+        if (application.GetState() != kStateLoading) break;
+        loadingEye = camera.GetEye();
+        loadingLookAt = camera.GetLookAt();
+    }
+    ASSERT_EQ(application.GetState(), kStateGame);
+    ASSERT_NE(g_ScreenManager->FindScreen(kScreenAfterLoading), nullptr) << "the intro follows the loading";
+    const Vector3 introEye = camera.GetEye();
+    const Vector3 introLookAt = camera.GetLookAt();
+
+    const auto expectNear = [](const Vector3& got, const Vector3& want, const char* what) {
+        EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
+        EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
+        EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
+    };
+    expectNear(loadingEye, Vector3(2.0f, 4.0f, 0.97f), "the loading eye: just above Point01");
+    expectNear(NormalizeVector(loadingLookAt - loadingEye), Vector3(0.0f, 1.0f, 0.0f), "the loading looks along +y");
+    expectNear(introEye, loadingEye, "the intro's first eye");
+    expectNear(NormalizeVector(introLookAt - introEye), NormalizeVector(loadingLookAt - loadingEye),
+               "the intro's first direction");
+    expectNear(camera.GetUp(), Vector3(0.0f, 0.0f, 1.0f), "the intro's up");
 }
 
 TEST_F(FrameTest, PaintPresentsTheLastFrameOnlyInAWindow) {

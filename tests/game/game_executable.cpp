@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fixtures/fixture_book.h"
 #include "fixtures/game_folders.h"
 
 namespace {
@@ -38,13 +39,24 @@ std::filesystem::path FrameGrabber() {
     return folder.empty() ? folder : folder / "libframe_grab.so";
 }
 
-GameRun RunGame(const GameLaunch& launch) {
-    GameRun run;
+std::filesystem::path InstallGameWithBook(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const auto executable = folder / "vellumora";
+    if (!std::filesystem::copy_file(GameExecutable(), executable, error) || !bookgen::WritePack(folder)) return {};
+    return executable;
+}
+
+GameProcess::GameProcess(const GameLaunch& launch) {
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return run;
+    if (::pipe(pipeFds) != 0) return;
     const std::string path = launch.executable.string();
-    const pid_t child = ::fork();
-    if (child < 0) return run;
+    child = ::fork();
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return;
+    }
     if (child == 0) {
         ::dup2(pipeFds[1], STDERR_FILENO);
         ::close(pipeFds[0]);
@@ -56,53 +68,95 @@ GameRun RunGame(const GameLaunch& launch) {
                 ::setenv(name.c_str(), value.c_str(), 1);
             }
         }
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv;
+        for (const std::string& word : launch.wrapper) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(const_cast<char*>(path.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv.front(), argv.data());
         ::_exit(127);
     }
     ::close(pipeFds[1]);
-    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    errorPipe = pipeFds[0];
+    ::fcntl(errorPipe, F_SETFL, O_NONBLOCK);
+}
+
+GameProcess::~GameProcess() {
+    if (Started() && !ended) {
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    if (errorPipe >= 0) ::close(errorPipe);
+}
+
+void GameProcess::Drain() {
+    if (errorPipe >= 0) DrainInto(errorPipe, &errors);
+}
+
+void GameProcess::Reap(int status) {
+    ended = true;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Drain();
+}
+
+bool GameProcess::Running() {
+    Drain();
+    if (!Started() || ended) return false;
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) Reap(status);
+    return !ended;
+}
+
+void GameProcess::Signal(int signal) {
+    if (Started() && !ended) ::kill(child, signal);
+}
+
+int GameProcess::Wait(int32_t limitMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto limit = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (Running()) {
+        if (Clock::now() > limit) {
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            Reap(status);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return exitCode;
+}
+
+GameRun RunGame(const GameLaunch& launch) {
+    GameRun run;
+    GameProcess game(launch);
+    if (!game.Started()) return run;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto nextPoll = start;
-    int status = 0;
-    for (;;) {
-        DrainInto(pipeFds[0], &run.errors);
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) break;
+    const auto elapsedMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    while (game.Running()) {
         const auto now = Clock::now();
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
         if (!run.signalled) {
-            bool send = launch.signalAfterMs >= 0 && elapsed >= launch.signalAfterMs;
+            bool send = launch.signalAfterMs >= 0 && elapsedMs() >= launch.signalAfterMs;
             if (!send && launch.signalWhen && now >= nextPoll) {
                 send = launch.signalWhen();
                 nextPoll = now + std::chrono::milliseconds(200);
             }
             if (send) {
-                ::kill(child, launch.signal);
+                game.Signal(launch.signal);
                 run.signalled = true;
             }
         }
-        if (elapsed > launch.limitMs) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            break;
-        }
+        if (elapsedMs() > launch.limitMs) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    DrainInto(pipeFds[0], &run.errors);
-    ::close(pipeFds[0]);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    run.exitCode = game.Wait(0);
+    run.errors = game.Errors();
+    run.milliseconds = elapsedMs();
     return run;
-}
-
-GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env, int32_t terminateAfterMs,
-                       int signal) {
-    GameLaunch launch;
-    launch.env = env;
-    launch.signal = signal;
-    launch.signalAfterMs = terminateAfterMs;
-    return RunGame(launch);
 }
 
 texfix::Picture ReadPpm(const std::filesystem::path& path) {
@@ -123,4 +177,31 @@ texfix::Picture ReadPpm(const std::filesystem::path& path) {
     for (size_t i = 0; i < count; ++i)
         picture.argb[i] = 0xFF000000u | (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
     return picture;
+}
+
+namespace {
+
+bool NearColour(uint32_t got, uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 12)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ShowsTheMainMenu(const texfix::Picture& shot) {
+    if (shot.width < 16 || shot.height < 16) return false;
+    for (const auto& [x, y] : {std::pair{8, 8}, std::pair{shot.width - 8, 8}, std::pair{8, shot.height - 8}}) {
+        if (!NearColour(shot.At(x, y) & 0xFFFFFFu, bookgen::kMenuColour)) return false;
+    }
+    return true;
+}
+
+std::set<std::string> FilesBelow(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.insert(std::filesystem::relative(entry.path(), folder).string());
+    return names;
 }

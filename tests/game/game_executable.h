@@ -3,10 +3,12 @@
 // (build/libframe_grab.so, preloaded into it) writes of what it shows.
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,10 @@ std::filesystem::path FrameGrabber();
 
 struct GameLaunch {
     std::filesystem::path executable = GameExecutable();
+    // A command that starts the game for us (setpriv, unshare, ...): its words, then the game's
+    // path as the last argument. It is to exec the game in the same process, or to pass the
+    // signal on.
+    std::vector<std::string> wrapper;
     // Environment changes; an empty value removes the variable.
     std::vector<std::pair<std::string, std::string>> env;
     int signal = SIGTERM;
@@ -37,11 +43,48 @@ struct GameRun {
     int64_t milliseconds = 0;
 };
 
+// A game started as a child process, with its stderr collected; killed (SIGKILL) and reaped when
+// it is still running at destruction.
+class GameProcess {
+public:
+    // Starts the executable with the launch's environment changes (its signal settings are the
+    // caller's to act on).
+    explicit GameProcess(const GameLaunch& launch);
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    bool Started() const { return child > 0; }
+    pid_t Pid() const { return child; }
+    // Collects what the game wrote to stderr; true while it runs.
+    bool Running();
+    void Signal(int signal);
+    // Waits for the end, killing the game after limitMs; the exit code, 128 + the signal for a
+    // game that a signal ended.
+    int Wait(int32_t limitMs);
+    const std::string& Errors() const { return errors; }
+
+private:
+    void Drain();
+    void Reap(int status);
+
+    pid_t child = -1;
+    int errorPipe = -1;
+    bool ended = false;
+    int exitCode = -1;
+    std::string errors;
+};
+
 // Starts the game and waits for it to end; its stderr is collected.
 GameRun RunGame(const GameLaunch& launch);
-// The game beside the test binaries, with the environment changes, signalled after the delay.
-GameRun RunGameProcess(const std::vector<std::pair<std::string, std::string>>& env, int32_t terminateAfterMs,
-                       int signal = SIGTERM);
+// A copy of the game executable in `folder` (created), with the generated book beside it as
+// "data.grp"; the copy's path, or "" when it cannot be made.
+std::filesystem::path InstallGameWithBook(const std::filesystem::path& folder);
 
 // A binary PPM ("P6", depth 255) as an opaque picture; empty when the file is not one.
 texfix::Picture ReadPpm(const std::filesystem::path& path);
+
+// The generated book's main menu: its backdrop fills the corners (a fade or the logos do not).
+bool ShowsTheMainMenu(const texfix::Picture& shot);
+// Every file and folder below the folder, relative to it.
+std::set<std::string> FilesBelow(const std::filesystem::path& folder);

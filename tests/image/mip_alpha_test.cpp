@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "fixtures/image_fixtures.h"
 #include "tests/image/tex_env.h"
 
 namespace {
@@ -127,6 +128,52 @@ TEST_F(MipAlphaTest, AlphaComesFromTheRedChannelOfTheAImage) {
     EXPECT_NEAR(Alpha(Texel(t, 19, 3)), 128, 2);
     EXPECT_TRUE(t.IsPixelOpaque(3, 3));
     EXPECT_FALSE(t.IsPixelOpaque(11, 3));
+}
+
+// Beyond a smaller "_a" image a texel takes the red of what the image gives outside its pixels:
+// its background colour (black by default), or its transparent palette entry.
+TEST_F(MipAlphaTest, TexelsBeyondASmallerAlphaImageTakeWhatItGivesOutside) {
+    // A GIF of one white pixel index, its transparent entry a grey of red 0x50.
+    const std::vector<uint8_t> table = {0xFF, 0xFF, 0xFF, 0x50, 0x60, 0x70, 0, 0, 0, 0, 0, 0};
+    GifFrameSpec white;
+    white.width = 4;
+    white.height = 4;
+    white.indexes.assign(16, 0);
+    white.transparent = 1;
+    GifFrameSpec grey;
+    grey.width = 8;
+    grey.height = 8;
+    grey.indexes.assign(64, 0);
+    const struct {
+        const char* what;
+        const char* texture;
+        const char* colourFile;
+        std::string colour;
+        const char* alphaFile;
+        std::string alpha;
+        uint32_t outside;
+    } cases[] = {
+        {"a 24-bit image", "data\\pane.bmp", "PANE_mm00.bmp", texfix::Bmp24(Picture(8, 8, 0xFF606060u)),
+         "PANE_mm00_a.bmp", texfix::Bmp24(Picture(4, 4, 0xFFFFFFFFu)), 0},
+        {"a palette image with a transparent entry", "data\\pane.gif", "PANE_mm00.GIF",
+         WriteGif(8, 8, {0x60, 0x60, 0x60, 0, 0, 0}, {grey}), "PANE_mm00_a.GIF", WriteGif(4, 4, table, {white}), 0x50},
+    };
+    for (const auto& c : cases) {
+        ResetManagers();
+        WriteData(c.colourFile, c.colour);
+        WriteData(c.alphaFile, c.alpha);
+        AlphaTexture& t = AddAlpha(c.texture);
+        ASSERT_NE(t.GetDeviceTexture(), nullptr) << c.what;
+        // Texture row y reads image row 7 - y of both images: the alpha image covers the
+        // bottom-left quarter.
+        for (int32_t y = 0; y < 8; ++y) {
+            for (int32_t x = 0; x < 8; ++x) {
+                const bool covered = x < 4 && y >= 4;
+                EXPECT_EQ(Alpha(Texel(t, x, y)), covered ? 255u : c.outside) << c.what << " at " << x << "," << y;
+                EXPECT_EQ(t.IsPixelOpaque(x, y), covered || c.outside != 0) << c.what << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(MipAlphaTest, MissingAlphaImageDrawsOpaqueExceptTheKey) {

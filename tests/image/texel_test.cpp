@@ -86,6 +86,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"Rgb24WithAlphaMap", 24, 0, false, true}),
     [](const ::testing::TestParamInfo<Layout>& info) { return info.param.name; });
 
+// The alpha of the two-image textures: the red of the alpha image where it has pixels, the red
+// of its background colour beyond them, and 255 with no alpha image or one without pixels.
+TEST(ColourAndAlphaTest, AlphaIsTheRedOfTheAlphaImageInsideAndBeyondIt) {
+    Image colour(4, 2, 24, kImageFormatBmp);
+    Image small(2, 2, 24, kImageFormatBmp);
+    for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 0; x < 2; ++x) small.SetPixelColor(x, y, RgbQuad{0, 0, static_cast<uint8_t>(0x10 * (x + 2 * y + 1)), 0});
+    }
+    small.SetBackgroundColor(RgbQuad{0x11, 0x22, 0x33, 0x44});
+    const Image empty;
+    const struct {
+        const char* what;
+        const Image* alpha;
+        std::vector<uint32_t> alphas;  // top row first
+    } cases[] = {
+        {"no alpha image", nullptr, {255, 255, 255, 255, 255, 255, 255, 255}},
+        {"an alpha image without pixels", &empty, {255, 255, 255, 255, 255, 255, 255, 255}},
+        {"a narrower alpha image", &small, {0x30, 0x40, 0x33, 0x33, 0x10, 0x20, 0x33, 0x33}},
+    };
+    for (const auto& c : cases) {
+        const texel::ArgbPicture picture = texel::FromColourAndAlpha(colour, c.alpha);
+        ASSERT_EQ(picture.width, 4) << c.what;
+        ASSERT_EQ(picture.height, 2) << c.what;
+        std::vector<uint32_t> alphas;
+        for (int32_t y = 0; y < 2; ++y) {
+            for (int32_t x = 0; x < 4; ++x) alphas.push_back(picture.At(x, y) >> 24);
+        }
+        EXPECT_EQ(alphas, c.alphas) << c.what;
+    }
+}
+
 struct FillCase {
     std::string name;
     int32_t targetWidth = 0;

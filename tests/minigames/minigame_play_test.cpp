@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fixtures/level_file.h"
 #include "fixtures/chest_scene.h"
 #include "fixtures/stand_ins.h"
@@ -144,39 +146,54 @@ TEST_F(MinigamePlayTest, AChestHandsItsScenesHoveredObjectToTheHostingLevel) {
 
 // Records past the level's mini-games, of titles the factory makes other classes for, are read
 // by throwaway mini-games and dropped: the level's own record and the second pass still load.
+// A count past the records there are does not lose the second pass either, though the factory
+// makes a mini-game for whatever title its bytes give.
 TEST_F(MinigamePlayTest, MinigameRecordsPastTheLevelsAreReadByTheFactorysMinigamesAndDropped) {
-    levelfix::LevelDesc desc = levelfix::MinigameLevel("TestMinigame", "Done!");
-    levelfix::ObjectDesc object;
-    object.is2D = 1;
-    object.name = "door";
-    for (const char* name : {"closed", "open"}) {
-        levelfix::StateDesc state;
-        state.name = name;
-        object.states.push_back(state);
-    }
-    desc.objects = {object};
     static constexpr const auto& kChest = "Холмс. Сундук Холмса"_cp1251;
     static constexpr const auto& kGlass = "Ромео. Склеить стекло"_cp1251;
-    for (const std::string& title : {std::string("TestMinigame"), std::string(kChest.view()), std::string(kGlass.view())}) {
-        levelfix::MinigameDesc record;
-        record.title = title;
-        record.state = 2;
-        record.visible = 1;
-        record.solved = 1;
-        desc.minigames.push_back(record);
+    const struct {
+        const char* what;
+        std::vector<std::string> titles;
+        std::optional<int32_t> count;
+    } cases[] = {
+        {"two records past the level's one",
+         {std::string("TestMinigame"), std::string(kChest.view()), std::string(kGlass.view())},
+         {}},
+        {"a count far past the one record there is", {std::string("TestMinigame")}, 0x7FFFFFFF},
+    };
+    for (const auto& c : cases) {
+        levelfix::LevelDesc desc = levelfix::MinigameLevel("TestMinigame", "Done!");
+        levelfix::ObjectDesc object;
+        object.is2D = 1;
+        object.name = "door";
+        for (const char* name : {"closed", "open"}) {
+            levelfix::StateDesc state;
+            state.name = name;
+            object.states.push_back(state);
+        }
+        desc.objects = {object};
+        for (const std::string& title : c.titles) {
+            levelfix::MinigameDesc record;
+            record.title = title;
+            record.state = 2;
+            record.visible = 1;
+            record.solved = 1;
+            desc.minigames.push_back(record);
+        }
+        desc.minigameCount = c.count;
+        desc.secondPass = std::vector<std::vector<int32_t>>{{3, 8}};
+        const std::string bytes = levelfix::LevelFile(desc);
+        Level& level = CurrentLevel();
+        ASSERT_EQ(level.LoadFrom(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false), 0) << c.what;
+        ASSERT_EQ(level.Minigames.size(), 1u) << c.what;
+        EXPECT_NE(dynamic_cast<TestMinigame*>(level.Minigames[0].get()), nullptr) << c.what;
+        EXPECT_EQ(level.Minigames[0]->solved, 1) << c.what;
+        EXPECT_EQ(level.Minigames[0]->visible, 0) << c.what;
+        ASSERT_EQ(level.Objects.size(), 1u) << c.what;
+        ASSERT_EQ(level.Objects[0]->States.size(), 2u) << c.what;
+        EXPECT_EQ(level.Objects[0]->States[0]->ScreenIndex, 3) << c.what;
+        EXPECT_EQ(level.Objects[0]->States[1]->ScreenIndex, 8) << c.what;
     }
-    desc.secondPass = std::vector<std::vector<int32_t>>{{3, 8}};
-    const std::string bytes = levelfix::LevelFile(desc);
-    Level& level = CurrentLevel();
-    ASSERT_EQ(level.LoadFrom(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false), 0);
-    ASSERT_EQ(level.Minigames.size(), 1u);
-    EXPECT_NE(dynamic_cast<TestMinigame*>(level.Minigames[0].get()), nullptr);
-    EXPECT_EQ(level.Minigames[0]->solved, 1);
-    EXPECT_EQ(level.Minigames[0]->visible, 0);
-    ASSERT_EQ(level.Objects.size(), 1u);
-    ASSERT_EQ(level.Objects[0]->States.size(), 2u);
-    EXPECT_EQ(level.Objects[0]->States[0]->ScreenIndex, 3);
-    EXPECT_EQ(level.Objects[0]->States[1]->ScreenIndex, 8);
 }
 
 TEST_F(MinigamePlayTest, AReplayMadeByTheFactoryEndsOnEscapeWithTheListPushed) {

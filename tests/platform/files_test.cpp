@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -209,6 +213,45 @@ TEST(FolderListings, FilesTheOwnerCreatesAndRemovesUpdateTheKeptListing) {
     EXPECT_EQ(listings.FolderReads(), reads);
 }
 
+// Entries renamed from outside in another letter case stay in a kept listing under their old
+// spelling; once the path resolved from it proved missing, the name is found again.
+TEST(FolderListings, FindEntriesRenamedFromOutsideInAnotherCaseAfterAMiss) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* before;  // written before the listings are read
+        const char* after;   // where the file is once the change is done
+        std::function<void(const fs::path& data)> change;
+    };
+    const Case cases[] = {
+        {"file renamed", "data\\scene.lvl", "Data/Scene.lvl", "Data/SCENE.LVL",
+         [](const fs::path& data) { fs::rename(data / "Scene.lvl", data / "SCENE.LVL"); }},
+        {"folder renamed", "data\\levels\\a.lvl", "Data/Levels/a.lvl", "Data/LEVELS/a.lvl",
+         [](const fs::path& data) { fs::rename(data / "Levels", data / "LEVELS"); }},
+        {"file deleted and written again", "data\\save.dat", "Data/Save.dat", "Data/SAVE.dat",
+         [](const fs::path& data) {
+             fs::remove(data / "Save.dat");
+             std::ofstream(data / "SAVE.dat") << "x";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write(c.before, "x");
+        dir.Write("Data/Other.txt", "o");
+        AgeFolders({dir.Path(), dir.Path() / "Data"});
+        platform::FolderListings listings;
+        ASSERT_EQ(listings.Resolve(dir.Str(), c.name), dir.Str() + "/" + c.before);
+        c.change(dir.Path() / "Data");
+        const std::string found = listings.ResolveAfterMiss(dir.Str(), c.name);
+        EXPECT_EQ(found, dir.Str() + "/" + c.after);
+        EXPECT_TRUE(fs::exists(found));
+        // The listings read again serve the look-ups that follow.
+        EXPECT_EQ(listings.Resolve(dir.Str(), c.name), found);
+        EXPECT_EQ(listings.Resolve(dir.Str(), "DATA\\OTHER.TXT"), dir.Str() + "/Data/Other.txt");
+    }
+}
+
 TEST(UserFolder, FollowsXdgDataHomeAndCreatesTheDataFolder) {
     TempDir dir;
     {
@@ -225,6 +268,89 @@ TEST(UserFolder, FollowsXdgDataHomeAndCreatesTheDataFolder) {
             << (ignored ? ignored : "unset");
         EXPECT_TRUE(fs::is_directory(fs::path(folder) / "data"));
     }
+}
+
+TEST(UserFolder, ItsPathAloneCreatesNothing) {
+    TempDir dir;
+    ScopedEnv xdg("XDG_DATA_HOME", (dir.Path() / "xdg").c_str());
+    EXPECT_EQ(platform::UserFolderPath(), (dir.Path() / "xdg" / "Vellumora").string());
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+    EXPECT_EQ(platform::UserFolder(), platform::UserFolderPath());
+}
+
+TEST(SystemTempFolder, IsTmpdirWhenItIsAnAbsolutePathElseTmp) {
+    const struct {
+        const char* tmpdir;
+        const char* folder;
+    } cases[] = {
+        {"/var/spool/tmp", "/var/spool/tmp"},
+        {"/var/spool/tmp//", "/var/spool/tmp"},
+        {nullptr, "/tmp"},
+        {"", "/tmp"},
+        {"relative/tmp", "/tmp"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+        EXPECT_EQ(platform::SystemTempFolder(), c.folder) << (c.tmpdir ? c.tmpdir : "unset");
+    }
+}
+
+// The lock keeps every other holder out, in this process and in others, and goes with its holder
+// however that ends; taking it neither writes nor truncates the file.
+TEST(FileLock, OneHolderAtATimeUntilItReleasesOrIsKilled) {
+    TempDir dir;
+    const std::string path = dir.Write("running.lock", "kept as it is").string();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::FileLock lock;
+        const char held = lock.Acquire(path) == platform::FileLock::Result::Held ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], &held, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(held, 'y');
+
+    platform::FileLock second;
+    int error = 0;
+    EXPECT_EQ(second.Acquire(path, &error), platform::FileLock::Result::HeldElsewhere);
+    EXPECT_EQ(error, EWOULDBLOCK);
+    EXPECT_FALSE(second.IsHeld());
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(second.Acquire(path), platform::FileLock::Result::Held);
+    EXPECT_TRUE(second.IsHeld());
+
+    platform::FileLock third;
+    EXPECT_EQ(third.Acquire(path), platform::FileLock::Result::HeldElsewhere) << "another holder in this process";
+    second.Release();
+    EXPECT_EQ(third.Acquire(path), platform::FileLock::Result::Held);
+    EXPECT_EQ(ReadFileBytes(path), "kept as it is");
+}
+
+TEST(FileLock, ALockFileThatCannotBeMadeIsUnavailableButOneThatIsThereServesReadOnly) {
+    TempDir dir;
+    platform::FileLock lock;
+    int error = 0;
+    EXPECT_EQ(lock.Acquire((dir.Path() / "missing" / "running.lock").string(), &error),
+              platform::FileLock::Result::Unavailable);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(fs::exists(dir.Path() / "missing"));
+
+    // A folder that can no longer be written, with the lock file of an earlier start in it.
+    const fs::path kept = dir.Write("ro/running.lock", "");
+    fs::permissions(kept, fs::perms::owner_read);
+    fs::permissions(dir.Path() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(lock.Acquire(kept.string()), platform::FileLock::Result::Held);
+    platform::FileLock other;
+    EXPECT_EQ(other.Acquire(kept.string()), platform::FileLock::Result::HeldElsewhere);
+    fs::permissions(dir.Path() / "ro", fs::perms::owner_all);
 }
 
 TEST(CreateUniqueFile, MakesNewEmptyFilesWithThePrefix) {

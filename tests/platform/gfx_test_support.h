@@ -86,6 +86,7 @@ public:
     TestWindow& operator=(const TestWindow&) = delete;
     // The native window the device draws into; null when no window could be made.
     void* get() const { return window ? window->NativeHandle() : nullptr; }
+    platform::Window* handle() const { return window; }
 
 private:
     platform::Window* window = nullptr;

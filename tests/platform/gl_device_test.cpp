@@ -1,5 +1,6 @@
 // Pixel tests of the OpenGL device: each draws through the device and reads the back buffer.
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 #include <functional>
 
 #include "gfx_test_support.h"
+#include "platform/clock.h"
 #include "platform/gl_device.h"
+#include "platform/present_area.h"
 
 using namespace gfx;
 using namespace gfxtest;
@@ -911,6 +914,90 @@ TEST_F(GlDeviceTest, TextureCreatedAndFilledInTheMiddleOfASceneDrawsInItsFirstDr
         EXPECT_EQ(image.At(5, y) & 0xFFFFFF, 0xFF0000u) << y;
         EXPECT_EQ(image.At(25, y) & 0xFFFFFF, 0x00FF00u) << y;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Presenting into a window of another shape: the picture keeps its shape, centred, with black bars
+// beside it, the right way up; the window maps its mouse to the same place.
+TEST_F(GlDeviceTest, PresentCentresThePictureBetweenBlackBars) {
+    struct Case {
+        const char* name;
+        int window[2];
+        uint32_t picture[2];
+        platform::PresentRect area;  // in window pixels
+    };
+    const Case cases[] = {
+        {"wider window", {200, 100}, {100, 100}, {50, 0, 100, 100}},
+        {"taller window", {100, 160}, {100, 50}, {0, 55, 100, 50}},
+        {"same shape, twice the size", {200, 100}, {100, 50}, {0, 0, 200, 100}},
+    };
+    buffers.clear();
+    device.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow shown(c.window[0], c.window[1]);
+        ASSERT_EQ(CreateGl(shown.get(), WindowedParams(c.picture[0], c.picture[1]), &device), kOk);
+        const float w = static_cast<float>(c.picture[0]);
+        const float h = static_cast<float>(c.picture[1]);
+        device->Clear(0, nullptr, kClearTarget, 0xFFFF0000, 1.0f, 0);
+        device->BeginScene();
+        Set2DStates();
+        DrawQuad(-0.5f, -0.5f, 9.5f, 9.5f, 0xFF00FF00);                // top left: green
+        DrawQuad(w - 10.5f, h - 10.5f, w - 0.5f, h - 0.5f, 0xFF0000FF);  // bottom right: blue
+        device->EndScene();
+        ASSERT_EQ(device->Present(), kOk);
+
+        std::vector<uint32_t> pixels;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        ASSERT_TRUE(GetGlDeviceHooks(device.get())->ReadWindowPixels(&pixels, &width, &height));
+        ASSERT_EQ(width, static_cast<uint32_t>(c.window[0]));
+        ASSERT_EQ(height, static_cast<uint32_t>(c.window[1]));
+        const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)] & 0xFFFFFFu; };
+        const platform::PresentRect& a = c.area;
+        int barPixels = 0;
+        int blackBarPixels = 0;
+        for (int y = 0; y < c.window[1]; ++y) {
+            for (int x = 0; x < c.window[0]; ++x) {
+                if (x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height) continue;
+                ++barPixels;
+                blackBarPixels += at(x, y) == 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(blackBarPixels, barPixels);
+        const int scale = a.width / static_cast<int>(c.picture[0]);
+        EXPECT_EQ(at(a.x + 2 * scale, a.y + 2 * scale), 0x00FF00u) << "the picture's top left, not flipped";
+        EXPECT_EQ(at(a.x + a.width - 1 - 2 * scale, a.y + a.height - 1 - 2 * scale), 0x0000FFu) << "its bottom right";
+        EXPECT_EQ(at(a.x + a.width / 2, a.y + a.height / 2), 0xFF0000u) << "its middle";
+        EXPECT_EQ(at(a.x + 12 * scale, a.y + 2 * scale), 0xFF0000u) << "the green block keeps its size";
+        // The device told the window what it shows.
+        EXPECT_EQ(shown.handle()->Mapping().Area(), c.area);
+        buffers.clear();
+        device.reset();
+    }
+}
+
+// The device's presents are paced by the tick count's clock at the display's refresh rate: on the
+// scripted tick count, a present 5 ms after the previous one waits out the rest of the interval,
+// one 30 ms after it none.
+TEST_F(GlDeviceTest, APresentSoonAfterThePreviousWaitsOutTheRefreshInterval) {
+    SDL_DisplayMode mode = {};
+    const int hertz = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    const platform::PresentPacer& pacer = GetGlDeviceHooks(device.get())->Pacer();
+    EXPECT_EQ(pacer.IntervalNanoseconds(), 1000000000 / hertz);
+    uint32_t tick = 70000;
+    platform::SetTickSourceForTesting([&] { return tick; });
+    ASSERT_EQ(device->Present(), kOk);
+    tick += 5;
+    ASSERT_EQ(device->Present(), kOk);
+    EXPECT_EQ(pacer.LastWaitNanoseconds(), pacer.IntervalNanoseconds() - 5000000);
+    tick += 30;
+    ASSERT_EQ(device->Present(), kOk);
+    EXPECT_EQ(pacer.LastWaitNanoseconds(), 0);
+    platform::SetTickSourceForTesting({});
 }
 
 }  // namespace

@@ -317,6 +317,68 @@ TEST_F(WindowMessages, MouseButtonsAndMovesGiveClientPositionsAndButtonFlags) {
     }
 }
 
+// A picture of another shape than the window is shown between bars; the mouse messages carry the
+// picture pixel under the pointer, and a click on a bar gives none.
+TEST_F(WindowMessages, MousePositionsAreThePicturePixelsUnderThePointer) {
+    struct Case {
+        const char* name;
+        int32_t pictureWidth, pictureHeight;
+        int32_t x, y;        // window position
+        bool onPicture;
+        int32_t px, py;      // the picture pixel there
+    };
+    const Case cases[] = {
+        // 320 x 120 shown at 0, 60 in the 320 x 240 window.
+        {"wide picture: top bar", 320, 120, 160, 30, false, 0, 0},
+        {"wide picture: last bar row above", 320, 120, 0, 59, false, 0, 0},
+        {"wide picture: first picture row", 320, 120, 0, 60, true, 0, 0},
+        {"wide picture: middle", 320, 120, 160, 120, true, 160, 60},
+        {"wide picture: last picture pixel", 320, 120, 319, 179, true, 319, 119},
+        {"wide picture: bottom bar", 320, 120, 319, 180, false, 0, 0},
+        // 640 x 480 shown at half size: the whole window.
+        {"larger picture, same shape", 640, 480, 150, 100, true, 301, 201},
+        // 160 x 240 shown at 80, 0.
+        {"tall picture: left bar", 160, 240, 79, 100, false, 0, 0},
+        {"tall picture: first column", 160, 240, 80, 100, true, 0, 100},
+        {"tall picture: right bar", 160, 240, 240, 100, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        window->SetPictureSize(c.pictureWidth, c.pictureHeight);
+        PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, c.x, c.y);
+        PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, c.x, c.y);
+        const std::vector<Message> got = Drain();
+        if (!c.onPicture) {
+            EXPECT_TRUE(got.empty()) << c.name << ": " << Describe(got);
+            continue;
+        }
+        ASSERT_EQ(got.size(), 2u) << c.name << ": " << Describe(got);
+        for (const Message& m : got) {
+            EXPECT_EQ(platform::PointX(m.lParam), c.px) << c.name;
+            EXPECT_EQ(platform::PointY(m.lParam), c.py) << c.name;
+        }
+        // The window point the window gives for that pixel leads back to it.
+        const platform::WindowPoint aim = window->PictureToWindow(c.px, c.py);
+        PushMotion(aim.x, aim.y);
+        const std::vector<Message> moved = Drain();
+        ASSERT_EQ(moved.size(), 1u) << c.name;
+        EXPECT_EQ(moved[0].lParam, platform::MakePointParam(c.px, c.py)) << c.name;
+    }
+}
+
+// The pointer moving onto a bar leaves the client area: a leave notice when one was asked for.
+TEST_F(WindowMessages, MovingOntoABarIsLeavingTheClientArea) {
+    window->SetPictureSize(320, 120);
+    window->TrackMouseLeave();
+    PushMotion(100, 100);
+    PushMotion(100, 20);
+    PushMotion(100, 10);
+    const std::vector<Message> got = Drain();
+    ASSERT_EQ(got.size(), 2u) << Describe(got);
+    EXPECT_EQ(got[0].kind, MessageKind::MouseMove);
+    EXPECT_EQ(got[1].kind, MessageKind::MouseLeave);
+    EXPECT_FALSE(window->IsTrackingMouseLeave());
+}
+
 TEST_F(WindowMessages, MouseLeaveComesOncePerRequest) {
     PushWindowEvent(SDL_WINDOWEVENT_LEAVE);
     EXPECT_TRUE(Drain().empty()) << "no leave notice without a request";

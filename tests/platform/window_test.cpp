@@ -63,26 +63,33 @@ TEST_F(WindowTest, ClientSizeChangesInWindowMode) {
     EXPECT_EQ(window->ClientSize(), (WindowSize{800, 600}));
 }
 
-TEST_F(WindowTest, FullScreenAndBackKeepsTheSize) {
+// Full screen covers the desktop, whose display mode stays as it is; the window size comes back.
+WindowSize DesktopSize() {
+    SDL_DisplayMode mode = {};
+    EXPECT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
+    return {mode.w, mode.h};
+}
+
+TEST_F(WindowTest, FullScreenCoversTheDesktopAndBackRestoresTheSize) {
     ASSERT_TRUE(window->SetFullscreen(true)) << SDL_GetError();
     EXPECT_TRUE(window->IsFullscreen());
-    EXPECT_EQ(window->ClientSize(), (WindowSize{640, 480}));
+    EXPECT_EQ(window->ClientSize(), DesktopSize());
 
     ASSERT_TRUE(window->SetFullscreen(false)) << SDL_GetError();
     EXPECT_FALSE(window->IsFullscreen());
     EXPECT_EQ(window->ClientSize(), (WindowSize{640, 480}));
 }
 
-TEST_F(WindowTest, SizeChangedInFullScreenHoldsInWindowModeToo) {
+TEST_F(WindowTest, SizeChangedInFullScreenHoldsInWindowMode) {
     ASSERT_TRUE(window->SetFullscreen(true));
     EXPECT_TRUE(window->SetClientSize(800, 600));
     EXPECT_TRUE(window->IsFullscreen());
-    EXPECT_EQ(window->ClientSize(), (WindowSize{800, 600}));
+    EXPECT_EQ(window->ClientSize(), DesktopSize());
     ASSERT_TRUE(window->SetFullscreen(false));
     EXPECT_EQ(window->ClientSize(), (WindowSize{800, 600}));
-    // And back to full screen at that size.
+    // And back to full screen, over the desktop again.
     ASSERT_TRUE(window->SetFullscreen(true));
-    EXPECT_EQ(window->ClientSize(), (WindowSize{800, 600}));
+    EXPECT_EQ(window->ClientSize(), DesktopSize());
 }
 
 TEST(WindowCreation, CanStartInFullScreen) {
@@ -91,7 +98,7 @@ TEST(WindowCreation, CanStartInFullScreen) {
     platform::Window* window = platform::CreateWindow("full", 800, 600, options);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->IsFullscreen());
-    EXPECT_EQ(window->ClientSize(), (WindowSize{800, 600}));
+    EXPECT_EQ(window->ClientSize(), DesktopSize());
     platform::DestroyWindow(window);
 }
 

@@ -450,44 +450,60 @@ TEST_F(SceneLoaderTest, CountsBeyondTheFileFailTheChunk) {
     }
 }
 
-// Each chunk is read inside its own size: extra payload is passed over with the chunk, and a
-// reader that needs more than its chunk holds fails there instead of reading the next chunk.
-TEST_F(SceneLoaderTest, ChunkReadersStayInsideTheirChunk) {
-    const std::string payload = WriteNode(MeshNode("first", QuadMesh(0, 0, 1, 1, 0))).substr(8);
-    // A chunk with the given payload and a size that differs from it by `sizeChange` bytes.
-    auto sized = [](uint32_t type, const std::string& bytes, int32_t sizeChange) {
-        return U32(type) + U32(static_cast<uint32_t>(4 + static_cast<int32_t>(bytes.size()) + sizeChange)) + bytes;
+// A chunk that is read is consumed field by field wherever its size says it ends: a size short
+// of its fields cuts nothing off, and extra payload is read as the next chunk's header.
+TEST_F(SceneLoaderTest, ReadChunksEndAfterTheirLastFieldWhateverTheirSize) {
+    // The chunk with its size field replaced.
+    auto withSize = [](std::string chunk, size_t size) { return chunk.replace(4, 4, U32(static_cast<uint32_t>(size))); };
+    const NodeDesc first = MeshNode("first", QuadMesh(0, 0, 1, 1, 0));
+    GroupDesc group = OneNodeGroup(first);
+    group.nodes.push_back(MeshNode("second", QuadMesh(0, 0, 1, 1, 0)));
+    const std::string count = Chunk(kCount, U32(1));
+
+    GroupDesc materialsOnly = group;
+    materialsOnly.nodes.clear();
+    // Materials chunk, without the node count.
+    const size_t materialsBytes = WriteGroup(materialsOnly).size() - 8 - 4;
+    NodeDesc meshless = first;
+    meshless.mesh.reset();
+    // Name, matrix, kind, material, has-mesh and complete, without the child count.
+    const size_t headBytes = WriteNode(meshless).size() - 8 - 4;
+    auto withFirst = [&](const std::string& firstNode) {
+        GroupDesc changed = group;
+        changed.nodes[0].raw = firstNode;
+        return count + WriteGroup(changed);
     };
-    MeshDesc listPastItsChunk = QuadMesh(0, 0, 1, 1, 0);
-    // Four positions announced, three inside the chunk; the next chunk's bytes would be the fourth.
-    listPastItsChunk.replaced[0] = Chunk(20, U32(4) + std::string(36, '\0'));
     struct Case {
         const char* what;
-        std::string firstNode;
-        bool firstHasMesh;
+        std::string bytes;
         bool secondRead;
     };
     const Case cases[] = {
-        {"exact", sized(kMesh, payload, 0), true, true},
-        {"extra payload", sized(kMesh, payload + std::string(10, 'x'), 0), true, true},
-        {"size short of the child count", sized(kMesh, payload, -4), true, false},
-        {"list count past its chunk", WriteNode(MeshNode("first", listPastItsChunk)), true, false},
+        {"exact sizes", count + WriteGroup(group), true},
+        {"group size short of its nodes", count + withSize(WriteGroup(group), 4 + materialsBytes), true},
+        {"count chunk of size 4", withSize(count, 4) + WriteGroup(group), true},
+        {"mesh node size short of its mesh", withFirst(withSize(WriteNode(first), 4 + headBytes)), true},
+        // The extra bytes are taken as a chunk of type "xxxx" whose size runs past the file.
+        {"extra payload", withFirst(Chunk(kMesh, WriteNode(first).substr(8) + std::string(10, 'x'))), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetRenderManagers();
-        NodeDesc first;
-        first.raw = c.firstNode;
-        GroupDesc group = OneNodeGroup(first);
-        group.nodes.push_back(MeshNode("second", QuadMesh(0, 0, 1, 1, 0)));
-        SceneDesc desc;
-        desc.groups.push_back(group);
-        SceneFrame* root = Loader().GetScene(LoadBytes(WriteScene(desc)));
+        SceneFrame* root = Loader().GetScene(LoadBytes(c.bytes));
         ASSERT_NE(root, nullptr);
         SceneFrame* node = root->FindByName("first");
-        ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->Meshes().GetCount() == 1, c.firstHasMesh);
-        EXPECT_EQ(root->FindByName("second") != nullptr, c.secondRead);
+        EXPECT_NE(node, nullptr);
+        if (node != nullptr) {
+            EXPECT_EQ(node->Meshes().GetCount(), 1);
+            const Mesh* mesh = node->Meshes().GetAtIndex(0);
+            EXPECT_EQ(mesh != nullptr ? mesh->Positions().size() : 0u, 4u);
+            EXPECT_EQ(mesh != nullptr ? mesh->Indices().size() : 0u, 6u);
+        }
+        SceneFrame* second = root->FindByName("second");
+        EXPECT_EQ(second != nullptr, c.secondRead);
+        if (second != nullptr) {
+            EXPECT_EQ(second->Meshes().GetCount(), 1);
+        }
     }
 }
 

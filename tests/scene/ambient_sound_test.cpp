@@ -492,17 +492,26 @@ TEST_F(AmbientTest, ChapterCardsStartTheBooksMusicOnlyWhenNothingPlays) {
     EXPECT_TRUE(manager->SoundEntries().empty());
 }
 
-TEST_F(AmbientTest, LoadingKeepsTheThemeOnlyOnceItCloses) {
+// While the book loads the theme fades away; from the frame the loading is done it plays again
+// and stays while the loading screen closes.
+TEST_F(AmbientTest, LoadingSilencesTheThemeUntilItIsDone) {
     Open(kScreenMainMenu);
     Frame();
     StandInScreens::Screen* loading = Open(kScreenLoading);
+    loading->phase = 1;
     Frame();
     EXPECT_EQ(Music("main_theme")->FadingOut, 1);
     Frame(0.05f, 20);
     EXPECT_EQ(Music("main_theme"), nullptr);
+    loading->done = 1;
+    Frame();
+    ASSERT_NE(Music("main_theme"), nullptr);
+    EXPECT_EQ(Music("main_theme")->FadingOut, 0);
+    const int32_t stream = Music("main_theme")->Handle;
     loading->phase = 2;
     Frame();
     ASSERT_NE(Music("main_theme"), nullptr);
+    EXPECT_EQ(Music("main_theme")->Handle, stream);
     EXPECT_EQ(Music("main_theme")->FadingOut, 0);
 }
 

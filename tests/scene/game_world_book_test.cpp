@@ -179,9 +179,9 @@ TEST_F(BookTest, SavingForAProfileWritesItsCopiesAndReloadingGivesTheSameBook) {
     world.levels[0]->Done = 1;
     world.inventory->Items[0]->Slot = 5;
     ASSERT_EQ(world.SaveProgress("nemo.tsf", "P"), kStatusOk);
-    EXPECT_EQ(UserFiles(), (std::vector<std::string>{"%50_alpha.lvl", "%50_nemo.tsf", "%50_zeta.lvl"}));
+    EXPECT_EQ(UserFiles(), (std::vector<std::string>{"P_alpha.lvl", "P_nemo.tsf", "P_zeta.lvl"}));
     const std::string saved = BookBytes();
-    EXPECT_EQ(Read(folders->UserDataFolder() / "%50_nemo.tsf"), saved);
+    EXPECT_EQ(Read(folders->UserDataFolder() / "P_nemo.tsf"), saved);
 
     ASSERT_EQ(world.LoadBook("nemo.tsf", "P"), kStatusOk);
     EXPECT_EQ(BookBytes(), saved);
@@ -228,12 +228,11 @@ TEST_F(BookTest, DeletingRemovesOnlyTheProfilesPerUserCopies) {
     ASSERT_EQ(world.SaveProgress("nemo.tsf", "P"), kStatusOk);
     ASSERT_EQ(world.SaveProgress("nemo.tsf", "Q"), kStatusOk);
     // A file of a copy's name beside the executable, and the copy the ".." entry would name.
-    WriteData("%50_alpha.lvl", "shipped beside the game");
-    folders->WriteUser("data/%50_evil.lvl", "not a level of the book");
+    WriteData("P_alpha.lvl", "shipped beside the game");
+    folders->WriteUser("data/P_evil.lvl", "not a level of the book");
     EXPECT_EQ(world.DeleteProgress("nemo.tsf", "P"), kStatusOk);
-    EXPECT_EQ(UserFiles(),
-              (std::vector<std::string>{"%50_evil.lvl", "%51_alpha.lvl", "%51_nemo.tsf", "%51_zeta.lvl"}));
-    EXPECT_TRUE(fs::exists(DataPath("%50_alpha.lvl")));
+    EXPECT_EQ(UserFiles(), (std::vector<std::string>{"P_evil.lvl", "Q_alpha.lvl", "Q_nemo.tsf", "Q_zeta.lvl"}));
+    EXPECT_TRUE(fs::exists(DataPath("P_alpha.lvl")));
     // Null names and a second deletion do nothing.
     EXPECT_EQ(world.DeleteProgress(nullptr, "Q"), kStatusOk);
     EXPECT_EQ(world.DeleteProgress("nemo.tsf", nullptr), kStatusOk);
@@ -241,8 +240,9 @@ TEST_F(BookTest, DeletingRemovesOnlyTheProfilesPerUserCopies) {
     EXPECT_EQ(UserFiles().size(), 4u);
 }
 
-TEST_F(BookTest, ProfileNamesThatDifferOnlyInCaseOrCharactersKeepTheirOwnFiles) {
-    const std::vector<std::string> profiles = {"Иван"_cp1251.str(), "../x", "Anna", "anna"};
+// Names apart but for letter case are kept apart where profiles are made.
+TEST_F(BookTest, ProfileNamesThatDifferKeepTheirOwnFiles) {
+    const std::vector<std::string> profiles = {"Иван"_cp1251.str(), "иван"_cp1251.str(), "../x", "a:b", "Anna", "anna-2"};
     // Each profile saves with a different current level.
     for (size_t i = 0; i < profiles.size(); ++i) {
         ASSERT_EQ(world.LoadBook("nemo.tsf", profiles[i].c_str()), kStatusOk);
@@ -251,16 +251,45 @@ TEST_F(BookTest, ProfileNamesThatDifferOnlyInCaseOrCharactersKeepTheirOwnFiles) 
         ASSERT_EQ(world.SaveProgress("nemo.tsf", profiles[i].c_str()), kStatusOk) << i;
     }
     EXPECT_EQ(UserFiles().size(), 3 * profiles.size());
-    for (const std::string& file : UserFiles()) EXPECT_EQ(file.find('/'), std::string::npos);
+    for (const std::string& file : UserFiles()) EXPECT_EQ(file.find_first_of("/:"), std::string::npos) << file;
     for (size_t i = 0; i < profiles.size(); ++i) {
         ASSERT_EQ(world.LoadBook("nemo.tsf", profiles[i].c_str()), kStatusOk);
         EXPECT_EQ(world.currentLevel, static_cast<int32_t>(i % 2)) << i;
         EXPECT_EQ(world.levels[0]->Done, static_cast<int32_t>(i)) << i;
     }
-    ASSERT_EQ(world.DeleteProgress("nemo.tsf", "anna"), kStatusOk);
+    ASSERT_EQ(world.DeleteProgress("nemo.tsf", "Anna"), kStatusOk);
     EXPECT_EQ(UserFiles().size(), 3 * (profiles.size() - 1));
+    ASSERT_EQ(world.LoadBook("nemo.tsf", "anna-2"), kStatusOk);
+    EXPECT_EQ(world.levels[0]->Done, 5);
+}
+
+// Copies written under the names earlier versions gave them ("%41nna_nemo.tsf" for "Anna") are
+// read until the profile saves under its own names, and deleted with the profile's progress.
+TEST_F(BookTest, CopiesUnderTheirEarlierNamesAreStillReadAndDeleted) {
     ASSERT_EQ(world.LoadBook("nemo.tsf", "Anna"), kStatusOk);
-    EXPECT_EQ(world.levels[0]->Done, 2);
+    world.levels[0]->Done = 1;
+    world.currentLevel = 1;
+    ASSERT_EQ(world.SaveProgress("nemo.tsf", "Anna"), kStatusOk);
+    ASSERT_EQ(UserFiles(), (std::vector<std::string>{"Anna_alpha.lvl", "Anna_nemo.tsf", "Anna_zeta.lvl"}));
+    for (const char* file : {"alpha.lvl", "nemo.tsf", "zeta.lvl"}) {
+        fs::rename(folders->UserDataFolder() / ("Anna_" + std::string(file)),
+                   folders->UserDataFolder() / ("%41nna_" + std::string(file)));
+    }
+    ASSERT_EQ(world.LoadBook("nemo.tsf", "Anna"), kStatusOk);
+    EXPECT_EQ(world.levels[0]->Done, 1);
+    EXPECT_EQ(world.currentLevel, 1);
+
+    // Saved again, the copies under the profile's own names win.
+    world.levels[0]->Done = 0;
+    world.currentLevel = 0;
+    ASSERT_EQ(world.SaveProgress("nemo.tsf", "Anna"), kStatusOk);
+    ASSERT_EQ(world.LoadBook("nemo.tsf", "Anna"), kStatusOk);
+    EXPECT_EQ(world.levels[0]->Done, 0);
+    EXPECT_EQ(world.currentLevel, 0);
+    EXPECT_EQ(UserFiles().size(), 6u);
+
+    ASSERT_EQ(world.DeleteProgress("nemo.tsf", "Anna"), kStatusOk);
+    EXPECT_TRUE(UserFiles().empty());
 }
 
 TEST_F(BookTest, ABookIndexOutsideTheSevenBooksLeavesTheWorldAsItWas) {
@@ -316,16 +345,26 @@ TEST_F(BookTest, DamagedBookFilesLoadWhatIsWholeAndNeverReadPastTheData) {
 TEST_F(BookTest, AFailedCopyStillWritesTheOthersAndReportsTheFailure) {
     ASSERT_EQ(world.LoadBook("nemo.tsf", "P"), kStatusOk);
     // A folder where the copy of "alpha" would go: its rename must fail.
-    fs::create_directories(folders->UserDataFolder() / "%50_alpha.lvl" / "x");
+    fs::create_directories(folders->UserDataFolder() / "P_alpha.lvl" / "x");
     EXPECT_EQ(world.SaveProgress("nemo.tsf", "P"), kStatusFail);
-    EXPECT_TRUE(fs::is_regular_file(folders->UserDataFolder() / "%50_zeta.lvl"));
-    EXPECT_EQ(Read(folders->UserDataFolder() / "%50_nemo.tsf"), BookBytes());
+    EXPECT_TRUE(fs::is_regular_file(folders->UserDataFolder() / "P_zeta.lvl"));
+    EXPECT_EQ(Read(folders->UserDataFolder() / "P_nemo.tsf"), BookBytes());
 }
 
-TEST_F(BookTest, WithoutACopyNameTheBookIsWrittenUnderItsOwnNameInTheUserFolder) {
+// A profile name that gives no copy name saves nothing and says so: written under the shipped
+// names, its progress would hide behind the packs and the executable's DATA folder.
+TEST_F(BookTest, WithoutACopyNameNothingIsSavedAndTheSaveFails) {
     ASSERT_EQ(world.LoadBook("nemo.tsf", nullptr), kStatusOk);
     const std::string longName(161, 'p');
-    ASSERT_EQ(world.SaveProgress("nemo.tsf", longName.c_str()), kStatusOk);
+    EXPECT_EQ(world.SaveProgress("nemo.tsf", longName.c_str()), kStatusFail);
+    EXPECT_TRUE(UserFiles().empty());
+    EXPECT_EQ(world.levels[0]->Save(longName.c_str()), kStatusFail);
+    EXPECT_TRUE(UserFiles().empty());
+
+    // Without a profile name the book and its levels are written under their own names in the
+    // per-user folder.
+    ASSERT_EQ(world.SaveProgress("nemo.tsf", nullptr), kStatusOk);
+    EXPECT_EQ(UserFiles(), (std::vector<std::string>{"alpha.lvl", "nemo.tsf", "zeta.lvl"}));
     EXPECT_EQ(Read(folders->UserDataFolder() / "nemo.tsf"), BookBytes());
     EXPECT_EQ(Read(DataPath("nemo.tsf")), BookFile(Nemo())) << "the shipped book stays";
 }
@@ -387,8 +426,8 @@ TEST_F(BookTest, AWriterKilledDuringASaveLeavesTheOldOrTheNewCopy) {
     ASSERT_EQ(world.LoadBook("nemo.tsf", "P"), kStatusOk);
     world.levels[0]->SpareText = std::string(200000, 'a');
     ASSERT_EQ(world.SaveProgress("nemo.tsf", "P"), kStatusOk);
-    const fs::path book = folders->UserDataFolder() / "%50_nemo.tsf";
-    const fs::path level = folders->UserDataFolder() / "%50_alpha.lvl";
+    const fs::path book = folders->UserDataFolder() / "P_nemo.tsf";
+    const fs::path level = folders->UserDataFolder() / "P_alpha.lvl";
     const std::string bookA = Read(book);
     const std::string levelA = Read(level);
     world.levels[0]->SpareText = std::string(300000, 'b');

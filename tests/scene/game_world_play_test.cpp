@@ -12,8 +12,11 @@
 #include "gui/mouse_cursor.h"
 #include "image/texture.h"
 #include "image/texture_manager.h"
+#include "leveldata/action.h"
 #include "leveldata/inventory.h"
 #include "leveldata/object_state.h"
+#include "leveldata/scene_object.h"
+#include "leveldata/trigger.h"
 #include "platform/cp1251.h"
 #include "scene/level_minigame.h"
 #include "scene/level_screen.h"
@@ -384,6 +387,59 @@ TEST_F(PlayTest, TheReadyFlashPulsesWithItsSoundForItsLengthThenRestsAtFiveSecon
     EXPECT_EQ(world.hintFlashActive, 0);
     EXPECT_FLOAT_EQ(world.hintFlashPhase, 0.0f);
     EXPECT_FLOAT_EQ(world.hintFlashTime, 5.0f);
+}
+
+// Progress ends the idle reminder: the pulse under way runs out silently and no other follows.
+TEST_F(PlayTest, AnActionThatSwitchesAnObjectsStateEndsTheIdleReminder) {
+    const struct {
+        const char* what;
+        const char* stateName;
+        const char* objectVerb;
+    } cases[] = {
+        {"a state word", "open", ""},
+        {"a click on an object with a click state", "", "ON_CLICK"},
+    };
+    for (const auto& c : cases) {
+        world.Clear();
+        world.levels.push_back(std::make_unique<Level>("hall"));
+        world.currentLevel = 0;
+        world.ResetHintReminders();
+        world.log.clear();
+        OpenHall();
+        auto hint = std::make_unique<Trigger>();
+        hint->Name = "СтартовыйТриггерДляПодсказки"_cp1251.str();
+        hint->Actions.push_back(std::make_unique<Action>());
+        hint->Actions.back()->Command = "SET_HINT_TYPE_DONE";
+        Hall().Triggers.push_back(std::move(hint));
+        SceneObject door;
+        for (const char* name : {"closed", "open"}) {
+            door.States.push_back(std::make_unique<ObjectState>());
+            door.States.back()->Name = name;
+        }
+        door.States[0]->ClickState = "open";
+        door.SwitchToStateIndex(0, 0);
+
+        // Forty idle seconds start the reminder; its first pulse sounds in the next frame.
+        for (int i = 0; i < 40; ++i) world.Update(1.0f);
+        world.Update(0.5f);
+        ASSERT_EQ(world.hintFlashActive, 1) << c.what;
+        ASSERT_EQ(Sounds(), (std::vector<std::string>{"guide_activate"})) << c.what;
+        world.log.clear();
+
+        Action action;
+        action.StateName = c.stateName;
+        action.ObjectVerb = c.objectVerb;
+        EXPECT_EQ(action.Execute(&door), 0) << c.what;
+        EXPECT_EQ(door.GetCurrentState()->Name, "open") << c.what;
+        EXPECT_EQ(world.hintFlashActive, 0) << c.what;
+        EXPECT_FLOAT_EQ(world.hintAttentionTime, 0.0f) << c.what;
+
+        for (int i = 0; i < 10; ++i) world.Update(0.5f);
+        EXPECT_TRUE(Sounds().empty()) << c.what;
+        EXPECT_EQ(world.hintFlashActive, 0) << c.what;
+        EXPECT_FLOAT_EQ(world.hintFlashPhase, 0.0f) << c.what;
+        EXPECT_NEAR(world.hintAttentionTime, 5.0f, 1e-4f) << c.what << ": the idle time counts again";
+    }
 }
 
 // ---- Input --------------------------------------------------------------------------------------

@@ -103,6 +103,7 @@ class LevelFileTest : public SceneTest {
     }
     std::vector<std::string> UserFiles() const {
         std::vector<std::string> names;
+        if (!fs::exists(folders->UserDataFolder())) return names;
         for (const auto& entry : fs::directory_iterator(folders->UserDataFolder())) {
             names.push_back(entry.path().filename().string());
         }
@@ -166,9 +167,9 @@ TEST_F(LevelFileTest, TheProfileCopyWinsOverTheShippedFile) {
     WriteShipped(Hall());
     LevelDesc copy = Hall();
     copy.spareText = "copy";
-    WriteCopy("%50_hall.lvl", LevelFile(copy));
+    WriteCopy("P_hall.lvl", LevelFile(copy));
     for (const auto& [profile, expected] : std::vector<std::pair<const char*, std::string>>{
-             {"P", "copy"}, {"p", "shipped"}, {nullptr, "shipped"}, {"Q", "shipped"}}) {
+             {"P", "copy"}, {"PP", "shipped"}, {nullptr, "shipped"}, {"Q", "shipped"}}) {
         Level level("hall");
         ASSERT_EQ(level.Load(profile), kStatusOk);
         EXPECT_EQ(level.SpareText, expected) << (profile != nullptr ? profile : "no profile");
@@ -204,9 +205,9 @@ TEST_F(LevelFileTest, TheStoredStatusCodeMapsByTheFileItCameFrom) {
         desc.is3D = c.is3D;
         desc.status = c.code;
         desc.running = c.running;
-        fs::remove(folders->UserDataFolder() / "%50_hall.lvl");
+        fs::remove(folders->UserDataFolder() / "P_hall.lvl");
         if (c.fromCopy) {
-            WriteCopy("%50_hall.lvl", LevelFile(desc));
+            WriteCopy("P_hall.lvl", LevelFile(desc));
         } else {
             WriteShipped(desc);
         }
@@ -266,8 +267,8 @@ TEST_F(LevelFileTest, DataThatEndsEarlyKeepsWhatWasReadWhole) {
     }
 }
 
-// The factory of the record tests: a "Board..." mini-game keeps one field of its own after the
-// base record, and no mini-game can be made for "Nobody".
+// The factory of the record tests, like the game's: a mini-game for every title but the empty
+// one; a "Board..." mini-game keeps one field of its own after the base record.
 class BoardMinigame : public StandInLevelMinigame {
   public:
     int32_t Load(FileReader& reader) override {
@@ -283,7 +284,7 @@ class BoardFactoryServices : public RecordingLevelServices {
     std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) override {
         const std::string name = title;
         Note("create:" + name);
-        if (name == "Nobody") return nullptr;
+        if (name.empty()) return nullptr;
         std::unique_ptr<LevelMinigame> minigame;
         if (name.rfind("Board", 0) == 0) {
             minigame = std::make_unique<BoardMinigame>();
@@ -297,55 +298,99 @@ class BoardFactoryServices : public RecordingLevelServices {
 
 // The mini-game records are taken by position; each record past the level's mini-games is read
 // by a throwaway mini-game of its own title and dropped, so the second pass after them is found.
+// Where no such record is there (a title that cannot be read or makes no mini-game, a record
+// running past the end), the second pass is read right after the records the level took, as
+// when the count names only those.
 TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecondPass) {
     BoardFactoryServices factory;
     MinigameDesc board = MinigameRecordOf("Board of another level", 1);
     board.ownFields = I32(0x3B3B3B3B);
+    MinigameDesc unreadable = MinigameRecordOf("Far", 1);
+    unreadable.titleLength = 100000;
+    enum class Pass { kStored, kAfterTakenRecords };
     struct Case {
         const char* what;
         std::vector<MinigameDesc> records;
+        std::optional<int32_t> count;
         std::vector<std::string> titles;
         int32_t secondSolved;
         std::vector<std::string> thrownAway;
-        bool secondPass;
+        Pass secondPass;
     };
     const Case cases[] = {
         {"one record past the mini-games",
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Other", 1)},
+         {},
          {"Course", "Gears"},
          1,
          {"Other"},
-         true},
+         Pass::kStored},
         {"three past, one with fields of its own",
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 0), board, MinigameRecordOf("Other", 1),
           MinigameRecordOf("Last", 1)},
+         {},
          {"Course", "Gears"},
          0,
          {"Board of another level", "Other", "Last"},
-         true},
+         Pass::kStored},
         {"the second title differs",
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Puzzle", 1)},
+         {},
          {"Course", "Puzzle"},
          1,
          {},
-         true},
+         Pass::kStored},
         {"the first title differs",
          {MinigameRecordOf("Gears", 1), MinigameRecordOf("Course", 0)},
+         {},
          {"Gears", "Course"},
          0,
          {},
-         true},
-        {"a surplus record no mini-game is made for ends the records",
-         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Nobody", 1),
-          MinigameRecordOf("Other", 1)},
+         Pass::kStored},
+        // The second pass's count and first values read as a title of one byte 2, and the
+        // record made of them runs past the end.
+        {"a count far past the records there are",
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1)},
+         0x7FFFFFFF,
          {"Course", "Gears"},
          1,
-         {"Nobody"},
-         false},
+         {"\x02"},
+         Pass::kStored},
+        {"a surplus record whose empty title makes no mini-game",
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Other", 1),
+          MinigameRecordOf("", 1), MinigameRecordOf("Last", 1)},
+         {},
+         {"Course", "Gears"},
+         1,
+         {"Other", ""},
+         Pass::kAfterTakenRecords},
+        {"a surplus title running past the end",
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), unreadable},
+         {},
+         {"Course", "Gears"},
+         1,
+         {},
+         Pass::kAfterTakenRecords},
+    };
+    const auto screenIndexes = [](const Level& level) {
+        return std::vector<int32_t>{level.Objects[0]->States[0]->ScreenIndex, level.Objects[0]->States[1]->ScreenIndex,
+                                    level.Objects[1]->States[0]->ScreenIndex, level.Objects[2]->States[0]->ScreenIndex};
     };
     for (const Case& c : cases) {
         LevelDesc desc = Hall();
         desc.minigames = c.records;
+        desc.minigameCount = c.count;
+        std::vector<int32_t> expectedIndexes = {4, 5, 6, 7};
+        if (c.secondPass == Pass::kAfterTakenRecords) {
+            // The same bytes with the count naming only the level's two mini-games.
+            LevelDesc taken = desc;
+            taken.minigameCount = 2;
+            WriteShipped(taken);
+            Level reference("hall");
+            ASSERT_EQ(reference.Load(nullptr), kStatusOk) << c.what;
+            expectedIndexes = screenIndexes(reference);
+            ASSERT_NE(expectedIndexes, std::vector<int32_t>(4, 0)) << c.what << ": the case reads something";
+        }
         WriteShipped(desc);
         factory.calls.clear();
         Level level("hall");
@@ -363,13 +408,7 @@ TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecon
         std::vector<std::string> expected = {"create:Course", "create:Gears"};
         for (const std::string& title : c.thrownAway) expected.push_back("create:" + title);
         EXPECT_EQ(made, expected) << c.what;
-        const std::vector<int32_t> indexes = {level.Objects[0]->States[0]->ScreenIndex,
-                                              level.Objects[0]->States[1]->ScreenIndex,
-                                              level.Objects[1]->States[0]->ScreenIndex,
-                                              level.Objects[2]->States[0]->ScreenIndex};
-        const std::vector<int32_t> stored = {4, 5, 6, 7};
-        const std::vector<int32_t> defaults(4, 0);
-        EXPECT_EQ(indexes, c.secondPass ? stored : defaults) << c.what;
+        EXPECT_EQ(screenIndexes(level), expectedIndexes) << c.what;
     }
 }
 
@@ -379,7 +418,7 @@ TEST_F(LevelFileTest, AnObjectNamingItselfOrItsChildAsParentStaysARoot) {
     desc.status = 6;
     desc.running = 1;
     desc.objects = {NamedObject("self", "self"), NamedObject("b", "c"), NamedObject("c", "b")};
-    WriteCopy("%50_hall.lvl", LevelFile(desc));
+    WriteCopy("P_hall.lvl", LevelFile(desc));
     Level level("hall");
     ASSERT_EQ(level.Load("P"), kStatusOk);
     ASSERT_EQ(level.Status, kLevelOpen3D);
@@ -414,20 +453,20 @@ TEST_F(LevelFileTest, SavingUnderAProfileWritesItsCopyAndReadsBackEqual) {
     level.Triggers[0]->PendingEnable = 1;
     level.Triggers[0]->Enabled = 0;
     ASSERT_EQ(level.Save("P"), kStatusOk);
-    EXPECT_EQ(UserFiles(), std::vector<std::string>{"%50_hall.lvl"});
+    EXPECT_EQ(UserFiles(), std::vector<std::string>{"P_hall.lvl"});
     EXPECT_EQ(level.Triggers[0]->Enabled, 1) << "saving turns the pending enable into enabled";
 
     Level again("hall");
     ASSERT_EQ(again.Load("P"), kStatusOk);
     EXPECT_EQ(Bytes(again), Bytes(level));
-    EXPECT_EQ(ReadAll(folders->UserDataFolder() / "%50_hall.lvl"), Bytes(level));
+    EXPECT_EQ(ReadAll(folders->UserDataFolder() / "P_hall.lvl"), Bytes(level));
     EXPECT_EQ(again.Minigames[0]->solved, 1);
     EXPECT_EQ(again.Objects[0]->States[1]->ScreenIndex, 5);
 
     // A level without a name is saved under the unnamed one, with the profile's stem.
     Level unnamed;
     ASSERT_EQ(unnamed.Save("P"), kStatusOk);
-    const std::string file = "%50_" + "Без названия.lvl"_cp1251.str();
+    const std::string file = "P_" + "Без названия.lvl"_cp1251.str();
     EXPECT_TRUE(fs::exists(folders->UserDataFolder() / file));
     EXPECT_EQ(unnamed.Name, "Без названия"_cp1251.str());
 }
@@ -437,7 +476,7 @@ TEST_F(LevelFileTest, AFailedWriteKeepsTheOldCopy) {
     Level level("hall");
     ASSERT_EQ(level.Load(nullptr), kStatusOk);
     const std::string old = "old copy";
-    WriteCopy("%50_hall.lvl", old);
+    WriteCopy("P_hall.lvl", old);
     // Enough text that the file passes the size limit of the child below.
     level.SpareText = std::string(20000, 'x');
     const pid_t child = ::fork();
@@ -452,8 +491,8 @@ TEST_F(LevelFileTest, AFailedWriteKeepsTheOldCopy) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write error is reported as 0x80004005";
-    EXPECT_EQ(ReadAll(folders->UserDataFolder() / "%50_hall.lvl"), old);
-    EXPECT_EQ(UserFiles(), std::vector<std::string>{"%50_hall.lvl"});
+    EXPECT_EQ(ReadAll(folders->UserDataFolder() / "P_hall.lvl"), old);
+    EXPECT_EQ(UserFiles(), std::vector<std::string>{"P_hall.lvl"});
 }
 
 TEST_F(LevelFileTest, ACopyThatCannotBeCreatedWritesTheLevelsOwnPath) {
@@ -463,10 +502,13 @@ TEST_F(LevelFileTest, ACopyThatCannotBeCreatedWritesTheLevelsOwnPath) {
     Level level(name.c_str());
     ASSERT_EQ(level.Save(profile.c_str()), kStatusOk);
     EXPECT_EQ(UserFiles(), std::vector<std::string>{name + ".lvl"});
-    // A stem above 160 characters gives no copy name at all: the same.
-    Level other("cellar");
-    ASSERT_EQ(other.Save(std::string(161, 'p').c_str()), kStatusOk);
-    EXPECT_TRUE(fs::exists(folders->UserDataFolder() / "cellar.lvl"));
+}
+
+TEST_F(LevelFileTest, WithoutACopyNameNothingIsWrittenAndTheSaveFails) {
+    // A stem above 160 characters gives no copy name at all.
+    Level level("cellar");
+    EXPECT_EQ(level.Save(std::string(161, 'p').c_str()), kStatusFail);
+    EXPECT_TRUE(UserFiles().empty());
 }
 
 }  // namespace

@@ -1,0 +1,479 @@
+// The real game on an X server with a window manager (Xvfb and openbox, started by the test on a
+// free display), played from outside as a player plays it: xdotool points and clicks where the
+// buttons are drawn in the pictures the preloaded frame grabber writes. On a 16:10 desktop the
+// full-screen game shows its 16:9 picture between black bars and takes the name dialog's OK and
+// the menu's Exit where they are drawn; so it does after Options switched low detail on (a 4:3
+// picture, still full screen) and off again, and in a window the desktop resized.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/fixture_book.h"
+#include "fixtures/game_folders.h"
+#include "fixtures/picture_files.h"
+#include "fixtures/temp_dir.h"
+#include "game_executable.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Starts a program with DISPLAY set, its output to the log; the process id, -1 when it cannot.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, const std::filesystem::path& log,
+            int keepFd = -1) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out >= 0) {
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+    }
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    for (int fd = 3; fd < 256; ++fd) {
+        if (fd != keepFd) ::close(fd);
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+void Stop(pid_t* pid) {
+    if (*pid <= 0) return;
+    ::kill(*pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid(*pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (::waitpid(*pid, &status, WNOHANG) == 0) {
+        ::kill(*pid, SIGKILL);
+        ::waitpid(*pid, &status, 0);
+    }
+    *pid = -1;
+}
+
+// An X server of its own (the display it picks is free) with openbox managing it.
+class Desktop {
+public:
+    Desktop(const std::filesystem::path& folder, int32_t width, int32_t height) : log(folder / "desktop.log") {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        server = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+                       "", log, pipeFds[1]);
+        ::close(pipeFds[1]);
+        std::string number;
+        pollfd wait = {pipeFds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&wait, 1, 20000) > 0 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(pipeFds[0]);
+        if (number.empty()) return;
+        display = ":" + number;
+        manager = Spawn({"openbox", "--sm-disable"}, display, log);
+        // Ready once openbox has announced itself on the root window.
+        for (int i = 0; i < 200 && !Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~Desktop() {
+        Stop(&manager);
+        Stop(&server);
+    }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    bool Ready() const {
+        return !display.empty() && Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    }
+    const std::string& Display() const { return display; }
+    // A command's output, run on this display.
+    std::string Run(const std::string& command) const {
+        std::string out;
+        std::FILE* pipe = ::popen(("DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr) return out;
+        char buffer[256];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+        return out;
+    }
+    std::string Log() const { return ReadFileBytes(log); }
+
+private:
+    std::filesystem::path log;
+    std::string display;
+    pid_t server = -1;
+    pid_t manager = -1;
+};
+
+// ---- Reading the pictures --------------------------------------------------------------------
+
+bool Near(uint32_t got, uint32_t expected, int tolerance = 12) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > tolerance)
+            return false;
+    }
+    return true;
+}
+bool Black(uint32_t rgb) { return Near(rgb, 0x000000u, 6); }
+bool Button(uint32_t rgb) { return Near(rgb, bookgen::kMenuButtonColour) || Near(rgb, bookgen::kMenuButtonHoverColour); }
+bool Plate(uint32_t rgb) { return Near(rgb, bookgen::kMenuItemPaintColour, 6); }
+bool Letter(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) > 200 && (rgb & 0xFF) > 200; }
+
+struct Box {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    int32_t X() const { return (left + right) / 2; }
+    int32_t Y() const { return (top + bottom) / 2; }
+};
+
+// The boxes around the connected areas of matching pixels at least minSize wide and high, top to
+// bottom, then left to right (looked at every second pixel).
+std::vector<Box> Boxes(const texfix::Picture& shot, const std::function<bool(uint32_t)>& match, int32_t minSize) {
+    const int32_t w = shot.width / 2;
+    const int32_t h = shot.height / 2;
+    std::vector<uint8_t> seen(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)), 0);
+    const auto matches = [&](int32_t x, int32_t y) { return match(shot.At(2 * x, 2 * y) & 0xFFFFFFu); };
+    std::vector<Box> boxes;
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            if (seen[static_cast<size_t>(y) * w + x] != 0 || !matches(x, y)) continue;
+            Box box{x, y, x + 1, y + 1};
+            stack.assign(1, {x, y});
+            seen[static_cast<size_t>(y) * w + x] = 1;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                box = {std::min(box.left, cx), std::min(box.top, cy), std::max(box.right, cx + 1), std::max(box.bottom, cy + 1)};
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                    const int32_t nx = cx + dx;
+                    const int32_t ny = cy + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || seen[static_cast<size_t>(ny) * w + nx] != 0) continue;
+                    if (!matches(nx, ny)) continue;
+                    seen[static_cast<size_t>(ny) * w + nx] = 1;
+                    stack.push_back({nx, ny});
+                }
+            }
+            const Box full{2 * box.left, 2 * box.top, 2 * box.right, 2 * box.bottom};
+            if (full.right - full.left >= minSize && full.bottom - full.top >= minSize) boxes.push_back(full);
+        }
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
+        return a.top / 8 != b.top / 8 ? a.top < b.top : a.left < b.left;
+    });
+    return boxes;
+}
+
+// The menu buttons shown (two for the name dialog and the quit question, one for Options' Apply,
+// four for the player list).
+std::vector<Box> Buttons(const texfix::Picture& shot) { return Boxes(shot, Button, 24); }
+// The name dialog's field.
+std::vector<Box> NameFields(const texfix::Picture& shot) {
+    return Boxes(shot, [](uint32_t rgb) { return Near(rgb, bookgen::kNameFieldColour, 6); }, 24);
+}
+// The name dialog's OK: the left one of the buttons right below the field.
+Box NameOk(const texfix::Picture& shot) {
+    const std::vector<Box> fields = NameFields(shot);
+    if (fields.size() != 1) return {};
+    const Box& field = fields[0];
+    for (const Box& button : Buttons(shot)) {
+        if (button.top >= field.bottom && button.top < field.bottom + field.bottom - field.top) return button;
+    }
+    return {};
+}
+// Letters typed into the field.
+bool NameTyped(const texfix::Picture& shot) {
+    const std::vector<Box> fields = NameFields(shot);
+    if (fields.size() != 1) return false;
+    int32_t light = 0;
+    for (int32_t y = fields[0].top; y < fields[0].bottom; ++y) {
+        for (int32_t x = fields[0].left; x < fields[0].right; ++x) light += Letter(shot.At(x, y) & 0xFFFFFFu) ? 1 : 0;
+    }
+    return light > 40;  // more than the caret
+}
+// The main menu's four item plates (Play, Mini-games, Options, Exit), when no panel covers them.
+std::vector<Box> Plates(const texfix::Picture& shot) { return Boxes(shot, Plate, 24); }
+
+// The lines of letters in the band of rows [top, bottom) and columns [left, right), top to bottom.
+std::vector<Box> TextLines(const texfix::Picture& shot, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    std::vector<Box> lines;
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, shot.width);
+    bottom = std::min(bottom, shot.height);
+    for (int32_t y = top; y < bottom; ++y) {
+        int32_t first = -1;
+        int32_t last = -1;
+        for (int32_t x = left; x < right; ++x) {
+            if (!Letter(shot.At(x, y) & 0xFFFFFFu)) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first < 0) continue;
+        if (!lines.empty() && lines.back().bottom >= y - 1) {
+            Box& line = lines.back();
+            line = {std::min(line.left, first), line.top, std::max(line.right, last + 1), y + 1};
+        } else {
+            lines.push_back({first, y, last + 1, y + 1});
+        }
+    }
+    std::erase_if(lines, [](const Box& line) { return line.bottom - line.top < 8; });
+    return lines;
+}
+
+struct Area {
+    int32_t x, y, width, height;
+};
+
+// The picture fills the area with the menu's backdrop at its corners, and every pixel outside it
+// is black.
+bool ShowsPictureIn(const texfix::Picture& shot, int32_t width, int32_t height, const Area& area) {
+    if (shot.width != width || shot.height != height) return false;
+    for (const auto& [x, y] : {std::pair{area.x + 6, area.y + 6}, std::pair{area.x + area.width - 7, area.y + 6},
+                               std::pair{area.x + 6, area.y + area.height - 7},
+                               std::pair{area.x + area.width - 7, area.y + area.height - 7}}) {
+        if (!Near(shot.At(x, y) & 0xFFFFFFu, bookgen::kMenuColour)) return false;
+    }
+    for (int32_t y = 0; y < height; y += 3) {
+        for (int32_t x = 0; x < width; x += 3) {
+            const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+            if (!inside && !Black(shot.At(x, y) & 0xFFFFFFu)) return false;
+        }
+    }
+    return true;
+}
+
+class DesktopWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"Xvfb", "openbox", "xdotool", "xprop"}) {
+            ASSERT_TRUE(OnPath(program)) << program << " is missing: tools/install-deps.sh installs it";
+        }
+        ASSERT_TRUE(std::filesystem::exists(GameExecutable())) << GameExecutable();
+        ASSERT_TRUE(std::filesystem::exists(FrameGrabber())) << FrameGrabber();
+    }
+
+    // The game, started as a new user on the desktop with the generated book beside it.
+    void StartGame(const Desktop& desktop) {
+        const auto exeFolder = dir.Path() / "game";
+        std::filesystem::create_directories(exeFolder);
+        executable = exeFolder / "vellumora";
+        std::filesystem::copy_file(GameExecutable(), executable);
+        ASSERT_TRUE(bookgen::WritePack(exeFolder));
+        GameLaunch launch;
+        launch.executable = executable;
+        launch.env = {{"HOME", (dir.Path() / "home").string()},
+                      {"XDG_DATA_HOME", ""},
+                      {"DISPLAY", desktop.Display()},
+                      {"SDL_VIDEODRIVER", "x11"},
+                      {"SDL_AUDIODRIVER", "dummy"},
+                      {"LD_PRELOAD", FrameGrabber().string()},
+                      {"FRAME_GRAB_FILE", frame.string()},
+                      {"FRAME_GRAB_INTERVAL_MS", "150"}};
+        game = std::make_unique<GameProcess>(launch);
+        ASSERT_TRUE(game->Started());
+    }
+
+    // The game's pictures until one has shown the condition for holdMs on end; that one, or an
+    // empty picture when none did within limitMs.
+    texfix::Picture Poll(const std::function<bool(const texfix::Picture&)>& condition, int32_t limitMs,
+                         int32_t holdMs = 600) {
+        const auto limit = Clock::now() + std::chrono::milliseconds(limitMs);
+        auto heldSince = Clock::time_point::max();
+        while (Clock::now() < limit && game->Running()) {
+            last = ReadPpm(frame);
+            if (!condition(last)) {
+                heldSince = Clock::time_point::max();
+            } else if (heldSince == Clock::time_point::max()) {
+                heldSince = Clock::now();
+            } else if (Clock::now() - heldSince >= std::chrono::milliseconds(holdMs)) {
+                return last;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        return {};
+    }
+    void Failed(const char* what) {
+        ADD_FAILURE() << "waiting for " << what << "; last picture " << last.width << "x" << last.height
+                      << (game->Running() ? "" : ", the game ended: ") << game->Errors();
+        if (last.width > 0) texfix::WritePicture(std::filesystem::current_path() / "desktop_window_last.png", last, false);
+    }
+    texfix::Picture WaitFor(const char* what, const std::function<bool(const texfix::Picture&)>& condition,
+                            int32_t limitMs = 60000) {
+        texfix::Picture shot = Poll(condition, limitMs);
+        if (shot.width == 0) Failed(what);
+        return shot;
+    }
+
+    // Types a name into the name dialog shown and clicks its OK until the dialog is gone.
+    texfix::Picture EnterName(const Desktop& desktop, const char* name, const char* what,
+                              const std::function<bool(const texfix::Picture&)>& after) {
+        texfix::Picture typed;
+        for (int attempt = 0; attempt < 3 && typed.width == 0; ++attempt) {
+            desktop.Run(std::string("xdotool type --delay 60 ") + name);
+            typed = Poll(NameTyped, 8000);
+        }
+        if (typed.width == 0) {
+            Failed("the typed name");
+            return {};
+        }
+        return ClickFor(desktop, NameOk(typed), what, after);
+    }
+
+    std::string GameWindow(const Desktop& desktop) {
+        for (int i = 0; i < 100; ++i) {
+            const std::string found = desktop.Run("xdotool search --name '^Vellumora$'");
+            if (!found.empty()) return found.substr(0, found.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
+
+    // A click as a player makes it: the pointer moves there, rests, and the left button clicks;
+    // then the pointer moves off to the window's corner, where it lights no button.
+    void Click(const Desktop& desktop, const Box& target) {
+        desktop.Run("xdotool mousemove --window " + window + " " + std::to_string(target.X()) + " " +
+                    std::to_string(target.Y()) + " sleep 0.3 click 1 sleep 0.2 mousemove --window " + window + " 2 2");
+    }
+
+    // Clicks the target until the condition shows. A panel that closes is drawn no more for a
+    // moment before it lets go of the input (its fade goes on unseen), and a click then is lost;
+    // a player clicks again.
+    texfix::Picture ClickFor(const Desktop& desktop, const Box& target, const char* what,
+                             const std::function<bool(const texfix::Picture&)>& condition) {
+        for (int attempt = 0; attempt < 3 && game->Running(); ++attempt) {
+            Click(desktop, target);
+            const texfix::Picture shot = Poll(condition, 15000);
+            if (shot.width > 0) return shot;
+        }
+        Failed(what);
+        return {};
+    }
+
+    TempDir dir;
+    std::filesystem::path frame = dir.Path() / "frame.ppm";
+    texfix::Picture last;
+    std::filesystem::path executable;
+    std::unique_ptr<GameProcess> game;
+    std::string window;
+};
+
+TEST_F(DesktopWindowTest, ClicksLandWhereButtonsAreDrawnInFullScreenAfterLowDetailAndInAResizedWindow) {
+    Desktop desktop(dir.Path(), 1280, 800);
+    ASSERT_TRUE(desktop.Ready()) << desktop.Log();
+    ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
+
+    const Area wide{0, 40, 1280, 720};
+    const Area lowDetail{106, 0, 1067, 800};
+    const auto menuIn = [&](int32_t width, int32_t height, const Area& area) {
+        return [=](const texfix::Picture& shot) {
+            return ShowsPictureIn(shot, width, height, area) && Buttons(shot).empty() && Plates(shot).size() == 4;
+        };
+    };
+    const auto buttonsIn = [&](size_t count) {
+        return [=](const texfix::Picture& shot) { return Buttons(shot).size() == count; };
+    };
+
+    // A new player starts full screen: the 1280 x 720 picture between bars above and below, the
+    // name dialog asking for a name.
+    texfix::Picture shot = WaitFor("the name dialog, full screen between bars", [&](const texfix::Picture& s) {
+        return ShowsPictureIn(s, 1280, 800, wide) && NameOk(s).right > 0;
+    }, 180000);
+    ASSERT_GT(shot.width, 0);
+    window = GameWindow(desktop);
+    ASSERT_FALSE(window.empty());
+    shot = EnterName(desktop, "Annika", "the main menu after OK", menuIn(1280, 800, wide));
+    ASSERT_GT(shot.width, 0);
+
+    // Exit opens the quit question; No closes it.
+    const auto exitAndStay = [&](const texfix::Picture& menu, int32_t width, int32_t height, const Area& area) {
+        const texfix::Picture asked = ClickFor(desktop, Plates(menu)[3], "the quit question", buttonsIn(2));
+        ASSERT_EQ(Buttons(asked).size(), 2u);
+        ASSERT_GT(ClickFor(desktop, Buttons(asked)[1], "the menu after No", menuIn(width, height, area)).width, 0);
+    };
+    // Options: the option's label clicked (the last line of letters above Apply for low detail,
+    // the one above it for full screen), then Apply, until the menu shows as expected.
+    const auto applyOption = [&](const texfix::Picture& menu, size_t fromLast, const char* what,
+                                 const std::function<bool(const texfix::Picture&)>& expected) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const texfix::Picture options = ClickFor(desktop, Plates(menu)[2], "the options", buttonsIn(1));
+            if (options.width == 0) return texfix::Picture{};
+            const Box apply = Buttons(options)[0];
+            const int32_t span = apply.right - apply.left;
+            const std::vector<Box> lines = TextLines(options, apply.left - span / 2,
+                                                     apply.top - 3 * (apply.bottom - apply.top), apply.right, apply.top);
+            if (lines.size() < 2) {
+                last = options;
+                Failed("the options' labels");
+                return texfix::Picture{};
+            }
+            Click(desktop, lines[lines.size() - 1 - fromLast]);
+            for (int press = 0; press < 3; ++press) {
+                Click(desktop, apply);
+                const texfix::Picture shown = Poll(expected, 30000);
+                if (shown.width > 0) return shown;
+                if (Buttons(last).size() != 1) break;  // Apply closed the options, the label's click was lost
+            }
+        }
+        Failed(what);
+        return texfix::Picture{};
+    };
+    ASSERT_NO_FATAL_FAILURE(exitAndStay(shot, 1280, 800, wide));
+
+    // Low detail: an 800 x 600 picture, still full screen, between bars left and right.
+    shot = applyOption(shot, 0, "the low-detail menu, full screen", menuIn(1280, 800, lowDetail));
+    ASSERT_GT(shot.width, 0);
+    ASSERT_NO_FATAL_FAILURE(exitAndStay(shot, 1280, 800, lowDetail));
+    shot = applyOption(shot, 0, "the wide menu again", menuIn(1280, 800, wide));
+    ASSERT_GT(shot.width, 0);
+    ASSERT_NO_FATAL_FAILURE(exitAndStay(shot, 1280, 800, wide));
+
+    // A window, which the desktop then resizes to another shape.
+    shot = applyOption(shot, 1, "the menu in a window", menuIn(1024, 768, {0, 0, 1024, 768}));
+    ASSERT_GT(shot.width, 0);
+    desktop.Run("xdotool windowsize " + window + " 1100 700");
+    const Area resized{83, 0, 933, 700};
+    shot = WaitFor("the menu in the resized window", menuIn(1100, 700, resized));
+    ASSERT_GT(shot.width, 0);
+
+    // A second player named there: Change player (the line of letters above Play), New player,
+    // the name dialog's OK.
+    const Box play = Plates(shot)[0];
+    const std::vector<Box> above = TextLines(shot, resized.x, play.top - 80, resized.x + resized.width, play.top);
+    ASSERT_FALSE(above.empty());
+    const texfix::Picture players = ClickFor(desktop, above.back(), "the player list", buttonsIn(4));
+    ASSERT_EQ(Buttons(players).size(), 4u);
+    const texfix::Picture named = ClickFor(desktop, Buttons(players)[0], "the name dialog in the resized window",
+                                           [](const texfix::Picture& s) { return NameOk(s).right > 0; });
+    ASSERT_GT(named.width, 0);
+    shot = EnterName(desktop, "Bertil", "the menu after the second name", menuIn(1100, 700, resized));
+    ASSERT_GT(shot.width, 0);
+
+    // Exit, and Yes: the game closes.
+    const texfix::Picture asked = ClickFor(desktop, Plates(shot)[3], "the quit question in the resized window", buttonsIn(2));
+    ASSERT_EQ(Buttons(asked).size(), 2u);
+    Click(desktop, Buttons(asked)[0]);
+    EXPECT_EQ(game->Wait(30000), 0) << game->Errors();
+    const std::string settings =
+        ReadFileBytes(dir.Path() / "home" / ".local" / "share" / "Vellumora" / "data" / "settings.dat");
+    EXPECT_NE(settings.find("Annika"), std::string::npos) << "the first player is kept";
+    EXPECT_NE(settings.find("Bertil"), std::string::npos) << "the second player is kept";
+}
+
+}  // namespace
