@@ -200,9 +200,12 @@ class FixtureBookPlayEnv : public AppTest {
         }
         return *input;
     }
-    // A back-buffer point in the window's client area. The window shows the back buffer at its
-    // own size.
-    std::pair<int32_t, int32_t> ToWindow(int32_t x, int32_t y) const { return {x, y}; }
+    // Where the window shows a back-buffer point, in the window coordinates its mouse events
+    // carry.
+    std::pair<int32_t, int32_t> ToWindow(int32_t x, int32_t y) const {
+        const platform::WindowPoint point = app->GetWindow()->PictureToWindow(x, y);
+        return {point.x, point.y};
+    }
     // The pointer moved to a back-buffer point; the application has the move at once.
     void Move(int32_t x, int32_t y) {
         const auto [wx, wy] = ToWindow(x, y);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/game_options.h"
 #include "fixtures/fixture_book.h"
 #include "fixtures/fixture_book_comics.h"
 #include "fixtures/fixture_book_story.h"
@@ -1008,35 +1009,57 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("last_start_minigame_list"));
     }
 
+    // The whole walk, from a fresh per-user folder.
+    void Walk() {
+        ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
+        ASSERT_FALSE(std::filesystem::exists(folders.UserDataFolder() / "settings.dat")) << "a new player";
+        g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
+        g_GameOptions.fullScreen = fullScreen ? 1 : 0;
+        ASSERT_EQ(MakeApp().Create(), kStatusOk);
+        ASSERT_NO_FATAL_FAILURE(StartAndTakeAName());
+        ASSERT_NO_FATAL_FAILURE(VisitTheOptions());
+        ASSERT_NO_FATAL_FAILURE(PlayIntoTheTutorial());
+        ASSERT_NO_FATAL_FAILURE(TutorialInTheFirstScene());
+        ASSERT_NO_FATAL_FAILURE(TutorialStepEleven("tutorial_11"));
+        ASSERT_NO_FATAL_FAILURE(CloseTheWindowAndComeBack());
+        ASSERT_NO_FATAL_FAILURE(TutorialInTheRoom());
+        ASSERT_NO_FATAL_FAILURE(FinishTheTutorial());
+        ASSERT_NO_FATAL_FAILURE(FindTheAnchor());
+        ASSERT_NO_FATAL_FAILURE(FinishTheFirstBook());
+        ASSERT_NO_FATAL_FAILURE(PlayTheShield());
+        ASSERT_NO_FATAL_FAILURE(PlayStoryBook(1, true));
+        for (int32_t book = 2; book <= 6; ++book) ASSERT_NO_FATAL_FAILURE(PlayStoryBook(book)) << "book " << book;
+        ASSERT_NO_FATAL_FAILURE(WatchTheEnding());
+        ASSERT_NO_FATAL_FAILURE(ReplayTheShieldAndLeave());
+        ASSERT_NO_FATAL_FAILURE(ComeBackAfterTheEnd());
+        RecordProperty("frames", frames);
+    }
+
     static constexpr uint32_t kShieldColour = 0xE8E0D0u;
     Area shownBubble;
     int32_t frames = 0;  // the frames the walk has run
     std::string aspect = "4x3";
+    bool fullScreen = false;
     std::vector<uint32_t> screen;
 };
 
-TEST_F(FixtureBookWalkTest, ANewPlayerWalksFromTheNameToTheEndingComics) {
-    ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
-    ASSERT_FALSE(std::filesystem::exists(folders.UserDataFolder() / "settings.dat")) << "a new player";
-    g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
-    ASSERT_EQ(MakeApp().Create(), kStatusOk);
-    ASSERT_NO_FATAL_FAILURE(StartAndTakeAName());
-    ASSERT_NO_FATAL_FAILURE(VisitTheOptions());
-    ASSERT_NO_FATAL_FAILURE(PlayIntoTheTutorial());
-    ASSERT_NO_FATAL_FAILURE(TutorialInTheFirstScene());
-    ASSERT_NO_FATAL_FAILURE(TutorialStepEleven("tutorial_11"));
-    ASSERT_NO_FATAL_FAILURE(CloseTheWindowAndComeBack());
-    ASSERT_NO_FATAL_FAILURE(TutorialInTheRoom());
-    ASSERT_NO_FATAL_FAILURE(FinishTheTutorial());
-    ASSERT_NO_FATAL_FAILURE(FindTheAnchor());
-    ASSERT_NO_FATAL_FAILURE(FinishTheFirstBook());
-    ASSERT_NO_FATAL_FAILURE(PlayTheShield());
-    ASSERT_NO_FATAL_FAILURE(PlayStoryBook(1, true));
-    for (int32_t book = 2; book <= 6; ++book) ASSERT_NO_FATAL_FAILURE(PlayStoryBook(book)) << "book " << book;
-    ASSERT_NO_FATAL_FAILURE(WatchTheEnding());
-    ASSERT_NO_FATAL_FAILURE(ReplayTheShieldAndLeave());
-    ASSERT_NO_FATAL_FAILURE(ComeBackAfterTheEnd());
-    RecordProperty("frames", frames);
-}
+// On a 4:3 window (1024 x 768).
+TEST_F(FixtureBookWalkTest, ANewPlayerWalksFromTheNameToTheEndingComics) { Walk(); }
+
+// Full screen on a wide desktop (1280 x 800): the picture keeps its shape between black bars.
+class FixtureBookWideWalkTest : public FixtureBookWalkTest {
+  protected:
+    void SetUp() override {
+        FixtureBookWalkTest::SetUp();
+        UseScreen(1280, 800);
+        gfx::AdapterInfo adapter = Adapter(1280, 800);
+        adapter.maxMultiSampleType = gfx::kMultiSampleNone;
+        gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{adapter});
+        fullScreen = true;
+        aspect = "wide";
+    }
+};
+
+TEST_F(FixtureBookWideWalkTest, ANewPlayerWalksFromTheNameToTheEndingComics) { Walk(); }
 
 }  // namespace
