@@ -449,7 +449,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     }
     // Frames until the mini-game's board shows, its rules' balloons closed with a click each.
     void WaitForBoard(const std::string& label) {
-        const auto [x, y] = BoardPoint(100, 100);
+        const int32_t x = BoardPoint(100, 100).first, y = BoardPoint(100, 100).second;
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
             return Near(At(shot, x, y), kShieldColour, 24) || Near(At(shot, x, y), Darkened(kShieldColour, 0.6f), 24);
         }, 200)) << label << ": the board shows";
@@ -986,7 +986,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("minigame_list"));
         const int32_t slot = bookgen::kMinigameIndex % 6;
         ClickAt(MenuPoint(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f, 60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f));
-        const auto [x, y] = BoardPoint(100, 100);
+        const int32_t x = BoardPoint(100, 100).first, y = BoardPoint(100, 100).second;
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, x, y), kShieldColour, 24); }, 300))
             << "the shield is replayed";
         Ticks(10);
