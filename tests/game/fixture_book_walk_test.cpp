@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -343,6 +344,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         Ticks(20);
         Keep("anchor_landed");
         EXPECT_TRUE(Bluish(At(screen, box.X(), box.Y()))) << "the floor where the anchor stood";
+        EXPECT_GT(Pixels(screen, Reddish, {(W() - 800) / 2, 0, (W() + 800) / 2, 60}).count, 20) << "the anchor in its cell";
     }
 
     // The room's second view; the first scene finished through the chapter page (the lamp
@@ -368,9 +370,29 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         Keep("hall_again");
         const Area lamp = Pixels(screen, Like(bookgen::kLampColour, 6), Scene2D());
         ASSERT_GT(lamp.count, 100) << "the lamp shows";
+        const size_t heardBefore = sound ? sound->Samples().size() : 0;
         EXPECT_TRUE(ClickUntil({lamp.X(), lamp.Y()}, [&](const std::vector<uint32_t>& shot) {
             return Pixels(shot, Like(bookgen::kLampColour, 6), {lamp.left, lamp.top, lamp.right + 1, lamp.bottom + 1}).count < 10;
         }, 150)) << "the lamp is found";
+        if (sound) {
+            // Two seconds of frames, the lamp landing in its list, then a second of mix more: the
+            // loudest quarter second at the tone's pitch in all the mix since the click (the
+            // driver writes by the wall clock, slow frames span more of it), against the second
+            // of mix before the click.
+            Ticks(34);
+            ASSERT_TRUE(sound->WaitForBytes((sound->Samples().size() + 22050 * 2) * 2, [&] { Tick(); }));
+            const std::vector<int16_t> heard = sound->Samples();
+            const size_t quiet = std::min<size_t>(heardBefore / 2, 22050);
+            const auto loudest = [&](size_t first, size_t count) {
+                return fixtures::LoudestToneAmplitude(fixtures::Channel(heard, 2, 0, first, count), bookgen::kItemFoundHz, 22050,
+                                                      22050 / 4);
+            };
+            const double found = loudest(heardBefore / 2, SIZE_MAX);
+            EXPECT_GT(found, 0.05 * 32767) << "item_found is heard in " << (heard.size() - heardBefore) / 2
+                                           << " frames of mix since the click";
+            EXPECT_GT(found, 10.0 * loudest(heardBefore / 2 - quiet, quiet)) << "and not before the click";
+            sound.reset();
+        }
         const Area key = Pixels(screen, Like(bookgen::kKeyColour, 6), Scene2D(), 1);
         ASSERT_GT(key.count, 50) << "the key shows";
         ClickAt({key.X(), key.Y()});
@@ -841,6 +863,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         Input().CloseWindow();
         Input().Deliver();
         ASSERT_EQ(app->GetWindow(), nullptr) << "the close box closes the game";
+        sound.emplace();  // the mix of the next start, heard when the lamp is found
         ASSERT_NO_FATAL_FAILURE(StartAgain());
         ASSERT_NO_FATAL_FAILURE(WaitForTheMenuToGreet("second_start"));
         ClickAt(MenuItem(0));
@@ -979,6 +1002,16 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         Keep(label);
         const auto [x, y] = MenuPoint(138.0f + 496.0f * column + 20.0f, 80.0f + 200.0f * row + 20.0f);
         EXPECT_TRUE(Near(At(screen, x, y), bookgen::kThumbnailColour, 40)) << label << ": the shield's thumbnail: " << std::hex << At(screen, x, y);
+        // The entry above it, not unlocked, carries the book's lock: a padlock in one colour
+        // somewhere in its 64 x 64 box.
+        int32_t lock = 0;
+        for (float ly = 0.0f; ly < 64.0f; ly += 1.0f) {
+            for (float lx = 0.0f; lx < 64.0f; lx += 1.0f) {
+                const auto [px, py] = MenuPoint(136.0f + 496.0f * column + lx, 70.0f + 200.0f * (row - 1.0f) + ly);
+                lock += Near(At(screen, px, py), 0xB0A080u, 40) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(lock, 40) << label << ": the entry above is locked";
     }
     // The solved shield replayed from the list; Escape brings the list back, and again the main
     // menu; its exit asks, and yes ends the game.
@@ -1017,6 +1050,13 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         g_GameOptions.fullScreen = fullScreen ? 1 : 0;
         ASSERT_EQ(MakeApp().Create(), kStatusOk);
         ASSERT_NO_FATAL_FAILURE(StartAndTakeAName());
+        if (fullScreen) {
+            const platform::WindowSize window = app->GetWindow()->ClientSize();
+            EXPECT_EQ(window.width, 1280);
+            EXPECT_EQ(window.height, 800) << "the desktop";
+            EXPECT_EQ(W(), 1280);
+            EXPECT_EQ(H(), 720) << "the picture, between black bars";
+        }
         ASSERT_NO_FATAL_FAILURE(VisitTheOptions());
         ASSERT_NO_FATAL_FAILURE(PlayIntoTheTutorial());
         ASSERT_NO_FATAL_FAILURE(TutorialInTheFirstScene());
@@ -1037,6 +1077,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
 
     static constexpr uint32_t kShieldColour = 0xE8E0D0u;
     Area shownBubble;
+    std::optional<DiskAudioCapture> sound;
     int32_t frames = 0;  // the frames the walk has run
     std::string aspect = "4x3";
     bool fullScreen = false;
