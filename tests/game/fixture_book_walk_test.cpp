@@ -20,6 +20,7 @@
 #include "core/game_options.h"
 #include "fixtures/fixture_book.h"
 #include "fixtures/fixture_book_comics.h"
+#include "fixtures/fixture_book_shield.h"
 #include "fixtures/fixture_book_story.h"
 #include "fixtures/fixture_book_tutorial.h"
 #include "fixtures/shape_painter.h"
@@ -59,10 +60,6 @@ bool Brownish(uint32_t rgb) {  // the deck's chest
 bool Greenish(uint32_t rgb) {  // the deck's panel
     const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
     return g > 40 && 2 * g > 3 * r && 4 * g > 5 * b;
-}
-bool Steely(uint32_t rgb) {  // the wrench
-    const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
-    return r > 140 && g > 140 && b > 160 && b > r + 8;
 }
 
 class FixtureBookWalkTest : public FixtureBookPlayEnv {
@@ -156,6 +153,69 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     static auto Like(uint32_t colour, int tolerance = 12) {
         return [=](uint32_t rgb) { return Near(rgb, colour, tolerance); };
     }
+    // A lit model's colour: its texture's colour scaled by the light's strength there.
+    static auto Tinted(uint32_t colour, int tolerance = 12) {
+        return [=](uint32_t rgb) {
+            float dot = 0.0f, norm = 0.0f;
+            for (const int shift : {0, 8, 16}) {
+                dot += static_cast<float>(Channel(rgb, shift)) * static_cast<float>(Channel(colour, shift));
+                norm += static_cast<float>(Channel(colour, shift)) * static_cast<float>(Channel(colour, shift));
+            }
+            const float k = norm > 0.0f ? dot / norm : 0.0f;
+            if (k < 0.35f || k > 1.3f) return false;
+            for (const int shift : {0, 8, 16}) {
+                if (std::abs(static_cast<float>(Channel(rgb, shift)) - k * static_cast<float>(Channel(colour, shift))) >
+                    static_cast<float>(tolerance))
+                    return false;
+            }
+            return true;
+        };
+    }
+    // The connected parts of the box's pixels that pass the test (sampled every `step` pixels),
+    // of at least `least` samples, largest first; with `inside` only those that touch no edge
+    // of the box.
+    std::vector<Area> Blobs(const std::vector<uint32_t>& shot, const std::function<bool(uint32_t)>& test, Box box,
+                            int32_t step, int32_t least, bool inside = false) const {
+        box = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, W()), std::min(box.y1, H())};
+        const int32_t columns = std::max((box.x1 - box.x0) / step, 0), rows = std::max((box.y1 - box.y0) / step, 0);
+        std::vector<int8_t> cell(static_cast<size_t>(columns * rows), 0);
+        const auto index = [&](int32_t c, int32_t r) { return static_cast<size_t>(r * columns + c); };
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t c = 0; c < columns; ++c) cell[index(c, r)] = test(At(shot, box.x0 + c * step, box.y0 + r * step)) ? 1 : 0;
+        }
+        std::vector<Area> blobs;
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t c = 0; c < columns; ++c) {
+                if (cell[index(c, r)] != 1) continue;
+                Area area;
+                bool atEdge = false;
+                std::vector<std::pair<int32_t, int32_t>> open{{c, r}};
+                cell[index(c, r)] = 2;
+                while (!open.empty()) {
+                    const auto [oc, orow] = open.back();
+                    open.pop_back();
+                    const int32_t x = box.x0 + oc * step, y = box.y0 + orow * step;
+                    ++area.count;
+                    area.left = std::min(area.left, x);
+                    area.top = std::min(area.top, y);
+                    area.right = std::max(area.right, x);
+                    area.bottom = std::max(area.bottom, y);
+                    area.sumX += x;
+                    area.sumY += y;
+                    atEdge = atEdge || oc == 0 || orow == 0 || oc == columns - 1 || orow == rows - 1;
+                    for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                        const int32_t nc = oc + dc, nr = orow + dr;
+                        if (nc < 0 || nr < 0 || nc >= columns || nr >= rows || cell[index(nc, nr)] != 1) continue;
+                        cell[index(nc, nr)] = 2;
+                        open.emplace_back(nc, nr);
+                    }
+                }
+                if (area.count >= least && !(inside && atEdge)) blobs.push_back(area);
+            }
+        }
+        std::sort(blobs.begin(), blobs.end(), [](const Area& a, const Area& b) { return a.count > b.count; });
+        return blobs;
+    }
 
     // ---- Layouts ---------------------------------------------------------------------------
 
@@ -192,10 +252,8 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     std::pair<int32_t, int32_t> HintButton() const { return HudPoint(466 + 25, 510 + 25); }
     std::pair<int32_t, int32_t> ChapterButton() const { return {W() - 57 + 23, H() - 132 + 23}; }
     std::pair<int32_t, int32_t> MenuButton() const { return {49 + 20, H() - 117 + 20}; }
-    // The 2D scenes' 800 x 600 frame and the part of a 3D scene between the HUD's bars.
-    Box Scene2D() const { return {FrameLeft(), FrameTop(), FrameLeft() + 800, FrameTop() + 430}; }
+    // The part of a 3D scene between the HUD's bars.
     Box Scene3D() const { return {(W() - 800) / 2, 60, (W() + 800) / 2, H() - 600 + 500}; }
-    std::pair<int32_t, int32_t> Scene2DPoint(int32_t x, int32_t y) const { return {FrameLeft() + x, FrameTop() + y}; }
     // The mini-game's board and its window's buttons.
     std::pair<int32_t, int32_t> BoardPoint(int32_t x, int32_t y) const {
         return {(W() - 800) / 2 + x, (H() - 600) / 2 + 77 + y};
@@ -209,27 +267,40 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
 
     // ---- The tutorial ----------------------------------------------------------------------
 
-    // The guide's bubble when a step is fully shown: its picture's own colour over its area.
-    Area Bubble(const std::vector<uint32_t>& shot) const {
-        const Area area = Pixels(shot, Like(bookgen::kBubbleColour, 3), Whole(), 4);
-        return area.count >= 2000 ? area : Area{};
+    // The dark face of the guide's bubble, fully shown: its picture's own colour over its area.
+    // The text balloons share the colour; a balloon's face is lower (172 pixels against 184).
+    Area BubbleFace(const std::vector<uint32_t>& shot) const {
+        const Area area = Pixels(shot, Like(bookgen::kBubbleColour, 3), Whole(), 2);
+        return area.count >= 8000 ? area : Area{};
     }
-    // Where a step's bubble block lies (Part of the tutorial's layout), kept on the screen; the
-    // small bubble's picture is drawn 164 right and 38 below it.
+    static bool IsBalloon(const Area& face) { return face.count > 0 && face.Height() < 178; }
+    Area Bubble(const std::vector<uint32_t>& shot) const {
+        const Area face = BubbleFace(shot);
+        return IsBalloon(face) ? Area{} : face;
+    }
+    // Where a step's bubble block lies (the tutorial's layout), kept on the screen: the small
+    // bubble's picture is drawn 164 right and 38 below it, its face inside a rim of 3.
     std::pair<int32_t, int32_t> BubblePicture(int32_t bx, int32_t by) const {
         bx = std::max(bx, 0);
         by = std::max(by, 0);
         if (bx + 632 > W()) bx = W() - 632;
         if (by + 288 > H()) by = H() - 288;
-        return {bx + 164, by + 38};
+        return {bx + 164 + 3, by + 38 + 3};
     }
     // Frames until a step's bubble is fully shown (and a few more, so that it takes clicks);
-    // kept as a screenshot; at the expected place when one is given.
+    // kept as a screenshot; at the expected place when one is given. A text balloon shown
+    // meanwhile (the step waits for it) is clicked away.
     Area WaitForBubble(const std::string& label, std::pair<int32_t, int32_t> expected = {-1, -1}, int32_t limit = 400) {
         Area bubble;
+        int32_t balloons = 0;
         const bool shown = WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            bubble = Bubble(shot);
-            return bubble.count > 0;
+            bubble = BubbleFace(shot);
+            if (IsBalloon(bubble) && balloons < 5) {
+                Keep(label + "_balloon" + std::to_string(++balloons));
+                ClickAt(Margin());
+                return false;
+            }
+            return bubble.count > 0 && !IsBalloon(bubble);
         }, limit);
         EXPECT_TRUE(shown) << label << ": the guide's bubble shows";
         if (!shown) {
@@ -240,8 +311,8 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         Keep(label);
         shownBubble = bubble;
         if (expected.first >= 0) {
-            EXPECT_NEAR(bubble.left, expected.first, 4) << label << ": the bubble's place";
-            EXPECT_NEAR(bubble.top, expected.second, 4) << label << ": the bubble's place";
+            EXPECT_NEAR(bubble.left, expected.first, 3) << label << ": the bubble's place";
+            EXPECT_NEAR(bubble.top, expected.second, 3) << label << ": the bubble's place";
         }
         return bubble;
     }
@@ -266,7 +337,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         const int32_t rim = bookgen::kMagnifierRim / 2;
         int32_t sides = 0;
         for (const auto& [rx, ry] : {std::pair{x - 136 + rim, y}, std::pair{x + 136 - rim, y}, std::pair{x, y - 136 + rim}})
-            sides += Near(At(screen, rx, ry), bookgen::kMagnifierColour, 24) ? 1 : 0;
+            sides += Tinted(bookgen::kMagnifierColour, 16)(At(screen, rx, ry)) ? 1 : 0;
         return sides;
     }
 
@@ -361,18 +432,21 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ASSERT_NO_FATAL_FAILURE(OpenChapterPage("book0_chapter", bookgen::kBookPageColours[0]));
         EXPECT_EQ(StampPixels(screen, 0), 0) << "no scene is finished";
 
-        // The first scene: the lamp found, the key taken and used on the chest.
+        // The first scene, seen in its main view: the lamp found, the key taken and used on the
+        // chest.
         ClickAt(CardMiddle(0));
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            return Near(At(shot, Scene2DPoint(400, 420).first, Scene2DPoint(400, 420).second), bookgen::kScene2DColour);
-        }, 400)) << "the first card opens the first scene";
-        ASSERT_TRUE(WaitForSteady(Scene2D(), 200)) << "the page has burnt away";
-        Keep("hall_again");
-        const Area lamp = Pixels(screen, Like(bookgen::kLampColour, 6), Scene2D());
-        ASSERT_GT(lamp.count, 100) << "the lamp shows";
+        ASSERT_NO_FATAL_FAILURE(WaitForTheSceneToOpen("hall_again"));
+        ClickAt(ViewButton(bookgen::kHallMainView));
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 300)) << "the camera turns to the main view";
+        MovePointerAway();
+        Ticks(1);
+        Keep("hall_main_view");
+        const std::vector<Area> lamps = Blobs(screen, Tinted(bookgen::kLampColour), Scene3D(), 2, 30);
+        ASSERT_FALSE(lamps.empty()) << "the lamp shows";
+        const Area lamp = lamps.front();
         const size_t heardBefore = sound ? sound->Samples().size() : 0;
         EXPECT_TRUE(ClickUntil({lamp.X(), lamp.Y()}, [&](const std::vector<uint32_t>& shot) {
-            return Pixels(shot, Like(bookgen::kLampColour, 6), {lamp.left, lamp.top, lamp.right + 1, lamp.bottom + 1}).count < 10;
+            return Pixels(shot, Tinted(bookgen::kLampColour), {lamp.left, lamp.top, lamp.right + 1, lamp.bottom + 1}).count < 10;
         }, 150)) << "the lamp is found";
         if (sound) {
             // Two seconds of frames, the lamp landing in its list, then a second of mix more: the
@@ -393,22 +467,27 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             EXPECT_GT(found, 10.0 * loudest(heardBefore / 2 - quiet, quiet)) << "and not before the click";
             sound.reset();
         }
-        const Area key = Pixels(screen, Like(bookgen::kKeyColour, 6), Scene2D(), 1);
-        ASSERT_GT(key.count, 50) << "the key shows";
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 200));
+        const std::vector<Area> keys = Blobs(screen, Tinted(bookgen::kKeyColour), Scene3D(), 2, 20);
+        ASSERT_FALSE(keys.empty()) << "the key shows";
+        const Area key = keys.front();
         ClickAt({key.X(), key.Y()});
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            return Pixels(shot, Like(bookgen::kKeyColour, 6), {key.left, key.top, key.right + 1, key.bottom + 1}, 1).count < 10;
+            return Pixels(shot, Tinted(bookgen::kKeyColour), {key.left, key.top, key.right + 1, key.bottom + 1}).count < 10;
         }, 100)) << "the key is taken";
         Ticks(30);
         const Area keyCell = OpenInventoryAndFind(Like(bookgen::kKeyColour, 6), "key");
         ASSERT_GT(keyCell.count, 0);
         ClickAt({keyCell.X(), keyCell.Y()});
         Ticks(2);
-        const Area chest = Pixels(screen, Like(bookgen::kChestClosedColour, 6), Scene2D());
-        ASSERT_GT(chest.count, 200) << "the chest shows";
+        MovePointerAway();
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 200));
+        const std::vector<Area> chests = Blobs(screen, Tinted(bookgen::kChestClosedColour), Scene3D(), 2, 30);
+        ASSERT_FALSE(chests.empty()) << "the chest shows";
+        const Area chest = chests.front();
         ClickAt({chest.X(), chest.Y()});
         EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            return Pixels(shot, Like(bookgen::kChestOpenColour, 6), Scene2D()).count > 200;
+            return Pixels(shot, Tinted(bookgen::kChestOpenColour), {chest.left, chest.top, chest.right + 1, chest.bottom + 1}).count > 20;
         }, 100)) << "the key opens the chest";
         Keep("hall_done");
         Ticks(110);
@@ -452,8 +531,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         // Closed before it is solved: the room comes back, and the panel opens the shield again.
         ClickAt(MinigameClose());
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            return !Near(At(shot, BoardPoint(100, 100).first, BoardPoint(100, 100).second), kShieldColour, 24) &&
-                   Pixels(shot, Greenish, Scene3D(), 4).count > 20;
+            return !ShowsBoard(shot) && Pixels(shot, Greenish, Scene3D(), 4).count > 20;
         }, 200)) << "the close button closes the shield";
         Keep("shield_closed");
         ASSERT_NO_FATAL_FAILURE(openWithPanel("shield_again", false));
@@ -465,23 +543,37 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             ClickAt(BoardPoint(bookgen::kRegionPoints[region][0], bookgen::kRegionPoints[region][1]));
             Ticks(2);
         }
+        MovePointerAway();
+        Ticks(1);
         Keep("shield_painted");
+        for (int32_t region = 0; region < 3; ++region) {
+            const auto [x, y] = BoardPoint(bookgen::kRegionPoints[region][0], bookgen::kRegionPoints[region][1]);
+            EXPECT_TRUE(Near(At(screen, x, y), bookgen::kPotColours[bookgen::kRegionColours[region]], 40))
+                << "part " << region + 1 << " of the shield painted: " << std::hex << At(screen, x, y);
+        }
         // The book ends: the next one loads behind its gate.
         ASSERT_NO_FATAL_FAILURE(WaitForTheGate("book1_loading"));
     }
+    // The mini-game's board: its cloth left of the shield and the shield's face (in any light).
+    bool ShowsBoard(const std::vector<uint32_t>& shot) const {
+        const auto [gx, gy] = BoardPoint(100, 100);
+        const auto [fx, fy] = BoardPoint(bookgen::kRegionPoints[1][0], bookgen::kRegionPoints[1][1] - 80);
+        return Tinted(bookgen::kShieldGroundColour, 8)(At(shot, gx, gy)) && !Tinted(bookgen::kShieldGroundColour, 30)(At(shot, fx, fy));
+    }
+    bool BoardInFullLight(const std::vector<uint32_t>& shot) const {
+        const auto [gx, gy] = BoardPoint(100, 100);
+        return Near(At(shot, gx, gy), bookgen::kShieldGroundColour, 8);
+    }
     // Frames until the mini-game's board shows, its rules' balloons closed with a click each.
     void WaitForBoard(const std::string& label) {
-        const int32_t x = BoardPoint(100, 100).first, y = BoardPoint(100, 100).second;
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            return Near(At(shot, x, y), kShieldColour, 24) || Near(At(shot, x, y), Darkened(kShieldColour, 0.6f), 24);
-        }, 200)) << label << ": the board shows";
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ShowsBoard(shot); }, 200)) << label << ": the board shows";
         Ticks(5);
         Keep(label);
-        for (int32_t balloon = 0; balloon < 6 && !Near(At(screen, x, y), kShieldColour, 8); ++balloon) {
+        for (int32_t balloon = 0; balloon < 6 && !BoardInFullLight(screen); ++balloon) {
             ClickAt(Margin());
             Ticks(40);
         }
-        ASSERT_TRUE(Near(At(screen, x, y), kShieldColour, 8)) << label << ": the board in full light";
+        ASSERT_TRUE(BoardInFullLight(screen)) << label << ": the board in full light";
     }
 
     // ---- The story's books -----------------------------------------------------------------
@@ -559,44 +651,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         const uint32_t floor = std::max_element(tally.begin(), tally.end(), [](const auto& a, const auto& b) {
                                    return a.second < b.second;
                                })->first;
-        std::vector<int32_t> cell(static_cast<size_t>(columns * rows), -1);
-        const auto index = [&](int32_t c, int32_t r) { return static_cast<size_t>(r * columns + c); };
-        for (int32_t r = 0; r < rows; ++r) {
-            for (int32_t c = 0; c < columns; ++c)
-                cell[index(c, r)] = Near(At(shot, box.x0 + c * kStep, box.y0 + r * kStep), floor, 20) ? -1 : 0;
-        }
-        std::vector<Area> things;
-        for (int32_t r = 0; r < rows; ++r) {
-            for (int32_t c = 0; c < columns; ++c) {
-                if (cell[index(c, r)] != 0) continue;
-                Area area;
-                bool atEdge = false;
-                std::vector<std::pair<int32_t, int32_t>> open{{c, r}};
-                cell[index(c, r)] = 1;
-                while (!open.empty()) {
-                    const auto [oc, orow] = open.back();
-                    open.pop_back();
-                    const int32_t x = box.x0 + oc * kStep, y = box.y0 + orow * kStep;
-                    ++area.count;
-                    area.left = std::min(area.left, x);
-                    area.top = std::min(area.top, y);
-                    area.right = std::max(area.right, x);
-                    area.bottom = std::max(area.bottom, y);
-                    area.sumX += x;
-                    area.sumY += y;
-                    atEdge = atEdge || oc == 0 || orow == 0 || oc == columns - 1 || orow == rows - 1;
-                    for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
-                        const int32_t nc = oc + dc, nr = orow + dr;
-                        if (nc < 0 || nr < 0 || nc >= columns || nr >= rows || cell[index(nc, nr)] != 0) continue;
-                        cell[index(nc, nr)] = 1;
-                        open.emplace_back(nc, nr);
-                    }
-                }
-                if (!atEdge && area.count >= 25) things.push_back(area);
-            }
-        }
-        std::sort(things.begin(), things.end(), [](const Area& a, const Area& b) { return a.count > b.count; });
-        return things;
+        return Blobs(shot, [floor](uint32_t rgb) { return !Near(rgb, floor, 20); }, box, kStep, 25, true);
     }
     // A story scene played through: every thing standing on its floor clicked in turn; each
     // found leaves the floor. A prop that stays needs the book's item: taken from the inventory
@@ -730,91 +785,129 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     void PlayIntoTheTutorial() {
         ClickAt(MenuItem(0));
         ASSERT_NO_FATAL_FAILURE(WatchTheComics(0, "opening_comic"));
-        // The comics end by themselves in the tutorial's scene, whose first step shows.
-        {
-            const Area bubble = WaitForBubble("tutorial_01", BubblePicture((W() - 632) / 2, 250), 600);
-            ASSERT_GT(bubble.count, 0);
-            // The list at the top lies in the light; the rest of the scene in the shadow.
-            const auto [x, y] = Scene2DPoint(400, 420);
-            EXPECT_TRUE(Near(At(screen, x, y), Darkened(bookgen::kScene2DColour, 0.6f)))
-                << "the scene is darkened: " << std::hex << At(screen, x, y);
-            ClickAwayBubble("tutorial_01", {x, y});
-        }
+        // The comics end by themselves in the tutorial's scene, whose first step shows: the list
+        // at the top lies in the light, the rest of the screen in the shadow, the HUD's bar too.
+        ASSERT_GT(WaitForBubble("tutorial_01", BubblePicture((W() - 632) / 2, 250), 600).count, 0);
+        EXPECT_TRUE(Near(At(screen, W() / 2, H() - 8), Darkened(bookgen::kHudColour, 0.6f)))
+            << "the screen is darkened: " << std::hex << At(screen, W() / 2, H() - 8);
+        ClickAwayBubble("tutorial_01", Margin());
     }
-    // Steps 2 to 10: the tutorial's scene, then the chapter page.
+    // Steps 2 to 10: the tutorial's scene, then the chapter page. The steps' arrows point at
+    // each target the player is to click.
     void TutorialInTheFirstScene() {
-        // Steps 2 and 4 point at the first and the fifth view button, step 3 at the wheel, which is
-        // found; step 5 at the hint button.
+        // Steps 2 and 4 point at the first and the fifth view button, step 3 at the wheel, which
+        // is found; step 5 at the hint button.
         WaitForBubble("tutorial_02", BubblePicture(ViewButton(0).first - 32 - 20, ViewButton(0).second - 32 - 20 - 388));
+        EXPECT_TRUE(PointsAt(ViewButton(0))) << "step 2's arrows point at the first view button";
         ClickAwayBubble("tutorial_02", ViewButton(0));
         {
             WaitForBubble("tutorial_03");
-            const Area wheel = Pixels(screen, Like(bookgen::kWheelColour), Scene2D());
-            ASSERT_GT(wheel.count, 200) << "the wheel shows in the light";
-            ClickAwayBubble("tutorial_03", {wheel.X(), wheel.Y()});
-            EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-                return Pixels(shot, Like(bookgen::kWheelColour), {wheel.left, wheel.top, wheel.right + 1, wheel.bottom + 1}).count < 20;
-            }, 100)) << "the wheel is found and leaves its place";
+            const auto wheel = ArrowTarget(screen);
+            ASSERT_TRUE(wheel.has_value()) << "step 3's arrows";
+            EXPECT_GT(Pixels(screen, Tinted(bookgen::kWheelColour, 16), Around(*wheel, 24)).count, 20)
+                << "the wheel shows in the light where the arrows point";
+            ClickAwayBubble("tutorial_03", *wheel);
+            EXPECT_LT(Pixels(screen, Tinted(bookgen::kWheelColour, 16), Around(*wheel, 24)).count, 10) << "the wheel is found";
         }
         WaitForBubble("tutorial_04", BubblePicture(ViewButton(4).first - 32 - 20 + 104 - 632, ViewButton(4).second - 32 - 20 - 388));
+        EXPECT_TRUE(PointsAt(ViewButton(4))) << "step 4's arrows point at the fifth view button";
         ClickAwayBubble("tutorial_04", ViewButton(4));
         WaitForBubble("tutorial_05", BubblePicture((W() - 632) / 2, 100));
+        EXPECT_TRUE(PointsAt(HintButton())) << "step 5's arrows point at the hint button";
         ClickAwayBubble("tutorial_05", HintButton());
         // Step 6: the wheel in the inventory, opened at the right edge; its cell is clicked.
         {
             WaitForBubble("tutorial_06", BubblePicture(W() - 170 - 632 - 100, (H() - 288 + 1) / 2));
-            const Area wheel = OpenInventoryAndFind(Like(bookgen::kWheelColour), "wheel");
+            const Area wheel = OpenInventoryAndFind(Tinted(bookgen::kWheelColour, 20), "wheel");
             ASSERT_GT(wheel.count, 0);
             Keep("tutorial_06_inventory");
             ClickAwayBubble("tutorial_06", {wheel.X(), wheel.Y()});
         }
-        // Step 7: the wheel in hand goes to the captain, who then stands at it.
+        // Step 7: the wheel in hand goes to the captain, who then stands at it and says so.
         {
             WaitForBubble("tutorial_07");
-            const Area captain = Pixels(screen, Like(bookgen::kCaptainColour), Scene2D());
-            ASSERT_GT(captain.count, 200) << "the captain shows in the light";
-            ClickAt({captain.X(), captain.Y()});
+            const auto captain = ArrowTarget(screen);
+            ASSERT_TRUE(captain.has_value()) << "step 7's arrows";
+            EXPECT_GT(Pixels(screen, Tinted(bookgen::kCaptainColour, 16), Around(*captain, 40)).count, 20)
+                << "the captain shows where the arrows point";
+            ClickAt(*captain);
             EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-                return Pixels(shot, Like(bookgen::kCaptainAtWheelColour), Scene2D()).count > 200;
+                return Pixels(shot, Tinted(bookgen::kCaptainAtWheelColour, 16), Around(*captain, 60)).count > 20;
             }, 100)) << "the captain stands at the wheel";
             ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades("tutorial_07"));
         }
         // Step 8: the magnifier, taken: its lens follows the pointer over the scene.
         {
             WaitForBubble("tutorial_08", BubblePicture((W() - 632) / 2, 100));
+            EXPECT_TRUE(PointsAt(ZoomButton())) << "step 8's arrows point at the magnifier";
             ClickAwayBubble("tutorial_08", ZoomButton());
-            MoveTo(Scene2DPoint(400, 250));
+            const std::pair<int32_t, int32_t> middle{W() / 2, H() / 2 - 40};
+            MoveTo(middle);
             Ticks(3);
             Keep("magnifier");
-            EXPECT_EQ(LensRimAround(Scene2DPoint(400, 250)), 3) << "the magnifier's lens over the tutorial's scene";
+            EXPECT_EQ(LensRimAround(middle), 3) << "the magnifier's lens over the tutorial's scene";
         }
         // Step 9: the chapter button; step 10, on the chapter page, the second scene's card.
         WaitForBubble("tutorial_09", BubblePicture((W() - 632) / 2, 100));
+        EXPECT_TRUE(PointsAt(ChapterButton())) << "step 9's arrows point at the chapter button";
         ClickAwayBubble("tutorial_09", ChapterButton(), true);
         WaitForBubble("tutorial_10", BubblePicture((W() - 632) / 2, H() - 288 - 20));
+        EXPECT_TRUE(PointsAt(CardMiddle(1))) << "step 10's arrows point at the second card";
         ClickAwayBubble("tutorial_10", CardMiddle(1));
     }
-    // Step 11, in the 3D room: the chest shows in the light.
+    // Step 11, in the 3D room: the arrows point at the chest.
     void TutorialStepEleven(const std::string& label) {
         ASSERT_GT(WaitForBubble(label, {-1, -1}, 600).count, 0);
-        EXPECT_GT(Pixels(screen, Brownish, Scene3D()).count, 200) << "the chest shows in the light";
+        const auto chest = ArrowTarget(screen);
+        ASSERT_TRUE(chest.has_value()) << label << ": step 11's arrows";
+        EXPECT_GT(Pixels(screen, Tinted(bookgen::kRoomChestColour, 16), Around(*chest, 40)).count, 20)
+            << label << ": the chest shows where the arrows point";
     }
     // Steps 11 to 13: the chest opened, the wrench taken from it; the last word.
     void TutorialInTheRoom() {
         {
-            const Area chest = Pixels(screen, Brownish, Scene3D());
-            ASSERT_GT(chest.count, 200) << "the chest shows in the light";
-            ClickAwayBubble("tutorial_11", {chest.X(), chest.Y()});
+            const auto chest = ArrowTarget(screen);
+            ASSERT_TRUE(chest.has_value());
+            ClickAwayBubble("tutorial_11", *chest);
         }
         {
             WaitForBubble("tutorial_12");
-            const Area chest = Pixels(screen, Brownish, Scene3D());
-            const Area wrench = Pixels(screen, Steely, {chest.left, chest.top, chest.right + 1, chest.bottom + 1}, 1);
-            ASSERT_GT(wrench.count, 20) << "the wrench shows in the open chest";
-            ClickAwayBubble("tutorial_12", {wrench.X(), wrench.Y()});
+            const auto wrench = ArrowTarget(screen);
+            ASSERT_TRUE(wrench.has_value()) << "step 12's arrows";
+            EXPECT_GT(Pixels(screen, Tinted(bookgen::kWrenchColour, 16), Around(*wrench, 40)).count, 10)
+                << "the wrench shows in the open chest where the arrows point";
+            ClickAwayBubble("tutorial_12", *wrench);
         }
         WaitForBubble("tutorial_13", BubblePicture((W() - 632) / 2, 250));
         ClickAwayBubble("tutorial_13", Margin());
+    }
+    // The tutorial's arrows stand either side of a target at the same height: the middle
+    // between the pair farthest apart.
+    std::optional<std::pair<int32_t, int32_t>> ArrowTarget(const std::vector<uint32_t>& shot) const {
+        const std::vector<Area> arrows = Blobs(shot, [](uint32_t rgb) {
+            const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+            return r > 180 && g > 120 && b < 60 && r > g + 25;
+        }, Whole(), 2, 20);
+        std::optional<std::pair<int32_t, int32_t>> target;
+        int32_t widest = 0;
+        for (size_t i = 0; i < arrows.size(); ++i) {
+            for (size_t j = i + 1; j < arrows.size(); ++j) {
+                const int32_t apart = std::abs(arrows[i].X() - arrows[j].X());
+                if (std::abs(arrows[i].Y() - arrows[j].Y()) <= 6 && apart > widest) {
+                    widest = apart;
+                    target = std::pair{(arrows[i].X() + arrows[j].X()) / 2, (arrows[i].Y() + arrows[j].Y()) / 2};
+                }
+            }
+        }
+        return target;
+    }
+    // Whether the arrows point at the point, within a few pixels.
+    bool PointsAt(std::pair<int32_t, int32_t> at) const {
+        const auto target = ArrowTarget(screen);
+        return target.has_value() && std::abs(target->first - at.first) <= 8 && std::abs(target->second - at.second) <= 8;
+    }
+    Box Around(std::pair<int32_t, int32_t> at, int32_t reach) const {
+        return {at.first - reach, at.second - reach, at.first + reach, at.second + reach};
     }
 
     // The options from the main menu: the panel over the menu; Apply closes it.
@@ -1019,9 +1112,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("minigame_list"));
         const int32_t slot = bookgen::kMinigameIndex % 6;
         ClickAt(MenuPoint(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f, 60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f));
-        const int32_t x = BoardPoint(100, 100).first, y = BoardPoint(100, 100).second;
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, x, y), kShieldColour, 24); }, 300))
-            << "the shield is replayed";
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ShowsBoard(shot); }, 300)) << "the shield is replayed";
         Ticks(10);
         Keep("shield_replay");
         Key(inputfix::Key::Escape);
@@ -1075,7 +1166,6 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         RecordProperty("frames", frames);
     }
 
-    static constexpr uint32_t kShieldColour = 0xE8E0D0u;
     Area shownBubble;
     std::optional<DiskAudioCapture> sound;
     int32_t frames = 0;  // the frames the walk has run
