@@ -112,13 +112,15 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }
         return false;
     }
-    // A click, then frames until its outcome shows. The first click after a page has burnt away
+    // A click, the pointer moved off (its drawn cursor hides what lies under it), then frames
+    // until the click's outcome shows. The first click after a page has burnt away
     // may still find the page closing (its last cells burn unseen), which takes the click: the
     // player clicks again.
     bool ClickUntil(std::pair<int32_t, int32_t> at, const std::function<bool(const std::vector<uint32_t>&)>& outcome,
                     int32_t limit) {
         for (int32_t attempt = 0; attempt < 2; ++attempt) {
             ClickAt(at);
+            MovePointerAway();
             if (WaitForScreen(outcome, attempt == 0 ? 30 : limit)) return true;
         }
         return false;
@@ -292,14 +294,9 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     // meanwhile (the step waits for it) is clicked away.
     Area WaitForBubble(const std::string& label, std::pair<int32_t, int32_t> expected = {-1, -1}, int32_t limit = 400) {
         Area bubble;
-        int32_t balloons = 0;
         const bool shown = WaitForScreen([&](const std::vector<uint32_t>& shot) {
             bubble = BubbleFace(shot);
-            if (IsBalloon(bubble) && balloons < 5) {
-                Keep(label + "_balloon" + std::to_string(++balloons));
-                ClickAt(Margin());
-                return false;
-            }
+            if (ClickAwayBalloon(bubble, label)) return false;
             return bubble.count > 0 && !IsBalloon(bubble);
         }, limit);
         EXPECT_TRUE(shown) << label << ": the guide's bubble shows";
@@ -309,26 +306,38 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }
         Ticks(3);
         Keep(label);
-        shownBubble = bubble;
         if (expected.first >= 0) {
             EXPECT_NEAR(bubble.left, expected.first, 3) << label << ": the bubble's place";
             EXPECT_NEAR(bubble.top, expected.second, 3) << label << ": the bubble's place";
         }
         return bubble;
     }
-    // A click that closes the shown step: its bubble fades away until its place stays still
-    // (unless a page opens over it).
+    // A click that closes the shown step, the pointer moved off: its bubble fades away until its
+    // place stays still (unless a page opens over it).
     void ClickAwayBubble(const std::string& label, std::pair<int32_t, int32_t> at, bool pageOpens = false) {
         ClickAt(at);
+        MovePointerAway();
         if (!pageOpens) {
             ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades(label));
         }
     }
+    // The step's bubble goes, then its shadow lifts from the HUD's bottom bar (which no step's
+    // light falls on); a text balloon shown meanwhile is clicked away.
     void WaitUntilStepFades(const std::string& label) {
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Bubble(shot).count == 0; }, 60))
             << label << ": the click closes the step";
-        ASSERT_TRUE(WaitForSteady({shownBubble.left, shownBubble.top, shownBubble.right + 1, shownBubble.bottom + 1}, 100))
-            << label << ": the step has faded out";
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            if (ClickAwayBalloon(BubbleFace(shot), label)) return false;
+            return Near(At(shot, W() / 2, H() - 8), bookgen::kHudColour, 6);
+        }, 200)) << label << ": the step has faded out";
+    }
+    // A fully shown text balloon is kept as a screenshot and closed with a click; true when one
+    // was.
+    bool ClickAwayBalloon(const Area& face, const std::string& label) {
+        if (!IsBalloon(face)) return false;
+        Keep(label + "_balloon" + std::to_string(++balloons));
+        ClickAt(Margin());
+        return true;
     }
 
     // How many of the magnifier's rim's sides show left of, right of and above the point.
@@ -343,15 +352,17 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
 
     // ---- Inventory -------------------------------------------------------------------------
 
-    // The pointer at the right edge opens the inventory's strip; the item of that colour is
-    // found in it.
+    // The pointer at the right edge opens the inventory's strip; once it has slid open, the item
+    // is the largest patch of its colour in it.
     Area OpenInventoryAndFind(const std::function<bool(uint32_t)>& item, const std::string& what) {
         Move(W() - 20, H() / 2);
-        Area found;
-        const bool shown = WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            found = Pixels(shot, item, {W() - 170, 0, W(), H()}, 1);
-            return found.count >= 20 && Near(At(shot, W() - 20, H() / 2 - 150), bookgen::kInventoryColour, 24);
-        }, 60);
+        const Box strip{W() - 230, (H() - 320) / 2, W(), (H() + 320) / 2};
+        const bool open = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Like(bookgen::kInventoryColour, 16), strip, 4).count > 400;
+        }, 60) && WaitForSteady(strip, 60);
+        const std::vector<Area> items = Blobs(screen, item, strip, 1, 20);
+        const Area found = items.empty() ? Area{} : items.front();
+        const bool shown = open && found.count >= 20;
         EXPECT_TRUE(shown) << what << " in the open inventory";
         if (!shown) Keep("inventory_without_" + what);
         return shown ? found : Area{};
@@ -423,6 +434,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     void FinishTheFirstBook() {
         const std::vector<uint32_t> firstView = screen;
         ClickAt(ViewButton(1));
+        MovePointerAway();
         Ticks(60);
         Keep("room_second_view");
         EXPECT_FALSE(Near(At(firstView, ViewButton(1).first, ViewButton(1).second),
@@ -804,10 +816,14 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             WaitForBubble("tutorial_03");
             const auto wheel = ArrowTarget(screen);
             ASSERT_TRUE(wheel.has_value()) << "step 3's arrows";
-            EXPECT_GT(Pixels(screen, Tinted(bookgen::kWheelColour, 16), Around(*wheel, 24)).count, 20)
-                << "the wheel shows in the light where the arrows point";
-            ClickAwayBubble("tutorial_03", *wheel);
-            EXPECT_LT(Pixels(screen, Tinted(bookgen::kWheelColour, 16), Around(*wheel, 24)).count, 10) << "the wheel is found";
+            const int32_t shown = Pixels(screen, Tinted(bookgen::kWheelColour, 12), Around(*wheel, 24), 1).count;
+            EXPECT_GT(shown, 200) << "the wheel shows in the light where the arrows point";
+            ClickAt(*wheel);
+            MovePointerAway();
+            EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+                return Pixels(shot, Tinted(bookgen::kWheelColour, 12), Around(*wheel, 24), 1).count < shown / 3;
+            }, 20)) << "the wheel is found and leaves its place";
+            ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades("tutorial_03"));
         }
         WaitForBubble("tutorial_04", BubblePicture(ViewButton(4).first - 32 - 20 + 104 - 632, ViewButton(4).second - 32 - 20 - 388));
         EXPECT_TRUE(PointsAt(ViewButton(4))) << "step 4's arrows point at the fifth view button";
@@ -834,7 +850,9 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
                 return Pixels(shot, Tinted(bookgen::kCaptainAtWheelColour, 16), Around(*captain, 60)).count > 20;
             }, 100)) << "the captain stands at the wheel";
+            const int32_t before = balloons;
             ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades("tutorial_07"));
+            EXPECT_GT(balloons, before) << "the captain says his thanks in a balloon";
         }
         // Step 8: the magnifier, taken: its lens follows the pointer over the scene.
         {
@@ -919,6 +937,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         Ticks(10);
         Keep("options");
         ClickAt(apply);
+        MovePointerAway();
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
             return Near(At(shot, apply.first, apply.second), bookgen::kMenuColour);
         }, 100)) << "Apply closes the panel";
@@ -1166,9 +1185,9 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         RecordProperty("frames", frames);
     }
 
-    Area shownBubble;
     std::optional<DiskAudioCapture> sound;
-    int32_t frames = 0;  // the frames the walk has run
+    int32_t frames = 0;    // the frames the walk has run
+    int32_t balloons = 0;  // the text balloons clicked away
     std::string aspect = "4x3";
     bool fullScreen = false;
     std::vector<uint32_t> screen;
