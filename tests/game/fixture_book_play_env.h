@@ -495,6 +495,22 @@ class FixtureBookPlayEnv : public AppTest {
         ASSERT_TRUE(RunUntil([&] { return g_GameWorld->FindObject("Lamp")->GetCurrentState()->Name == "Found"; }, 20))
             << "the lamp is found";
         const TargetObject& lampList = *g_GameWorld->FindTargetObject((bookgen::HallSceneName() + "-finds").c_str());
+        // Landed in its cell, the lamp is ticked off as its entry completes.
+        {
+            const ObjectToFind& lamp = *lampList.Entries[0];
+            ASSERT_TRUE(RunUntil([&] { return lamp.CompletionFade >= 0.8f; }, 200)) << "the lamp's entry completes";
+            const std::vector<uint32_t> ticked = Screenshot("lamp_ticked");
+            const auto cx = static_cast<int32_t>(lamp.CellCentre.x);
+            const auto cy = static_cast<int32_t>(lamp.CellCentre.y);
+            int32_t tick = 0;
+            for (int32_t y = cy - 35; y < cy + 35; ++y) {
+                for (int32_t x = cx - 35; x < cx + 35; ++x) {
+                    const uint32_t rgb = At(ticked, x, y);
+                    tick += ((rgb >> 8) & 0xFF) > 0x90 && ((rgb >> 8) & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(tick, 60) << "the tick's green in the cell";
+        }
         if (capture != nullptr) {
             // Two seconds of frames at least, until the lamp has landed in its list, then a second
             // of mix more: the loudest quarter second at the tone's pitch in all the mix since
@@ -515,25 +531,14 @@ class FixtureBookPlayEnv : public AppTest {
                                            << " frames of mix since the click";
             EXPECT_GT(found, 10.0 * loudest(heardBefore / 2 - quiet, quiet)) << "and not before the click";
         }
-        // Landed, the lamp is ticked off in its cell; the list, complete, goes and leaves the
-        // top bar bare.
+        // The complete list goes and leaves the top bar bare where the lamp's cell was.
         {
             const ObjectToFind& lamp = *lampList.Entries[0];
-            ASSERT_TRUE(RunUntil([&] { return lamp.CompletionFade >= 0.9f; }, 200)) << "the lamp's entry completes";
-            const std::vector<uint32_t> ticked = Screenshot("lamp_ticked");
-            const auto cx = static_cast<int32_t>(lamp.CellCentre.x);
-            const auto cy = static_cast<int32_t>(lamp.CellCentre.y);
-            int32_t tick = 0;
-            for (int32_t y = cy - 35; y < cy + 35; ++y) {
-                for (int32_t x = cx - 35; x < cx + 35; ++x) {
-                    const uint32_t rgb = At(ticked, x, y);
-                    tick += ((rgb >> 8) & 0xFF) > 0x90 && ((rgb >> 8) & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40 ? 1 : 0;
-                }
-            }
-            EXPECT_GT(tick, 60) << "the tick's green in the cell";
             ASSERT_TRUE(RunUntil([&] { return lampList.IsDisappeared() != 0; }, 100)) << "the complete list closes";
             RunFrames(2);
             const std::vector<uint32_t> closed = Screenshot("lamp_list_closed");
+            const auto cx = static_cast<int32_t>(lamp.CellCentre.x);
+            const auto cy = static_cast<int32_t>(lamp.CellCentre.y);
             EXPECT_TRUE(Near(At(closed, cx, cy), bookgen::kHudColour)) << "the top bar where the cell was: " << std::hex << At(closed, cx, cy);
         }
         {
