@@ -99,7 +99,9 @@ endfunction()
 
 # vellumora_folder_tests(<folder>)
 # Builds every .cpp of tests/<folder> into the test binary <folder>_tests, which links that
-# folder's library and those below it only.
+# folder's library and those below it only. Each of its GoogleTest suites is a test of its own,
+# <folder>.<Suite> (cmake/TestSuites.cmake lists them when ctest runs), so that ctest -j runs a
+# long binary's suites side by side; VELLUMORA_TEST_COSTS gives the long ones their cost and shards.
 function(vellumora_folder_tests folder)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT _sources)
@@ -108,22 +110,15 @@ function(vellumora_folder_tests folder)
   add_executable(${folder}_tests ${_sources})
   vellumora_link_folder(${folder}_tests ${folder})
   target_link_libraries(${folder}_tests PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
-  # Long suites named in VELLUMORA_OWN_TESTS_<folder> run as tests of their own, so that ctest
-  # runs them beside the rest of the binary.
-  set(_names ${folder})
-  set(_filters "-")
-  foreach(suite IN LISTS VELLUMORA_OWN_TESTS_${folder})
-    add_test(NAME ${folder}.${suite} COMMAND ${folder}_tests --gtest_filter=${suite}.*)
-    list(APPEND _names ${folder}.${suite})
-    string(APPEND _filters "${suite}.*:")
-  endforeach()
-  if(_filters STREQUAL "-")
-    add_test(NAME ${folder} COMMAND ${folder}_tests)
-  else()
-    string(REGEX REPLACE ":$" "" _filters "${_filters}")
-    add_test(NAME ${folder} COMMAND ${folder}_tests --gtest_filter=${_filters})
-  endif()
-  set_tests_properties(${_names} PROPERTIES
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;VELLUMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
-    TIMEOUT 1800)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${folder}_tests_suites.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT
+"set(VELLUMORA_SUITE_FOLDER [==[${folder}]==])
+set(VELLUMORA_SUITE_BINARY [==[$<TARGET_FILE:${folder}_tests>]==])
+set(VELLUMORA_SUITE_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(VELLUMORA_SUITE_ENVIRONMENT [==[SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;VELLUMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp]==])
+set(VELLUMORA_SUITE_TIMEOUT 1800)
+set(VELLUMORA_SUITE_COSTS [==[${VELLUMORA_TEST_COSTS}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()

@@ -345,7 +345,9 @@ class Application {
     PackArchive& SecondPack() { return secondPack; }
     // The paths a game name has beside the executable and in the per-user folder ("" when
     // the name is rejected). `afterMiss`: the path given before does not exist, so the kept
-    // folder listings on the way are checked against the folders first.
+    // folder listings on the way are checked against the folders first. PerUserDataPath is
+    // where a write goes: it creates the per-user folder and its data folder when missing (the
+    // file layer's own look-ups create nothing).
     std::string ExeDataPath(const char* name, bool afterMiss = false) const;
     std::string PerUserDataPath(const char* name, bool afterMiss = false) const;
     // The folders' kept listings by which names are resolved; whoever creates, renames or
@@ -539,6 +541,10 @@ class Application {
     // The search of ChooseDisplayMode for the current width and height.
     int32_t FindMode(DisplayChoice* choice) const;
     FILE* OpenFromFolders(const char* name, const char* mode) const;
+    // PerUserDataPath for a look-up: nothing is created.
+    std::string PerUserLookupPath(const char* name, bool afterMiss) const;
+    // The per-user path of an accepted relative name below the per-user folder `folder`.
+    std::string UserDataPathBelow(std::string folder, const char* name, bool afterMiss) const;
     // Opens the per-user DATA path with a writing mode; the new file joins its folder's listing.
     FILE* OpenForWriting(const char* name, const char* mode);
 

@@ -94,7 +94,17 @@ std::string Application::ExeDataPath(const char* name, bool afterMiss) const {
 std::string Application::PerUserDataPath(const char* name, bool afterMiss) const {
     if (!IsAcceptedName(name)) return {};
     if (IsFullPath(name)) return name;
-    std::string folder = GetUserFolder();
+    // The path a write goes to: the per-user folder and its data folder are made first.
+    return UserDataPathBelow(GetUserFolder(), name, afterMiss);
+}
+
+std::string Application::PerUserLookupPath(const char* name, bool afterMiss) const {
+    if (!IsAcceptedName(name)) return {};
+    if (IsFullPath(name)) return name;
+    return UserDataPathBelow(platform::UserFolderPath(), name, afterMiss);
+}
+
+std::string Application::UserDataPathBelow(std::string folder, const char* name, bool afterMiss) const {
     std::string relative = DataRelative(name);
     // The per-user data folder is one folder, whatever the letter case that names it.
     size_t start = relative.find_first_not_of("\\/");
@@ -121,7 +131,7 @@ FILE* Application::OpenFromFolders(const char* name, const char* mode) const {
     FILE* stream = nullptr;
     const auto open = [&stream, mode](const std::string& path) { return (stream = OpenPath(path, mode)) != nullptr; };
     if (UseResolved([this, name](bool again) { return ExeDataPath(name, again); }, open)) return stream;
-    UseResolved([this, name](bool again) { return PerUserDataPath(name, again); }, open);
+    UseResolved([this, name](bool again) { return PerUserLookupPath(name, again); }, open);
     return stream;
 }
 
@@ -130,7 +140,7 @@ bool Application::FileExists(const char* name) {
     if (mainPack.FindEntry(name) >= 0 || secondPack.FindEntry(name) >= 0) return true;
     const auto readable = [](const std::string& path) { return platform::IsReadableFile(path); };
     return UseResolved([this, name](bool again) { return ExeDataPath(name, again); }, readable) ||
-           UseResolved([this, name](bool again) { return PerUserDataPath(name, again); }, readable);
+           UseResolved([this, name](bool again) { return PerUserLookupPath(name, again); }, readable);
 }
 
 std::vector<uint8_t> Application::LoadWholeFile(const char* name, uint32_t* size) {
@@ -210,7 +220,7 @@ std::string Application::ResolveFilePath(const char* name) {
         return platform::IsReadableFile(tried);
     };
     if (UseResolved([this, name](bool again) { return ExeDataPath(name, again); }, readable)) return path;
-    UseResolved([this, name](bool again) { return PerUserDataPath(name, again); }, readable);
+    UseResolved([this, name](bool again) { return PerUserLookupPath(name, again); }, readable);
     return path;
 }
 

@@ -120,7 +120,9 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string ExecutablePath() {
+namespace {
+
+std::string ReadExecutablePath() {
     std::vector<char> buffer(4096);
     for (;;) {
         ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -128,6 +130,14 @@ std::string ExecutablePath() {
         if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+}  // namespace
+
+std::string ExecutablePath() {
+    // The running executable stays what it was: read once, not on every file look-up.
+    static const std::string path = ReadExecutablePath();
+    return path;
 }
 
 std::string ExecutableFolder() {

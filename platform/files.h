@@ -14,15 +14,15 @@ namespace platform {
 
 // The folder of the running executable, without a trailing slash; "" when it cannot be read.
 std::string ExecutableFolder();
-// The full file name of the running executable; "" when it cannot be read.
+// The full file name of the running executable, read once; "" when it cannot be read.
 std::string ExecutablePath();
 // Tests point the executable folder elsewhere; "" goes back to the real one.
 void SetExecutableFolderForTesting(const std::string& folder);
 
 // The per-user folder: $XDG_DATA_HOME/Vellumora (default ~/.local/share/Vellumora). The folder
-// and its "data" subfolder are created when missing.
+// and its "data" subfolder are created when missing: for callers about to write there.
 std::string UserFolder();
-// The same path, with nothing created.
+// The same path, with nothing created: for look-ups.
 std::string UserFolderPath();
 // Name of the per-user folder's data subfolder.
 inline constexpr const char* kUserDataFolderName = "data";

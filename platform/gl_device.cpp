@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/window.h"
 
 namespace gfx::gl_detail {
 
 GlDevice::GlDevice(const DeviceCreateInfo& info, SDL_Window* sdlWindow, SDL_GLContext glContext)
-    : ShadowDevice(info), window(sdlWindow), context(glContext) {}
+    : ShadowDevice(info),
+      window(sdlWindow),
+      context(glContext),
+      windowGamma(std::make_unique<platform::WindowGamma>(sdlWindow)) {}
 
 GlDevice::~GlDevice() {
     MakeCurrent();
@@ -92,12 +96,19 @@ int32_t GlDevice::BackendReset() {
     ApplySwapInterval();
     DescribePresentation();
     ForgetGlState();
+    // Leaving full screen puts the desktop's ramp back; entering it shows the game's.
+    BackendGammaChanged();
     return result;
 }
 
+// The game's ramp is shown only in full screen; in a window the desktop keeps its own.
 void GlDevice::BackendGammaChanged() {
-    if (params.windowed) return;
-    SDL_SetWindowGammaRamp(window, gamma.red.data(), gamma.green.data(), gamma.blue.data());
+    windowGamma->Show(gamma, params.windowed == 0);
+}
+
+void GlDevice::UseGammaOutput(platform::WindowGamma::Read read, platform::WindowGamma::Write write) {
+    windowGamma = std::make_unique<platform::WindowGamma>(std::move(read), std::move(write));
+    BackendGammaChanged();
 }
 
 void GlDevice::WindowClientSize(uint32_t* width, uint32_t* height) {

@@ -23,6 +23,7 @@
 #include "platform/gfx_device.h"
 #include "platform/gfx_display.h"
 #include "platform/present_pacer.h"
+#include "platform/window_gamma.h"
 
 namespace gfx {
 
@@ -60,6 +61,9 @@ public:
     virtual bool ReadWindowPixels(std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height) = 0;
     // The pacer of the device's presents.
     virtual const platform::PresentPacer& Pacer() const = 0;
+    // Puts a stand-in display between the device and its window's gamma ramp (the offscreen
+    // driver keeps none): the current ramp is shown through it at once.
+    virtual void UseGammaOutput(platform::WindowGamma::Read read, platform::WindowGamma::Write write) = 0;
 };
 GlDeviceHooks* GetGlDeviceHooks(Device* device);
 

@@ -16,6 +16,7 @@
 #include "platform/present_area.h"
 #include "platform/present_pacer.h"
 #include "platform/sdl_init.h"
+#include "platform/window_gamma.h"
 
 namespace gfx::gl_detail {
 
@@ -128,6 +129,7 @@ public:
     bool CanReadStageState(StageState s) const override { return s != StageState::TexCoordIndex; }
     bool ReadWindowPixels(std::vector<uint32_t>* argb, uint32_t* width, uint32_t* height) override;
     const platform::PresentPacer& Pacer() const override { return pacer; }
+    void UseGammaOutput(platform::WindowGamma::Read read, platform::WindowGamma::Write write) override;
 
 protected:
     // ---- Backend hooks ------------------------------------------------------------------------
@@ -282,6 +284,7 @@ private:
     GLuint scratchFbo = 0;
     uint32_t firstGlError = 0;
     platform::PresentPacer pacer;
+    std::unique_ptr<platform::WindowGamma> windowGamma;
 
     Mirror mirror;
     uint32_t dirty = kDirtyAll;

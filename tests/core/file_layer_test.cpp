@@ -9,6 +9,8 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/application.h"
 #include "core/atomic_file.h"
@@ -246,6 +248,37 @@ TEST_F(FileLayerTest, FilesRenamedFromOutsideInAnotherCaseAreFoundAgain) {
             if (disk != nullptr) app.CloseFile(disk);
         }
         fs::remove_all(data);
+    }
+}
+
+// A picture missing from the data is looked for again on every draw: the look-ups create no
+// folder. The first write makes the per-user folder and its data folder, and makes them again
+// after they were removed from outside.
+TEST_F(FileLayerTest, LookUpsOfMissingFilesCreateNothingAndWritesMakeThePerUserFolder) {
+    folders.WriteExe("DATA/options.ini", "[Options]\nKey=1\n");
+    const std::vector<std::pair<const char*, std::function<void()>>> lookUps = {
+        {"OpenFile rb", [&] { EXPECT_EQ(app.OpenFile("menu\\glow.jpg", "rb", 0), nullptr); }},
+        {"OpenFile raw", [&] { EXPECT_EQ(app.OpenFile("menu\\glow.jpg_fast", "rb", 1), nullptr); }},
+        {"OpenFile rt", [&] { EXPECT_EQ(app.OpenFile("data\\menu\\glow.jpg", "rt", 0), nullptr); }},
+        {"OpenDiskFile", [&] { EXPECT_EQ(app.OpenDiskFile("settings.dat", "rb", 0), nullptr); }},
+        {"LoadWholeFile", [&] { EXPECT_TRUE(app.LoadWholeFile("MENU\\GLOW.JPG", nullptr).empty()); }},
+        {"FileExists", [&] { EXPECT_FALSE(app.FileExists("menu/glow.jpg")); }},
+        {"ResolveFilePath",
+         [&] { EXPECT_EQ(app.ResolveFilePath("glow.jpg"), (folders.UserDataFolder() / "glow.jpg").string()); }},
+        {"ReadIniString", [&] { EXPECT_STREQ(app.ReadIniString("options.ini", "Options", "Key"), "1"); }},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [what, lookUp] : lookUps) {
+            lookUp();
+            EXPECT_TRUE(fs::is_empty(folders.Root() / "xdg")) << what << " created " << folders.UserFolder();
+        }
+        FILE* out = app.OpenFile("settings.dat", "wb", 0);
+        ASSERT_NE(out, nullptr) << "round " << round;
+        app.CloseFile(out);
+        EXPECT_TRUE(fs::is_regular_file(folders.UserDataFolder() / "settings.dat"));
+        EXPECT_TRUE(app.FileExists("settings.dat"));
+        fs::remove_all(folders.UserFolder());
+        EXPECT_FALSE(app.FileExists("settings.dat")) << "round " << round;
     }
 }
 

@@ -452,10 +452,10 @@ TEST_F(DesktopWindowTest, ClicksLandWhereButtonsAreDrawnInFullScreenAfterLowDeta
     shot = WaitFor("the menu in the resized window", menuIn(1100, 700, resized));
     ASSERT_GT(shot.width, 0);
 
-    // A second player named there: Change player (the line of letters above Play), New player,
-    // the name dialog's OK.
+    // A second player named there: Change player (the line of letters above Play, right of the
+    // candle's flame), New player, the name dialog's OK.
     const Box play = Plates(shot)[0];
-    const std::vector<Box> above = TextLines(shot, resized.x, play.top - 80, resized.x + resized.width, play.top);
+    const std::vector<Box> above = TextLines(shot, play.left, play.top - 80, resized.x + resized.width, play.top);
     ASSERT_FALSE(above.empty());
     const texfix::Picture players = ClickFor(desktop, above.back(), "the player list", buttonsIn(4));
     ASSERT_EQ(Buttons(players).size(), 4u);

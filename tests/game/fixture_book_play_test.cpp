@@ -235,6 +235,28 @@ TEST_F(FixtureBookPlayTest, TheMainMenuReadsOnA4To3AndAWideWindow) {
             << "the greeting in letters";
         // Nothing but the backdrop's own colour between the greeting and the items.
         EXPECT_TRUE(Near(At(menu, static_cast<uint32_t>(px(700.0f)), static_cast<uint32_t>(py(400.0f))), bookgen::kMenuColour));
+        // The candle left of the items burns: a white-hot flame above its wick that flickers from
+        // frame to frame, and a warm glow around it.
+        const auto flame = [&](const std::vector<uint32_t>& shot) {
+            std::vector<uint32_t> pixels;
+            for (float y = 195.0f; y < 270.0f; y += 1.0f) {
+                for (float x = 84.0f; x < 120.0f; x += 1.0f) pixels.push_back(At(shot, px(x), py(y)));
+            }
+            return pixels;
+        };
+        const std::vector<uint32_t> burning = flame(menu);
+        EXPECT_TRUE(std::any_of(burning.begin(), burning.end(), [](uint32_t rgb) {
+            return ((rgb >> 16) & 0xFF) > 0xF0 && ((rgb >> 8) & 0xFF) > 0xF0 && (rgb & 0xFF) > 0xD0;
+        })) << "the flame";
+        bool flickers = false;
+        for (int32_t later : {7, 13}) {
+            for (int32_t i = 0; i < later; ++i) ASSERT_EQ(Frame(60), kStatusOk);
+            const std::vector<uint32_t> next = flame(BackBuffer());
+            for (size_t i = 0; i < burning.size() && i < next.size(); ++i) flickers = flickers || !Near(burning[i], next[i], 40);
+        }
+        EXPECT_TRUE(flickers) << "the flame flickers";
+        const uint32_t glow = At(menu, px(160.0f), py(237.0f));
+        EXPECT_GT((glow >> 16) & 0xFF, ((bookgen::kMenuColour >> 16) & 0xFF) + 20) << "the glow: " << std::hex << glow;
 
         // The pointer over Play lights its highlight, a frame on the plate's edge.
         Move(px(kPlayAnchorX + bookgen::kMenuItemWidth / 2.0f), py(kPlayAnchorY + bookgen::kMenuItemHeight / 2.0f));

@@ -304,8 +304,9 @@ TEST_F(FontTest, RenderedFaceInkLiesInTheCellsTheReaderCuts) {
     }
     for (int32_t y = 0; y < atlas.height; ++y) {
         for (int32_t x = 0; x < atlas.width; ++x) {
-            if ((atlas.At(x, y) >> 24) > 0x40)
+            if ((atlas.At(x, y) >> 24) > 0x40) {
                 ASSERT_GE(owner[static_cast<size_t>(y) * atlas.width + x], 0) << "ink outside every cell at " << x << "," << y;
+            }
         }
     }
     // "O" and the Cyrillic "Ф": a clear pixel with ink above, below, left and right in the cell.

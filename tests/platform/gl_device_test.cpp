@@ -1000,4 +1000,46 @@ TEST_F(GlDeviceTest, APresentSoonAfterThePreviousWaitsOutTheRefreshInterval) {
     platform::SetTickSourceForTesting({});
 }
 
+// The device shows the game's gamma ramp only in full screen: switched to a window by Reset, or
+// released (the game re-creates its device for a new mode and releases it at exit), it puts the
+// desktop's ramp back; a ramp set in a window waits for the next full screen.
+TEST_F(GlDeviceTest, TheGameRampShowsOnlyInFullScreenAndTheDesktopsComesBack) {
+    const auto ramp = [](uint16_t offset) {
+        GammaRamp r;
+        for (size_t i = 0; i < 256; ++i) r.red[i] = r.green[i] = r.blue[i] = static_cast<uint16_t>(offset + 200 * i);
+        return r;
+    };
+    const GammaRamp desktop = ramp(100);
+    GammaRamp shown = desktop;
+    const auto showing = [&](const GammaRamp& expected) { return shown.red == expected.red && shown.blue == expected.blue; };
+    GetGlDeviceHooks(device.get())->UseGammaOutput(
+        [&](GammaRamp* out) {
+            *out = shown;
+            return true;
+        },
+        [&](const GammaRamp& in) {
+            shown = in;
+            return true;
+        });
+    PresentParameters fullScreen = WindowedParams(kWidth, kHeight);
+    fullScreen.windowed = 0;
+    const PresentParameters windowed = WindowedParams(kWidth, kHeight);
+
+    device->SetGammaRamp(kGammaNoCalibration, ramp(3000));
+    EXPECT_TRUE(showing(desktop)) << "set in a window";
+    ASSERT_EQ(device->Reset(fullScreen), kOk);
+    EXPECT_TRUE(showing(ramp(3000))) << "full screen shows the ramp set before";
+    device->SetGammaRamp(kGammaNoCalibration, ramp(6000));
+    EXPECT_TRUE(showing(ramp(6000)));
+    ASSERT_EQ(device->Reset(windowed), kOk);
+    EXPECT_TRUE(showing(desktop)) << "Full screen off, Apply";
+    device->SetGammaRamp(kGammaNoCalibration, ramp(9000));
+    EXPECT_TRUE(showing(desktop)) << "the options' brightness in a window";
+    ASSERT_EQ(device->Reset(fullScreen), kOk);
+    EXPECT_TRUE(showing(ramp(9000)));
+    buffers.clear();
+    device.reset();
+    EXPECT_TRUE(showing(desktop)) << "the device released in full screen";
+}
+
 }  // namespace
