@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -125,11 +127,14 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }
         return false;
     }
-    // The current screen kept as "walk_<label>.png".
+    // The current screen kept as "walk-shots/walk_<aspect>_<label>.png" in the working folder.
     void Keep(const std::string& label) {
         texfix::Picture picture(static_cast<int32_t>(width), static_cast<int32_t>(height));
         for (size_t i = 0; i < screen.size() && i < picture.argb.size(); ++i) picture.argb[i] = screen[i] | 0xFF000000u;
-        texfix::WritePicture(std::filesystem::current_path() / ("walk_" + aspect + "_" + label + ".png"), picture, false);
+        const std::filesystem::path folder = std::filesystem::current_path() / "walk-shots";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        texfix::WritePicture(folder / ("walk_" + aspect + "_" + label + ".png"), picture, false);
     }
 
     int32_t W() const { return static_cast<int32_t>(width); }
@@ -352,17 +357,23 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
 
     // ---- Inventory -------------------------------------------------------------------------
 
-    // The pointer at the right edge opens the inventory's strip; once it has slid open, the item
-    // is the largest patch of its colour in it.
+    // The pointer at the right edge opens the inventory's strip; once it has slid open (its
+    // left edge where an open strip's is, in the tutorial's shadow or not), the item is the
+    // largest patch of its colour in it, found in the same place on two frames running (an item
+    // just taken flies in, and a highlighted item's cell glows on and off).
     Area OpenInventoryAndFind(const std::function<bool(uint32_t)>& item, const std::string& what) {
         Move(W() - 20, H() / 2);
         const Box strip{W() - 230, (H() - 320) / 2, W(), (H() + 320) / 2};
-        const bool open = WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            return Pixels(shot, Like(bookgen::kInventoryColour, 16), strip, 4).count > 400;
-        }, 60) && WaitForSteady(strip, 60);
-        const std::vector<Area> items = Blobs(screen, item, strip, 1, 20);
-        const Area found = items.empty() ? Area{} : items.front();
-        const bool shown = open && found.count >= 20;
+        Area found, last;
+        const bool shown = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            if (!Tinted(bookgen::kInventoryColour, 12)(At(shot, strip.x0 + 6, strip.y1 - 30))) return false;
+            const std::vector<Area> items = Blobs(shot, item, strip, 1, 20);
+            const Area previous = last;
+            last = items.empty() ? Area{} : items.front();
+            found = last;
+            return found.count > 0 && previous.count > 0 && std::abs(found.X() - previous.X()) <= 1 &&
+                   std::abs(found.Y() - previous.Y()) <= 1;
+        }, 150);
         EXPECT_TRUE(shown) << what << " in the open inventory";
         if (!shown) Keep("inventory_without_" + what);
         return shown ? found : Area{};
@@ -406,6 +417,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             return red.count;
         };
         ClickAt({x, y});
+        MovePointerAway();
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return besideIcon(shot) < 20; }, 40))
             << "the anchor takes off";
         const std::vector<uint32_t> floor = screen;
@@ -490,10 +502,11 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         Ticks(30);
         const Area keyCell = OpenInventoryAndFind(Like(bookgen::kKeyColour, 6), "key");
         ASSERT_GT(keyCell.count, 0);
+        // The key in hand, the chest it opens glows on and off.
         ClickAt({keyCell.X(), keyCell.Y()});
         Ticks(2);
         MovePointerAway();
-        ASSERT_TRUE(WaitForSteady(Scene3D(), 200));
+        Ticks(30);
         const std::vector<Area> chests = Blobs(screen, Tinted(bookgen::kChestClosedColour), Scene3D(), 2, 30);
         ASSERT_FALSE(chests.empty()) << "the chest shows";
         const Area chest = chests.front();
@@ -542,9 +555,10 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ASSERT_NO_FATAL_FAILURE(openWithPanel("shield", true));
         // Closed before it is solved: the room comes back, and the panel opens the shield again.
         ClickAt(MinigameClose());
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+        const bool closed = WaitForScreen([&](const std::vector<uint32_t>& shot) {
             return !ShowsBoard(shot) && Pixels(shot, Greenish, Scene3D(), 4).count > 20;
-        }, 200)) << "the close button closes the shield";
+        }, 200);
+        ASSERT_TRUE(closed) << "the close button closes the shield";
         Keep("shield_closed");
         ASSERT_NO_FATAL_FAILURE(openWithPanel("shield_again", false));
         // The shield, painted region by region with the pot of its colour.
@@ -576,16 +590,26 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         const auto [gx, gy] = BoardPoint(100, 100);
         return Near(At(shot, gx, gy), bookgen::kShieldGroundColour, 8);
     }
-    // Frames until the mini-game's board shows, its rules' balloons closed with a click each.
+    // Frames until the mini-game's board shows in full light (its window has opened); then its
+    // rules come in a balloon, closed with a click, and the walk goes on once no balloon has
+    // shown for a while (a closing balloon still takes the next click).
     void WaitForBoard(const std::string& label) {
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ShowsBoard(shot); }, 200)) << label << ": the board shows";
-        Ticks(5);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return BoardInFullLight(shot); }, 100))
+            << label << ": the board in full light";
         Keep(label);
-        for (int32_t balloon = 0; balloon < 6 && !BoardInFullLight(screen); ++balloon) {
-            ClickAt(Margin());
-            Ticks(40);
+        int32_t rules = 0;
+        for (int32_t quiet = 0, frame = 0; quiet < 60 && frame < 600; ++frame) {
+            ASSERT_TRUE(Tick());
+            if (ClickAwayBalloon(BubbleFace(screen), label + "_rules")) {
+                ++rules;
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
         }
-        ASSERT_TRUE(BoardInFullLight(screen)) << label << ": the board in full light";
+        EXPECT_GT(rules, 0) << label << ": the rules in a balloon";
+        EXPECT_TRUE(BoardInFullLight(screen)) << label << ": the board once the rules are read";
     }
 
     // ---- The story's books -----------------------------------------------------------------
@@ -890,34 +914,50 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }
         {
             WaitForBubble("tutorial_12");
-            const auto wrench = ArrowTarget(screen);
-            ASSERT_TRUE(wrench.has_value()) << "step 12's arrows";
-            EXPECT_GT(Pixels(screen, Tinted(bookgen::kWrenchColour, 16), Around(*wrench, 40)).count, 10)
-                << "the wrench shows in the open chest where the arrows point";
-            ClickAwayBubble("tutorial_12", *wrench);
+            // The arrows point at the open chest; the wrench lies in it.
+            const auto chest = ArrowTarget(screen);
+            ASSERT_TRUE(chest.has_value()) << "step 12's arrows";
+            const std::vector<Area> wrenches = Blobs(screen, Tinted(bookgen::kWrenchColour, 16), Around(*chest, 120), 2, 20);
+            ASSERT_FALSE(wrenches.empty()) << "the wrench shows in the open chest where the arrows point";
+            ClickAwayBubble("tutorial_12", {wrenches.front().X(), wrenches.front().Y()});
         }
         WaitForBubble("tutorial_13", BubblePicture((W() - 632) / 2, 250));
         ClickAwayBubble("tutorial_13", Margin());
     }
-    // The tutorial's arrows stand either side of a target at the same height: the middle
-    // between the pair farthest apart.
+    // The tutorial's arrows stand around a target, pointing at it: those pointing across (wider
+    // than tall) at its height, those pointing down or up (taller than wide) above and below it.
+    // Near an edge some lie off the screen; the target is where the two lines cross, or the
+    // middle of a pair when only one direction shows.
     std::optional<std::pair<int32_t, int32_t>> ArrowTarget(const std::vector<uint32_t>& shot) const {
         const std::vector<Area> arrows = Blobs(shot, [](uint32_t rgb) {
             const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
             return r > 180 && g > 120 && b < 60 && r > g + 25;
         }, Whole(), 2, 20);
-        std::optional<std::pair<int32_t, int32_t>> target;
-        int32_t widest = 0;
-        for (size_t i = 0; i < arrows.size(); ++i) {
-            for (size_t j = i + 1; j < arrows.size(); ++j) {
-                const int32_t apart = std::abs(arrows[i].X() - arrows[j].X());
-                if (std::abs(arrows[i].Y() - arrows[j].Y()) <= 6 && apart > widest) {
-                    widest = apart;
-                    target = std::pair{(arrows[i].X() + arrows[j].X()) / 2, (arrows[i].Y() + arrows[j].Y()) / 2};
+        std::vector<Area> across, upright;
+        for (const Area& arrow : arrows) (arrow.Width() > arrow.Height() ? across : upright).push_back(arrow);
+        // The pair farthest apart on one line, or the largest arrow alone.
+        const auto pair = [](const std::vector<Area>& side, bool horizontal) -> std::optional<std::pair<Area, Area>> {
+            std::optional<std::pair<Area, Area>> best;
+            int32_t widest = 0;
+            for (size_t i = 0; i < side.size(); ++i) {
+                for (size_t j = i + 1; j < side.size(); ++j) {
+                    const int32_t line = horizontal ? side[i].Y() - side[j].Y() : side[i].X() - side[j].X();
+                    const int32_t apart = horizontal ? std::abs(side[i].X() - side[j].X()) : std::abs(side[i].Y() - side[j].Y());
+                    if (std::abs(line) <= 6 && apart > widest) {
+                        widest = apart;
+                        best = std::pair{side[i], side[j]};
+                    }
                 }
             }
-        }
-        return target;
+            if (!best && !side.empty()) best = std::pair{side.front(), side.front()};
+            return best;
+        };
+        const auto h = pair(across, true), v = pair(upright, false);
+        const bool hPair = h && h->first.X() != h->second.X(), vPair = v && v->first.Y() != v->second.Y();
+        if (hPair) return std::pair{(h->first.X() + h->second.X()) / 2, h->first.Y()};
+        if (vPair) return std::pair{v->first.X(), (v->first.Y() + v->second.Y()) / 2};
+        if (h && v) return std::pair{v->first.X(), h->first.Y()};
+        return std::nullopt;
     }
     // Whether the arrows point at the point, within a few pixels.
     bool PointsAt(std::pair<int32_t, int32_t> at) const {
