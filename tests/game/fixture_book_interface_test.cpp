@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixtures/fixture_book_interface.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ TEST_F(FixtureBookInterfaceTest, TheOptionsAndTheHudReadOnASmallAndAWideScreen) 
         SCOPED_TRACE(wide ? "wide" : "800 x 600");
         const std::string size = wide ? "wide" : "800x600";
         app.reset();
+        platform::DiscardMessages();  // the quit the first start's closed window left
         ResetGlobals();
         ResetOptions();
         if (wide) {
