@@ -1201,11 +1201,18 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ASSERT_EQ(MakeApp().Create(), kStatusOk);
         ASSERT_NO_FATAL_FAILURE(StartAndTakeAName());
         if (fullScreen) {
-            const platform::WindowSize window = app->GetWindow()->ClientSize();
-            EXPECT_EQ(window.width, 1280);
-            EXPECT_EQ(window.height, 800) << "the desktop";
+            // The window covers the window system's desktop (the offscreen driver's own size),
+            // the wide picture fitted across it between black bars above and below.
+            EXPECT_TRUE(app->GetWindow()->IsFullscreen());
             EXPECT_EQ(W(), 1280);
-            EXPECT_EQ(H(), 720) << "the picture, between black bars";
+            EXPECT_EQ(H(), 720) << "the wide picture";
+            const auto [left, top] = ToWindow(0, 0);
+            const auto [right, bottom] = ToWindow(W(), H());
+            const platform::WindowSize window = app->GetWindow()->ClientSize();
+            EXPECT_EQ(left, 0);
+            EXPECT_NEAR(right, window.width, 1);
+            EXPECT_GT(top, 0) << "a bar above";
+            EXPECT_NEAR(window.height - bottom, top, 1) << "and one as high below";
         }
         ASSERT_NO_FATAL_FAILURE(VisitTheOptions());
         ASSERT_NO_FATAL_FAILURE(PlayIntoTheTutorial());
@@ -1236,7 +1243,8 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
 // On a 4:3 window (1024 x 768).
 TEST_F(FixtureBookWalkTest, ANewPlayerWalksFromTheNameToTheEndingComics) { Walk(); }
 
-// Full screen on a wide desktop (1280 x 800): the picture keeps its shape between black bars.
+// Full screen on a wide desktop (1280 x 800): the game draws its wide picture (1280 x 720), which
+// keeps its shape between black bars on the window.
 class FixtureBookWideWalkTest : public FixtureBookWalkTest {
   protected:
     void SetUp() override {
