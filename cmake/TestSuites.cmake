@@ -10,6 +10,7 @@
 #   VELLUMORA_SUITE_COSTS: <folder>.<Suite> <cost> <shards> ... (tests/CMakeLists.txt); a suite with
 #     shards above 1 runs as that many tests <folder>.<Suite>.shard<i>of<n>, each with its share of
 #     the cost, through GoogleTest's own sharding (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX).
+#   VELLUMORA_SUITE_DISABLED: <folder>.<Suite> ... registered as disabled tests (not run).
 
 # vellumora_list_suites(<binary> <out>): "<Suite> <number of tests>" pairs, in the binary's order,
 # without disabled suites and tests; fails (<out>-NOTFOUND) when the binary does not list them.
@@ -80,6 +81,11 @@ function(vellumora_add_suite_tests)
     set(_name ${_folder}.${_suite})
     set(_cost 0)
     set(_shards 1)
+    list(FIND VELLUMORA_SUITE_DISABLED ${_name} _disabled_at)
+    set(_disabled FALSE)
+    if(_disabled_at GREATER_EQUAL 0)
+      set(_disabled TRUE)
+    endif()
     list(FIND VELLUMORA_SUITE_COSTS ${_name} _at)
     if(_at GREATER_EQUAL 0)
       math(EXPR _at_cost "${_at} + 1")
@@ -92,7 +98,7 @@ function(vellumora_add_suite_tests)
     endif()
     if(_shards LESS_EQUAL 1)
       add_test(${_name} "${VELLUMORA_SUITE_BINARY}" "--gtest_filter=${_suite}.*")
-      set_tests_properties(${_name} PROPERTIES ${_properties} COST ${_cost}
+      set_tests_properties(${_name} PROPERTIES ${_properties} COST ${_cost} DISABLED ${_disabled}
                            ENVIRONMENT "${VELLUMORA_SUITE_ENVIRONMENT}")
       continue()
     endif()
@@ -102,7 +108,7 @@ function(vellumora_add_suite_tests)
       math(EXPR _number "${index} + 1")
       set(_shard ${_name}.shard${_number}of${_shards})
       add_test(${_shard} "${VELLUMORA_SUITE_BINARY}" "--gtest_filter=${_suite}.*")
-      set_tests_properties(${_shard} PROPERTIES ${_properties} COST ${_share} ENVIRONMENT
+      set_tests_properties(${_shard} PROPERTIES ${_properties} COST ${_share} DISABLED ${_disabled} ENVIRONMENT
                            "${VELLUMORA_SUITE_ENVIRONMENT};GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
   endforeach()

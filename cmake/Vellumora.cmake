@@ -101,7 +101,8 @@ endfunction()
 # Builds every .cpp of tests/<folder> into the test binary <folder>_tests, which links that
 # folder's library and those below it only. Each of its GoogleTest suites is a test of its own,
 # <folder>.<Suite> (cmake/TestSuites.cmake lists them when ctest runs), so that ctest -j runs a
-# long binary's suites side by side; VELLUMORA_TEST_COSTS gives the long ones their cost and shards.
+# long binary's suites side by side; VELLUMORA_TEST_COSTS gives the long ones their cost and shards,
+# and the suites VELLUMORA_TEST_DISABLED names are listed but not run (ctest reports them disabled).
 function(vellumora_folder_tests folder)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT _sources)
@@ -118,6 +119,7 @@ set(VELLUMORA_SUITE_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(VELLUMORA_SUITE_ENVIRONMENT [==[SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;VELLUMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp]==])
 set(VELLUMORA_SUITE_TIMEOUT 1800)
 set(VELLUMORA_SUITE_COSTS [==[${VELLUMORA_TEST_COSTS}]==])
+set(VELLUMORA_SUITE_DISABLED [==[${VELLUMORA_TEST_DISABLED}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})

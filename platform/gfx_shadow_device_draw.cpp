@@ -171,11 +171,20 @@ int32_t ShadowDevice::ReadBackBuffer(std::vector<uint32_t>* argb, uint32_t* widt
     argb->resize(static_cast<size_t>(*width) * *height);
     const Format format = surface->desc.format;
     const uint32_t bpp = FormatBytes(format);
+    // The 32-bit formats are ARGB already (X8R8G8B8 with its alpha made opaque): a row at a time.
+    const bool argbRows = format == Format::A8R8G8B8 || format == Format::X8R8G8B8;
+    const uint32_t opaque = format == Format::X8R8G8B8 ? 0xFF000000u : 0u;
     for (uint32_t y = 0; y < *height; ++y) {
         const uint8_t* row = surface->bytes.data() + static_cast<size_t>(y) * surface->CpuPitch();
-        for (uint32_t x = 0; x < *width; ++x) {
-            (*argb)[static_cast<size_t>(y) * *width + x] = UnpackToArgb(format, row + static_cast<size_t>(x) * bpp);
+        uint32_t* out = argb->data() + static_cast<size_t>(y) * *width;
+        if (argbRows) {
+            std::memcpy(out, row, static_cast<size_t>(*width) * 4);
+            if (opaque != 0) {
+                for (uint32_t x = 0; x < *width; ++x) out[x] |= opaque;
+            }
+            continue;
         }
+        for (uint32_t x = 0; x < *width; ++x) out[x] = UnpackToArgb(format, row + static_cast<size_t>(x) * bpp);
     }
     return kOk;
 }

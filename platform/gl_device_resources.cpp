@@ -1,6 +1,7 @@
 // GlDevice: textures, render targets, surfaces and buffers.
 #include "platform/gl_device_internal.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,15 @@ void ReadPixelsInto(SurfaceImpl* surface, GLint left, GLint top, int32_t width, 
     const Format format = surface->desc.format;
     const uint32_t bpp = FormatBytes(format);
     uint8_t* bytes = surface->CpuBytes();
+    // The 32-bit formats store what GL gives as it is: a row at a time.
+    const bool asRead = format == Format::A8R8G8B8 || format == Format::X8R8G8B8;
     for (int32_t row = 0; row < height; ++row) {
         uint8_t* out = bytes + static_cast<size_t>(y + row) * surface->CpuPitch();
+        if (asRead) {
+            std::memcpy(out + static_cast<size_t>(x) * bpp, pixels.data() + static_cast<size_t>(row) * width,
+                        static_cast<size_t>(width) * bpp);
+            continue;
+        }
         for (int32_t column = 0; column < width; ++column) {
             const uint32_t argb = pixels[static_cast<size_t>(row) * width + column];
             ShadowDevice::StoreTexel(format, out + static_cast<size_t>(x + column) * bpp,

@@ -1,17 +1,20 @@
 #pragma once
 // The generated book installed as "data.grp" beside the executable and played by the real
-// application on the offscreen driver through window messages: starting it to the main menu,
-// clicks and moves, frames until a condition holds, screenshots written in the working folder
-// (build/) and read back at known pixels, and the tutorial's steps waited for and closed.
+// application on the offscreen driver: starting it to the main menu, clicks, moves, keys and
+// typing given to the window system as mouse and key events in window coordinates, frames until
+// a condition holds, screenshots written in the working folder (build/) and read back at known
+// pixels.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/application.h"
+#include "core/game_options.h"
 #include "fixtures/app_fixture.h"
 #include "fixtures/disk_audio.h"
 #include "fixtures/fixture_book.h"
@@ -20,6 +23,7 @@
 #include "fixtures/settings_writer.h"
 #include "fixtures/texture_files.h"
 #include "fixtures/wav_analysis.h"
+#include "fixtures/window_input.h"
 #include "flow/menu_frame.h"
 #include "flow/screen.h"
 #include "flow/screen_manager.h"
@@ -27,9 +31,13 @@
 #include "game/frame.h"
 #include "gui/control.h"
 #include "gui/gui_manager.h"
+#include "fixtures/fixture_book_interface.h"
+#include "fixtures/fixture_book_shield.h"
 #include "fixtures/fixture_book_story.h"
 #include "flow/player_profile.h"
+#include "image/font_manager.h"
 #include "leveldata/inventory.h"
+#include "leveldata/object_to_find.h"
 #include "leveldata/object_state.h"
 #include "leveldata/screen_queries.h"
 #include "leveldata/script_minigame.h"
@@ -41,14 +49,13 @@
 #include "platform/messages.h"
 #include "scene/game_world.h"
 #include "scene/level.h"
+#include "scene/text_balloons.h"
 
 inline const bool kFixtureBookSoftwareGl = ::setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 class FixtureBookPlayEnv : public AppTest {
   protected:
     static constexpr int32_t kScreenCreatePlayer = 22;
-    static constexpr uint16_t kKeyEnter = 13;
-    static constexpr uint16_t kKeyEscape = 27;
     static constexpr int32_t kScreenPause = 7;
     static constexpr int32_t kScreenExit = 18;
     static constexpr int32_t kScreenOptions = 28;
@@ -62,6 +69,14 @@ class FixtureBookPlayEnv : public AppTest {
         std::vector<gfx::AdapterInfo> adapters = gfx::DisplaySystem().Adapters();
         for (gfx::AdapterInfo& adapter : adapters) adapter.maxMultiSampleType = gfx::kMultiSampleNone;
         gfx::DisplaySystem::SetTestAdapters(std::move(adapters));
+    }
+
+    // A wide screen for the next start: a 1280 x 800 desktop played full screen, which gives
+    // 1280 x 720.
+    void UseWideScreen() {
+        UseScreen(1280, 800);
+        gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{Adapter(1280, 800)});
+        g_GameOptions.fullScreen = 1;
     }
 
     // The process's screen manager and world outlive the test: leave them as the next test
@@ -153,6 +168,32 @@ class FixtureBookPlayEnv : public AppTest {
         return false;
     }
     static bool Light(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 0xB0 && ((rgb >> 8) & 0xFF) > 0xB0; }
+    static bool Dark(uint32_t rgb) { return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 0xC0; }
+    static uint32_t Lightness(uint32_t rgb) { return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF); }
+    // The world's first balloon, once fully shown, can be read: white letters on its dark face,
+    // black letters on the light plate of its caption.
+    void ExpectReadableBalloon(const std::string& step) {
+        ASSERT_TRUE(RunUntil([] { return !g_GameWorld->textBalloons.empty() &&
+                                         g_GameWorld->textBalloons.front()->State == TextLine::kShown; }, 100))
+            << step << ": a balloon shows";
+        const TextLine& balloon = *g_GameWorld->textBalloons.front();
+        const std::vector<uint32_t> shot = Screenshot(step);
+        const int32_t ox = (static_cast<int32_t>(app->GetWidth()) - 800) / 2;
+        const int32_t oy = (static_cast<int32_t>(app->GetHeight()) - 600) / 2;
+        const auto box = [&](const BalloonBox& b, auto ink) {
+            return ShowsLetter(shot, ox + static_cast<int32_t>(b.x), oy + static_cast<int32_t>(b.y),
+                               ox + static_cast<int32_t>(b.x + b.width), oy + static_cast<int32_t>(b.y + b.height), 10, ink);
+        };
+        const int32_t faceX = ox + static_cast<int32_t>(balloon.BubbleX) + 250;
+        const int32_t faceY = oy + static_cast<int32_t>(balloon.BubbleY) + 12;
+        EXPECT_TRUE(Near(At(shot, faceX, faceY), bookgen::kBalloonColour)) << step << ": the balloon's face " << std::hex << At(shot, faceX, faceY);
+        EXPECT_TRUE(box(balloon.TextBox, Light)) << step << ": the text in white letters";
+        const int32_t plateX = ox + static_cast<int32_t>(balloon.CaptionBox.x) + 3;
+        const int32_t plateY = oy + static_cast<int32_t>(balloon.CaptionBox.y) + 2;
+        EXPECT_TRUE(Near(At(shot, plateX, plateY), bookgen::kCaptionPlateColour))
+            << step << ": the caption's plate " << std::hex << At(shot, plateX, plateY);
+        EXPECT_TRUE(box(balloon.CaptionBox, Dark)) << step << ": the caption in dark letters";
+    }
     // The middles of the first two view buttons as a shot shows them: the button of the view
     // the camera looks along is lit.
     std::vector<uint32_t> ViewButtonPixels(const std::vector<uint32_t>& shot) const {
@@ -191,19 +232,47 @@ class FixtureBookPlayEnv : public AppTest {
         for (int32_t i = 0; i < count; ++i) ASSERT_EQ(Frame(60), kStatusOk);
     }
 
-    void Move(int32_t x, int32_t y) {
-        app->HandleMessage(nullptr, platform::MessageKind::MouseMove, 0, platform::MakePointParam(x, y));
+    // The window system's input to the application's window, made again for a new window.
+    inputfix::WindowInput& Input() {
+        platform::Window* window = app->GetWindow();
+        if (input == nullptr || inputWindow != window) {
+            input = std::make_unique<inputfix::WindowInput>(window);
+            inputWindow = window;
+        }
+        return *input;
     }
+    // Where the window shows a back-buffer point, in the window coordinates its mouse events
+    // carry.
+    std::pair<int32_t, int32_t> ToWindow(int32_t x, int32_t y) const {
+        const platform::WindowPoint point = app->GetWindow()->PictureToWindow(x, y);
+        return {point.x, point.y};
+    }
+    // The pointer moved to a back-buffer point; the application has the move at once.
+    void Move(int32_t x, int32_t y) {
+        const auto [wx, wy] = ToWindow(x, y);
+        Input().MoveTo(wx, wy);
+        Input().Deliver();
+    }
+    // The pointer moved there, a frame, then the left button pressed and released there.
     void Click(int32_t x, int32_t y) {
         Move(x, y);
         ASSERT_EQ(Frame(60), kStatusOk);
-        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
-                           platform::MakePointParam(x, y));
-        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(x, y));
+        const auto [wx, wy] = ToWindow(x, y);
+        Input().Click(wx, wy);
+        Input().Deliver();
     }
-    void Key(uint16_t key) {
-        app->HandleMessage(nullptr, platform::MessageKind::KeyDown, key, 0);
-        app->HandleMessage(nullptr, platform::MessageKind::KeyUp, key, 0);
+    // The drawn pointer moved off what a screenshot reads next: to the middle of the left edge.
+    void MovePointerAway() {
+        Move(8, static_cast<int32_t>(app->GetHeight()) / 2);
+        ASSERT_EQ(Frame(60), kStatusOk);
+    }
+    void Key(inputfix::Key key) {
+        Input().Press(key);
+        Input().Deliver();
+    }
+    void Type(const std::string& text) {
+        Input().Type(text);
+        Input().Deliver();
     }
     // The middle of a button of a top-level GUI panel, clicked. Menu buttons take a click only
     // where their frame pictures are opaque: the book gives them opaque blocks.
@@ -225,9 +294,9 @@ class FixtureBookPlayEnv : public AppTest {
     }
     // A main-menu item (0 play, 1 mini-games, 2 options, 3 exit), clicked at its middle.
     void ClickMenuItem(int32_t item) {
-        const float scale = static_cast<float>(app->GetWidth()) / 1024.0f;
-        Click(static_cast<int32_t>((kItemAnchors[item][0] + bookgen::kMenuItemWidth / 2.0f) * scale),
-              static_cast<int32_t>((kItemAnchors[item][1] + bookgen::kMenuItemHeight / 2.0f) * scale));
+        const MenuFrame frame = CurrentMenuFrame();
+        Click(static_cast<int32_t>((kItemAnchors[item][0] + bookgen::kMenuItemWidth / 2.0f) * frame.sx + frame.offset),
+              static_cast<int32_t>((kItemAnchors[item][1] + bookgen::kMenuItemHeight / 2.0f) * frame.sy));
     }
 
     // A player who has done the tutorial, the only one and current in "settings.dat": in that
@@ -295,9 +364,9 @@ class FixtureBookPlayEnv : public AppTest {
     // Balloons shown by the world go with a click each.
     void CloseBalloons() {
         if (g_GameWorld == nullptr || g_GameWorld->textBalloons.empty()) return;
-        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonDown, platform::kMouseFlagLeft,
-                           platform::MakePointParam(8, 300));
-        app->HandleMessage(nullptr, platform::MessageKind::LeftButtonUp, 0, platform::MakePointParam(8, 300));
+        const auto [x, y] = ToWindow(8, 300);
+        Input().Click(x, y);
+        Input().Deliver();
     }
     // The middle of a card of the chapter page.
     void ClickCard(int32_t card) {
@@ -354,6 +423,7 @@ class FixtureBookPlayEnv : public AppTest {
         Click((application.GetWidth() - 800) / 2 + 92 + bookgen::kViewButtonWidth / 2,
               application.GetHeight() - 600 + 519 + bookgen::kViewButtonHeight / 2);
         ASSERT_TRUE(RunUntil([] { return g_GameWorld->turning == 0; }, 200));
+        MovePointerAway();
         RunFrames(5);
         EXPECT_NEAR(g_GameWorld->yaw, bookgen::kRoomViewYaws[1], 0.01f) << "the second view";
         const float leftPitch = g_GameWorld->pitch;
@@ -365,19 +435,87 @@ class FixtureBookPlayEnv : public AppTest {
             << "the chapter button opens the chapter page";
         // The first scene: the lamp found, the key taken and used on the chest.
         ClickCard(0);
-        ASSERT_TRUE(OpenedScene(bookgen::Scene2DName())) << "the first card opens the first scene";
+        ASSERT_TRUE(OpenedScene(bookgen::HallSceneName())) << "the first card opens the first scene";
+        ASSERT_TRUE(RunUntil([] { return g_GameWorld->turning == 0; }, 200));
         RunFrames(10);
         Level& hall = *CurrentLevel();
+        // The log holds the captain's line: its row shows the line's beginning, and a click on
+        // the row shows the whole line again in a balloon.
+        const int32_t logTop = static_cast<int32_t>(std::lround((static_cast<float>(application.GetHeight()) - 318.0f) / 2.0f)) - 10;
+        Click(7 + 20, static_cast<int32_t>(application.GetHeight()) - 122 + 20);
+        ASSERT_TRUE(RunUntil([&] { return hall.LogSlide >= 1.0f; }, 60)) << "the log button slides the log in";
+        RunFrames(2);
+        {
+            const std::vector<uint32_t> log = Screenshot("log_open");
+            EXPECT_TRUE(Near(At(log, 100, logTop + 8), bookgen::kLogPanelColour)) << std::hex << At(log, 100, logTop + 8);
+            EXPECT_TRUE(ShowsLetter(log, 15, logTop + 13, 189, logTop + 42, 8, Light)) << "the line's beginning in its row";
+        }
+        ASSERT_EQ(hall.Log.size(), 1u);
+        Click(15 + 87, logTop + 13 + 14);
+        ASSERT_NO_FATAL_FAILURE(ExpectReadableBalloon("log_line"));
+        ASSERT_TRUE(RunUntil([&] {
+            CloseBalloons();
+            return g_GameWorld->textBalloons.empty();
+        }, 100));
+        Click(196 + 20, logTop + 8 + 13);
+        ASSERT_TRUE(RunUntil([&] { return hall.LogSlide <= 0.0f; }, 60)) << "the close button slides the log out";
+        // The hint, from the scene's main view: the hint button circles the lamp with light and
+        // shows its recharge.
+        Click((application.GetWidth() - 800) / 2 + 182 + bookgen::kViewButtonWidth / 2,
+              application.GetHeight() - 600 + 519 + bookgen::kViewButtonHeight / 2);
+        ASSERT_TRUE(RunUntil([] { return g_GameWorld->turning == 0; }, 200));
+        MovePointerAway();
+        RunFrames(5);
+        {
+            const auto [lampX, lampY] = ScreenPointOf("Lamp");
+            const int32_t hintX = (static_cast<int32_t>(application.GetWidth()) - 800) / 2 + 466 + 32;
+            const int32_t hintY = static_cast<int32_t>(application.GetHeight()) - 600 + 510 + 32;
+            const std::vector<uint32_t> before = Screenshot("hint_before");
+            Click(hintX, hintY);
+            MovePointerAway();
+            RunFrames(14);
+            const std::vector<uint32_t> hinted = Screenshot("hint_lamp");
+            int32_t lit = 0;
+            for (int32_t dy = -200; dy <= 200; dy += 2) {
+                for (int32_t dx = -200; dx <= 200; dx += 2) {
+                    if (dx * dx + dy * dy <= 200 * 200 &&
+                        Lightness(At(hinted, lampX + dx, lampY + dy)) > Lightness(At(before, lampX + dx, lampY + dy)) + 60)
+                        ++lit;
+                }
+            }
+            EXPECT_GT(lit, 150) << "the hint's light around the lamp at " << lampX << "," << lampY;
+            EXPECT_LT(Lightness(At(hinted, hintX, hintY - 20)) + 40, Lightness(At(before, hintX, hintY - 20)))
+                << "the hint button recharges: " << std::hex << At(before, hintX, hintY - 20) << " -> " << At(hinted, hintX, hintY - 20);
+        }
         const size_t heardBefore = capture != nullptr ? capture->Samples().size() : 0;
-        Click(FrameLeft() + bookgen::kLampSize / 2, FrameTop() + bookgen::kLampSize / 2);
+        {
+            const auto [x, y] = ScreenPointOf("Lamp");
+            Click(x, y);
+        }
         ASSERT_TRUE(RunUntil([&] { return g_GameWorld->FindObject("Lamp")->GetCurrentState()->Name == "Found"; }, 20))
             << "the lamp is found";
+        const TargetObject& lampList = *g_GameWorld->FindTargetObject((bookgen::HallSceneName() + "-finds").c_str());
+        // Landed in its cell, the lamp is ticked off as its entry completes.
+        {
+            const ObjectToFind& lamp = *lampList.Entries[0];
+            ASSERT_TRUE(RunUntil([&] { return lamp.CompletionFade >= 0.8f; }, 200)) << "the lamp's entry completes";
+            const std::vector<uint32_t> ticked = Screenshot("lamp_ticked");
+            const auto cx = static_cast<int32_t>(lamp.CellCentre.x);
+            const auto cy = static_cast<int32_t>(lamp.CellCentre.y);
+            int32_t tick = 0;
+            for (int32_t y = cy - 35; y < cy + 35; ++y) {
+                for (int32_t x = cx - 35; x < cx + 35; ++x) {
+                    const uint32_t rgb = At(ticked, x, y);
+                    tick += ((rgb >> 8) & 0xFF) > 0x90 && ((rgb >> 8) & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(tick, 60) << "the tick's green in the cell";
+        }
         if (capture != nullptr) {
             // Two seconds of frames at least, until the lamp has landed in its list, then a second
             // of mix more: the loudest quarter second at the tone's pitch in all the mix since
             // the click (the driver writes by the wall clock, slow frames span more of it),
             // against the second of mix before the click.
-            const TargetObject& lampList = *g_GameWorld->FindTargetObject((bookgen::Scene2DName() + "-finds").c_str());
             int32_t frames = 0;
             ASSERT_TRUE(RunUntil([&] { return ++frames >= 34 && lampList.Entries[0]->FoundCount == 1 &&
                                               lampList.Entries[0]->Flights.empty(); }, 100)) << "the lamp lands";
@@ -393,7 +531,20 @@ class FixtureBookPlayEnv : public AppTest {
                                            << " frames of mix since the click";
             EXPECT_GT(found, 10.0 * loudest(heardBefore / 2 - quiet, quiet)) << "and not before the click";
         }
-        Click(FrameLeft() + bookgen::kKeyX + bookgen::kKeySize / 2, FrameTop() + bookgen::kKeyY + bookgen::kKeySize / 2);
+        // The complete list goes and leaves the top bar bare where the lamp's cell was.
+        {
+            const ObjectToFind& lamp = *lampList.Entries[0];
+            ASSERT_TRUE(RunUntil([&] { return lampList.IsDisappeared() != 0; }, 100)) << "the complete list closes";
+            RunFrames(2);
+            const std::vector<uint32_t> closed = Screenshot("lamp_list_closed");
+            const auto cx = static_cast<int32_t>(lamp.CellCentre.x);
+            const auto cy = static_cast<int32_t>(lamp.CellCentre.y);
+            EXPECT_TRUE(Near(At(closed, cx, cy), bookgen::kHudColour)) << "the top bar where the cell was: " << std::hex << At(closed, cx, cy);
+        }
+        {
+            const auto [x, y] = ScreenPointOf("Key");
+            Click(x, y);
+        }
         ASSERT_TRUE(RunUntil([&] { return inventory->FindItem(bookgen::kKeyItem) != nullptr &&
                                           inventory->FindItem(bookgen::kKeyItem)->IsDoneFly() != 0; }, 100))
             << "the key is taken";
@@ -401,17 +552,31 @@ class FixtureBookPlayEnv : public AppTest {
         ASSERT_TRUE(RunUntil([&] { return inventory->Openness >= 1.0f; }, 60));
         {
             const Vector3 slot = inventory->GetSlotPosition(inventory->FindItem(bookgen::kKeyItem)->Slot);
+            // Resting on the key, the pointer brings up its label: the key's name in the book's
+            // words, as wide as that name is in the label's font.
+            Move(static_cast<int32_t>(slot.x), static_cast<int32_t>(slot.y));
+            RunFrames(25);
+            const std::vector<uint32_t> label = Screenshot("key_label");
+            const int32_t row = static_cast<int32_t>(std::lround(slot.y + 56.0f)) - 10;
+            int32_t dark = 0;
+            for (int32_t x = static_cast<int32_t>(slot.x) - 200; x < static_cast<int32_t>(slot.x) + 200; ++x)
+                dark += Near(At(label, x, row), 0x202020u, 10) ? 1 : 0;
+            const int32_t words = application.GetFontManager().GetTextWidth(1, bookgen::kKeyLabel);
+            EXPECT_NEAR(dark, 16 + words, 6) << "the label holds \"" << bookgen::kKeyLabel << "\"";
             Click(static_cast<int32_t>(slot.x), static_cast<int32_t>(slot.y));
             RunFrames(1);
             ASSERT_NE(g_GameWorld->GetHeldItem(), nullptr) << "the key is in hand";
         }
-        Click(FrameLeft() + bookgen::kChestX + bookgen::kChestSize / 2, FrameTop() + bookgen::kChestY + bookgen::kChestSize / 2);
+        {
+            const auto [x, y] = ScreenPointOf("Chest");
+            Click(x, y);
+        }
         ASSERT_TRUE(RunUntil([&] { return hall.Done != 0; }, 100)) << "the first scene is done";
         Screenshot("hall_done");
-        RunFrames(110);
-        // Back to the second scene through the chapter page: its camera is as it was left.
-        Click(application.GetWidth() - 57 + 23, application.GetHeight() - 132 + 23);
-        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 300));
+        // The finished scene closes onto the chapter page; back to the second scene from it: its
+        // camera is as it was left.
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenChapter) == kPhaseActive; }, 400))
+            << "the finished scene closes onto the chapter page";
         const std::vector<uint32_t> cards = Screenshot("book0_chapter_again");
         EXPECT_GT(StampPixels(cards, 0), 40) << "the finished scene's stamp";
         EXPECT_LT(StampPixels(cards, 1), 10);
@@ -440,13 +605,51 @@ class FixtureBookPlayEnv : public AppTest {
         const LevelMinigame& game = *room.Minigames[0];  // the book ends when it is solved
         ASSERT_TRUE(RunUntil([&] { return game.state == 2; }, 100)) << "the wrench opens the mini-game";
         Screenshot("minigame");
+        ASSERT_NO_FATAL_FAILURE(ExpectReadableBalloon("minigame_rules"));
         // The rules come as balloons, each closed with a click. Twelve clicks within five seconds
         // that find nothing block the mouse for a while: the player takes his time.
-        ASSERT_TRUE(RunUntil([&] {
-            CloseBalloons();
-            return g_GameWorld->textBalloons.empty();
-        }, 200));
-        RunFrames(110);
+        const auto readRules = [&] {
+            ASSERT_TRUE(RunUntil([&] {
+                CloseBalloons();
+                return g_GameWorld->textBalloons.empty();
+            }, 200));
+            RunFrames(110);
+        };
+        ASSERT_NO_FATAL_FAILURE(readRules());
+        // The board fills its window, framed, the margins of the screen covered: the pots each
+        // in its paint, each part of the shield in a pale tone of the colour it is to take.
+        {
+            const std::vector<uint32_t> board = Screenshot("minigame_board");
+            const int32_t bx = Minigame::BoardOriginX();
+            const int32_t by = Minigame::BoardOriginY();
+            EXPECT_TRUE(Near(At(board, bx + 4, by + 300), bookgen::kFrameColour)) << "the frame: " << std::hex << At(board, bx + 4, by + 300);
+            if (application.GetWidth() > 800) {
+                EXPECT_TRUE(Near(At(board, bx - 72, by + 200), bookgen::kFrameMarginColour))
+                    << "the margin: " << std::hex << At(board, bx - 72, by + 200);
+            }
+            for (int32_t pot = 0; pot < 2; ++pot) {
+                const uint32_t got = At(board, bx + bookgen::kPotPoints[pot][0], by + bookgen::kPotPoints[pot][1]);
+                EXPECT_TRUE(Near(got, bookgen::kPotColours[pot])) << "pot " << pot << ": " << std::hex << got;
+            }
+            const uint32_t red = At(board, bx + bookgen::kRegionPoints[0][0], by + bookgen::kRegionPoints[0][1]);
+            const uint32_t blue = At(board, bx + bookgen::kRegionPoints[1][0], by + bookgen::kRegionPoints[1][1]);
+            EXPECT_TRUE(Light(red) && ((red >> 16) & 0xFF) > (red & 0xFF) + 20) << "the part to paint red: " << std::hex << red;
+            EXPECT_TRUE(Light(blue) && (blue & 0xFF) > ((blue >> 16) & 0xFF) + 20) << "the part to paint blue: " << std::hex << blue;
+        }
+        // Closed before it is painted, the shield waits behind the unlocked panel: a click on the
+        // panel, with nothing in hand, opens it again.
+        Click((application.GetWidth() - 800) / 2 + 752 + 22, (application.GetHeight() - 600) / 2 + 83 + 22);
+        ASSERT_TRUE(RunUntil([&] { return game.state == 0; }, 200)) << "the close button closes the mini-game";
+        RunFrames(10);
+        EXPECT_EQ(g_GameWorld->FindObject(bookgen::PanelName().c_str())->GetCurrentState()->Name, "Open");
+        Screenshot("minigame_closed_unsolved");
+        {
+            const auto [x, y] = ScreenPointOf(bookgen::PanelName());
+            Click(x, y);
+        }
+        ASSERT_TRUE(RunUntil([&] { return game.state == 2; }, 100)) << "the unlocked panel opens the mini-game again";
+        ASSERT_NO_FATAL_FAILURE(readRules());
+        Screenshot("minigame_again");
         // The shield, painted region by region with the pot of its colour.
         for (int32_t region = 0; region < 3; ++region) {
             const auto& pot = bookgen::kPotPoints[bookgen::kRegionColours[region]];
@@ -455,6 +658,17 @@ class FixtureBookPlayEnv : public AppTest {
             Click(Minigame::BoardOriginX() + bookgen::kRegionPoints[region][0],
                   Minigame::BoardOriginY() + bookgen::kRegionPoints[region][1]);
             RunFrames(2);
+        }
+        MovePointerAway();
+        {
+            const std::vector<uint32_t> painted = Screenshot("minigame_painted");
+            for (int32_t region = 0; region < 3; ++region) {
+                const uint32_t got = At(painted, Minigame::BoardOriginX() + bookgen::kRegionPoints[region][0],
+                                        Minigame::BoardOriginY() + bookgen::kRegionPoints[region][1]);
+                const uint32_t paint = bookgen::kPotColours[bookgen::kRegionColours[region]];
+                EXPECT_TRUE(bookgen::kRegionColours[region] == 0 ? Reddish(got) : Bluish(got))
+                    << "part " << region << " in its paint " << std::hex << paint << ": " << got;
+            }
         }
         ASSERT_TRUE(RunUntil([&] { return (*app->GetProfile(app->GetCurrentProfileIndex())).MinigameSolved[bookgen::kMinigameIndex] != 0; }, 300))
             << "the shield is solved and the list will offer it";
@@ -488,4 +702,8 @@ class FixtureBookPlayEnv : public AppTest {
 
     uint32_t width = 0;
     uint32_t height = 0;
+
+  private:
+    std::unique_ptr<inputfix::WindowInput> input;
+    platform::Window* inputWindow = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "fixtures/picture_files.h"
 #include "fixtures/texture_files.h"
 #include "fixtures/wav_analysis.h"
+#include "flow/after_loading_screen.h"
 #include "flow/game_flow.h"
 #include "flow/main_menu_screen.h"
 #include "flow/player_profile.h"
@@ -80,6 +81,27 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     EXPECT_STREQ(application.GetText(28), "Loading %s");
     EXPECT_STREQ(application.GetText(95), "Look closely, then try the magnifier.");
     EXPECT_GE(application.FindSound("item_found"), 0);
+    // The loading ends in the flight out of the loading corridor, never a black screen: above
+    // the trapdoor the floor and the door fill the picture, once the door has slid open the lit
+    // hall shows in the middle, then its light floods the picture.
+    const auto flight = [] { return dynamic_cast<AfterLoadingScreen*>(g_ScreenManager->FindScreen(kScreenAfterLoading)); };
+    const auto lightness = [](uint32_t rgb) { return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF); };
+    ASSERT_TRUE(RunUntil([&] { return flight() != nullptr && flight()->progress >= 0.1f; }, 100)) << "the flight starts";
+    {
+        const std::vector<uint32_t> shot = Screenshot("flight_start");
+        for (const auto& [x, y] : {std::pair{width / 2, height / 2}, std::pair{16u, 16u}, std::pair{width - 16, height / 2}})
+            EXPECT_GT(lightness(At(shot, x, y)), 45u) << "the corridor at " << x << "," << y << ": " << std::hex << At(shot, x, y);
+    }
+    ASSERT_TRUE(RunUntil([&] { return flight() != nullptr && flight()->progress >= 0.45f; }, 200)) << "the door opens";
+    {
+        const std::vector<uint32_t> shot = Screenshot("flight_hall");
+        const uint32_t hall = At(shot, width / 2, height / 2);
+        const uint32_t r = (hall >> 16) & 0xFF, g = (hall >> 8) & 0xFF, b = hall & 0xFF;
+        EXPECT_TRUE(r > 0xA0 && r >= g && g > b + 0x30) << "the lit hall through the open door: " << std::hex << hall;
+        EXPECT_GT(lightness(At(shot, 16u, height / 2)), 60u) << "the shaft's wall: " << std::hex << At(shot, 16u, height / 2);
+    }
+    ASSERT_TRUE(RunUntil([&] { return flight() != nullptr && flight()->progress >= 0.92f; }, 200)) << "the light floods in";
+    EXPECT_GT(lightness(At(Screenshot("flight_light"), width / 2, height / 2)), 3u * 0xE0) << "the light at the middle";
     ASSERT_TRUE(RunUntil([&] { return g_ScreenManager->FindScreen(kScreenMainMenu) != nullptr; }, 400))
         << "the intro hands over to the main menu";
     // The world's first scene lies unopened under the fading-in menu, black: the menu is read
@@ -100,7 +122,7 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
         << "the menu asks a new player for a name";
     for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
-    for (const char ch : std::string("Bea")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
+    Type("Bea");
     ASSERT_EQ(Frame(60), kStatusOk);
     {
         // The name shows in the field, on its frame, in white letters.
@@ -117,7 +139,7 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
                                 field->GetAbsY() + field->GetHeight(), 8, Light))
             << "the typed name is drawn in letters";
     }
-    application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEnter, 0);
+    Key(inputfix::Key::Enter);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100))
         << "the name panel closes";
     ASSERT_EQ(application.GetProfileCount(), 1);
@@ -134,7 +156,7 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     ASSERT_NE(g_GameWorld, nullptr);
     ASSERT_EQ(g_GameWorld->levels.size(), 2u) << "the book's two scenes are loaded";
     ASSERT_NE(CurrentLevel(), nullptr);
-    EXPECT_EQ(CurrentLevel()->Name, bookgen::Scene2DName());
+    EXPECT_EQ(CurrentLevel()->Name, bookgen::HallSceneName());
     ASSERT_NE(WaitForStep(1), nullptr) << "the tutorial begins";
 }
 
@@ -151,9 +173,7 @@ TEST_F(FixtureBookPlayTest, TheMainMenuReadsOnA4To3AndAWideWindow) {
         ResetGlobals();
         ResetOptions();
         if (wide) {
-            UseScreen(1280, 800);
-            gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{Adapter(1280, 800)});
-            g_GameOptions.fullScreen = 1;
+            UseWideScreen();
         } else {
             UseScreen(1024, 768);
         }
@@ -178,7 +198,7 @@ TEST_F(FixtureBookPlayTest, TheMainMenuReadsOnA4To3AndAWideWindow) {
         const auto py = [&](float y) { return static_cast<int32_t>(y * sy); };
 
         // A new player names themself: "Otto" shows in the field in letters, and Enter takes it.
-        for (const char ch : std::string("Otto")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
+        Type("Otto");
         ASSERT_EQ(Frame(60), kStatusOk);
         const std::vector<uint32_t> named = Screenshot("menu_" + aspect + "_name");
         const Control* panel = application.GetGuiManager().FindControl("CreatePlayerMenuPanel01");
@@ -190,7 +210,7 @@ TEST_F(FixtureBookPlayTest, TheMainMenuReadsOnA4To3AndAWideWindow) {
         EXPECT_TRUE(ShowsLetter(named, panel->GetAbsX() + 28, panel->GetAbsY() + 8, panel->GetAbsX() + 578,
                                 panel->GetAbsY() + 48, 10, Light))
             << "the panel's question in letters";
-        application.HandleMessage(nullptr, platform::MessageKind::KeyDown, kKeyEnter, 0);
+        Key(inputfix::Key::Enter);
         ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100));
         for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(Frame(60), kStatusOk);
 

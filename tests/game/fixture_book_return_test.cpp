@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/game_options.h"
+#include "fixtures/fixture_book_interface.h"
+#include "fixtures/fixture_book_shield.h"
 #include "fixtures/fixture_book_story.h"
 #include "fixtures/texture_files.h"
 #include "flow/chapter_screen.h"
@@ -27,14 +29,10 @@
 
 namespace {
 
-// The pictures the book does not carry, installed as loose files beside its pack: the options'
-// check boxes and the chapter page's state icons, each its own colour.
-constexpr uint32_t kCheckBoxOnColour = 0x30C0F0u;   // "check_box01": the option is off, a click turns it on
-constexpr uint32_t kCheckBoxOffColour = 0xF03090u;  // "check_box02": the option is on
+// Pictures installed as loose files beside the pack: the chapter page's state icons, each its
+// own colour.
 constexpr int32_t kIconSize = 32;
 constexpr uint32_t kStateIconColours[4] = {0x10F010u, 0xF01010u, 0x1010F0u, 0xF0F010u};
-// The shield mini-game's board picture.
-constexpr uint32_t kShieldColour = 0xE8E0D0u;
 
 class FixtureBookReturnTest : public FixtureBookPlayEnv {
   protected:
@@ -49,10 +47,7 @@ class FixtureBookReturnTest : public FixtureBookPlayEnv {
     }
     bool WriteLoosePictures() const {
         const std::filesystem::path data = folders.ExeFolder() / "DATA";
-        bool ok = texfix::WriteAlphaTextureLevel(data, "data\\controls\\check_box01.png",
-                                                 texfix::Picture(32, 32, 0xFF000000u | kCheckBoxOnColour)) &&
-                  texfix::WriteAlphaTextureLevel(data, "data\\controls\\check_box02.png",
-                                                 texfix::Picture(32, 32, 0xFF000000u | kCheckBoxOffColour));
+        bool ok = true;
         for (int32_t state = 0; state < 4 && ok; ++state) {
             ok = texfix::WriteAlphaTextureLevel(data, "data\\menu\\level_state0" + std::to_string(state) + ".png",
                                                 texfix::Picture(kIconSize, kIconSize, 0xFF000000u | kStateIconColours[state]));
@@ -150,7 +145,7 @@ TEST_F(FixtureBookReturnTest, AnOptionChangedInThePanelIsSavedAndASecondStartHas
         const std::vector<uint32_t> shot = Screenshot("return_options_open");
         ASSERT_TRUE(Shown("OptionsPanel01", "Button07"));
         ASSERT_FALSE(Shown("OptionsPanel01", "Button06"));
-        EXPECT_TRUE(Near(MiddleOf(shot, "OptionsPanel01", "Button07"), kCheckBoxOffColour))
+        EXPECT_TRUE(Near(MiddleOf(shot, "OptionsPanel01", "Button07"), bookgen::kCheckTickColour))
             << std::hex << MiddleOf(shot, "OptionsPanel01", "Button07");
     }
     // A click on the option's caption turns it off; the other box shows.
@@ -161,7 +156,7 @@ TEST_F(FixtureBookReturnTest, AnOptionChangedInThePanelIsSavedAndASecondStartHas
         const std::vector<uint32_t> shot = Screenshot("return_options_changed");
         ASSERT_TRUE(Shown("OptionsPanel01", "Button06"));
         EXPECT_FALSE(Shown("OptionsPanel01", "Button07"));
-        EXPECT_TRUE(Near(MiddleOf(shot, "OptionsPanel01", "Button06"), kCheckBoxOnColour))
+        EXPECT_TRUE(Near(MiddleOf(shot, "OptionsPanel01", "Button06"), bookgen::kCheckBoxColour))
             << std::hex << MiddleOf(shot, "OptionsPanel01", "Button06");
     }
     // Apply closes the panel; the menu's exit quits, which saves.
@@ -185,7 +180,7 @@ TEST_F(FixtureBookReturnTest, AnOptionChangedInThePanelIsSavedAndASecondStartHas
     const std::vector<uint32_t> shot = Screenshot("return_options_second_start");
     EXPECT_TRUE(Shown("OptionsPanel01", "Button06"));
     EXPECT_FALSE(Shown("OptionsPanel01", "Button07"));
-    EXPECT_TRUE(Near(MiddleOf(shot, "OptionsPanel01", "Button06"), kCheckBoxOnColour))
+    EXPECT_TRUE(Near(MiddleOf(shot, "OptionsPanel01", "Button06"), bookgen::kCheckBoxColour))
         << std::hex << MiddleOf(shot, "OptionsPanel01", "Button06");
 }
 
@@ -287,7 +282,7 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
             auto* page = Top<ChapterScreen>(kScreenChapter);
             return page != nullptr && page->phase == kPhaseActive && g_ScreenManager->GetScreenCount() == 1;
         }, 600);
-        Move(4, 4);  // no card lit
+        Move(4, static_cast<int32_t>(app->GetHeight()) / 2);  // no card lit, the drawn pointer clear of the corner read below
         RunFrames(20);
         return shown;
     };
@@ -352,9 +347,9 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
             EXPECT_TRUE(ShowsButton(shot, "PauseMenuPanel01", button)) << button;
         EXPECT_TRUE(ShowsCaption(shot, "PauseMenuPanel01")) << "the menu's title in letters";
     };
-    Key(kKeyEscape);
+    Key(inputfix::Key::Escape);
     ASSERT_NO_FATAL_FAILURE(pauseShown("return_pause_escape"));
-    Key(kKeyEscape);
+    Key(inputfix::Key::Escape);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 100)) << "Escape closes the menu";
     EXPECT_EQ(CurrentLevel()->Name, scenes[1]);
     // The HUD's menu button (40 x 40, 49 pixels from the left and 117 from the bottom) opens it.
@@ -444,7 +439,8 @@ TEST_F(FixtureBookReturnTest, AnUnlockedMinigameShowsInTheListAndOpensFromIt) {
         EXPECT_GT(lockPixels, 40) << "the entry above is locked";
     }
 
-    // A click on the entry opens the mini-game for replay: the shield's board shows.
+    // A click on the entry opens the mini-game for replay: the shield's board shows, its cloth
+    // around the shield.
     float left = 0.0f, top = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
     MiniGameListScreen::EntryBox(bookgen::kMinigameIndex, &left, &top, &boxWidth, &boxHeight);
     Click(static_cast<int32_t>(left + boxWidth / 2.0f), static_cast<int32_t>(top + boxHeight / 2.0f));
@@ -453,9 +449,9 @@ TEST_F(FixtureBookReturnTest, AnUnlockedMinigameShowsInTheListAndOpensFromIt) {
     ASSERT_NE(g_GameWorld->replayMinigame, nullptr);
     const int32_t x = Minigame::BoardOriginX() + 150;
     const int32_t y = Minigame::BoardOriginY() + 150;
-    RunUntil([&] { return Near(At(BackBuffer(), x, y), kShieldColour, 24); }, 150);
+    RunUntil([&] { return Near(At(BackBuffer(), x, y), bookgen::kShieldGroundColour, 24); }, 150);
     const std::vector<uint32_t> shot = Screenshot("return_minigame_replay");
-    EXPECT_TRUE(Near(At(shot, x, y), kShieldColour, 24)) << std::hex << At(shot, x, y);
+    EXPECT_TRUE(Near(At(shot, x, y), bookgen::kShieldGroundColour, 24)) << std::hex << At(shot, x, y);
 }
 
 }  // namespace

@@ -84,10 +84,10 @@ TEST_F(FixtureBookStoryTest, TheLastBooksEndShowsTheEndingAndTheListReplaysTheSo
         << "the shield is replayed";
     RunFrames(20);
     Screenshot("minigame_replay");
-    Key(kKeyEscape);
+    Key(inputfix::Key::Escape);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMinigameList) == kPhaseActive; }, 300))
         << "Escape brings the list back";
-    Key(kKeyEscape);
+    Key(inputfix::Key::Escape);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenMainMenu) == kPhaseActive &&
                                      g_ScreenManager->GetScreenCount() == 1; }, 300))
         << "and Escape again the main menu";

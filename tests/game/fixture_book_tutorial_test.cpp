@@ -9,6 +9,7 @@
 #include "fixture_book_play_env.h"
 
 #include "fixtures/disk_audio.h"
+#include "fixtures/fixture_book_shield.h"
 #include "fixtures/fixture_book_story.h"
 #include "flow/player_profile.h"
 #include "leveldata/inventory.h"
@@ -36,6 +37,26 @@ class FixtureBookTutorialTest : public FixtureBookPlayEnv {
         CloseStep(number, x, y);
     }
     PlayerProfile& Profile() { return *app->GetProfile(app->GetCurrentProfileIndex()); }
+    // The lamp's yellow, lit and in the shadow: red and green alike, well over blue.
+    static bool Yellowish(uint32_t rgb) {
+        const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        return r > 30 && g * 5 >= r * 4 && r * 5 >= b * 8 && g * 5 >= b * 8;
+    }
+    // The yellow pixels within the radius around (x, y).
+    int32_t YellowPixels(const std::vector<uint32_t>& shot, int32_t x, int32_t y, int32_t radius) const {
+        int32_t count = 0;
+        for (int32_t dy = -radius; dy <= radius; ++dy) {
+            for (int32_t dx = -radius; dx <= radius; ++dx) {
+                if (dx * dx + dy * dy <= radius * radius && Yellowish(At(shot, x + dx, y + dy))) ++count;
+            }
+        }
+        return count;
+    }
+    // The wheel's wood, lit: red over green over blue.
+    static bool Woody(uint32_t rgb) {
+        const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        return r > 40 && r > g && g > b && r > b + b / 2;
+    }
 };
 
 TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirstBookThrough) {
@@ -44,8 +65,8 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
         << "the menu asks a new player for a name";
     RunFrames(20);
-    for (const char ch : std::string("Bea")) application.HandleMessage(nullptr, platform::MessageKind::Char, ch, 0);
-    Key(kKeyEnter);
+    Type("Bea");
+    Key(inputfix::Key::Enter);
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100));
     ASSERT_EQ(application.GetProfileCount(), 1);
     EXPECT_EQ(Profile().TutorialNextStep, 0) << "a new player has the tutorial before him";
@@ -59,18 +80,19 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 400)) << "the comics end";
     Level* hall = CurrentLevel();
     ASSERT_NE(hall, nullptr);
-    EXPECT_EQ(hall->Name, bookgen::Scene2DName()) << "the comics open the first scene";
+    EXPECT_EQ(hall->Name, bookgen::HallSceneName()) << "the comics open the first scene";
     EXPECT_EQ(Profile().ComicPending, 0);
 
-    // Step 1: the list at the top; the rest of the scene lies in the shadow. Any click goes on.
+    // Step 1: the list at the top; the rest of the screen lies in the shadow, the HUD's bottom
+    // bar too. Any click goes on.
     {
         TutorialStep* step = WaitForStep(1);
         ASSERT_NE(step, nullptr);
         const std::vector<uint32_t> shot = BackBuffer();
-        const int32_t x = FrameLeft() + 400;
-        const int32_t y = FrameTop() + 420;
-        EXPECT_TRUE(Near(At(shot, x, y), Darkened(bookgen::kScene2DColour, step->shadowAlpha)))
-            << "the scene is darkened: " << std::hex << At(shot, x, y);
+        const int32_t x = static_cast<int32_t>(application.GetWidth()) / 2;
+        const int32_t y = static_cast<int32_t>(application.GetHeight()) - 8;
+        EXPECT_TRUE(Near(At(shot, x, y), Darkened(bookgen::kHudColour, step->shadowAlpha)))
+            << "the screen is darkened: " << std::hex << At(shot, x, y);
         CloseStep(1, x, y);
     }
     EXPECT_EQ(Profile().TutorialLastStep, 1);
@@ -80,9 +102,8 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
     {
         TutorialStep* step = WaitForStep(3);
         ASSERT_NE(step, nullptr);
-        const int32_t x = FrameLeft() + bookgen::kWheelX + bookgen::kWheelSize / 2;
-        const int32_t y = FrameTop() + bookgen::kWheelY + bookgen::kWheelSize / 2;
-        EXPECT_TRUE(Near(At(BackBuffer(), x, y), bookgen::kWheelColour)) << "the wheel shows in the light";
+        const auto [x, y] = ScreenPointOf(bookgen::WheelName());
+        EXPECT_TRUE(Woody(At(BackBuffer(), x, y))) << "the wheel shows in the light: " << std::hex << At(BackBuffer(), x, y);
         CloseStep(3, x, y);
     }
     ASSERT_TRUE(RunUntil([] { return g_GameWorld->FindTargetObject(bookgen::WheelListName().c_str())->IsAllFound() != 0; }, 20))
@@ -107,17 +128,35 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
         TutorialStep* step = WaitForStep(7);
         ASSERT_NE(step, nullptr);
         ASSERT_NE(g_GameWorld->GetHeldItem(), nullptr) << "the step puts the wheel in hand";
-        const int32_t x = FrameLeft() + bookgen::kCaptainX + bookgen::kCaptainWidth / 2;
-        const int32_t y = FrameTop() + bookgen::kCaptainY + bookgen::kCaptainHeight / 2;
+        const auto [x, y] = ScreenPointOf(bookgen::CaptainName());
         CloseStep(7, x, y);
         const SceneObject* captain = g_GameWorld->FindObject(bookgen::CaptainName().c_str());
         ASSERT_NE(captain, nullptr);
         EXPECT_EQ(captain->GetCurrentState()->Name, "Idle09");
     }
-    // Step 8: the magnifier, turned on; step 9: the chapter button, which ends the first
-    // scene's part of the tutorial.
-    CloseAtRectMiddle(8);
-    EXPECT_NE(g_GameWorld->magnifierOn, 0) << "the click on the magnifier reaches the world";
+    // Step 8: the magnifier, turned on. Its lens shows what lies under the pointer larger: with
+    // the pointer on the lamp, the lamp fills much more of the disc around it than without the
+    // lens, and the magnifier's rim lies around the disc (both under the next step's shadow).
+    {
+        TutorialStep* step = WaitForStep(8);
+        ASSERT_NE(step, nullptr);
+        const auto [lampX, lampY] = ScreenPointOf("Lamp");
+        Move(lampX, lampY);
+        RunFrames(2);
+        const int32_t plain = YellowPixels(Screenshot("magnifier_off"), lampX, lampY, 120);
+        const auto [x, y] = RectMiddle(*step);
+        CloseStep(8, x, y);
+        EXPECT_NE(g_GameWorld->magnifierOn, 0) << "the click on the magnifier reaches the world";
+        Move(lampX, lampY);
+        ASSERT_NE(WaitForStep(9), nullptr);
+        const std::vector<uint32_t> lens = Screenshot("magnifier_on");
+        EXPECT_GT(plain, 200) << "the lamp under the pointer";
+        EXPECT_GT(YellowPixels(lens, lampX, lampY, 120), 2 * plain) << "the lens enlarges it";
+        const int32_t rimX = lampX - 136 + bookgen::kMagnifierRim / 2;
+        EXPECT_TRUE(Near(At(lens, rimX, lampY), Darkened(bookgen::kMagnifierColour, 0.6f)))
+            << "the rim at " << rimX << "," << lampY << ": " << std::hex << At(lens, rimX, lampY);
+    }
+    // Step 9: the chapter button, which ends the first scene's part of the tutorial.
     CloseAtRectMiddle(9);
     EXPECT_EQ(g_GameWorld->FindObject(bookgen::HintCounterName().c_str())->GetCurrentState()->Name, "Idle05");
     // Step 10, on the chapter page: the second scene's card.
@@ -201,6 +240,7 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
                 << "the take-off glow at " << x + dx << "," << y + dy << ": " << std::hex << lit << " (the floor: " << floor << ")";
         }
         ASSERT_TRUE(RunUntil([&] { return anchor.FoundCount == 1 && anchor.Flights.empty(); }, 100)) << "the anchor lands";
+        MovePointerAway();
         RunFrames(2);
         const std::vector<uint32_t> shot = Screenshot("anchor_landed");
         for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{-12, -12}, std::pair{12, -12}, std::pair{-12, 12}, std::pair{12, 12}})

@@ -158,6 +158,28 @@ TEST_F(GlDeviceTest, ScreenQuadWithHalfPixelShiftCoversExactlyItsPixels) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The back buffer reads as opaque ARGB whatever alpha its X8R8G8B8 pixels were given, every row
+// in place (rows of two colours tell a row copied to the wrong place).
+TEST_F(GlDeviceTest, BackBufferReadsAsOpaqueArgbRowByRow) {
+    ASSERT_EQ(device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0x00123456, 1.0f, 0), kOk);
+    ASSERT_EQ(device->BeginScene(), kOk);
+    Set2DStates();
+    DrawQuad(0.0f - 0.5f, 100.0f - 0.5f, static_cast<float>(kWidth) - 0.5f, 101.0f - 0.5f, 0x40A0B0C0);
+    DrawQuad(7.0f - 0.5f, 0.0f - 0.5f, 8.0f - 0.5f, static_cast<float>(kHeight) - 0.5f, 0x40102030);
+    ASSERT_EQ(device->EndScene(), kOk);
+    const Image image = ReadBack(*device);
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    int wrong = 0;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint32_t expected = x == 7 ? 0xFF102030u : y == 100 ? 0xFFA0B0C0u : 0xFF123456u;
+            if (image.At(x, y) != expected) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "at 0,0: " << std::hex << image.At(0, 0) << ", at 7,100: " << image.At(7, 100);
+}
+
 TEST_F(GlDeviceTest, TexturedQuadSamplesTexelCentresSoACheckerReproducesItself) {
     // Sixteen distinct colours on a 4x4 texture, drawn 1:1 with linear filtering.
     auto colour = [](uint32_t x, uint32_t y) { return 0xFF000000u | ((x * 60 + 10) << 16) | ((y * 60 + 10) << 8) | ((x + y) * 20); };

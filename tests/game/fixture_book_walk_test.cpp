@@ -1,0 +1,1263 @@
+// A new player walks the generated book from a fresh per-user folder to the ending comics, in one
+// run, as a player plays it: every move, click, key and typed letter goes to the window system as
+// an event in window coordinates, at a place the player sees (found on the screen by its colour,
+// or where the game's layout puts it), and every step's outcome is read from the screen. Time
+// passes as frames; where the game needs time (flights, fades, comics) the walk waits a bounded
+// number of frames for the picture it expects.
+
+#include "fixture_book_play_env.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/game_options.h"
+#include "fixtures/fixture_book.h"
+#include "fixtures/fixture_book_comics.h"
+#include "fixtures/fixture_book_shield.h"
+#include "fixtures/fixture_book_story.h"
+#include "fixtures/fixture_book_tutorial.h"
+#include "fixtures/shape_painter.h"
+
+namespace {
+
+// Pixels of a shot that pass a test, within a box: how many, their bounds and their middle.
+struct Area {
+    int32_t count = 0;
+    int32_t left = INT32_MAX;
+    int32_t top = INT32_MAX;
+    int32_t right = -1;
+    int32_t bottom = -1;
+    int64_t sumX = 0;
+    int64_t sumY = 0;
+
+    int32_t X() const { return count > 0 ? static_cast<int32_t>(sumX / count) : -1; }
+    int32_t Y() const { return count > 0 ? static_cast<int32_t>(sumY / count) : -1; }
+    int32_t Width() const { return right - left + 1; }
+    int32_t Height() const { return bottom - top + 1; }
+};
+
+struct Box {
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+};
+
+uint32_t Channel(uint32_t rgb, int shift) { return (rgb >> shift) & 0xFF; }
+
+// Hues of the lit models: their texture's colour under any strength of the light.
+bool Brownish(uint32_t rgb) {  // the deck's chest
+    const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+    return r > 40 && 10 * g > 3 * r && 4 * g < 3 * r && 10 * b < 7 * g;
+}
+bool Greenish(uint32_t rgb) {  // the deck's panel
+    const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+    return g > 40 && 2 * g > 3 * r && 4 * g > 5 * b;
+}
+
+class FixtureBookWalkTest : public FixtureBookPlayEnv {
+  protected:
+    void SetUp() override {
+        FixtureBookPlayEnv::SetUp();
+        UseAdapterWithoutMultisampling();
+    }
+
+    // ---- Frames and the screen -------------------------------------------------------------
+
+    // One frame as the run loop runs it: what the window system has ready, then the frame; the
+    // back buffer is read into `screen`.
+    bool Tick() {
+        ++frames;
+        Input().Deliver();
+        if (Frame(60) != kStatusOk) return false;
+        screen = BackBuffer();
+        return !screen.empty();
+    }
+    void Ticks(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) ASSERT_TRUE(Tick());
+    }
+    // Frames until the screen shows what the test looks for; false when it did not within the
+    // limit.
+    bool WaitForScreen(const std::function<bool(const std::vector<uint32_t>&)>& shows, int32_t limit) {
+        for (int32_t i = 0; i < limit; ++i) {
+            if (!Tick()) return false;
+            if (shows(screen)) return true;
+        }
+        return false;
+    }
+    // Frames until the box's picture stays as it is for a few frames (a transition or a flight
+    // is over); false when it did not within the limit.
+    bool WaitForSteady(Box box, int32_t limit) {
+        std::vector<uint32_t> last;
+        int32_t steadyFrames = 0;
+        for (int32_t i = 0; i < limit; ++i) {
+            if (!Tick()) return false;
+            int32_t same = 0, all = 0;
+            for (int32_t y = std::max(box.y0, 0); y < std::min(box.y1, H()) && !last.empty(); y += 8) {
+                for (int32_t x = std::max(box.x0, 0); x < std::min(box.x1, W()); x += 8) {
+                    ++all;
+                    same += Near(At(screen, x, y), At(last, x, y), 4) ? 1 : 0;
+                }
+            }
+            steadyFrames = all > 0 && same * 1000 >= all * 995 ? steadyFrames + 1 : 0;
+            if (steadyFrames >= 8) return true;
+            last = screen;
+        }
+        return false;
+    }
+    // A click, the pointer moved off (its drawn cursor hides what lies under it), then frames
+    // until the click's outcome shows. The first click after a page has burnt away
+    // may still find the page closing (its last cells burn unseen), which takes the click: the
+    // player clicks again.
+    bool ClickUntil(std::pair<int32_t, int32_t> at, const std::function<bool(const std::vector<uint32_t>&)>& outcome,
+                    int32_t limit) {
+        for (int32_t attempt = 0; attempt < 2; ++attempt) {
+            ClickAt(at);
+            MovePointerAway();
+            if (WaitForScreen(outcome, attempt == 0 ? 30 : limit)) return true;
+        }
+        return false;
+    }
+    // The current screen kept as "walk-shots/walk_<aspect>_<label>.png" in the working folder.
+    void Keep(const std::string& label) {
+        texfix::Picture picture(static_cast<int32_t>(width), static_cast<int32_t>(height));
+        for (size_t i = 0; i < screen.size() && i < picture.argb.size(); ++i) picture.argb[i] = screen[i] | 0xFF000000u;
+        const std::filesystem::path folder = std::filesystem::current_path() / "walk-shots";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        texfix::WritePicture(folder / ("walk_" + aspect + "_" + label + ".png"), picture, false);
+    }
+
+    int32_t W() const { return static_cast<int32_t>(width); }
+    int32_t H() const { return static_cast<int32_t>(height); }
+    Box Whole() const { return {0, 0, W(), H()}; }
+    template <typename Test>
+    Area Pixels(const std::vector<uint32_t>& shot, Test test, Box box, int32_t step = 2) const {
+        Area area;
+        for (int32_t y = std::max(box.y0, 0); y < std::min(box.y1, H()); y += step) {
+            for (int32_t x = std::max(box.x0, 0); x < std::min(box.x1, W()); x += step) {
+                if (!test(At(shot, x, y))) continue;
+                ++area.count;
+                area.left = std::min(area.left, x);
+                area.top = std::min(area.top, y);
+                area.right = std::max(area.right, x);
+                area.bottom = std::max(area.bottom, y);
+                area.sumX += x;
+                area.sumY += y;
+            }
+        }
+        return area;
+    }
+    static auto Like(uint32_t colour, int tolerance = 12) {
+        return [=](uint32_t rgb) { return Near(rgb, colour, tolerance); };
+    }
+    // A lit model's colour: its texture's colour scaled by the light's strength there.
+    static auto Tinted(uint32_t colour, int tolerance = 12) {
+        return [=](uint32_t rgb) {
+            float dot = 0.0f, norm = 0.0f;
+            for (const int shift : {0, 8, 16}) {
+                dot += static_cast<float>(Channel(rgb, shift)) * static_cast<float>(Channel(colour, shift));
+                norm += static_cast<float>(Channel(colour, shift)) * static_cast<float>(Channel(colour, shift));
+            }
+            const float k = norm > 0.0f ? dot / norm : 0.0f;
+            if (k < 0.35f || k > 1.3f) return false;
+            for (const int shift : {0, 8, 16}) {
+                if (std::abs(static_cast<float>(Channel(rgb, shift)) - k * static_cast<float>(Channel(colour, shift))) >
+                    static_cast<float>(tolerance))
+                    return false;
+            }
+            return true;
+        };
+    }
+    // The connected parts of the box's pixels that pass the test (sampled every `step` pixels),
+    // of at least `least` samples, largest first; with `inside` only those that touch no edge
+    // of the box.
+    std::vector<Area> Blobs(const std::vector<uint32_t>& shot, const std::function<bool(uint32_t)>& test, Box box,
+                            int32_t step, int32_t least, bool inside = false) const {
+        box = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, W()), std::min(box.y1, H())};
+        const int32_t columns = std::max((box.x1 - box.x0) / step, 0), rows = std::max((box.y1 - box.y0) / step, 0);
+        std::vector<int8_t> cell(static_cast<size_t>(columns * rows), 0);
+        const auto index = [&](int32_t c, int32_t r) { return static_cast<size_t>(r * columns + c); };
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t c = 0; c < columns; ++c) cell[index(c, r)] = test(At(shot, box.x0 + c * step, box.y0 + r * step)) ? 1 : 0;
+        }
+        std::vector<Area> blobs;
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t c = 0; c < columns; ++c) {
+                if (cell[index(c, r)] != 1) continue;
+                Area area;
+                bool atEdge = false;
+                std::vector<std::pair<int32_t, int32_t>> open{{c, r}};
+                cell[index(c, r)] = 2;
+                while (!open.empty()) {
+                    const auto [oc, orow] = open.back();
+                    open.pop_back();
+                    const int32_t x = box.x0 + oc * step, y = box.y0 + orow * step;
+                    ++area.count;
+                    area.left = std::min(area.left, x);
+                    area.top = std::min(area.top, y);
+                    area.right = std::max(area.right, x);
+                    area.bottom = std::max(area.bottom, y);
+                    area.sumX += x;
+                    area.sumY += y;
+                    atEdge = atEdge || oc == 0 || orow == 0 || oc == columns - 1 || orow == rows - 1;
+                    for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                        const int32_t nc = oc + dc, nr = orow + dr;
+                        if (nc < 0 || nr < 0 || nc >= columns || nr >= rows || cell[index(nc, nr)] != 1) continue;
+                        cell[index(nc, nr)] = 2;
+                        open.emplace_back(nc, nr);
+                    }
+                }
+                if (area.count >= least && !(inside && atEdge)) blobs.push_back(area);
+            }
+        }
+        std::sort(blobs.begin(), blobs.end(), [](const Area& a, const Area& b) { return a.count > b.count; });
+        return blobs;
+    }
+
+    // ---- Layouts ---------------------------------------------------------------------------
+
+    bool Wide() const { return 2 * W() >= 3 * H(); }
+    // A point of the menus' 1024-wide layout on the screen.
+    std::pair<int32_t, int32_t> MenuPoint(float u, float v) const {
+        if (!Wide()) {
+            const float s = static_cast<float>(W()) / 1024.0f;
+            return {static_cast<int32_t>(u * s), static_cast<int32_t>(v * s)};
+        }
+        const float sx = static_cast<float>(W()) / 1280.0f * 0.9375f;
+        const float sy = static_cast<float>(H()) / 720.0f * 0.9375f;
+        return {static_cast<int32_t>(u * sx + static_cast<float>(W()) * 320.0f / 2560.0f), static_cast<int32_t>(v * sy)};
+    }
+    std::pair<int32_t, int32_t> MenuItem(int32_t item) const {
+        return MenuPoint(bookgen::kMenuItemAnchors[item].first + bookgen::kMenuItemWidth / 2.0f,
+                         bookgen::kMenuItemAnchors[item].second + bookgen::kMenuItemHeight / 2.0f);
+    }
+    // The middle of a chapter page's card, and a point on its left part where the page shows
+    // the card's own colour.
+    std::pair<int32_t, int32_t> CardMiddle(int32_t card) const {
+        return MenuPoint((549.12f + 972.8f) / 2.0f, 76.8f + 151.04f * static_cast<float>(card) + 75.5f);
+    }
+    std::pair<int32_t, int32_t> CardFace(int32_t card) const {
+        return MenuPoint(549.12f + 40.0f, 76.8f + 151.04f * static_cast<float>(card) + 40.0f);
+    }
+    // HUD places in the 800 x 600 frame centred across and standing on the bottom edge.
+    std::pair<int32_t, int32_t> HudPoint(int32_t x, int32_t y) const { return {(W() - 800) / 2 + x, H() - 600 + y}; }
+    std::pair<int32_t, int32_t> ViewButton(int32_t view) const {
+        static constexpr int32_t kColumns[6] = {2, 92, 182, 531, 621, 711};
+        return HudPoint(kColumns[view] + bookgen::kViewButtonWidth / 2, 519 + bookgen::kViewButtonHeight / 2);
+    }
+    std::pair<int32_t, int32_t> ZoomButton() const { return HudPoint(284 + 25, 510 + 25); }
+    std::pair<int32_t, int32_t> HintButton() const { return HudPoint(466 + 25, 510 + 25); }
+    std::pair<int32_t, int32_t> ChapterButton() const { return {W() - 57 + 23, H() - 132 + 23}; }
+    std::pair<int32_t, int32_t> MenuButton() const { return {49 + 20, H() - 117 + 20}; }
+    // The part of a 3D scene between the HUD's bars.
+    Box Scene3D() const { return {(W() - 800) / 2, 60, (W() + 800) / 2, H() - 600 + 500}; }
+    // The mini-game's board and its window's buttons.
+    std::pair<int32_t, int32_t> BoardPoint(int32_t x, int32_t y) const {
+        return {(W() - 800) / 2 + x, (H() - 600) / 2 + 77 + y};
+    }
+    std::pair<int32_t, int32_t> MinigameClose() const { return {(W() - 800) / 2 + 752 + 22, (H() - 600) / 2 + 83 + 22}; }
+    // A place in the margin beside the scene, where a click finds nothing.
+    std::pair<int32_t, int32_t> Margin() const { return {8, H() / 2}; }
+
+    void ClickAt(std::pair<int32_t, int32_t> point) { Click(point.first, point.second); }
+    void MoveTo(std::pair<int32_t, int32_t> point) { Move(point.first, point.second); }
+
+    // ---- The tutorial ----------------------------------------------------------------------
+
+    // The dark face of the guide's bubble, fully shown: its picture's own colour over its area.
+    // The text balloons share the colour; a balloon's face is lower (172 pixels against 184).
+    Area BubbleFace(const std::vector<uint32_t>& shot) const {
+        const Area area = Pixels(shot, Like(bookgen::kBubbleColour, 3), Whole(), 2);
+        return area.count >= 8000 ? area : Area{};
+    }
+    static bool IsBalloon(const Area& face) { return face.count > 0 && face.Height() < 178; }
+    Area Bubble(const std::vector<uint32_t>& shot) const {
+        const Area face = BubbleFace(shot);
+        return IsBalloon(face) ? Area{} : face;
+    }
+    // Where a step's bubble block lies (the tutorial's layout), kept on the screen: the small
+    // bubble's picture is drawn 164 right and 38 below it, its face inside a rim of 3.
+    std::pair<int32_t, int32_t> BubblePicture(int32_t bx, int32_t by) const {
+        bx = std::max(bx, 0);
+        by = std::max(by, 0);
+        if (bx + 632 > W()) bx = W() - 632;
+        if (by + 288 > H()) by = H() - 288;
+        return {bx + 164 + 3, by + 38 + 3};
+    }
+    // Frames until a step's bubble is fully shown (and a few more, so that it takes clicks);
+    // kept as a screenshot; at the expected place when one is given. A text balloon shown
+    // meanwhile (the step waits for it) is clicked away.
+    Area WaitForBubble(const std::string& label, std::pair<int32_t, int32_t> expected = {-1, -1}, int32_t limit = 400) {
+        Area bubble;
+        const bool shown = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            bubble = BubbleFace(shot);
+            if (ClickAwayBalloon(bubble, label)) return false;
+            return bubble.count > 0 && !IsBalloon(bubble);
+        }, limit);
+        EXPECT_TRUE(shown) << label << ": the guide's bubble shows";
+        if (!shown) {
+            Keep(label + "_missing");
+            return {};
+        }
+        Ticks(3);
+        Keep(label);
+        if (expected.first >= 0) {
+            EXPECT_NEAR(bubble.left, expected.first, 3) << label << ": the bubble's place";
+            EXPECT_NEAR(bubble.top, expected.second, 3) << label << ": the bubble's place";
+        }
+        return bubble;
+    }
+    // A click that closes the shown step, the pointer moved off: its bubble fades away until its
+    // place stays still (unless a page opens over it).
+    void ClickAwayBubble(const std::string& label, std::pair<int32_t, int32_t> at, bool pageOpens = false) {
+        ClickAt(at);
+        MovePointerAway();
+        if (!pageOpens) {
+            ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades(label));
+        }
+    }
+    // The step's bubble goes, then its shadow lifts from the HUD's bottom bar (which no step's
+    // light falls on); a text balloon shown meanwhile is clicked away.
+    void WaitUntilStepFades(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Bubble(shot).count == 0; }, 60))
+            << label << ": the click closes the step";
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            if (ClickAwayBalloon(BubbleFace(shot), label)) return false;
+            return Near(At(shot, W() / 2, H() - 8), bookgen::kHudColour, 6);
+        }, 200)) << label << ": the step has faded out";
+    }
+    // A fully shown text balloon is kept as a screenshot and closed with a click; true when one
+    // was.
+    bool ClickAwayBalloon(const Area& face, const std::string& label) {
+        if (!IsBalloon(face)) return false;
+        Keep(label + "_balloon" + std::to_string(++balloons));
+        ClickAt(Margin());
+        return true;
+    }
+
+    // How many of the magnifier's rim's sides show left of, right of and above the point.
+    int32_t LensRimAround(std::pair<int32_t, int32_t> at) const {
+        const auto [x, y] = at;
+        const int32_t rim = bookgen::kMagnifierRim / 2;
+        int32_t sides = 0;
+        for (const auto& [rx, ry] : {std::pair{x - 136 + rim, y}, std::pair{x + 136 - rim, y}, std::pair{x, y - 136 + rim}})
+            sides += Tinted(bookgen::kMagnifierColour, 16)(At(screen, rx, ry)) ? 1 : 0;
+        return sides;
+    }
+
+    // ---- Inventory -------------------------------------------------------------------------
+
+    // The pointer at the right edge opens the inventory's strip; once it has slid open (its
+    // left edge where an open strip's is, in the tutorial's shadow or not), the item is the
+    // largest patch of its colour in it, found in the same place on two frames running (an item
+    // just taken flies in, and a highlighted item's cell glows on and off).
+    Area OpenInventoryAndFind(const std::function<bool(uint32_t)>& item, const std::string& what) {
+        Move(W() - 20, H() / 2);
+        const Box strip{W() - 230, (H() - 320) / 2, W(), (H() + 320) / 2};
+        Area found, last;
+        const bool shown = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            if (!Tinted(bookgen::kInventoryColour, 12)(At(shot, strip.x0 + 6, strip.y1 - 30))) return false;
+            const std::vector<Area> items = Blobs(shot, item, strip, 1, 20);
+            const Area previous = last;
+            last = items.empty() ? Area{} : items.front();
+            found = last;
+            return found.count > 0 && previous.count > 0 && std::abs(found.X() - previous.X()) <= 1 &&
+                   std::abs(found.Y() - previous.Y()) <= 1;
+        }, 150);
+        EXPECT_TRUE(shown) << what << " in the open inventory";
+        if (!shown) Keep("inventory_without_" + what);
+        return shown ? found : Area{};
+    }
+
+    // ---- The first book after the tutorial's steps ----------------------------------------
+
+    // The room's models over its floor; step 14 after half a minute with the magnifier on.
+    void FinishTheTutorial() {
+        Ticks(10);
+        Keep("room_models");
+        const Area anchor = Pixels(screen, Reddish, Scene3D());
+        ASSERT_GT(anchor.count, 200) << "the anchor's box shows";
+        EXPECT_GT(Pixels(screen, Greenish, Scene3D()).count, 200) << "the panel shows";
+        EXPECT_GT(Pixels(screen, Brownish, Scene3D()).count, 200) << "the chest shows";
+        EXPECT_GT(Pixels(screen, Bluish, Scene3D(), 4).count, 2000) << "the floor shows";
+        // Step 14: the magnifier taken again; its lens shows over the room, and after half a
+        // minute the step points at it; a click on it puts it away.
+        ClickAt(ZoomButton());
+        const std::pair<int32_t, int32_t> middle{W() / 2, H() / 2 - 40};
+        MoveTo(middle);
+        Ticks(3);
+        Keep("room_magnifier");
+        EXPECT_EQ(LensRimAround(middle), 3) << "the magnifier's lens over the room";
+        WaitForBubble("tutorial_14", BubblePicture((W() - 632) / 2, 100), 800);
+        ClickAwayBubble("tutorial_14", ZoomButton());
+        MoveTo(middle);
+        Ticks(3);
+        EXPECT_EQ(LensRimAround(middle), 0) << "the magnifier is put away";
+    }
+
+    // The anchor, found: it takes off in a glow that lights the floor beside it, flies to its
+    // cell and leaves the floor where it stood.
+    void FindTheAnchor() {
+        const Area box = Pixels(screen, Reddish, Scene3D());
+        ASSERT_GT(box.count, 200);
+        const int32_t x = box.X(), y = box.Y();
+        const auto besideIcon = [&](const std::vector<uint32_t>& shot) {
+            Area red = Pixels(shot, Reddish, {box.left, box.top, box.right + 1, box.bottom + 1}, 4);
+            red.count -= Pixels(shot, Reddish, {x - 30, y - 30, x + 30, y + 30}, 4).count;
+            return red.count;
+        };
+        ClickAt({x, y});
+        MovePointerAway();
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return besideIcon(shot) < 20; }, 40))
+            << "the anchor takes off";
+        const std::vector<uint32_t> floor = screen;
+        Ticks(4);
+        Keep("anchor_take_off");
+        const Area icon = Pixels(screen, Reddish, {x - 60, y - 60, x + 60, y + 60}, 1);
+        ASSERT_GT(icon.count, 50) << "the anchor's picture where it stood";
+        for (const auto& [dx, dy] : {std::pair{40, 0}, std::pair{-40, 0}, std::pair{0, -40}}) {
+            const uint32_t lit = At(screen, icon.X() + dx, icon.Y() + dy);
+            const uint32_t was = At(floor, icon.X() + dx, icon.Y() + dy);
+            const auto gain = [&](int shift) { return static_cast<int>(Channel(lit, shift)) - static_cast<int>(Channel(was, shift)); };
+            EXPECT_TRUE(gain(16) > 20 && gain(8) > 20) << "the take-off glow at " << icon.X() + dx << "," << icon.Y() + dy << ": " << std::hex
+                                                       << lit << " (the floor: " << was << ")";
+        }
+        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Reddish, {box.left, box.top, box.right + 1, box.bottom + 1}, 4).count == 0;
+        }, 150)) << "the anchor leaves the floor";
+        Ticks(20);
+        Keep("anchor_landed");
+        EXPECT_TRUE(Bluish(At(screen, box.X(), box.Y()))) << "the floor where the anchor stood";
+        EXPECT_GT(Pixels(screen, Reddish, {(W() - 800) / 2, 0, (W() + 800) / 2, 60}).count, 20) << "the anchor in its cell";
+    }
+
+    // The room's second view; the first scene finished through the chapter page (the lamp
+    // found, the key taken and used on the chest); back in the room in the view it was left in.
+    void FinishTheFirstBook() {
+        const std::vector<uint32_t> firstView = screen;
+        ClickAt(ViewButton(1));
+        MovePointerAway();
+        Ticks(60);
+        Keep("room_second_view");
+        EXPECT_FALSE(Near(At(firstView, ViewButton(1).first, ViewButton(1).second),
+                          At(screen, ViewButton(1).first, ViewButton(1).second)))
+            << "the second view's button lights";
+        const std::vector<uint32_t> secondView = screen;
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage("book0_chapter", bookgen::kBookPageColours[0]));
+        EXPECT_EQ(StampPixels(screen, 0), 0) << "no scene is finished";
+
+        // The first scene, seen in its main view: the lamp found, the key taken and used on the
+        // chest.
+        ClickAt(CardMiddle(0));
+        ASSERT_NO_FATAL_FAILURE(WaitForTheSceneToOpen("hall_again"));
+        ClickAt(ViewButton(bookgen::kHallMainView));
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 300)) << "the camera turns to the main view";
+        MovePointerAway();
+        Ticks(1);
+        Keep("hall_main_view");
+        const std::vector<Area> lamps = Blobs(screen, Tinted(bookgen::kLampColour), Scene3D(), 2, 30);
+        ASSERT_FALSE(lamps.empty()) << "the lamp shows";
+        const Area lamp = lamps.front();
+        const size_t heardBefore = sound ? sound->Samples().size() : 0;
+        EXPECT_TRUE(ClickUntil({lamp.X(), lamp.Y()}, [&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Tinted(bookgen::kLampColour), {lamp.left, lamp.top, lamp.right + 1, lamp.bottom + 1}).count < 10;
+        }, 150)) << "the lamp is found";
+        if (sound) {
+            // Two seconds of frames, the lamp landing in its list, then a second of mix more: the
+            // loudest quarter second at the tone's pitch in all the mix since the click (the
+            // driver writes by the wall clock, slow frames span more of it), against the second
+            // of mix before the click.
+            Ticks(34);
+            ASSERT_TRUE(sound->WaitForBytes((sound->Samples().size() + 22050 * 2) * 2, [&] { Tick(); }));
+            const std::vector<int16_t> heard = sound->Samples();
+            const size_t quiet = std::min<size_t>(heardBefore / 2, 22050);
+            const auto loudest = [&](size_t first, size_t count) {
+                return fixtures::LoudestToneAmplitude(fixtures::Channel(heard, 2, 0, first, count), bookgen::kItemFoundHz, 22050,
+                                                      22050 / 4);
+            };
+            const double found = loudest(heardBefore / 2, SIZE_MAX);
+            EXPECT_GT(found, 0.05 * 32767) << "item_found is heard in " << (heard.size() - heardBefore) / 2
+                                           << " frames of mix since the click";
+            EXPECT_GT(found, 10.0 * loudest(heardBefore / 2 - quiet, quiet)) << "and not before the click";
+            sound.reset();
+        }
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 200));
+        const std::vector<Area> keys = Blobs(screen, Tinted(bookgen::kKeyColour), Scene3D(), 2, 20);
+        ASSERT_FALSE(keys.empty()) << "the key shows";
+        const Area key = keys.front();
+        ClickAt({key.X(), key.Y()});
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Tinted(bookgen::kKeyColour), {key.left, key.top, key.right + 1, key.bottom + 1}).count < 10;
+        }, 100)) << "the key is taken";
+        Ticks(30);
+        const Area keyCell = OpenInventoryAndFind(Like(bookgen::kKeyColour, 6), "key");
+        ASSERT_GT(keyCell.count, 0);
+        // The key in hand, the chest it opens glows on and off.
+        ClickAt({keyCell.X(), keyCell.Y()});
+        Ticks(2);
+        MovePointerAway();
+        Ticks(30);
+        const std::vector<Area> chests = Blobs(screen, Tinted(bookgen::kChestClosedColour), Scene3D(), 2, 30);
+        ASSERT_FALSE(chests.empty()) << "the chest shows";
+        const Area chest = chests.front();
+        ClickAt({chest.X(), chest.Y()});
+        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Tinted(bookgen::kChestOpenColour), {chest.left, chest.top, chest.right + 1, chest.bottom + 1}).count > 20;
+        }, 100)) << "the key opens the chest";
+        Keep("hall_done");
+        Ticks(110);
+
+        // The chapter page stamps the finished scene; the room opens again in the view it was
+        // left in.
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage("book0_chapter_again", bookgen::kBookPageColours[0]));
+        EXPECT_GT(StampPixels(screen, 0), 40) << "the finished scene's stamp";
+        EXPECT_LT(StampPixels(screen, 1), 10);
+        ClickAt(CardMiddle(1));
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Greenish, Scene3D(), 4).count > 20 && Pixels(shot, Bluish, Scene3D(), 4).count > 1000;
+        }, 400)) << "the second card opens the room again";
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 200)) << "the page has burnt away";
+        Keep("room_again");
+        for (int32_t view = 0; view < 2; ++view) {
+            const auto [x, y] = ViewButton(view);
+            EXPECT_TRUE(Near(At(screen, x, y), At(secondView, x, y))) << "the view it was left in: button " << view;
+        }
+    }
+
+    // The wrench, taken from the inventory and used on the panel, opens the shield; closed
+    // before it is solved, the panel opens it again; painted, the book ends and the next one's
+    // comics and chapter page follow.
+    void PlayTheShield() {
+        const auto openWithPanel = [&](const std::string& label, bool withWrench) {
+            if (withWrench) {
+                const Area wrench = OpenInventoryAndFind(Like(bookgen::kWrenchColour, 6), "wrench");
+                ASSERT_GT(wrench.count, 0);
+                ClickAt({wrench.X(), wrench.Y()});
+                Ticks(2);
+            }
+            const Area panel = Pixels(screen, Greenish, Scene3D());
+            ASSERT_GT(panel.count, 100) << label << ": the panel shows";
+            Move(panel.X(), panel.Y());
+            Ticks(20);
+            ClickAt({panel.X(), panel.Y()});
+            ASSERT_NO_FATAL_FAILURE(WaitForBoard(label));
+        };
+        ASSERT_NO_FATAL_FAILURE(openWithPanel("shield", true));
+        // Closed before it is solved: the room comes back, and the panel opens the shield again.
+        ClickAt(MinigameClose());
+        const bool closed = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return !ShowsBoard(shot) && Pixels(shot, Greenish, Scene3D(), 4).count > 20;
+        }, 200);
+        ASSERT_TRUE(closed) << "the close button closes the shield";
+        Keep("shield_closed");
+        ASSERT_NO_FATAL_FAILURE(openWithPanel("shield_again", false));
+        // The shield, painted region by region with the pot of its colour.
+        for (int32_t region = 0; region < 3; ++region) {
+            const auto& pot = bookgen::kPotPoints[bookgen::kRegionColours[region]];
+            ClickAt(BoardPoint(pot[0], pot[1]));
+            Ticks(2);
+            ClickAt(BoardPoint(bookgen::kRegionPoints[region][0], bookgen::kRegionPoints[region][1]));
+            Ticks(2);
+        }
+        MovePointerAway();
+        Ticks(1);
+        Keep("shield_painted");
+        for (int32_t region = 0; region < 3; ++region) {
+            const auto [x, y] = BoardPoint(bookgen::kRegionPoints[region][0], bookgen::kRegionPoints[region][1]);
+            EXPECT_TRUE(Near(At(screen, x, y), bookgen::kPotColours[bookgen::kRegionColours[region]], 40))
+                << "part " << region + 1 << " of the shield painted: " << std::hex << At(screen, x, y);
+        }
+        // The book ends: the next one loads behind its gate.
+        ASSERT_NO_FATAL_FAILURE(WaitForTheGate("book1_loading"));
+    }
+    // The mini-game's board: its cloth left of the shield and the shield's face (in any light).
+    bool ShowsBoard(const std::vector<uint32_t>& shot) const {
+        const auto [gx, gy] = BoardPoint(100, 100);
+        const auto [fx, fy] = BoardPoint(bookgen::kRegionPoints[1][0], bookgen::kRegionPoints[1][1] - 80);
+        return Tinted(bookgen::kShieldGroundColour, 8)(At(shot, gx, gy)) && !Tinted(bookgen::kShieldGroundColour, 30)(At(shot, fx, fy));
+    }
+    bool BoardInFullLight(const std::vector<uint32_t>& shot) const {
+        const auto [gx, gy] = BoardPoint(100, 100);
+        return Near(At(shot, gx, gy), bookgen::kShieldGroundColour, 8);
+    }
+    // Frames until the mini-game's board shows in full light (its window has opened); then its
+    // rules come in a balloon, closed with a click, and the walk goes on once no balloon has
+    // shown for a while (a closing balloon still takes the next click).
+    void WaitForBoard(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ShowsBoard(shot); }, 200)) << label << ": the board shows";
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return BoardInFullLight(shot); }, 100))
+            << label << ": the board in full light";
+        Keep(label);
+        int32_t rules = 0;
+        for (int32_t quiet = 0, frame = 0; quiet < 60 && frame < 600; ++frame) {
+            ASSERT_TRUE(Tick());
+            if (ClickAwayBalloon(BubbleFace(screen), label + "_rules")) {
+                ++rules;
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+        EXPECT_GT(rules, 0) << label << ": the rules in a balloon";
+        EXPECT_TRUE(BoardInFullLight(screen)) << label << ": the board once the rules are read";
+    }
+
+    // ---- The story's books -----------------------------------------------------------------
+
+    // The chapter button, or the page that follows a book's comics: the page of that colour.
+    void OpenChapterPage(const std::string& label, uint32_t pageColour, bool click = true) {
+        if (click) ClickAt(ChapterButton());
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, 8, 8), pageColour) && Near(At(shot, W() - 8, H() / 2), pageColour);
+        }, 400)) << label << ": the chapter page";
+        Move(4, 4);  // no card lit
+        Ticks(20);
+        Keep(label);
+    }
+    // The loading screen between books: its backdrop across the screen.
+    void WaitForTheGate(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, 8, 8), bookgen::kGateColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kGateColour);
+        }, 900)) << label << ": the book ends and the next one loads";
+        Keep(label);
+    }
+    // A story book from its comics: its chapter page with a card for each scene; each scene
+    // played through, the page back after each with the scene stamped, and after the last the
+    // next book's gate.
+    void PlayStoryBook(int32_t book, bool quitInFirstScene = false) {
+        const std::string name = "book" + std::to_string(book);
+        ASSERT_NO_FATAL_FAILURE(WatchTheComics(book, name + "_comic"));
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage(name + "_chapter", bookgen::kBookPageColours[book], false));
+        const bookgen::StoryBook* story = bookgen::Book(book);
+        ASSERT_NE(story, nullptr);
+        const auto cards = static_cast<int32_t>(story->scenes.size());
+        for (int32_t card = 0; card < 4; ++card) {
+            EXPECT_EQ(Near(At(screen, CardFace(card).first, CardFace(card).second), bookgen::kCardColour, 24), card < cards)
+                << name << ": card " << card + 1 << (card < cards ? " shows" : " is not there");
+        }
+        for (int32_t card = 0; card < cards; ++card) {
+            const std::string scene = name + "_scene" + std::to_string(card + 1);
+            ClickAt(CardMiddle(card));
+            ASSERT_NO_FATAL_FAILURE(WaitForTheSceneToOpen(scene));
+            if (quitInFirstScene && card == 0) {
+                ASSERT_NO_FATAL_FAILURE(QuitThroughTheInGameMenuAndComeBack(book));
+            }
+            ASSERT_NO_FATAL_FAILURE(FindEverything(scene, story->item));
+            if (card + 1 < cards) {
+                ASSERT_NO_FATAL_FAILURE(OpenChapterPage(scene + "_done", bookgen::kBookPageColours[book], false));
+                EXPECT_GT(StampPixels(screen, card), 40) << scene << ": the finished scene's stamp";
+                EXPECT_GT(MarksDiffer(screen, card, card + 1), 20) << scene << ": the finished scene has its own mark";
+            } else if (book + 1 < bookgen::kBookCount) {
+                ASSERT_NO_FATAL_FAILURE(WaitForTheGate(name + "_end"));
+            } else {
+                Keep(name + "_end");
+            }
+        }
+    }
+    // A card's scene opening: the page burns away, the scene opens and shows its view's button
+    // (bluish, or lit as the view looked along), and the camera comes to rest.
+    void WaitForTheSceneToOpen(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+                const uint32_t view = At(shot, ViewButton(0).first, ViewButton(0).second);
+            return Channel(view, 8) > Channel(view, 16) + 16 && Channel(view, 0) > Channel(view, 16) + 30;
+        }, 600)) << label << ": the scene opens with its view's button";
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 400)) << label << ": the camera comes to rest";
+        Keep(label);
+    }
+    // What stands on a 3D scene's floor: the parts of the scene, away from its edges, that
+    // differ from the floor's colour (the colour most of the scene shows), largest first.
+    std::vector<Area> ThingsOnTheFloor(const std::vector<uint32_t>& shot) const {
+        constexpr int32_t kStep = 4;
+        const Box box = Scene3D();
+        const int32_t columns = (box.x1 - box.x0) / kStep, rows = (box.y1 - box.y0) / kStep;
+        std::map<uint32_t, int32_t> tally;
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t c = 0; c < columns; ++c) ++tally[At(shot, box.x0 + c * kStep, box.y0 + r * kStep) & 0xF8F8F8u];
+        }
+        const uint32_t floor = std::max_element(tally.begin(), tally.end(), [](const auto& a, const auto& b) {
+                                   return a.second < b.second;
+                               })->first;
+        return Blobs(shot, [floor](uint32_t rgb) { return !Near(rgb, floor, 20); }, box, kStep, 25, true);
+    }
+    // A story scene played through: every thing standing on its floor clicked in turn; each
+    // found leaves the floor. A prop that stays needs the book's item: taken from the inventory
+    // in hand, it opens the prop. Then the scene is done and closes.
+    void FindEverything(const std::string& scene, const bookgen::StoryItem& item) {
+        int32_t found = 0;
+        std::vector<Area> stays;
+        for (int32_t attempt = 0; attempt < 12; ++attempt) {
+            std::vector<Area> things = ThingsOnTheFloor(screen);
+            std::erase_if(things, [&](const Area& thing) {
+                return std::any_of(stays.begin(), stays.end(), [&](const Area& s) {
+                    return std::abs(s.X() - thing.X()) < 12 && std::abs(s.Y() - thing.Y()) < 12;
+                });
+            });
+            if (things.empty()) break;
+            const Area thing = things.front();
+            const uint32_t before = At(screen, thing.X(), thing.Y());
+            const bool gone = ClickUntil({thing.X(), thing.Y()}, [&](const std::vector<uint32_t>& shot) {
+                return !Near(At(shot, thing.X(), thing.Y()), before, 20);
+            }, 60);
+            if (gone) {
+                ++found;
+            } else {
+                stays.push_back(thing);
+            }
+            ASSERT_TRUE(WaitForSteady(Scene3D(), 200)) << scene << ": the scene settles after the click";
+        }
+        Keep(scene + "_searched");
+        EXPECT_GE(found, 1) << scene << ": things found";
+        if (!stays.empty()) {
+            ASSERT_EQ(stays.size(), 1u) << scene << ": one prop stays";
+            ASSERT_TRUE(item.name[0] != '\0') << scene << ": a prop needs the book's item";
+            const Area cell = OpenInventoryAndFind(Like(item.colour, 16), "item");
+            ASSERT_GT(cell.count, 0);
+            ClickAt({cell.X(), cell.Y()});
+            Ticks(2);
+            const Area prop = stays.front();
+            const uint32_t before = At(screen, prop.X(), prop.Y());
+            ClickAt({prop.X(), prop.Y()});
+            EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+                return !Near(At(shot, prop.X(), prop.Y()), before, 20);
+            }, 100)) << scene << ": the item opens the prop";
+            Keep(scene + "_prop_open");
+        }
+    }
+    // The page of a comic, when one shows: its own colour where the page shows nothing else,
+    // its lighter frame at its left edge and the backdrop just beyond; -1 when none of the
+    // sequence's pages shows.
+    int32_t ComicPageShown(const std::vector<uint32_t>& shot, const std::vector<bookgen::ComicPage>& pages) const {
+        const float s = Wide() ? static_cast<float>(W()) / 1024.0f : 1.0f;
+        const float width = bookgen::kComicPageWidth * s, height = bookgen::kComicPageHeight * s;
+        const float left = static_cast<float>(W() / 2) - width / 2.0f, top = static_cast<float>(H() / 2) - height / 2.0f;
+        const uint32_t probe = At(shot, static_cast<int32_t>(left + bookgen::kComicProbe[0] * width),
+                                  static_cast<int32_t>(top + bookgen::kComicProbe[1] * height));
+        const uint32_t edge = At(shot, static_cast<int32_t>(left + 0.01f * width), static_cast<int32_t>(top + height / 2.0f));
+        const uint32_t beyond = At(shot, static_cast<int32_t>(left) - 12, static_cast<int32_t>(top + height / 2.0f));
+        for (size_t page = 0; page < pages.size(); ++page) {
+            const uint32_t colour = pages[page].colour;
+            if (Near(probe, colour, 8) && Near(edge, shapefix::Tone(colour, 1.5f) & 0xFFFFFFu, 16) && !Near(beyond, colour, 40))
+                return static_cast<int32_t>(page);
+        }
+        return -1;
+    }
+    // A sequence of comics watched to its end as it plays (no click skips it): every page shows
+    // in turn, drawn at its size in the middle of the screen; the first is kept.
+    void WatchTheComics(int32_t sequence, const std::string& label) {
+        const std::vector<bookgen::ComicPage> pages = bookgen::ComicPages(sequence);
+        ASSERT_FALSE(pages.empty());
+        std::vector<bool> seen(pages.size(), false);
+        std::string order;
+        const bool all = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            const int32_t page = ComicPageShown(shot, pages);
+            if (page >= 0 && !seen[static_cast<size_t>(page)]) {
+                seen[static_cast<size_t>(page)] = true;
+                if (page == 0) Keep(label);
+                order += " " + std::to_string(page + 1);
+            }
+            return std::all_of(seen.begin(), seen.end(), [](bool b) { return b; });
+        }, 40 * static_cast<int32_t>(pages.size()) + 300);
+        for (size_t page = 0; page < pages.size(); ++page)
+            EXPECT_TRUE(seen[page]) << label << ": page " << page + 1 << " shows (seen:" << order << ")";
+        std::string inOrder;
+        for (size_t page = 0; page < pages.size(); ++page) inOrder += " " + std::to_string(page + 1);
+        EXPECT_EQ(order, inOrder) << label << ": the pages in their order";
+        if (!all && !seen[0]) Keep(label + "_missing");
+    }
+
+    // ---- The walk's stages ----------------------------------------------------------------
+
+    // The logos and the loading picture of a first start, then the main menu, which asks a new
+    // player for a name: typed in, it shows in letters, and the menu greets the player.
+    void StartAndTakeAName() {
+        for (const uint32_t logo : bookgen::kLogoColours) {
+            ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, W() / 2, H() / 2), logo); }, 400))
+                << "the logo " << std::hex << logo;
+            EXPECT_TRUE(Near(At(screen, W() / 2 - 390, H() / 2 - 290), logo)) << "on its 800 x 600 panel";
+            EXPECT_TRUE(Near(At(screen, 4, 4), 0)) << "black around it";
+        }
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Pixels(shot, Like(bookgen::kLoadingColour), Whole(), 8).count > 100;
+        }, 400)) << "the loading picture";
+        Keep("loading");
+        // The menu fully shown: its backdrop in the corners; a new player is asked for a name.
+        Area nameField;
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            nameField = Pixels(shot, Like(bookgen::kNameFieldColour, 6), Whole(), 2);
+            return Near(At(shot, 8, 8), bookgen::kMenuColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kMenuColour) &&
+                   nameField.count > 200;
+        }, 1600)) << "the main menu asks for a name";
+        Ticks(10);
+        Keep("name_asked");
+        Type("Bea");
+        Ticks(2);
+        Keep("name_typed");
+        EXPECT_TRUE(ShowsLetter(screen, nameField.left, nameField.top, nameField.right, nameField.bottom, 10, Light))
+            << "the typed name in letters on its field";
+        Key(inputfix::Key::Enter);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, nameField.X(), nameField.Y()), bookgen::kMenuColour) &&
+                   Near(At(shot, nameField.X(), nameField.bottom + 40), bookgen::kMenuColour);
+        }, 100)) << "Enter takes the name and the panel rolls away";
+        Ticks(5);
+        Keep("menu_greets");
+        {
+            const auto [x0, y0] = MenuPoint(527.0f - 230.0f, 176.0f - 18.0f);
+            const auto [x1, y1] = MenuPoint(527.0f + 230.0f, 176.0f + 18.0f);
+            EXPECT_TRUE(ShowsLetter(screen, x0, y0, x1, y1, 10, Light)) << "the greeting in letters";
+        }
+    }
+    // Play: the first book's opening comics, which end in the tutorial's scene; its first step.
+    void PlayIntoTheTutorial() {
+        ClickAt(MenuItem(0));
+        ASSERT_NO_FATAL_FAILURE(WatchTheComics(0, "opening_comic"));
+        // The comics end by themselves in the tutorial's scene, whose first step shows: the list
+        // at the top lies in the light, the rest of the screen in the shadow, the HUD's bar too.
+        ASSERT_GT(WaitForBubble("tutorial_01", BubblePicture((W() - 632) / 2, 250), 600).count, 0);
+        EXPECT_TRUE(Near(At(screen, W() / 2, H() - 8), Darkened(bookgen::kHudColour, 0.6f)))
+            << "the screen is darkened: " << std::hex << At(screen, W() / 2, H() - 8);
+        ClickAwayBubble("tutorial_01", Margin());
+    }
+    // Steps 2 to 10: the tutorial's scene, then the chapter page. The steps' arrows point at
+    // each target the player is to click.
+    void TutorialInTheFirstScene() {
+        // Steps 2 and 4 point at the first and the fifth view button, step 3 at the wheel, which
+        // is found; step 5 at the hint button.
+        WaitForBubble("tutorial_02", BubblePicture(ViewButton(0).first - 32 - 20, ViewButton(0).second - 32 - 20 - 388));
+        EXPECT_TRUE(PointsAt(ViewButton(0))) << "step 2's arrows point at the first view button";
+        ClickAwayBubble("tutorial_02", ViewButton(0));
+        {
+            WaitForBubble("tutorial_03");
+            const auto wheel = ArrowTarget(screen);
+            ASSERT_TRUE(wheel.has_value()) << "step 3's arrows";
+            const int32_t shown = Pixels(screen, Tinted(bookgen::kWheelColour, 12), Around(*wheel, 24), 1).count;
+            EXPECT_GT(shown, 200) << "the wheel shows in the light where the arrows point";
+            ClickAt(*wheel);
+            MovePointerAway();
+            EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+                return Pixels(shot, Tinted(bookgen::kWheelColour, 12), Around(*wheel, 24), 1).count < shown / 3;
+            }, 20)) << "the wheel is found and leaves its place";
+            ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades("tutorial_03"));
+        }
+        WaitForBubble("tutorial_04", BubblePicture(ViewButton(4).first - 32 - 20 + 104 - 632, ViewButton(4).second - 32 - 20 - 388));
+        EXPECT_TRUE(PointsAt(ViewButton(4))) << "step 4's arrows point at the fifth view button";
+        ClickAwayBubble("tutorial_04", ViewButton(4));
+        WaitForBubble("tutorial_05", BubblePicture((W() - 632) / 2, 100));
+        EXPECT_TRUE(PointsAt(HintButton())) << "step 5's arrows point at the hint button";
+        ClickAwayBubble("tutorial_05", HintButton());
+        // Step 6: the wheel in the inventory, opened at the right edge; its cell is clicked.
+        {
+            WaitForBubble("tutorial_06", BubblePicture(W() - 170 - 632 - 100, (H() - 288 + 1) / 2));
+            const Area wheel = OpenInventoryAndFind(Tinted(bookgen::kWheelColour, 20), "wheel");
+            ASSERT_GT(wheel.count, 0);
+            Keep("tutorial_06_inventory");
+            ClickAwayBubble("tutorial_06", {wheel.X(), wheel.Y()});
+        }
+        // Step 7: the wheel in hand goes to the captain, who then stands at it and says so.
+        {
+            WaitForBubble("tutorial_07");
+            const auto captain = ArrowTarget(screen);
+            ASSERT_TRUE(captain.has_value()) << "step 7's arrows";
+            EXPECT_GT(Pixels(screen, Tinted(bookgen::kCaptainColour, 16), Around(*captain, 40)).count, 20)
+                << "the captain shows where the arrows point";
+            ClickAt(*captain);
+            EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+                return Pixels(shot, Tinted(bookgen::kCaptainAtWheelColour, 16), Around(*captain, 60)).count > 20;
+            }, 100)) << "the captain stands at the wheel";
+            const int32_t before = balloons;
+            ASSERT_NO_FATAL_FAILURE(WaitUntilStepFades("tutorial_07"));
+            EXPECT_GT(balloons, before) << "the captain says his thanks in a balloon";
+        }
+        // Step 8: the magnifier, taken: its lens follows the pointer over the scene.
+        {
+            WaitForBubble("tutorial_08", BubblePicture((W() - 632) / 2, 100));
+            EXPECT_TRUE(PointsAt(ZoomButton())) << "step 8's arrows point at the magnifier";
+            ClickAwayBubble("tutorial_08", ZoomButton());
+            const std::pair<int32_t, int32_t> middle{W() / 2, H() / 2 - 40};
+            MoveTo(middle);
+            Ticks(3);
+            Keep("magnifier");
+            EXPECT_EQ(LensRimAround(middle), 3) << "the magnifier's lens over the tutorial's scene";
+        }
+        // Step 9: the chapter button; step 10, on the chapter page, the second scene's card.
+        WaitForBubble("tutorial_09", BubblePicture((W() - 632) / 2, 100));
+        EXPECT_TRUE(PointsAt(ChapterButton())) << "step 9's arrows point at the chapter button";
+        ClickAwayBubble("tutorial_09", ChapterButton(), true);
+        WaitForBubble("tutorial_10", BubblePicture((W() - 632) / 2, H() - 288 - 20));
+        EXPECT_TRUE(PointsAt(CardMiddle(1))) << "step 10's arrows point at the second card";
+        ClickAwayBubble("tutorial_10", CardMiddle(1));
+    }
+    // Step 11, in the 3D room: the arrows point at the chest.
+    void TutorialStepEleven(const std::string& label) {
+        ASSERT_GT(WaitForBubble(label, {-1, -1}, 600).count, 0);
+        const auto chest = ArrowTarget(screen);
+        ASSERT_TRUE(chest.has_value()) << label << ": step 11's arrows";
+        EXPECT_GT(Pixels(screen, Tinted(bookgen::kRoomChestColour, 16), Around(*chest, 40)).count, 20)
+            << label << ": the chest shows where the arrows point";
+    }
+    // Steps 11 to 13: the chest opened, the wrench taken from it; the last word.
+    void TutorialInTheRoom() {
+        {
+            const auto chest = ArrowTarget(screen);
+            ASSERT_TRUE(chest.has_value());
+            ClickAwayBubble("tutorial_11", *chest);
+        }
+        {
+            WaitForBubble("tutorial_12");
+            // The arrows point at the open chest; the wrench lies in it.
+            const auto chest = ArrowTarget(screen);
+            ASSERT_TRUE(chest.has_value()) << "step 12's arrows";
+            const std::vector<Area> wrenches = Blobs(screen, Tinted(bookgen::kWrenchColour, 16), Around(*chest, 120), 2, 20);
+            ASSERT_FALSE(wrenches.empty()) << "the wrench shows in the open chest where the arrows point";
+            ClickAwayBubble("tutorial_12", {wrenches.front().X(), wrenches.front().Y()});
+        }
+        WaitForBubble("tutorial_13", BubblePicture((W() - 632) / 2, 250));
+        ClickAwayBubble("tutorial_13", Margin());
+    }
+    // The tutorial's arrows stand around a target, pointing at it: those pointing across (wider
+    // than tall) at its height, those pointing down or up (taller than wide) above and below it.
+    // Near an edge some lie off the screen; the target is where the two lines cross, or the
+    // middle of a pair when only one direction shows.
+    std::optional<std::pair<int32_t, int32_t>> ArrowTarget(const std::vector<uint32_t>& shot) const {
+        const std::vector<Area> arrows = Blobs(shot, [](uint32_t rgb) {
+            const uint32_t r = Channel(rgb, 16), g = Channel(rgb, 8), b = Channel(rgb, 0);
+            return r > 180 && g > 120 && b < 60 && r > g + 25;
+        }, Whole(), 2, 20);
+        std::vector<Area> across, upright;
+        for (const Area& arrow : arrows) (arrow.Width() > arrow.Height() ? across : upright).push_back(arrow);
+        // The pair farthest apart on one line, or the largest arrow alone.
+        const auto pair = [](const std::vector<Area>& side, bool horizontal) -> std::optional<std::pair<Area, Area>> {
+            std::optional<std::pair<Area, Area>> best;
+            int32_t widest = 0;
+            for (size_t i = 0; i < side.size(); ++i) {
+                for (size_t j = i + 1; j < side.size(); ++j) {
+                    const int32_t line = horizontal ? side[i].Y() - side[j].Y() : side[i].X() - side[j].X();
+                    const int32_t apart = horizontal ? std::abs(side[i].X() - side[j].X()) : std::abs(side[i].Y() - side[j].Y());
+                    if (std::abs(line) <= 6 && apart > widest) {
+                        widest = apart;
+                        best = std::pair{side[i], side[j]};
+                    }
+                }
+            }
+            if (!best && !side.empty()) best = std::pair{side.front(), side.front()};
+            return best;
+        };
+        const auto h = pair(across, true), v = pair(upright, false);
+        const bool hPair = h && h->first.X() != h->second.X(), vPair = v && v->first.Y() != v->second.Y();
+        if (hPair) return std::pair{(h->first.X() + h->second.X()) / 2, h->first.Y()};
+        if (vPair) return std::pair{v->first.X(), (v->first.Y() + v->second.Y()) / 2};
+        if (h && v) return std::pair{v->first.X(), h->first.Y()};
+        return std::nullopt;
+    }
+    // Whether the arrows point at the point, within a few pixels.
+    bool PointsAt(std::pair<int32_t, int32_t> at) const {
+        const auto target = ArrowTarget(screen);
+        return target.has_value() && std::abs(target->first - at.first) <= 8 && std::abs(target->second - at.second) <= 8;
+    }
+    Box Around(std::pair<int32_t, int32_t> at, int32_t reach) const {
+        return {at.first - reach, at.second - reach, at.first + reach, at.second + reach};
+    }
+
+    // The options from the main menu: the panel over the menu; Apply closes it.
+    void VisitTheOptions() {
+        ClickAt(MenuItem(2));
+        const auto apply = PanelPoint(356, 406, 178, 345 + 30);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ShowsMenuButtonAt(shot, apply); }, 100))
+            << "the options panel with its Apply button";
+        Ticks(10);
+        Keep("options");
+        ClickAt(apply);
+        MovePointerAway();
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, apply.first, apply.second), bookgen::kMenuColour);
+        }, 100)) << "Apply closes the panel";
+        ASSERT_TRUE(WaitForSteady(Whole(), 100));
+    }
+
+    // A new start of the game over the same folders, as a new process of the game starts.
+    void StartAgain() {
+        app.reset();
+        g_ScreenManager->SetBlockOnClick(0);
+        g_ScreenManager->Reset();
+        g_GameWorld->Clear();
+        platform::DiscardMessages();
+        ResetOptions();
+        ResetGlobals();
+        g_LowFpsPromptArmed = 0;
+        ASSERT_EQ(MakeApp().Create(), kStatusOk);
+    }
+    // The main menu of a later start: it greets the player and asks no name.
+    void WaitForTheMenuToGreet(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, 8, 8), bookgen::kMenuColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kMenuColour);
+        }, 1600)) << label << ": the main menu";
+        Ticks(40);  // time enough for the name panel a new player gets
+        Keep(label);
+        EXPECT_EQ(Pixels(screen, Like(bookgen::kNameFieldColour, 6), Whole(), 4).count, 0) << label << ": no name asked";
+        const auto [x0, y0] = MenuPoint(527.0f - 230.0f, 176.0f - 18.0f);
+        const auto [x1, y1] = MenuPoint(527.0f + 230.0f, 176.0f + 18.0f);
+        EXPECT_TRUE(ShowsLetter(screen, x0, y0, x1, y1, 10, Light)) << label << ": the greeting in letters";
+    }
+    // The window's close box during step 11, which holds the keys and the clicks: the game saves
+    // and ends as the menu's exit does. The next start greets the player, and Play leads through
+    // the chapter page back into the room, where step 11 shows again.
+    void CloseTheWindowAndComeBack() {
+        Input().CloseWindow();
+        Input().Deliver();
+        ASSERT_EQ(app->GetWindow(), nullptr) << "the close box closes the game";
+        sound.emplace();  // the mix of the next start, heard when the lamp is found
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        ASSERT_NO_FATAL_FAILURE(WaitForTheMenuToGreet("second_start"));
+        ClickAt(MenuItem(0));
+        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kBookPageColours[0]); }, 200))
+            << "Play shows the chapter page";
+        Keep("second_start_chapter");
+        ASSERT_NO_FATAL_FAILURE(TutorialStepEleven("tutorial_11_again"));
+    }
+
+    // A menu panel's button at that point: its frame's colour there, normal or lit.
+    bool ShowsMenuButtonAt(const std::vector<uint32_t>& shot, std::pair<int32_t, int32_t> at) const {
+        const Area frame = Pixels(shot, [](uint32_t rgb) {
+            return Near(rgb, bookgen::kMenuButtonColour) || Near(rgb, bookgen::kMenuButtonHoverColour);
+        }, {at.first - 30, at.second - 20, at.first + 30, at.second + 20}, 2);
+        return frame.count >= 60;
+    }
+    // A point of a menu panel of that size, centred on the screen.
+    std::pair<int32_t, int32_t> PanelPoint(int32_t panelWidth, int32_t panelHeight, int32_t x, int32_t y) const {
+        return {(W() - panelWidth) / 2 + x, (H() - panelHeight) / 2 + y};
+    }
+    std::pair<int32_t, int32_t> PauseButton(int32_t button) const { return PanelPoint(420, 306, 210, 56 + 60 * button + 30); }
+    std::pair<int32_t, int32_t> ExitYes() const { return PanelPoint(606, 206, 248 - 24, 126 + 30); }
+    std::pair<int32_t, int32_t> ExitNo() const { return PanelPoint(606, 206, 358 + 24, 126 + 30); }
+    // The exit question's two buttons, the in-game menu's gone.
+    bool ExitQuestionShows(const std::vector<uint32_t>& shot) const {
+        return ShowsMenuButtonAt(shot, ExitYes()) && ShowsMenuButtonAt(shot, ExitNo()) && !ShowsMenuButtonAt(shot, PauseButton(0));
+    }
+    // Yes to the exit question: the game asks to quit, and its run loop closes the window and
+    // ends.
+    void ConfirmExit(const std::string& label) {
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ExitQuestionShows(shot); }, 100))
+            << label << ": the exit question";
+        Ticks(10);
+        Keep(label);
+        EXPECT_TRUE(ShowsLetter(screen, PanelPoint(606, 206, 28, 8).first, PanelPoint(606, 206, 28, 8).second,
+                                PanelPoint(606, 206, 578, 108).first, PanelPoint(606, 206, 578, 108).second, 10, Light))
+            << label << ": the question in letters";
+        ClickAt(ExitYes());
+        ASSERT_NE(app->GetQuitRequest(), 0) << label << ": yes asks to quit";
+        EXPECT_EQ(app->Run(), 0) << label << ": the run loop ends";
+        ASSERT_EQ(app->GetWindow(), nullptr) << label << ": the window is closed";
+    }
+    bool PauseMenuShows(const std::vector<uint32_t>& shot) const {
+        for (int32_t button = 0; button < 4; ++button)
+            if (!ShowsMenuButtonAt(shot, PauseButton(button))) return false;
+        return true;
+    }
+    // In the first scene of a story book, one thing found; then the in-game menu: Escape opens
+    // and closes it, the HUD's menu button opens it; its exit asks, yes quits and the run loop
+    // ends. The next start greets the player, whose chapter page shows this scene in progress
+    // and the next one new, each with its own mark; the card opens the scene as it was left.
+    void QuitThroughTheInGameMenuAndComeBack(int32_t book) {
+        const std::string name = "book" + std::to_string(book);
+        {
+            const std::vector<Area> things = ThingsOnTheFloor(screen);
+            ASSERT_FALSE(things.empty()) << name << ": things on the floor";
+            const Area thing = things.front();
+            const uint32_t before = At(screen, thing.X(), thing.Y());
+            ASSERT_TRUE(ClickUntil({thing.X(), thing.Y()}, [&](const std::vector<uint32_t>& shot) {
+                return !Near(At(shot, thing.X(), thing.Y()), before, 20);
+            }, 60)) << name << ": a thing is found";
+            ASSERT_TRUE(WaitForSteady(Scene3D(), 200));
+        }
+        const size_t left = ThingsOnTheFloor(screen).size();
+        ASSERT_GT(left, 0u) << name << ": more to find";
+        Key(inputfix::Key::Escape);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return PauseMenuShows(shot); }, 100))
+            << "Escape opens the in-game menu";
+        Ticks(10);
+        Keep(name + "_pause_menu");
+        EXPECT_TRUE(ShowsLetter(screen, W() / 2 - 150, PanelPoint(420, 306, 0, -12).second, W() / 2 + 150,
+                                PanelPoint(420, 306, 0, 48).second, 10, Light))
+            << "the menu's title in letters";
+        Key(inputfix::Key::Escape);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return !PauseMenuShows(shot); }, 100))
+            << "Escape closes it";
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 100));
+        EXPECT_EQ(ThingsOnTheFloor(screen).size(), left) << "the scene as it was";
+        EXPECT_TRUE(Near(At(screen, MenuButton().first, MenuButton().second - 15), bookgen::kHudButtonColour, 24))
+            << "the HUD's menu button";
+        ClickAt(MenuButton());
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return PauseMenuShows(shot); }, 100))
+            << "the HUD's menu button opens the in-game menu";
+        Ticks(10);
+        ClickAt(PauseButton(3));
+        ASSERT_NO_FATAL_FAILURE(ConfirmExit(name + "_exit_question"));
+
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        ASSERT_NO_FATAL_FAILURE(WaitForTheMenuToGreet(name + "_again"));
+        ClickAt(MenuItem(0));
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage(name + "_chapter_again", bookgen::kBookPageColours[book], false));
+        EXPECT_LT(StampPixels(screen, 0), 10) << "no stamp on the scene in progress";
+        EXPECT_GT(MarksDiffer(screen, 0, 1), 20) << "the scene in progress has its own mark";
+        ClickAt(CardMiddle(0));
+        ASSERT_NO_FATAL_FAILURE(WaitForTheSceneToOpen(name + "_scene1_again"));
+        EXPECT_EQ(ThingsOnTheFloor(screen).size(), left) << "the scene as it was left";
+    }
+    // How many pixels of two cards' state marks differ.
+    int32_t MarksDiffer(const std::vector<uint32_t>& shot, int32_t first, int32_t second) const {
+        int32_t count = 0;
+        for (float ly = 0.0f; ly < 30.0f; ly += 1.0f) {
+            for (float lx = 0.0f; lx < 72.0f; lx += 1.0f) {
+                const auto [x0, y0] = MenuPoint(753.0f + lx, 175.0f + 151.04f * static_cast<float>(first) + ly);
+                const auto [x1, y1] = MenuPoint(753.0f + lx, 175.0f + 151.04f * static_cast<float>(second) + ly);
+                count += Near(At(shot, x0, y0), At(shot, x1, y1), 40) ? 0 : 1;
+            }
+        }
+        return count;
+    }
+
+    // The last book's end: the ending comics show their pages, then the main menu comes back.
+    void WatchTheEnding() {
+        ASSERT_NO_FATAL_FAILURE(WatchTheComics(bookgen::kEndingSequence, "ending_comic"));
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, 8, 8), bookgen::kMenuColour) && Near(At(shot, W() - 8, H() - 8), bookgen::kMenuColour);
+        }, 1500)) << "the ending leads to the main menu";
+        ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        Keep("after_the_ending");
+    }
+    // The mini-game list from the main menu, paged on to the shield's entry, which shows its
+    // thumbnail.
+    void OpenTheShieldsEntry(const std::string& label) {
+        ClickAt(MenuItem(1));
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, 8, 8), bookgen::kMinigameMenuColour) && Near(At(shot, W() - 8, H() / 2), bookgen::kMinigameMenuColour);
+        }, 300)) << label << ": the mini-game list";
+        ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        for (int32_t page = 0; page < bookgen::kMinigameIndex / 6; ++page) {
+            ClickAt(MenuPoint(946.0f + 28.0f, 690.0f + 28.0f));
+            Ticks(3);
+        }
+        const int32_t slot = bookgen::kMinigameIndex % 6;
+        const auto column = static_cast<float>(slot / 3), row = static_cast<float>(slot % 3);
+        MoveTo(MenuPoint(54.0f + 496.0f * column + 210.0f, 60.0f + 200.0f * row + 100.0f));
+        Ticks(5);
+        Keep(label);
+        const auto [x, y] = MenuPoint(138.0f + 496.0f * column + 20.0f, 80.0f + 200.0f * row + 20.0f);
+        EXPECT_TRUE(Near(At(screen, x, y), bookgen::kThumbnailColour, 40)) << label << ": the shield's thumbnail: " << std::hex << At(screen, x, y);
+        // The entry above it, not unlocked, carries the book's lock: a padlock in one colour
+        // somewhere in its 64 x 64 box.
+        int32_t lock = 0;
+        for (float ly = 0.0f; ly < 64.0f; ly += 1.0f) {
+            for (float lx = 0.0f; lx < 64.0f; lx += 1.0f) {
+                const auto [px, py] = MenuPoint(136.0f + 496.0f * column + lx, 70.0f + 200.0f * (row - 1.0f) + ly);
+                lock += Near(At(screen, px, py), 0xB0A080u, 40) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(lock, 40) << label << ": the entry above is locked";
+    }
+    // The solved shield replayed from the list; Escape brings the list back, and again the main
+    // menu; its exit asks, and yes ends the game.
+    void ReplayTheShieldAndLeave() {
+        ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("minigame_list"));
+        const int32_t slot = bookgen::kMinigameIndex % 6;
+        ClickAt(MenuPoint(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f, 60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f));
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ShowsBoard(shot); }, 300)) << "the shield is replayed";
+        Ticks(10);
+        Keep("shield_replay");
+        Key(inputfix::Key::Escape);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMinigameMenuColour); }, 300))
+            << "Escape brings the list back";
+        ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        Key(inputfix::Key::Escape);
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMenuColour); }, 300))
+            << "and Escape again the main menu";
+        ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        ClickAt(MenuItem(3));
+        ASSERT_NO_FATAL_FAILURE(ConfirmExit("exit_question"));
+    }
+    // The last start: the player is greeted, and the list still offers the solved shield.
+    void ComeBackAfterTheEnd() {
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        ASSERT_NO_FATAL_FAILURE(WaitForTheMenuToGreet("last_start"));
+        ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("last_start_minigame_list"));
+    }
+
+    // The whole walk, from a fresh per-user folder.
+    void Walk() {
+        ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
+        ASSERT_FALSE(std::filesystem::exists(folders.UserDataFolder() / "settings.dat")) << "a new player";
+        g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
+        g_GameOptions.fullScreen = fullScreen ? 1 : 0;
+        ASSERT_EQ(MakeApp().Create(), kStatusOk);
+        ASSERT_NO_FATAL_FAILURE(StartAndTakeAName());
+        if (fullScreen) {
+            // The window covers the window system's desktop (the offscreen driver's own size),
+            // the wide picture fitted across it between black bars above and below.
+            EXPECT_TRUE(app->GetWindow()->IsFullscreen());
+            EXPECT_EQ(W(), 1280);
+            EXPECT_EQ(H(), 720) << "the wide picture";
+            const auto [left, top] = ToWindow(0, 0);
+            const auto [right, bottom] = ToWindow(W(), H());
+            const platform::WindowSize window = app->GetWindow()->ClientSize();
+            EXPECT_EQ(left, 0);
+            EXPECT_NEAR(right, window.width, 1);
+            EXPECT_GT(top, 0) << "a bar above";
+            EXPECT_NEAR(window.height - bottom, top, 1) << "and one as high below";
+        }
+        ASSERT_NO_FATAL_FAILURE(VisitTheOptions());
+        ASSERT_NO_FATAL_FAILURE(PlayIntoTheTutorial());
+        ASSERT_NO_FATAL_FAILURE(TutorialInTheFirstScene());
+        ASSERT_NO_FATAL_FAILURE(TutorialStepEleven("tutorial_11"));
+        ASSERT_NO_FATAL_FAILURE(CloseTheWindowAndComeBack());
+        ASSERT_NO_FATAL_FAILURE(TutorialInTheRoom());
+        ASSERT_NO_FATAL_FAILURE(FinishTheTutorial());
+        ASSERT_NO_FATAL_FAILURE(FindTheAnchor());
+        ASSERT_NO_FATAL_FAILURE(FinishTheFirstBook());
+        ASSERT_NO_FATAL_FAILURE(PlayTheShield());
+        ASSERT_NO_FATAL_FAILURE(PlayStoryBook(1, true));
+        for (int32_t book = 2; book <= 6; ++book) ASSERT_NO_FATAL_FAILURE(PlayStoryBook(book)) << "book " << book;
+        ASSERT_NO_FATAL_FAILURE(WatchTheEnding());
+        ASSERT_NO_FATAL_FAILURE(ReplayTheShieldAndLeave());
+        ASSERT_NO_FATAL_FAILURE(ComeBackAfterTheEnd());
+        RecordProperty("frames", frames);
+    }
+
+    std::optional<DiskAudioCapture> sound;
+    int32_t frames = 0;    // the frames the walk has run
+    int32_t balloons = 0;  // the text balloons clicked away
+    std::string aspect = "4x3";
+    bool fullScreen = false;
+    std::vector<uint32_t> screen;
+};
+
+// On a 4:3 window (1024 x 768).
+TEST_F(FixtureBookWalkTest, ANewPlayerWalksFromTheNameToTheEndingComics) { Walk(); }
+
+// Full screen on a wide desktop (1280 x 800): the game draws its wide picture (1280 x 720), which
+// keeps its shape between black bars on the window.
+class FixtureBookWideWalkTest : public FixtureBookWalkTest {
+  protected:
+    void SetUp() override {
+        FixtureBookWalkTest::SetUp();
+        UseScreen(1280, 800);
+        gfx::AdapterInfo adapter = Adapter(1280, 800);
+        adapter.maxMultiSampleType = gfx::kMultiSampleNone;
+        gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{adapter});
+        fullScreen = true;
+        aspect = "wide";
+    }
+};
+
+TEST_F(FixtureBookWideWalkTest, ANewPlayerWalksFromTheNameToTheEndingComics) { Walk(); }
+
+}  // namespace
