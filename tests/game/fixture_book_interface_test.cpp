@@ -37,7 +37,6 @@ TEST_F(FixtureBookInterfaceTest, TheOptionsAndTheHudReadOnASmallAndAWideScreen) 
         SCOPED_TRACE(wide ? "wide" : "800 x 600");
         const std::string size = wide ? "wide" : "800x600";
         app.reset();
-        platform::DiscardMessages();  // the quit the first start's closed window left
         ResetGlobals();
         ResetOptions();
         if (wide) {
