@@ -346,10 +346,14 @@ protected:
     }
 
     // A click as a player makes it: the pointer moves there, rests, and the left button clicks;
-    // then the pointer moves off to the window's corner, where it lights no button.
+    // then the pointer moves off to the middle of the window's bottom edge, where it lights no
+    // button and the game's drawn pointer covers no corner of the picture.
     void Click(const Desktop& desktop, const Box& target) {
+        const int32_t offX = last.width > 0 ? last.width / 2 : 2;
+        const int32_t offY = last.height > 0 ? last.height - 2 : 2;
         desktop.Run("xdotool mousemove --window " + window + " " + std::to_string(target.X()) + " " +
-                    std::to_string(target.Y()) + " sleep 0.3 click 1 sleep 0.2 mousemove --window " + window + " 2 2");
+                    std::to_string(target.Y()) + " sleep 0.3 click 1 sleep 0.2 mousemove --window " + window + " " +
+                    std::to_string(offX) + " " + std::to_string(offY));
     }
 
     // Clicks the target until the condition shows. A panel that closes is drawn no more for a
