@@ -590,14 +590,14 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         const auto [gx, gy] = BoardPoint(100, 100);
         return Near(At(shot, gx, gy), bookgen::kShieldGroundColour, 8);
     }
-    // Frames until the mini-game's board shows in full light (its window has opened); then its
-    // rules come in a balloon, closed with a click, and the walk goes on once no balloon has
-    // shown for a while (a closing balloon still takes the next click).
+    // Frames until the mini-game's board shows in full light (its window has opened, or the
+    // page before it has burnt away); then its rules come in a balloon, closed with a click, and
+    // the walk goes on once no balloon has shown for a while (a closing balloon still takes the
+    // next click). The board is kept as it then shows.
     void WaitForBoard(const std::string& label) {
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ShowsBoard(shot); }, 200)) << label << ": the board shows";
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ShowsBoard(shot); }, 300)) << label << ": the board shows";
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return BoardInFullLight(shot); }, 100))
             << label << ": the board in full light";
-        Keep(label);
         int32_t rules = 0;
         for (int32_t quiet = 0, frame = 0; quiet < 60 && frame < 600; ++frame) {
             ASSERT_TRUE(Tick());
@@ -610,6 +610,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }
         EXPECT_GT(rules, 0) << label << ": the rules in a balloon";
         EXPECT_TRUE(BoardInFullLight(screen)) << label << ": the board once the rules are read";
+        Keep(label);
     }
 
     // ---- The story's books -----------------------------------------------------------------
@@ -1171,9 +1172,8 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("minigame_list"));
         const int32_t slot = bookgen::kMinigameIndex % 6;
         ClickAt(MenuPoint(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f, 60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f));
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return ShowsBoard(shot); }, 300)) << "the shield is replayed";
-        Ticks(10);
-        Keep("shield_replay");
+        // The list burns away into the board; its rules read, Escape leaves it.
+        ASSERT_NO_FATAL_FAILURE(WaitForBoard("shield_replay"));
         Key(inputfix::Key::Escape);
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMinigameMenuColour); }, 300))
             << "Escape brings the list back";
