@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "fixtures/fixture_book_interface.h"
-#include "platform/messages.h"
 
 namespace {
 

@@ -79,14 +79,26 @@ class FixtureBookPlayEnv : public AppTest {
         g_GameOptions.fullScreen = 1;
     }
 
-    // The process's screen manager and world outlive the test: leave them as the next test
-    // expects them (no screens, clicks not blocked by the tutorial's wait, no book).
-    void TearDown() override {
+    // The process's screen manager and world outlive an application: leave them as a new start
+    // or the next test expects them (no screens, clicks not blocked by the tutorial's wait, no
+    // book).
+    static void ClearProcessState() {
         if (g_ScreenManager != nullptr) {
             g_ScreenManager->SetBlockOnClick(0);
             g_ScreenManager->Reset();
         }
         if (g_GameWorld != nullptr) g_GameWorld->Clear();
+    }
+    // Everything a new process of the game would not have: the application, the screens, the
+    // world, the options and the flow's globals.
+    void EndThisStart() {
+        app.reset();
+        ClearProcessState();
+        ResetOptions();
+        ResetGlobals();
+    }
+    void TearDown() override {
+        ClearProcessState();
         AppTest::TearDown();
     }
 

@@ -92,13 +92,7 @@ class FixtureBookReturnTest : public FixtureBookPlayEnv {
     // Everything a new process would not have: the application, the screens, the world, the
     // options and the flow's globals; then a start over the same folders.
     Application& StartAgain() {
-        app.reset();
-        g_ScreenManager->SetBlockOnClick(0);
-        g_ScreenManager->Reset();
-        g_GameWorld->Clear();
-        platform::DiscardMessages();
-        ResetOptions();
-        ResetGlobals();
+        EndThisStart();
         return StartToMainMenu();
     }
     // The main menu greets the player: white letters of the greeting line around (527, 176).

@@ -39,6 +39,15 @@ struct Area {
     int64_t sumX = 0;
     int64_t sumY = 0;
 
+    void Add(int32_t x, int32_t y) {
+        ++count;
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+        sumX += x;
+        sumY += y;
+    }
     int32_t X() const { return count > 0 ? static_cast<int32_t>(sumX / count) : -1; }
     int32_t Y() const { return count > 0 ? static_cast<int32_t>(sumY / count) : -1; }
     int32_t Width() const { return right - left + 1; }
@@ -145,14 +154,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         Area area;
         for (int32_t y = std::max(box.y0, 0); y < std::min(box.y1, H()); y += step) {
             for (int32_t x = std::max(box.x0, 0); x < std::min(box.x1, W()); x += step) {
-                if (!test(At(shot, x, y))) continue;
-                ++area.count;
-                area.left = std::min(area.left, x);
-                area.top = std::min(area.top, y);
-                area.right = std::max(area.right, x);
-                area.bottom = std::max(area.bottom, y);
-                area.sumX += x;
-                area.sumY += y;
+                if (test(At(shot, x, y))) area.Add(x, y);
             }
         }
         return area;
@@ -202,13 +204,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
                     const auto [oc, orow] = open.back();
                     open.pop_back();
                     const int32_t x = box.x0 + oc * step, y = box.y0 + orow * step;
-                    ++area.count;
-                    area.left = std::min(area.left, x);
-                    area.top = std::min(area.top, y);
-                    area.right = std::max(area.right, x);
-                    area.bottom = std::max(area.bottom, y);
-                    area.sumX += x;
-                    area.sumY += y;
+                    area.Add(x, y);
                     atEdge = atEdge || oc == 0 || orow == 0 || oc == columns - 1 || orow == rows - 1;
                     for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
                         const int32_t nc = oc + dc, nr = orow + dr;
@@ -987,13 +983,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
 
     // A new start of the game over the same folders, as a new process of the game starts.
     void StartAgain() {
-        app.reset();
-        g_ScreenManager->SetBlockOnClick(0);
-        g_ScreenManager->Reset();
-        g_GameWorld->Clear();
-        platform::DiscardMessages();
-        ResetOptions();
-        ResetGlobals();
+        EndThisStart();
         g_LowFpsPromptArmed = 0;
         ASSERT_EQ(MakeApp().Create(), kStatusOk);
     }
