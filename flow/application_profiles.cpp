@@ -14,6 +14,7 @@
 #include "gui/gui_manager.h"
 #include "gui/scroll_bar.h"
 #include "scene/game_world.h"
+#include "scene/progress_copy_name.h"
 
 namespace {
 
@@ -42,9 +43,36 @@ void UpdatePair(int32_t* value, std::string* holder, int32_t candidate, bool bet
     if (name != nullptr && name[0] != '\0') *holder = name;
 }
 
+// Two names that differ, but only in the letter case the file layer ignores in copy names.
+bool IsLookAlike(const std::string& name, const char* other) {
+    return other != nullptr && !name.empty() && name != other && ProgressCopiesCollide(name.c_str(), other);
+}
+
 }  // namespace
 
+int32_t HasLookAlikeProfile(const char* name) {
+    if (g_Application == nullptr) return 0;
+    for (const auto& profile : g_Application->Profiles()) {
+        if (IsLookAlike(profile->Name, name)) return 1;
+    }
+    return 0;
+}
+
+// Profiles alike but for letter case keep their progress copies under the older names. When the
+// new name is the first to be alike to profiles of one name, those kept their copies under the
+// names that keep letters, which the new profile's would be: the copies move to the older names.
 int32_t Application::AddProfile(const char* name) {
+    std::string alike;
+    bool oneName = true;
+    for (const auto& profile : profiles) {
+        if (!IsLookAlike(profile->Name, name)) continue;
+        if (!alike.empty() && alike != profile->Name) oneName = false;
+        alike = profile->Name;
+    }
+    ScreenWorld* world = World();
+    if (!alike.empty() && oneName && world != nullptr) {
+        for (int32_t book = 0; book < kBookCount; ++book) world->MoveProgressToOlderNames(BookFileName(book), alike.c_str());
+    }
     profiles.push_back(std::make_unique<PlayerProfile>(name));
     return GetProfileCount() - 1;
 }

@@ -102,13 +102,15 @@ bool IsUsableName(const char* name) {
     return name != nullptr && name[0] != '\0' && !ProgressCopyName(name, "nemo.tsf").empty();
 }
 
-// A profile is named so that its progress copies would be the named one's: the same name, or
-// one that differs only in letter case, which the file layer does not tell apart.
+// The name is a profile's, or differs from one only in letter case while the older copy names
+// that keep the two profiles' progress apart cannot be formed (too long) for one of them.
 bool ProfileNameTaken(const char* name) {
     if (g_Application->ProfileNameExists(name) != 0) return true;
+    const bool older = !LegacyProgressCopyName(name, "nemo.tsf").empty();
     for (int32_t i = 0; i < g_Application->GetProfileCount(); ++i) {
         const std::string& other = g_Application->GetProfile(i)->Name;
-        if (!other.empty() && ProgressCopiesCollide(other.c_str(), name)) return true;
+        if (other.empty() || !ProgressCopiesCollide(other.c_str(), name)) continue;
+        if (!older || LegacyProgressCopyName(other.c_str(), "nemo.tsf").empty()) return true;
     }
     return false;
 }

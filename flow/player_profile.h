@@ -81,3 +81,7 @@ class ScoreRecord {
 bool ReadSettingsRecords(FileReader& reader, std::vector<OpaquePtr<PlayerProfile>>& profiles,
                          int32_t* currentProfile, std::vector<OpaquePtr<LevelBestRecord>>& bestRecords,
                          std::vector<OpaquePtr<ScoreRecord>>& scoreRecords);
+
+// 1 when a profile of the application has a name that differs from `name` only in letter case,
+// so that their progress copies would be one file under the names that keep letters.
+int32_t HasLookAlikeProfile(const char* name);

@@ -117,6 +117,10 @@ int32_t ScreenWorld::DeleteProgress(const char* bookFile, const char* profileNam
     return g_GameWorld != nullptr ? g_GameWorld->DeleteProgress(bookFile, profileName) : 0;
 }
 
+int32_t ScreenWorld::MoveProgressToOlderNames(const char* bookFile, const char* profileName) {
+    return g_GameWorld != nullptr ? g_GameWorld->MoveProgressToOlderNames(bookFile, profileName) : 0;
+}
+
 void ScreenWorld::ClearProgressLoaded() {
     if (g_GameWorld != nullptr) g_GameWorld->bookInPlay = 0;
 }

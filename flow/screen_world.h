@@ -49,6 +49,7 @@ class ScreenWorld {
     // Progress copies of a profile (book file, profile name) and the progress-loaded flag.
     virtual int32_t SaveProgress(const char* bookFile, const char* profileName);
     virtual int32_t DeleteProgress(const char* bookFile, const char* profileName);
+    virtual int32_t MoveProgressToOlderNames(const char* bookFile, const char* profileName);
     virtual void ClearProgressLoaded();
     virtual int32_t AreAll2DLevelsDone();
     // Stops every ambient stream, sound and music before a book loads.

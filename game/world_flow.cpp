@@ -75,6 +75,14 @@ int32_t GameWorldFlow::IsProfileTutorialUnfinished() const {
     return profile != nullptr && (profile->TutorialNextStep >= 0 || profile->TutorialLastStep < 13) ? 1 : 0;
 }
 
+int32_t GameWorldFlow::HasLookAlikeProfile(const char* profileName) const {
+    return ::HasLookAlikeProfile(profileName);
+}
+
 std::unique_ptr<LevelMinigame> GameWorldFlow::CreateMinigame(const char* title) {
     return ::CreateMinigame(title);
+}
+
+int32_t GameWorldFlow::IsMinigameTitle(const char* title) const {
+    return FindMinigameFactoryRow(title) != nullptr ? 1 : 0;
 }

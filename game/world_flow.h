@@ -20,6 +20,8 @@ class GameWorldFlow : public WorldFlow {
     int32_t CompleteChapter(int32_t* comicPending) override;
     void MarkChapterComplete() override;
     int32_t IsProfileTutorialUnfinished() const override;
-    // The mini-games are made by their framework; until it comes none is made.
+    int32_t HasLookAlikeProfile(const char* profileName) const override;
+    // The mini-game factory's: its objects, and whether a title is a row of its table.
     std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) override;
+    int32_t IsMinigameTitle(const char* title) const override;
 };

@@ -212,12 +212,18 @@ std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* ti
     return nullptr;
 }
 
+const MinigameFactoryRow* FindMinigameFactoryRow(const char* title) {
+    if (title == nullptr) return nullptr;
+    for (const MinigameFactoryRow& row : kRows) {
+        if (std::strcmp(row.title, title) == 0) return &row;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<Minigame> CreateMinigame(const char* title) {
     if (title == nullptr || title[0] == '\0') return nullptr;
-    for (const MinigameFactoryRow& row : kRows) {
-        if (std::strcmp(row.title, title) != 0) continue;
-        if (auto made = MakeMinigameOfClass(row.type, title, row.argument)) return made;
-        break;
+    if (const MinigameFactoryRow* row = FindMinigameFactoryRow(title)) {
+        if (auto made = MakeMinigameOfClass(row->type, title, row->argument)) return made;
     }
     return std::make_unique<TestMinigame>(title);
 }

@@ -51,6 +51,10 @@ constexpr size_t kMinigameFactoryRowCount = 41;
 // The rows in the order the title is compared; the first equal title wins.
 const std::array<MinigameFactoryRow, kMinigameFactoryRowCount>& MinigameFactoryRows();
 
+// The first row whose title equals `title` byte for byte; null for a null title or one outside
+// the table.
+const MinigameFactoryRow* FindMinigameFactoryRow(const char* title);
+
 // A new object of the class, built with (title, argument) or (title); null while the class is
 // not built. Each class switches itself on in its own case of this function.
 std::unique_ptr<Minigame> MakeMinigameOfClass(MinigameClass type, const char* title, const char* argument);

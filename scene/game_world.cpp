@@ -804,3 +804,7 @@ void GameWorld::PlayNamedSound(const char* name, const Vector3& at) {
 std::unique_ptr<LevelMinigame> GameWorld::CreateMinigame(const char* title) {
     return g_WorldFlow != nullptr ? g_WorldFlow->CreateMinigame(title) : nullptr;
 }
+
+int32_t GameWorld::IsMinigameTitle(const char* title) const {
+    return g_WorldFlow != nullptr ? g_WorldFlow->IsMinigameTitle(title) : 0;
+}

@@ -127,6 +127,9 @@ class GameWorld : public WorldServices, public LevelServices {
     int32_t SaveProgress(const char* bookFile, const char* profileName);
     // Deletes the profile's copies of the book and of its levels from the per-user folder; 0.
     int32_t DeleteProgress(const char* bookFile, const char* profileName);
+    // Renames the profile's copies of the book and of its levels from the names that keep its
+    // letters to the older names, before a profile alike but for letter case is made; 0.
+    int32_t MoveProgressToOlderNames(const char* bookFile, const char* profileName);
     int32_t FinishBookLoad();
     int32_t AreAll3DLevelsDone() const override;
     // The book file's bytes: the level paths, the indices and the inventory record; false once a
@@ -265,6 +268,7 @@ class GameWorld : public WorldServices, public LevelServices {
     int32_t PushEndingComics() override;
     int32_t PlaySound(const char* name, float x, float y, float z) override;
     std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) override;
+    int32_t IsMinigameTitle(const char* title) const override;
 
     // ---- The HUD, hints, click penalty and transition as the update and input call them -----------
     // 1 when the point lies on a HUD image; `opaqueOnly` 1 tests the image's pixels.

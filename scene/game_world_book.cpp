@@ -42,15 +42,48 @@ bool ReadBookBytes(const char* bookFile, const char* profileName, std::vector<ui
     return true;
 }
 
-// Deletes the profile's copy of the game file from the per-user folder, under its name and its
-// earlier one.
+// Deletes the profile's copy of the game file from the per-user folder, under each name that
+// may hold it.
 void DeleteCopy(const char* profileName, const char* path) {
     if (g_Application == nullptr) return;
-    for (const std::string& copy : {ProgressCopyName(profileName, path), LegacyProgressCopyName(profileName, path)}) {
-        if (copy.empty()) continue;
+    for (const std::string& copy : ProfileCopyNames(profileName, path)) {
         const std::string onDisk = g_Application->PerUserDataPath(copy.c_str());
         if (!onDisk.empty() && std::remove(onDisk.c_str()) == 0) g_Application->Listings().NoteRemoved(onDisk);
     }
+}
+
+// Renames the profile's copy of the game file from the name that keeps its letters to the older
+// one, over an older copy there. Only a file of exactly that name moves: one that matches it but
+// for letter case is another profile's.
+void MoveCopyToOlderName(const char* profileName, const char* path) {
+    if (g_Application == nullptr) return;
+    const std::string own = ProgressCopyName(profileName, path);
+    const std::string older = LegacyProgressCopyName(profileName, path);
+    if (own.empty() || older.empty() || own == older) return;
+    const std::string from = g_Application->PerUserDataPath(own.c_str());
+    const size_t cut = from.find_last_of('/');
+    if (cut == std::string::npos || from.compare(cut + 1, std::string::npos, own) != 0) return;
+    const std::string to = g_Application->PerUserDataPath(older.c_str());
+    if (to.empty() || std::rename(from.c_str(), to.c_str()) != 0) return;
+    g_Application->Listings().NoteRemoved(from);
+    g_Application->Listings().NoteCreated(to);
+}
+
+// Calls `act` with each game path that a profile keeps a copy of: the level paths the shipped
+// book file lists (not a copy; none when it cannot be read), then the book file itself.
+template <typename Act>
+void ForEachCopiedPath(const char* bookFile, Act&& act) {
+    if (g_Application != nullptr && g_Application->FileExists(bookFile)) {
+        uint32_t size = 0;
+        const std::vector<uint8_t> bytes = g_Application->LoadWholeFile(bookFile, &size);
+        FileReader reader(bytes.data(), bytes.size());
+        BookRecord record;
+        ReadBookRecord(reader, &record);
+        for (const std::string& path : record.paths) {
+            if (IsSafeLevelPath(path)) act(path.c_str());
+        }
+    }
+    act(bookFile);
 }
 
 }  // namespace
@@ -163,9 +196,10 @@ bool GameWorld::WriteBook(FILE* file) const {
 int32_t GameWorld::SaveProgress(const char* bookFile, const char* profileName) {
     if (bookInPlay == 0) return kStatusFail;
     if (UseCurrentPack() || bookFile == nullptr || g_Application == nullptr) return kStatusFail;
-    // A profile whose name gives no copy name has nowhere to keep its progress: the shipped
-    // names would be shadowed by the packs.
-    const std::string copy = profileName != nullptr ? ProgressCopyName(profileName, bookFile) : std::string();
+    // A profile whose name gives no copy name has nowhere to keep its progress: written under
+    // the shipped names in the per-user folder, it would replace the game's own files where the
+    // game's data lies in that folder.
+    const std::string copy = profileName != nullptr ? ProfileCopyName(profileName, bookFile) : std::string();
     if (profileName != nullptr && copy.empty()) return kStatusFail;
     bool ok = true;
     for (const auto& level : levels) ok = level->Save(profileName) == kStatusOk && ok;
@@ -181,19 +215,13 @@ int32_t GameWorld::SaveProgress(const char* bookFile, const char* profileName) {
 
 int32_t GameWorld::DeleteProgress(const char* bookFile, const char* profileName) {
     if (bookFile == nullptr || profileName == nullptr || g_Application == nullptr) return kStatusOk;
-    std::vector<std::string> paths;
-    if (g_Application->FileExists(bookFile)) {
-        uint32_t size = 0;
-        const std::vector<uint8_t> bytes = g_Application->LoadWholeFile(bookFile, &size);
-        FileReader reader(bytes.data(), bytes.size());
-        BookRecord record;
-        ReadBookRecord(reader, &record);
-        paths = std::move(record.paths);
-    }
-    for (const std::string& path : paths) {
-        if (IsSafeLevelPath(path)) DeleteCopy(profileName, path.c_str());
-    }
-    DeleteCopy(profileName, bookFile);
+    ForEachCopiedPath(bookFile, [profileName](const char* path) { DeleteCopy(profileName, path); });
+    return kStatusOk;
+}
+
+int32_t GameWorld::MoveProgressToOlderNames(const char* bookFile, const char* profileName) {
+    if (bookFile == nullptr || profileName == nullptr || g_Application == nullptr) return kStatusOk;
+    ForEachCopiedPath(bookFile, [profileName](const char* path) { MoveCopyToOlderName(profileName, path); });
     return kStatusOk;
 }
 

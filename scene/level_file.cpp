@@ -73,12 +73,15 @@ size_t Offset(size_t size, const FileReader& reader) {
 }
 
 // Reads a mini-game record that no mini-game of the level takes, with a mini-game made for its
-// title by the level's mini-game factory, and drops it. False when the title cannot be read, no
-// mini-game can be made for it, or the record runs past the end.
+// title by the level's mini-game factory, and drops it. False when the title cannot be read, is
+// not a row of the factory's table (the test mini-game made for any other title would read
+// whatever follows as a record), no mini-game can be made for it, or the record runs past the
+// end.
 bool SkipMinigameRecord(const uint8_t* data, size_t size, FileReader& reader) {
     FileReader peek(data + Offset(size, reader), static_cast<size_t>(reader.Remaining()));
     std::string title;
     if (!peek.ReadCountedString(title) || g_LevelServices == nullptr) return false;
+    if (g_LevelServices->IsMinigameTitle(title.c_str()) == 0) return false;
     const std::unique_ptr<LevelMinigame> throwaway = g_LevelServices->CreateMinigame(title.c_str());
     return throwaway != nullptr && throwaway->Load(reader) == kStatusOk && reader.Ok();
 }
@@ -132,8 +135,9 @@ int32_t Level::LoadFrom(const uint8_t* data, size_t size, bool fromCopy) {
     // mini-game, whatever title it carries. A record carries no length, so one past the level's
     // mini-games is read by a throwaway mini-game of its own title (it reads its own fields) and
     // dropped; the records after it and the second pass stay in reach. When the count names
-    // records that are not there (a title that cannot be read or makes no mini-game, a record
-    // running past the end), the second pass is read right after the records the level took.
+    // records that are not there (a title that cannot be read or is no row of the factory's
+    // table, a record running past the end), the second pass is read right after the records
+    // the level took.
     int32_t records = 0;
     ok = ok && reader.ReadI32(records);
     const int32_t taken = std::min(records, static_cast<int32_t>(Minigames.size()));
@@ -170,8 +174,9 @@ int32_t Level::Save(const char* profileName) {
     if (g_Application == nullptr) return kStatusFail;
     std::string target;
     if (profileName != nullptr) {
-        // Without a copy name the progress has nowhere to go: the shipped name is no place for it.
-        const std::string copy = ProgressCopyName(profileName, FilePath.c_str());
+        // Without a copy name the progress has nowhere to go: the shipped name in the per-user
+        // folder is no place for it, where the game's own data may lie.
+        const std::string copy = ProfileCopyName(profileName, FilePath.c_str());
         if (copy.empty()) return kStatusFail;
         target = g_Application->PerUserDataPath(copy.c_str());
     }

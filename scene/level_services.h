@@ -58,6 +58,9 @@ class LevelServices {
     // ---- Mini-games ---------------------------------------------------------------------------
     // A new mini-game of the class the title names; null when none can be made.
     virtual std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) = 0;
+    // 1 when the title is a row of the factory's table (compared byte for byte); any other
+    // title makes the test mini-game.
+    virtual int32_t IsMinigameTitle(const char* title) const = 0;
 };
 
 // Registered by the game's assembly (and by tests); null: neutral answers, no mini-games.

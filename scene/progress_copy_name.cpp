@@ -5,6 +5,7 @@
 
 #include "core/application.h"
 #include "platform/files.h"
+#include "scene/world_flow.h"
 
 namespace {
 
@@ -65,15 +66,34 @@ std::string LegacyProgressCopyName(const char* profileName, const char* path) {
     return CopyName(LegacyStem(profileName), path);
 }
 
-std::string FindProgressCopy(const char* profileName, const char* path) {
-    if (g_Application == nullptr || profileName == nullptr) return {};
-    const std::string copy = ProgressCopyName(profileName, path);
-    if (!copy.empty() && g_Application->FileExists(copy.c_str())) return copy;
-    const std::string legacy = LegacyProgressCopyName(profileName, path);
-    if (!legacy.empty() && legacy != copy && g_Application->FileExists(legacy.c_str())) return legacy;
-    return {};
-}
-
 bool ProgressCopiesCollide(const char* profileName, const char* otherName) {
     return platform::EqualsIgnoreAsciiCase(ProgressStem(profileName), ProgressStem(otherName));
+}
+
+bool UsesOlderCopyNames(const char* profileName) {
+    return profileName != nullptr && g_WorldFlow != nullptr && g_WorldFlow->HasLookAlikeProfile(profileName) != 0;
+}
+
+std::string ProfileCopyName(const char* profileName, const char* path) {
+    return UsesOlderCopyNames(profileName) ? LegacyProgressCopyName(profileName, path)
+                                           : ProgressCopyName(profileName, path);
+}
+
+std::vector<std::string> ProfileCopyNames(const char* profileName, const char* path) {
+    std::vector<std::string> names;
+    const std::string legacy = LegacyProgressCopyName(profileName, path);
+    if (!UsesOlderCopyNames(profileName)) {
+        std::string own = ProgressCopyName(profileName, path);
+        if (!own.empty() && own != legacy) names.push_back(std::move(own));
+    }
+    if (!legacy.empty()) names.push_back(legacy);
+    return names;
+}
+
+std::string FindProgressCopy(const char* profileName, const char* path) {
+    if (g_Application == nullptr || profileName == nullptr) return {};
+    for (const std::string& name : ProfileCopyNames(profileName, path)) {
+        if (g_Application->FileExists(name.c_str())) return name;
+    }
+    return {};
 }

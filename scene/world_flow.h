@@ -1,8 +1,9 @@
 #pragma once
 // What the game world asks of the game flow above it: the screen stack, its tutorial processes
-// and click block, the screens the world opens, the current profile at a book's end, and the
-// mini-game factory. The game's assembly implements it and registers it; without one the world
-// sees no screens, opens none and makes no mini-games.
+// and click block, the screens the world opens, the current profile at a book's end, the
+// profiles whose names differ only in letter case, and the mini-game factory. The game's
+// assembly implements it and registers it; without one the world sees no screens, opens none,
+// makes no mini-games and knows no profiles alike but for letter case.
 
 #include <cstdint>
 #include <memory>
@@ -38,10 +39,16 @@ class WorldFlow {
     // 1 when there is a profile whose TutorialNextStep is 0 or more or whose TutorialLastStep
     // is below 13.
     virtual int32_t IsProfileTutorialUnfinished() const = 0;
+    // 1 when another profile's name differs from this one only in letter case, so that their
+    // progress copies would be one file to the file layer under the names that keep letters.
+    virtual int32_t HasLookAlikeProfile(const char* profileName) const = 0;
 
     // ---- Mini-games ---------------------------------------------------------------------------
     // A new mini-game of the class the title names; null when none can be made.
     virtual std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) = 0;
+    // 1 when the title is a row of the factory's table (compared byte for byte); any other
+    // title makes the test mini-game.
+    virtual int32_t IsMinigameTitle(const char* title) const = 0;
 };
 
 // Registered by the game's assembly (and by tests); null: no screens, no mini-games.

@@ -116,20 +116,17 @@ TEST_F(MenuCallbackTest, APlayersLifeThroughThePanels) {
     EXPECT_EQ(g_BookReloadFlag, 1);
     CloseAll();
 
-    // The same name again, or the same but for letter case (the copies' files would be one),
-    // opens the duplicate-name panel.
+    // The same name again opens the duplicate-name panel.
     PlayBook("Ann");
     Open(kSelect);
     Open(kCreate);
-    for (const char* taken : {"Ann", "ann", "ANN"}) {
-        TypeName(taken);
-        EXPECT_EQ(Names(), (std::vector<std::string>{"Ann"})) << taken;
-        ASSERT_NE(screens->FindScreen(kDupName), nullptr) << taken;
-        EXPECT_EQ(Phase(kCreate), kPhaseFadingIn) << taken;
-        CloseDupNameMenu(nullptr, 0, 0, 0);
-        EXPECT_EQ(Phase(kDupName), kPhaseFadingOut) << taken;
-        screens->RemoveScreen(screens->FindScreen(kDupName));
-    }
+    TypeName("Ann");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Ann"}));
+    ASSERT_NE(screens->FindScreen(kDupName), nullptr);
+    EXPECT_EQ(Phase(kCreate), kPhaseFadingIn);
+    CloseDupNameMenu(nullptr, 0, 0, 0);
+    EXPECT_EQ(Phase(kDupName), kPhaseFadingOut);
+    screens->RemoveScreen(screens->FindScreen(kDupName));
     TypeName("Eve");
     EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Eve"}));
     EXPECT_EQ(app->GetCurrentProfileIndex(), 1);
@@ -214,6 +211,45 @@ TEST_F(MenuCallbackTest, NamesTheCopiesCannotCarryAndOtherKeysCreateNothing) {
     CreatePlayerFromEdit(nullptr, 0, 0, 0);
     EXPECT_EQ(Names().size(), 1u);
     EXPECT_EQ(Phase(kCreate), kPhaseFadingOut);
+}
+
+// A name that differs from a profile's only in letter case is a new player: the two keep their
+// copies apart under the older names, which escape every capital. Only where those names cannot
+// be formed (an older stem over 160 characters) is it refused like the same name.
+TEST_F(MenuCallbackTest, ANameAlikeButForLetterCaseIsANewPlayerWhereTheirCopiesCanBeKeptApart) {
+    struct Case {
+        std::string existing;
+        std::string typed;
+        bool created;
+    };
+    const Case cases[] = {
+        {"Ann", "ann", true},
+        {"Ann", "ANN", true},
+        {"ann", "Ann", true},
+        {"Ann", "Ann", false},
+        // A capital is written "%41" in the older names: 53 make a stem of 159 characters, 54 one
+        // of 162.
+        {std::string(53, 'A'), std::string(53, 'a'), true},
+        {std::string(54, 'A'), std::string(54, 'a'), false},
+        {std::string(54, 'a'), std::string(54, 'A'), false},
+    };
+    Control* edit = Child("CreatePlayerMenuPanel01", "Edit01");
+    for (const Case& c : cases) {
+        app->Profiles().clear();
+        app->SelectProfile(app->AddProfile(c.existing.c_str()));
+        Open(kCreate);
+        edit->SetText(c.typed.c_str());
+        CreatePlayerFromEdit(nullptr, 0, 0, 0);
+        if (c.created) {
+            EXPECT_EQ(Names(), (std::vector<std::string>{c.existing, c.typed})) << c.typed;
+            EXPECT_EQ(app->GetCurrentProfileIndex(), 1) << c.typed;
+            EXPECT_EQ(screens->FindScreen(kDupName), nullptr) << c.typed;
+        } else {
+            EXPECT_EQ(Names(), std::vector<std::string>{c.existing}) << c.typed;
+            EXPECT_NE(screens->FindScreen(kDupName), nullptr) << c.typed;
+        }
+        CloseAll();
+    }
 }
 
 TEST_F(MenuCallbackTest, ADefaultPlayerNameTheCopiesCannotCarryMakesNoPlayer) {

@@ -36,7 +36,9 @@ class FactoryFlow : public WorldFlow {
     int32_t CompleteChapter(int32_t*) override { return -1; }
     void MarkChapterComplete() override {}
     int32_t IsProfileTutorialUnfinished() const override { return 0; }
+    int32_t HasLookAlikeProfile(const char*) const override { return 0; }
     std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) override { return ::CreateMinigame(title); }
+    int32_t IsMinigameTitle(const char* title) const override { return FindMinigameFactoryRow(title) != nullptr ? 1 : 0; }
 
     std::vector<int32_t> pushed;
 
@@ -146,8 +148,9 @@ TEST_F(MinigamePlayTest, AChestHandsItsScenesHoveredObjectToTheHostingLevel) {
 
 // Records past the level's mini-games, of titles the factory makes other classes for, are read
 // by throwaway mini-games and dropped: the level's own record and the second pass still load.
-// A count past the records there are does not lose the second pass either, though the factory
-// makes a mini-game for whatever title its bytes give.
+// A count past the records there are does not lose the second pass either: bytes of the second
+// pass that read as a title are no row of the factory's table, so no test mini-game reads them
+// as its record.
 TEST_F(MinigamePlayTest, MinigameRecordsPastTheLevelsAreReadByTheFactorysMinigamesAndDropped) {
     static constexpr const auto& kChest = "Холмс. Сундук Холмса"_cp1251;
     static constexpr const auto& kGlass = "Ромео. Склеить стекло"_cp1251;
@@ -155,23 +158,38 @@ TEST_F(MinigamePlayTest, MinigameRecordsPastTheLevelsAreReadByTheFactorysMinigam
         const char* what;
         std::vector<std::string> titles;
         std::optional<int32_t> count;
+        int32_t objects;
+        int32_t states;
     } cases[] = {
         {"two records past the level's one",
          {std::string("TestMinigame"), std::string(kChest.view()), std::string(kGlass.view())},
-         {}},
-        {"a count far past the one record there is", {std::string("TestMinigame")}, 0x7FFFFFFF},
+         {},
+         1,
+         2},
+        {"a count far past the one record there is", {std::string("TestMinigame")}, 0x7FFFFFFF, 1, 2},
+        // The second pass's count 8 and the first object's 6 states and first index read as a
+        // title of one byte 6.
+        {"a count one past the one record, 8 objects of 6 states", {std::string("TestMinigame")}, 2, 8, 6},
     };
     for (const auto& c : cases) {
         levelfix::LevelDesc desc = levelfix::MinigameLevel("TestMinigame", "Done!");
-        levelfix::ObjectDesc object;
-        object.is2D = 1;
-        object.name = "door";
-        for (const char* name : {"closed", "open"}) {
-            levelfix::StateDesc state;
-            state.name = name;
-            object.states.push_back(state);
+        desc.objects.clear();
+        std::vector<std::vector<int32_t>> pass;
+        std::vector<int32_t> stored;
+        for (int32_t i = 0; i < c.objects; ++i) {
+            levelfix::ObjectDesc object;
+            object.is2D = 1;
+            object.name = "door" + std::to_string(i);
+            pass.emplace_back();
+            for (int32_t k = 0; k < c.states; ++k) {
+                levelfix::StateDesc state;
+                state.name = "state" + std::to_string(k);
+                object.states.push_back(state);
+                stored.push_back(100 + static_cast<int32_t>(stored.size()));
+                pass.back().push_back(stored.back());
+            }
+            desc.objects.push_back(object);
         }
-        desc.objects = {object};
         for (const std::string& title : c.titles) {
             levelfix::MinigameDesc record;
             record.title = title;
@@ -181,7 +199,7 @@ TEST_F(MinigamePlayTest, MinigameRecordsPastTheLevelsAreReadByTheFactorysMinigam
             desc.minigames.push_back(record);
         }
         desc.minigameCount = c.count;
-        desc.secondPass = std::vector<std::vector<int32_t>>{{3, 8}};
+        desc.secondPass = pass;
         const std::string bytes = levelfix::LevelFile(desc);
         Level& level = CurrentLevel();
         ASSERT_EQ(level.LoadFrom(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false), 0) << c.what;
@@ -189,10 +207,12 @@ TEST_F(MinigamePlayTest, MinigameRecordsPastTheLevelsAreReadByTheFactorysMinigam
         EXPECT_NE(dynamic_cast<TestMinigame*>(level.Minigames[0].get()), nullptr) << c.what;
         EXPECT_EQ(level.Minigames[0]->solved, 1) << c.what;
         EXPECT_EQ(level.Minigames[0]->visible, 0) << c.what;
-        ASSERT_EQ(level.Objects.size(), 1u) << c.what;
-        ASSERT_EQ(level.Objects[0]->States.size(), 2u) << c.what;
-        EXPECT_EQ(level.Objects[0]->States[0]->ScreenIndex, 3) << c.what;
-        EXPECT_EQ(level.Objects[0]->States[1]->ScreenIndex, 8) << c.what;
+        ASSERT_EQ(level.Objects.size(), static_cast<size_t>(c.objects)) << c.what;
+        std::vector<int32_t> read;
+        for (const auto& object : level.Objects) {
+            for (const auto& state : object->States) read.push_back(state->ScreenIndex);
+        }
+        EXPECT_EQ(read, stored) << c.what;
     }
 }
 

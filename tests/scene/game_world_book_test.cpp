@@ -240,7 +240,8 @@ TEST_F(BookTest, DeletingRemovesOnlyTheProfilesPerUserCopies) {
     EXPECT_EQ(UserFiles().size(), 4u);
 }
 
-// Names apart but for letter case are kept apart where profiles are made.
+// Names that differ in more than ASCII letter case (profiles alike but for it keep their copies
+// apart under the older names while both exist).
 TEST_F(BookTest, ProfileNamesThatDifferKeepTheirOwnFiles) {
     const std::vector<std::string> profiles = {"Иван"_cp1251.str(), "иван"_cp1251.str(), "../x", "a:b", "Anna", "anna-2"};
     // Each profile saves with a different current level.

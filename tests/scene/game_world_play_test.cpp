@@ -48,7 +48,9 @@ class RecordingWorldFlow : public WorldFlow {
     }
     void MarkChapterComplete() override { ++marked; }
     int32_t IsProfileTutorialUnfinished() const override { return tutorialUnfinished; }
+    int32_t HasLookAlikeProfile(const char*) const override { return 0; }
     std::unique_ptr<LevelMinigame> CreateMinigame(const char* title) override;
+    int32_t IsMinigameTitle(const char* title) const override { return title != nullptr && title[0] != '\0' ? 1 : 0; }
 
     int32_t screens = 0;
     int32_t processes = 0;

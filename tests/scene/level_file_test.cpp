@@ -268,7 +268,8 @@ TEST_F(LevelFileTest, DataThatEndsEarlyKeepsWhatWasReadWhole) {
 }
 
 // The factory of the record tests, like the game's: a mini-game for every title but the empty
-// one; a "Board..." mini-game keeps one field of its own after the base record.
+// one, of its own class only for the titles of its table; a "Board..." mini-game keeps one field
+// of its own after the base record.
 class BoardMinigame : public StandInLevelMinigame {
   public:
     int32_t Load(FileReader& reader) override {
@@ -294,22 +295,46 @@ class BoardFactoryServices : public RecordingLevelServices {
         minigame->title = name;
         return minigame;
     }
+    int32_t IsMinigameTitle(const char* title) const override {
+        static const std::vector<std::string> table = {"Course", "Gears",          "Puzzle", "Other",
+                                                        "Last",   "Board of another level"};
+        return std::find(table.begin(), table.end(), title) != table.end() ? 1 : 0;
+    }
 };
 
-// The mini-game records are taken by position; each record past the level's mini-games is read
-// by a throwaway mini-game of its own title and dropped, so the second pass after them is found.
-// Where no such record is there (a title that cannot be read or makes no mini-game, a record
-// running past the end), the second pass is read right after the records the level took, as
-// when the count names only those.
+// `count` objects of `states` states each, named in their sorted order, and a second pass that
+// numbers the states from `first` on.
+void NumberedObjects(LevelDesc& level, int32_t count, int32_t states, int32_t first) {
+    level.objects.clear();
+    std::vector<std::vector<int32_t>> pass;
+    for (int32_t i = 0; i < count; ++i) {
+        level.objects.push_back(NamedObject("object" + std::to_string(i), "", states));
+        pass.emplace_back();
+        for (int32_t k = 0; k < states; ++k) pass.back().push_back(first++);
+    }
+    level.secondPass = pass;
+}
+
+// The mini-game records are taken by position; each record past the level's mini-games whose
+// title is a row of the factory's table is read by a throwaway mini-game of that title and
+// dropped, so the second pass after them is found. Where no such record is there (a title that
+// cannot be read or is no row of the table, a record running past the end), the second pass is
+// read right after the records the level took, as when the count names only those.
 TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecondPass) {
     BoardFactoryServices factory;
     MinigameDesc board = MinigameRecordOf("Board of another level", 1);
     board.ownFields = I32(0x3B3B3B3B);
     MinigameDesc unreadable = MinigameRecordOf("Far", 1);
     unreadable.titleLength = 100000;
+    // A count one past the records, before a second pass whose first bytes read as a record: 8
+    // objects of 6 states, numbered 100 to 147.
+    LevelDesc eightObjects = Hall();
+    NumberedObjects(eightObjects, 8, 6, 100);
+    eightObjects.minigameCount = 3;
     enum class Pass { kStored, kAfterTakenRecords };
     struct Case {
         const char* what;
+        LevelDesc level;
         std::vector<MinigameDesc> records;
         std::optional<int32_t> count;
         std::vector<std::string> titles;
@@ -319,6 +344,7 @@ TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecon
     };
     const Case cases[] = {
         {"one record past the mini-games",
+         Hall(),
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Other", 1)},
          {},
          {"Course", "Gears"},
@@ -326,6 +352,7 @@ TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecon
          {"Other"},
          Pass::kStored},
         {"three past, one with fields of its own",
+         Hall(),
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 0), board, MinigameRecordOf("Other", 1),
           MinigameRecordOf("Last", 1)},
          {},
@@ -334,6 +361,7 @@ TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecon
          {"Board of another level", "Other", "Last"},
          Pass::kStored},
         {"the second title differs",
+         Hall(),
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Puzzle", 1)},
          {},
          {"Course", "Puzzle"},
@@ -341,30 +369,50 @@ TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecon
          {},
          Pass::kStored},
         {"the first title differs",
+         Hall(),
          {MinigameRecordOf("Gears", 1), MinigameRecordOf("Course", 0)},
          {},
          {"Gears", "Course"},
          0,
          {},
          Pass::kStored},
-        // The second pass's count and first values read as a title of one byte 2, and the
-        // record made of them runs past the end.
+        // The second pass's count and first values read as a title of one byte 2, no row of the
+        // table.
         {"a count far past the records there are",
+         Hall(),
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1)},
          0x7FFFFFFF,
          {"Course", "Gears"},
          1,
-         {"\x02"},
+         {},
          Pass::kStored},
-        {"a surplus record whose empty title makes no mini-game",
+        {"a count one past the records, 8 objects of 6 states",
+         eightObjects,
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1)},
+         3,
+         {"Course", "Gears"},
+         1,
+         {},
+         Pass::kStored},
+        {"a surplus title that is no row of the table",
+         Hall(),
+         {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Stray", 1)},
+         {},
+         {"Course", "Gears"},
+         1,
+         {},
+         Pass::kAfterTakenRecords},
+        {"a surplus record with an empty title after one that is taken",
+         Hall(),
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), MinigameRecordOf("Other", 1),
           MinigameRecordOf("", 1), MinigameRecordOf("Last", 1)},
          {},
          {"Course", "Gears"},
          1,
-         {"Other", ""},
+         {"Other"},
          Pass::kAfterTakenRecords},
         {"a surplus title running past the end",
+         Hall(),
          {MinigameRecordOf("Course", 1), MinigameRecordOf("Gears", 1), unreadable},
          {},
          {"Course", "Gears"},
@@ -373,14 +421,18 @@ TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecon
          Pass::kAfterTakenRecords},
     };
     const auto screenIndexes = [](const Level& level) {
-        return std::vector<int32_t>{level.Objects[0]->States[0]->ScreenIndex, level.Objects[0]->States[1]->ScreenIndex,
-                                    level.Objects[1]->States[0]->ScreenIndex, level.Objects[2]->States[0]->ScreenIndex};
+        std::vector<int32_t> indexes;
+        for (const auto& object : level.Objects) {
+            for (const auto& state : object->States) indexes.push_back(state->ScreenIndex);
+        }
+        return indexes;
     };
     for (const Case& c : cases) {
-        LevelDesc desc = Hall();
+        LevelDesc desc = c.level;
         desc.minigames = c.records;
-        desc.minigameCount = c.count;
-        std::vector<int32_t> expectedIndexes = {4, 5, 6, 7};
+        if (c.count) desc.minigameCount = c.count;
+        std::vector<int32_t> expectedIndexes;
+        for (const auto& values : *desc.secondPass) expectedIndexes.insert(expectedIndexes.end(), values.begin(), values.end());
         if (c.secondPass == Pass::kAfterTakenRecords) {
             // The same bytes with the count naming only the level's two mini-games.
             LevelDesc taken = desc;
@@ -389,7 +441,8 @@ TEST_F(LevelFileTest, MinigameRecordsBeyondTheLevelsOrOfAnotherTitleKeepTheSecon
             Level reference("hall");
             ASSERT_EQ(reference.Load(nullptr), kStatusOk) << c.what;
             expectedIndexes = screenIndexes(reference);
-            ASSERT_NE(expectedIndexes, std::vector<int32_t>(4, 0)) << c.what << ": the case reads something";
+            ASSERT_NE(expectedIndexes, std::vector<int32_t>(expectedIndexes.size(), 0))
+                << c.what << ": the case reads something";
         }
         WriteShipped(desc);
         factory.calls.clear();
