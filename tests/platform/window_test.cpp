@@ -92,6 +92,46 @@ TEST_F(WindowTest, SizeChangedInFullScreenHoldsInWindowMode) {
     EXPECT_EQ(window->ClientSize(), DesktopSize());
 }
 
+// Whatever the window system answers, full screen covers the display or the window stays as it
+// was; leaving full screen gives back the window of its size.
+TEST_F(WindowTest, FullScreenMadeByHandWhenTheRequestIsIgnoredAndUndoneOnLeaving) {
+    struct AnswerHook {
+        ~AnswerHook() { platform::SetFullscreenAnswerForTesting(platform::FullscreenAnswer::AsTheDisplayDoes); }
+    } resetAfterwards;
+    struct Case {
+        const char* name;
+        platform::FullscreenAnswer answer;
+        bool fullScreen;
+    };
+    const Case cases[] = {
+        {"answered", platform::FullscreenAnswer::AsTheDisplayDoes, true},
+        {"ignored", platform::FullscreenAnswer::Ignored, true},
+        {"refused", platform::FullscreenAnswer::Refused, false},
+    };
+    auto* native = static_cast<SDL_Window*>(window->NativeHandle());
+    SDL_Rect display = {};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SetFullscreenAnswerForTesting(c.answer);
+        EXPECT_EQ(window->SetFullscreen(true), c.fullScreen);
+        EXPECT_EQ(window->IsFullscreen(), c.fullScreen);
+        if (c.fullScreen) {
+            EXPECT_EQ(window->ClientSize(), DesktopSize());
+            int x = -1;
+            int y = -1;
+            SDL_GetWindowPosition(native, &x, &y);
+            EXPECT_EQ(x, display.x);
+            EXPECT_EQ(y, display.y);
+        } else {
+            EXPECT_EQ(window->ClientSize(), (WindowSize{640, 480})) << "left as it was";
+        }
+        EXPECT_TRUE(window->SetFullscreen(false));
+        EXPECT_FALSE(window->IsFullscreen());
+        EXPECT_EQ(window->ClientSize(), (WindowSize{640, 480}));
+    }
+}
+
 TEST(WindowCreation, CanStartInFullScreen) {
     platform::WindowOptions options;
     options.fullscreen = true;
