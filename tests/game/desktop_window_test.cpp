@@ -368,6 +368,22 @@ protected:
         return ClickFor(desktop, NameOk(typed), what, after);
     }
 
+    // A new player's first start, full screen with the wide picture in `wide` between bars: the
+    // name dialog, a name typed and OK; the main menu as `menu` expects it, or an empty picture.
+    texfix::Picture NameANewPlayer(const Desktop& desktop, const Area& wide,
+                                   const std::function<bool(const texfix::Picture&)>& menu) {
+        const texfix::Picture asked = WaitFor("the name dialog, full screen between bars", [&](const texfix::Picture& s) {
+            return ShowsPictureIn(s, 1280, 800, wide) && NameOk(s).right > 0;
+        }, 180000);
+        if (asked.width == 0) return {};
+        window = GameWindow(desktop);
+        if (window.empty()) {
+            ADD_FAILURE() << "no window named Vellumora";
+            return {};
+        }
+        return EnterName(desktop, "Annika", "the main menu after OK", menu);
+    }
+
     std::string GameWindow(const Desktop& desktop) {
         for (int i = 0; i < 100; ++i) {
             const std::string found = desktop.Run("xdotool search --name '^Vellumora$'");
@@ -428,13 +444,7 @@ TEST_F(DesktopWindowTest, ClicksLandWhereButtonsAreDrawnInFullScreenAfterLowDeta
 
     // A new player starts full screen: the 1280 x 720 picture between bars above and below, the
     // name dialog asking for a name.
-    texfix::Picture shot = WaitFor("the name dialog, full screen between bars", [&](const texfix::Picture& s) {
-        return ShowsPictureIn(s, 1280, 800, wide) && NameOk(s).right > 0;
-    }, 180000);
-    ASSERT_GT(shot.width, 0);
-    window = GameWindow(desktop);
-    ASSERT_FALSE(window.empty());
-    shot = EnterName(desktop, "Annika", "the main menu after OK", menuIn(1280, 800, wide));
+    texfix::Picture shot = NameANewPlayer(desktop, wide, menuIn(1280, 800, wide));
     ASSERT_GT(shot.width, 0);
 
     // Exit opens the quit question; No closes it.
@@ -545,13 +555,7 @@ TEST_F(DesktopWindowTest, WithoutAWindowManagerTheFirstStartAndTheNextAreFullScr
     };
 
     ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
-    texfix::Picture shot = WaitFor("the name dialog, full screen between bars", [&](const texfix::Picture& s) {
-        return ShowsPictureIn(s, 1280, 800, wide) && NameOk(s).right > 0;
-    }, 180000);
-    ASSERT_GT(shot.width, 0);
-    window = GameWindow(desktop);
-    ASSERT_FALSE(window.empty());
-    shot = EnterName(desktop, "Annika", "the main menu after OK", menu);
+    texfix::Picture shot = NameANewPlayer(desktop, wide, menu);
     ASSERT_GT(shot.width, 0);
     ASSERT_NO_FATAL_FAILURE(checkAndQuit(shot, "first start"));
 

@@ -17,6 +17,7 @@
 #include "core/application.h"
 #include "core/game_options.h"
 #include "fixtures/app_fixture.h"
+#include "fixtures/fullscreen_answers.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/texture_files.h"
@@ -237,25 +238,12 @@ std::vector<int32_t> SavedDisplayOptions(const std::filesystem::path& path) {
 // window manager) and the window makes itself full screen; a window of the window mode's size
 // when even that is refused.
 TEST_F(EndToEndTest, TheDisplayObtainedIsDrawnAndSavedWhateverTheWindowSystemAnswers) {
-    struct AnswerHook {
-        ~AnswerHook() { platform::SetFullscreenAnswerForTesting(platform::FullscreenAnswer::AsTheDisplayDoes); }
-    } resetAfterwards;
-    struct Case {
-        const char* name;
-        platform::FullscreenAnswer answer;
-        bool fullScreen;
-    };
-    const Case cases[] = {
-        {"answered", platform::FullscreenAnswer::AsTheDisplayDoes, true},
-        {"ignored", platform::FullscreenAnswer::Ignored, true},
-        {"refused", platform::FullscreenAnswer::Refused, false},
-    };
     // A wide screen: full screen draws 1280 x 720, a window 1024 x 768.
     UseScreen(1280, 800);
     gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{Adapter(1280, 800)});
-    for (const Case& c : cases) {
+    for (const answerfix::Answer& c : answerfix::kAnswers) {
         SCOPED_TRACE(c.name);
-        platform::SetFullscreenAnswerForTesting(c.answer);
+        const answerfix::ScopedAnswer answer(c.answer);
         std::filesystem::remove(SettingsPath());
         g_GameOptions.fullScreen = -1;  // a first start asks for the full screen
         Application& application = MakeApp();

@@ -12,19 +12,13 @@
 #include <vector>
 
 #include "fixtures/fixture_book_interface.h"
+#include "fixtures/fullscreen_answers.h"
 #include "platform/window.h"
 
 namespace {
 
-using platform::FullscreenAnswer;
-
 class FullScreenStartsTest : public FixtureBookPlayEnv {
   protected:
-    void TearDown() override {
-        platform::SetFullscreenAnswerForTesting(FullscreenAnswer::AsTheDisplayDoes);
-        FixtureBookPlayEnv::TearDown();
-    }
-
     const Control* OptionsChild(const char* name) const {
         const Control* panel = app->GetGuiManager().FindControl("OptionsPanel01");
         return panel != nullptr ? panel->FindChild(name) : nullptr;
@@ -102,21 +96,11 @@ class FullScreenStartsTest : public FixtureBookPlayEnv {
 };
 
 TEST_F(FullScreenStartsTest, TheFirstStartAndTheNextShowWhatTheWindowSystemGivesAndOptionsSaysSo) {
-    struct Case {
-        const char* name;
-        FullscreenAnswer answer;
-        bool fullScreen;
-    };
-    const Case cases[] = {
-        {"answered", FullscreenAnswer::AsTheDisplayDoes, true},
-        {"ignored", FullscreenAnswer::Ignored, true},
-        {"refused", FullscreenAnswer::Refused, false},
-    };
-    for (const Case& c : cases) {
+    for (const answerfix::Answer& c : answerfix::kAnswers) {
         SCOPED_TRACE(c.name);
+        const answerfix::ScopedAnswer answer(c.answer);
         EndThisStart();
         std::filesystem::remove_all(folders.UserFolder());
-        platform::SetFullscreenAnswerForTesting(c.answer);
         UseScreen(1280, 800);
         gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{Adapter(1280, 800)});
         UseAdapterWithoutMultisampling();
@@ -124,11 +108,7 @@ TEST_F(FullScreenStartsTest, TheFirstStartAndTheNextShowWhatTheWindowSystemGives
         // A new player: no "settings.dat", full screen asked for.
         g_GameOptions.fullScreen = -1;
         StartToMainMenu();
-        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 400));
-        RunFrames(20);
-        Type("Ida");
-        Key(inputfix::Key::Enter);
-        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100));
+        ASSERT_NO_FATAL_FAILURE(NameTheNewPlayer("Ida"));
         RunFrames(10);
         ASSERT_NO_FATAL_FAILURE(ExpectShownAndClose(c.fullScreen, std::string(c.name) + "_first"));
 

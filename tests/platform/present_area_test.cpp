@@ -74,6 +74,17 @@ int32_t Tolerance(const MappingCase& c, const PictureMapping& mapping) {
     return unitsPerPixel >= 1.0 ? 0 : static_cast<int32_t>(std::ceil(1.0 / unitsPerPixel)) - 1;
 }
 
+// The picture's area in window units: left and top inside it, right and bottom just past it.
+struct WindowArea {
+    int32_t left, top, right, bottom;
+};
+WindowArea AreaInWindow(const MappingCase& c, const PictureMapping& mapping) {
+    const PresentRect area = mapping.Area();
+    return {area.x * c.window.width / c.drawable.width, area.y * c.window.height / c.drawable.height,
+            (area.x + area.width) * c.window.width / c.drawable.width,
+            (area.y + area.height) * c.window.height / c.drawable.height};
+}
+
 bool Near(WindowPoint got, WindowPoint expected, int32_t tolerance) {
     return std::abs(got.x - expected.x) <= tolerance && std::abs(got.y - expected.y) <= tolerance;
 }
@@ -82,12 +93,7 @@ bool Near(WindowPoint got, WindowPoint expected, int32_t tolerance) {
 TEST(PresentArea, PointsOnTheBarsAndOutsideMapToNoPicturePixel) {
     for (const MappingCase& c : kMappingCases) {
         const PictureMapping mapping(c.picture, c.drawable, c.window);
-        const PresentRect area = mapping.Area();
-        // The area in window units.
-        const int32_t left = area.x * c.window.width / c.drawable.width;
-        const int32_t top = area.y * c.window.height / c.drawable.height;
-        const int32_t right = (area.x + area.width) * c.window.width / c.drawable.width;
-        const int32_t bottom = (area.y + area.height) * c.window.height / c.drawable.height;
+        const auto [left, top, right, bottom] = AreaInWindow(c, mapping);
         WindowPoint out;
         for (const WindowPoint p : {WindowPoint{-1, 0}, WindowPoint{0, -1}, WindowPoint{c.window.width, 0},
                                     WindowPoint{0, c.window.height}}) {
@@ -148,11 +154,7 @@ TEST(PresentArea, PictureToWindowLeadsBackToThePixel) {
 TEST(PresentArea, NearestPicturePixelKeepsPointsOffThePictureAtItsEdge) {
     for (const MappingCase& c : kMappingCases) {
         const PictureMapping mapping(c.picture, c.drawable, c.window);
-        const PresentRect area = mapping.Area();
-        const int32_t left = area.x * c.window.width / c.drawable.width;
-        const int32_t top = area.y * c.window.height / c.drawable.height;
-        const int32_t right = (area.x + area.width) * c.window.width / c.drawable.width;
-        const int32_t bottom = (area.y + area.height) * c.window.height / c.drawable.height;
+        const auto [left, top, right, bottom] = AreaInWindow(c, mapping);
         const WindowPoint middle{c.window.width / 2, c.window.height / 2};
         WindowPoint mid;
         ASSERT_TRUE(mapping.WindowToPicture(middle, &mid)) << c.name;

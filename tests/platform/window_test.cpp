@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/fullscreen_answers.h"
 #include "platform/cp1251.h"
 #include "platform/gfx_display.h"
 #include "platform/sdl_init.h"
@@ -95,25 +96,12 @@ TEST_F(WindowTest, SizeChangedInFullScreenHoldsInWindowMode) {
 // Whatever the window system answers, full screen covers the display or the window stays as it
 // was; leaving full screen gives back the window of its size.
 TEST_F(WindowTest, FullScreenMadeByHandWhenTheRequestIsIgnoredAndUndoneOnLeaving) {
-    struct AnswerHook {
-        ~AnswerHook() { platform::SetFullscreenAnswerForTesting(platform::FullscreenAnswer::AsTheDisplayDoes); }
-    } resetAfterwards;
-    struct Case {
-        const char* name;
-        platform::FullscreenAnswer answer;
-        bool fullScreen;
-    };
-    const Case cases[] = {
-        {"answered", platform::FullscreenAnswer::AsTheDisplayDoes, true},
-        {"ignored", platform::FullscreenAnswer::Ignored, true},
-        {"refused", platform::FullscreenAnswer::Refused, false},
-    };
     auto* native = static_cast<SDL_Window*>(window->NativeHandle());
     SDL_Rect display = {};
     ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
-    for (const Case& c : cases) {
+    for (const answerfix::Answer& c : answerfix::kAnswers) {
         SCOPED_TRACE(c.name);
-        platform::SetFullscreenAnswerForTesting(c.answer);
+        const answerfix::ScopedAnswer answer(c.answer);
         EXPECT_EQ(window->SetFullscreen(true), c.fullScreen);
         EXPECT_EQ(window->IsFullscreen(), c.fullScreen);
         if (c.fullScreen) {
