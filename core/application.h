@@ -528,8 +528,8 @@ class Application {
     // Applies the window style: full screen at the back-buffer size, or a window of that size.
     // False when the display did not give the window the whole screen.
     bool ApplyWindowStyle();
-    // After a refused full-screen request: window mode, in a mode of the same size a windowed
-    // device can show.
+    // After a refused full-screen request: window mode at the size window mode chooses, in a
+    // mode a windowed device can show.
     void FallBackToWindowMode();
     // The size rules of ChooseWindowSize for the current full-screen flag and the screen.
     void ChooseSizeForMode();

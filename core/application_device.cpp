@@ -69,8 +69,10 @@ bool Application::ApplyWindowStyle() {
 void Application::FallBackToWindowMode() {
     fullScreen = 0;
     windowStyle = kWindowedStyle;
+    // The size a start in window mode chooses, so that the next start opens the same window.
+    ChooseSizeForMode();
     DisplayChoice choice;
-    if (FindMode(&choice) != 0) {
+    if (ChooseDisplayMode(&choice) != 0) {
         adapterIndex = choice.adapter;
         deviceIndex = choice.device;
         modeIndex = choice.mode;
@@ -111,7 +113,7 @@ int32_t Application::CreateDevice() {
     } else {
         windowStyle = kFullScreenStyle;
         if (!ApplyWindowStyle()) {
-            // The display left the window as it was (no window manager): draw for that window.
+            // The display refused the full screen, even one the window made itself: a window.
             FallBackToWindowMode();
             return CreateDevice();
         }

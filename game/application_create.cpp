@@ -87,6 +87,9 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
     platform::WindowOptions options;
     options.fullscreen = false;
     options.visible = true;
+    // The desktop sizes the window as it sees fit (a tiling manager; a work area lower than the
+    // window with its title bar); the picture keeps its shape in any size, so the player may
+    // size it too.
     options.resizable = true;
     window = platform::CreateWindow(windowTitle.c_str(), width, height, options);
     if (window == nullptr) {

@@ -42,15 +42,36 @@ PictureMapping::PictureMapping(WindowSize pictureSize, WindowSize drawableSize, 
       window(windowSize),
       area(FitPicture(picture, drawable)) {}
 
+void PictureMapping::ToArea(WindowPoint point, double* x, double* y) const {
+    *x = (point.x + 0.5) * drawable.width / window.width - area.x;
+    *y = (point.y + 0.5) * drawable.height / window.height - area.y;
+}
+
+WindowPoint PictureMapping::AreaToPicture(double x, double y) const {
+    const auto pixel = [](double at, int32_t areaSize, int32_t pictureSize) {
+        const double scaled = std::floor(at * pictureSize / areaSize);
+        return static_cast<int32_t>(std::clamp(scaled, 0.0, static_cast<double>(pictureSize - 1)));
+    };
+    return {pixel(x, area.width, picture.width), pixel(y, area.height, picture.height)};
+}
+
 bool PictureMapping::WindowToPicture(WindowPoint point, WindowPoint* picturePoint) const {
     if (Empty(window) || area.width <= 0 || area.height <= 0) return false;
     if (point.x < 0 || point.y < 0 || point.x >= window.width || point.y >= window.height) return false;
-    // The middle of the window point, in drawable pixels, then in the picture's area.
-    const double x = (point.x + 0.5) * drawable.width / window.width - area.x;
-    const double y = (point.y + 0.5) * drawable.height / window.height - area.y;
+    double x = 0.0;
+    double y = 0.0;
+    ToArea(point, &x, &y);
     if (x < 0.0 || y < 0.0 || x >= area.width || y >= area.height) return false;
-    picturePoint->x = std::min(static_cast<int32_t>(x * picture.width / area.width), picture.width - 1);
-    picturePoint->y = std::min(static_cast<int32_t>(y * picture.height / area.height), picture.height - 1);
+    *picturePoint = AreaToPicture(x, y);
+    return true;
+}
+
+bool PictureMapping::NearestPicturePixel(WindowPoint point, WindowPoint* picturePoint) const {
+    if (Empty(window) || area.width <= 0 || area.height <= 0) return false;
+    double x = 0.0;
+    double y = 0.0;
+    ToArea(point, &x, &y);
+    *picturePoint = AreaToPicture(x, y);
     return true;
 }
 

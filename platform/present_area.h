@@ -52,12 +52,20 @@ public:
     // The picture pixel shown under the middle of a window point; false on a bar or outside the
     // window.
     bool WindowToPicture(WindowPoint point, WindowPoint* picturePoint) const;
+    // The same for a point on the picture; for a point off it (on a bar or outside the window)
+    // the nearest pixel at the picture's edge. False only when nothing is shown.
+    bool NearestPicturePixel(WindowPoint point, WindowPoint* picturePoint) const;
     // The window point under the middle of where a picture pixel is shown. It maps back to that
     // pixel whenever the picture is shown at its size or larger; a picture shown smaller gives
     // the nearest window point.
     WindowPoint PictureToWindow(WindowPoint picturePoint) const;
 
 private:
+    // The middle of a window point in pixels of the picture's area, its corner at 0, 0.
+    void ToArea(WindowPoint point, double* x, double* y) const;
+    // A point of the picture's area to the picture pixel there, kept inside the picture.
+    WindowPoint AreaToPicture(double x, double y) const;
+
     WindowSize picture;
     WindowSize drawable;
     WindowSize window;

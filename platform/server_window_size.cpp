@@ -8,9 +8,9 @@
 
 namespace platform {
 
-bool ServerWindowSize(void* sdlWindow, int32_t* width, int32_t* height) {
+bool ServerWindowGeometry(void* sdlWindow, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
     auto* window = static_cast<SDL_Window*>(sdlWindow);
-    if (window == nullptr || width == nullptr || height == nullptr) return false;
+    if (window == nullptr || x == nullptr || y == nullptr || width == nullptr || height == nullptr) return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
@@ -20,10 +20,19 @@ bool ServerWindowSize(void* sdlWindow, int32_t* width, int32_t* height) {
     static const auto sync = reinterpret_cast<decltype(&XSync)>(::dlsym(xlib, "XSync"));
     static const auto attributes =
         reinterpret_cast<decltype(&XGetWindowAttributes)>(::dlsym(xlib, "XGetWindowAttributes"));
-    if (sync == nullptr || attributes == nullptr) return false;
-    sync(info.info.x11.display, False);
+    static const auto translate =
+        reinterpret_cast<decltype(&XTranslateCoordinates)>(::dlsym(xlib, "XTranslateCoordinates"));
+    if (sync == nullptr || attributes == nullptr || translate == nullptr) return false;
+    Display* display = info.info.x11.display;
+    sync(display, False);
     XWindowAttributes attrs{};
-    if (attributes(info.info.x11.display, info.info.x11.window, &attrs) == 0) return false;
+    if (attributes(display, info.info.x11.window, &attrs) == 0) return false;
+    int rootX = 0;
+    int rootY = 0;
+    ::Window child = 0;
+    if (translate(display, info.info.x11.window, attrs.root, 0, 0, &rootX, &rootY, &child) == 0) return false;
+    *x = rootX;
+    *y = rootY;
     *width = attrs.width;
     *height = attrs.height;
     return true;

@@ -65,7 +65,7 @@ public:
     }
 
     WindowSize screenOverride;
-    bool refuseFullscreen = false;  // test hook: the display ignores full-screen requests
+    FullscreenAnswer fullscreenAnswer = FullscreenAnswer::AsTheDisplayDoes;  // test hook
 
 private:
     WindowSystem() : sdlReady(EnsureSdl()) {}
@@ -94,9 +94,10 @@ private:
         Window* window = FindById(id);
         return window != nullptr ? window : MainWindow();
     }
-    // A pointer position in window units to the picture pixel under it; false when it lies
-    // outside the client area (a bar beside the picture counts as outside), where the window gets
-    // no mouse messages.
+    // A pointer position in window units to the picture pixel under it. In a window, false when
+    // it lies outside the client area (a bar beside the picture counts as outside), where the
+    // window gets no mouse messages; in full screen a pointer off the picture is at its nearest
+    // edge.
     static bool ToPicturePixel(const Window* window, int32_t x, int32_t y, LParam* point);
     static WParam ModifierFlags();
 
@@ -135,20 +136,45 @@ bool AltOnly(uint32_t modifiers) {
     return (modifiers & KMOD_ALT) != 0 && (modifiers & (KMOD_CTRL | KMOD_MODE)) == 0;
 }
 
-// After a full-screen request: true once the window really has the size SDL gives it, false
-// when it still differs after a while (no window manager, or one that refused).
-bool FullscreenTookEffect(SDL_Window* window) {
+// Where the display server has a window's client area; SDL's own record off X11.
+struct ServerPlace {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const ServerPlace&) const = default;
+};
+
+ServerPlace PlaceOf(SDL_Window* window) {
+    ServerPlace place;
+    if (ServerWindowGeometry(window, &place.x, &place.y, &place.width, &place.height)) return place;
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.width, &place.height);
+    return place;
+}
+
+// Asks the display again until the window shows as wanted; false when it still does not after
+// a while (no window manager acted, or one refused).
+template <typename Shown>
+bool DisplayShows(Shown shown) {
     constexpr uint32_t kPatienceMs = 500;
     const uint32_t start = SDL_GetTicks();
     for (;;) {
-        WindowSize real;
-        if (!ServerWindowSize(window, &real.width, &real.height)) return true;
-        WindowSize believed;
-        SDL_GetWindowSize(window, &believed.width, &believed.height);
-        if (real == believed) return true;
+        if (shown()) return true;
         if (SDL_GetTicks() - start >= kPatienceMs) return false;
         SDL_Delay(10);
     }
+}
+
+// After the window system's full-screen request: true once the window really has the size SDL
+// gives it.
+bool FullscreenTookEffect(SDL_Window* window) {
+    return DisplayShows([&] {
+        WindowSize believed;
+        SDL_GetWindowSize(window, &believed.width, &believed.height);
+        const ServerPlace real = PlaceOf(window);
+        return real.width == believed.width && real.height == believed.height;
+    });
 }
 
 }  // namespace
@@ -217,24 +243,56 @@ bool Window::SetClientSize(int32_t width, int32_t height) {
 }
 
 bool Window::IsFullscreen() const {
-    return native != nullptr && (SDL_GetWindowFlags(AsSdl(native)) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (native == nullptr) return false;
+    return coversDisplay || (SDL_GetWindowFlags(AsSdl(native)) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 bool Window::SetFullscreen(bool fullscreen) {
     if (native == nullptr) return false;
     auto* sdlWindow = AsSdl(native);
-    if (fullscreen) {
-        if (WindowSystem::Get().refuseFullscreen) return false;
-        if (SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    if (!fullscreen) {
+        if (coversDisplay) {
+            UncoverDisplay();
+            return true;
+        }
+        if (SDL_SetWindowFullscreen(sdlWindow, 0) != 0) return false;
+        SDL_SetWindowSize(sdlWindow, windowedSize.width, windowedSize.height);
+        return true;
+    }
+    if (IsFullscreen()) return true;
+    if (WindowSystem::Get().fullscreenAnswer == FullscreenAnswer::AsTheDisplayDoes &&
+        SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
         if (FullscreenTookEffect(sdlWindow)) return true;
-        // Back to the window it still is.
+        // Nothing answered: back to the window it still is.
         SDL_SetWindowFullscreen(sdlWindow, 0);
         SDL_SetWindowSize(sdlWindow, windowedSize.width, windowedSize.height);
-        return false;
     }
-    if (SDL_SetWindowFullscreen(sdlWindow, 0) != 0) return false;
+    if (CoverDisplay()) return true;
+    UncoverDisplay();
+    return false;
+}
+
+bool Window::CoverDisplay() {
+    auto* sdlWindow = AsSdl(native);
+    SDL_Rect display = {};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(sdlWindow), 0), &display) != 0) return false;
+    coversDisplay = true;
+    SDL_SetWindowBordered(sdlWindow, SDL_FALSE);
+    SDL_SetWindowPosition(sdlWindow, display.x, display.y);
+    SDL_SetWindowSize(sdlWindow, display.w, display.h);
+    SDL_RaiseWindow(sdlWindow);
+    const ServerPlace wanted{display.x, display.y, display.w, display.h};
+    return WindowSystem::Get().fullscreenAnswer != FullscreenAnswer::Refused &&
+           DisplayShows([&] { return PlaceOf(sdlWindow) == wanted; });
+}
+
+void Window::UncoverDisplay() {
+    auto* sdlWindow = AsSdl(native);
+    coversDisplay = false;
+    SDL_SetWindowBordered(sdlWindow, SDL_TRUE);
     SDL_SetWindowSize(sdlWindow, windowedSize.width, windowedSize.height);
-    return true;
+    const int display = std::max(SDL_GetWindowDisplayIndex(sdlWindow), 0);
+    SDL_SetWindowPosition(sdlWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
 void Window::SetPictureSize(int32_t width, int32_t height) {
@@ -353,7 +411,10 @@ WParam WindowSystem::ModifierFlags() {
 
 bool WindowSystem::ToPicturePixel(const Window* window, int32_t x, int32_t y, LParam* point) {
     WindowPoint pixel;
-    if (!window->Mapping().WindowToPicture({x, y}, &pixel)) return false;
+    const PictureMapping mapping = window->Mapping();
+    const bool onPicture = window->IsFullscreen() ? mapping.NearestPicturePixel({x, y}, &pixel)
+                                                  : mapping.WindowToPicture({x, y}, &pixel);
+    if (!onPicture) return false;
     *point = MakePointParam(pixel.x, pixel.y);
     return true;
 }
@@ -379,7 +440,7 @@ void WindowSystem::Translate(const SDL_Event& event) {
             if (ToPicturePixel(window, event.motion.x, event.motion.y, &point)) {
                 Queue(window, MessageKind::MouseMove, window->buttons | ModifierFlags(), point);
             } else if (window->trackingLeave) {
-                // Onto a bar beside the picture, or past the window's edge.
+                // Onto a bar beside the picture, or past the window's edge (in a window).
                 window->trackingLeave = false;
                 Queue(window, MessageKind::MouseLeave);
             }
@@ -583,9 +644,7 @@ void SetScreenSizeOverride(int32_t width, int32_t height) {
     WindowSystem::Get().screenOverride = (width > 0 && height > 0) ? WindowSize{width, height} : WindowSize{};
 }
 
-void SetFullscreenRefusedForTesting(bool refused) {
-    WindowSystem::Get().refuseFullscreen = refused;
-}
+void SetFullscreenAnswerForTesting(FullscreenAnswer answer) { WindowSystem::Get().fullscreenAnswer = answer; }
 
 std::string LastWindowSystemError() {
     const char* error = SDL_GetError();

@@ -51,15 +51,17 @@ public:
 
     bool IsFullscreen() const;
     // Full screen over the whole desktop, which keeps its display mode, or back to a window of
-    // the client size. Returns false when the platform refuses; a full-screen request the
-    // display does not carry out (no window manager) counts as refused and leaves the window as
-    // it was.
+    // the client size. When the window system leaves the full-screen request unanswered (no
+    // window manager), the window makes itself full screen: undecorated, at the display's
+    // corner, with the display's size. Returns false when that does not hold either; the window
+    // is then left as it was.
     bool SetFullscreen(bool fullscreen);
 
     // The size of the picture the window shows (the back buffer of the device that draws into
     // it); 0 x 0, the default, is the drawable's own size. The picture is shown with its shape
-    // kept and centred between black bars, and mouse messages carry picture pixels: a pointer
-    // over a bar is outside the client area.
+    // kept and centred between black bars, and mouse messages carry picture pixels. In a window
+    // a pointer over a bar is outside the client area; in full screen, where the pointer cannot
+    // leave the picture, it is at the picture's nearest edge.
     void SetPictureSize(int32_t width, int32_t height);
     // The picture's place in the window as it is now.
     PictureMapping Mapping() const;
@@ -86,12 +88,18 @@ private:
     Window() = default;
     ~Window() = default;
 
+    // Full screen made by the window itself; true once the display shows it so.
+    bool CoverDisplay();
+    // Back to the window of the client size, decorated, in the middle of its display.
+    void UncoverDisplay();
+
     void* native = nullptr;  // SDL_Window*
     uint32_t id = 0;
     std::string title;
     WindowProcedure procedure;
     WindowSize windowedSize;  // the client size asked for, kept across full-screen mode
     WindowSize pictureSize;
+    bool coversDisplay = false;  // full screen made by CoverDisplay
     bool destroying = false;
     bool trackingLeave = false;
     bool paintPending = false;
@@ -163,8 +171,11 @@ void ShowMessageBox(Window* owner, const char* text, const char* caption, Messag
 WindowSize GetScreenSize();
 // Tests give the screen size; width or height 0 ends the override.
 void SetScreenSizeOverride(int32_t width, int32_t height);
-// Tests make the display refuse full-screen requests, as one without a window manager does.
-void SetFullscreenRefusedForTesting(bool refused);
+// How the display answers full-screen requests, for tests. Ignored: the window system's request
+// goes unanswered, as without a window manager, and the window is made full screen by hand.
+// Refused: the full screen made by hand does not hold either.
+enum class FullscreenAnswer { AsTheDisplayDoes, Ignored, Refused };
+void SetFullscreenAnswerForTesting(FullscreenAnswer answer);
 
 // What the window system last reported as going wrong (SDL's own words).
 std::string LastWindowSystemError();

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "fixtures/fixture_book.h"
+#include "fixtures/fixture_book_interface.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/picture_files.h"
 #include "fixtures/temp_dir.h"
@@ -70,10 +72,11 @@ void Stop(pid_t* pid) {
     *pid = -1;
 }
 
-// An X server of its own (the display it picks is free) with openbox managing it.
+// An X server of its own (the display it picks is free) with openbox managing it, or bare.
 class Desktop {
 public:
-    Desktop(const std::filesystem::path& folder, int32_t width, int32_t height) : log(folder / "desktop.log") {
+    Desktop(const std::filesystem::path& folder, int32_t width, int32_t height, bool managed = true)
+        : log(folder / "desktop.log"), managed(managed) {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0) return;
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -87,7 +90,7 @@ public:
         ::close(pipeFds[0]);
         if (number.empty()) return;
         display = ":" + number;
-        manager = Spawn({"openbox", "--sm-disable"}, display, log);
+        if (managed) manager = Spawn({"openbox", "--sm-disable"}, display, log);
         // Ready once openbox has announced itself on the root window.
         for (int i = 0; i < 200 && !Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -99,7 +102,11 @@ public:
     Desktop& operator=(const Desktop&) = delete;
 
     bool Ready() const {
-        return !display.empty() && Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+        if (display.empty()) return false;
+        // The server answers; with a manager, once openbox has announced itself.
+        const std::string check = Run("xprop -root _NET_SUPPORTING_WM_CHECK");
+        const bool announced = check.find("window id") != std::string::npos;
+        return managed ? announced : !check.empty() && !announced;
     }
     const std::string& Display() const { return display; }
     // A command's output, run on this display.
@@ -117,6 +124,7 @@ public:
 
 private:
     std::filesystem::path log;
+    bool managed = true;
     std::string display;
     pid_t server = -1;
     pid_t manager = -1;
@@ -259,6 +267,29 @@ bool ShowsPictureIn(const texfix::Picture& shot, int32_t width, int32_t height, 
     return true;
 }
 
+// Where the X server has a window: its client area's corner on the screen and its size, from
+// xwininfo; all -1 when it cannot be read.
+struct Geometry {
+    int32_t x = -1, y = -1, width = -1, height = -1;
+    bool operator==(const Geometry&) const = default;
+};
+Geometry WindowGeometry(const Desktop& desktop, const std::string& window) {
+    const std::string info = desktop.Run("xwininfo -id " + window);
+    const auto field = [&](const char* name) {
+        const size_t at = info.find(name);
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(name));
+    };
+    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"), field("Height:")};
+}
+
+// The options' ticked boxes and the sliders' knobs shown.
+size_t Ticks(const texfix::Picture& shot) {
+    return Boxes(shot, [](uint32_t rgb) { return Near(rgb, bookgen::kCheckTickColour, 6); }, 6).size();
+}
+size_t Knobs(const texfix::Picture& shot) {
+    return Boxes(shot, [](uint32_t rgb) { return Near(rgb, bookgen::kSliderColour, 6); }, 12).size();
+}
+
 class DesktopWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -274,7 +305,8 @@ protected:
         const auto exeFolder = dir.Path() / "game";
         std::filesystem::create_directories(exeFolder);
         executable = exeFolder / "vellumora";
-        std::filesystem::copy_file(GameExecutable(), executable);
+        std::filesystem::copy_file(GameExecutable(), executable, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(frame);  // no picture of an earlier start
         ASSERT_TRUE(bookgen::WritePack(exeFolder));
         GameLaunch launch;
         launch.executable = executable;
@@ -334,6 +366,22 @@ protected:
             return {};
         }
         return ClickFor(desktop, NameOk(typed), what, after);
+    }
+
+    // A new player's first start, full screen with the wide picture in `wide` between bars: the
+    // name dialog, a name typed and OK; the main menu as `menu` expects it, or an empty picture.
+    texfix::Picture NameANewPlayer(const Desktop& desktop, const Area& wide,
+                                   const std::function<bool(const texfix::Picture&)>& menu) {
+        const texfix::Picture asked = WaitFor("the name dialog, full screen between bars", [&](const texfix::Picture& s) {
+            return ShowsPictureIn(s, 1280, 800, wide) && NameOk(s).right > 0;
+        }, 180000);
+        if (asked.width == 0) return {};
+        window = GameWindow(desktop);
+        if (window.empty()) {
+            ADD_FAILURE() << "no window named Vellumora";
+            return {};
+        }
+        return EnterName(desktop, "Annika", "the main menu after OK", menu);
     }
 
     std::string GameWindow(const Desktop& desktop) {
@@ -396,13 +444,7 @@ TEST_F(DesktopWindowTest, ClicksLandWhereButtonsAreDrawnInFullScreenAfterLowDeta
 
     // A new player starts full screen: the 1280 x 720 picture between bars above and below, the
     // name dialog asking for a name.
-    texfix::Picture shot = WaitFor("the name dialog, full screen between bars", [&](const texfix::Picture& s) {
-        return ShowsPictureIn(s, 1280, 800, wide) && NameOk(s).right > 0;
-    }, 180000);
-    ASSERT_GT(shot.width, 0);
-    window = GameWindow(desktop);
-    ASSERT_FALSE(window.empty());
-    shot = EnterName(desktop, "Annika", "the main menu after OK", menuIn(1280, 800, wide));
+    texfix::Picture shot = NameANewPlayer(desktop, wide, menuIn(1280, 800, wide));
     ASSERT_GT(shot.width, 0);
 
     // Exit opens the quit question; No closes it.
@@ -478,6 +520,51 @@ TEST_F(DesktopWindowTest, ClicksLandWhereButtonsAreDrawnInFullScreenAfterLowDeta
         ReadFileBytes(dir.Path() / "home" / ".local" / "share" / "Vellumora" / "data" / "settings.dat");
     EXPECT_NE(settings.find("Annika"), std::string::npos) << "the first player is kept";
     EXPECT_NE(settings.find("Bertil"), std::string::npos) << "the second player is kept";
+}
+
+// Without a window manager nothing answers the game's full-screen request: the game's window
+// makes itself full screen, undecorated at the screen's corner with its size, the wide picture
+// between bars. Options says so (the Full screen box ticked beside the drawn cursor's, and a
+// third knob: the brightness slider's), at a new player's first start and at the next.
+TEST_F(DesktopWindowTest, WithoutAWindowManagerTheFirstStartAndTheNextAreFullScreen) {
+    Desktop desktop(dir.Path(), 1280, 800, false);
+    ASSERT_TRUE(desktop.Ready()) << desktop.Log();
+    const Area wide{0, 40, 1280, 720};
+    const auto menu = [&](const texfix::Picture& shot) {
+        return ShowsPictureIn(shot, 1280, 800, wide) && Buttons(shot).empty() && Plates(shot).size() == 4;
+    };
+    const auto optionsShown = [&](const texfix::Picture& shot) {
+        return ShowsPictureIn(shot, 1280, 800, wide) && Buttons(shot).size() == 1;
+    };
+    // The window over the whole screen, Options as it should be, then Exit and Yes.
+    const auto checkAndQuit = [&](const texfix::Picture& shown, const char* start) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(WindowGeometry(desktop, window), (Geometry{0, 0, 1280, 800}));
+        const texfix::Picture options = ClickFor(desktop, Plates(shown)[2], "the options", optionsShown);
+        ASSERT_GT(options.width, 0);
+        EXPECT_EQ(Ticks(options), 2u) << "the drawn cursor's box and Full screen's ticked";
+        EXPECT_EQ(Knobs(options), 3u) << "sound, music and brightness";
+        const texfix::Picture back = ClickFor(desktop, Buttons(options)[0], "the menu after Apply", menu);
+        ASSERT_GT(back.width, 0);
+        EXPECT_EQ(WindowGeometry(desktop, window), (Geometry{0, 0, 1280, 800})) << "Apply keeps the full screen";
+        const texfix::Picture asked = ClickFor(desktop, Plates(back)[3], "the quit question",
+                                               [](const texfix::Picture& s) { return Buttons(s).size() == 2; });
+        ASSERT_EQ(Buttons(asked).size(), 2u);
+        Click(desktop, Buttons(asked)[0]);
+        EXPECT_EQ(game->Wait(30000), 0) << game->Errors();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
+    texfix::Picture shot = NameANewPlayer(desktop, wide, menu);
+    ASSERT_GT(shot.width, 0);
+    ASSERT_NO_FATAL_FAILURE(checkAndQuit(shot, "first start"));
+
+    ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
+    shot = WaitFor("the menu, full screen, no name asked", menu, 180000);
+    ASSERT_GT(shot.width, 0);
+    window = GameWindow(desktop);
+    ASSERT_FALSE(window.empty());
+    ASSERT_NO_FATAL_FAILURE(checkAndQuit(shot, "next start"));
 }
 
 }  // namespace

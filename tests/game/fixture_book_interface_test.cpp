@@ -48,11 +48,7 @@ TEST_F(FixtureBookInterfaceTest, TheOptionsAndTheHudReadOnASmallAndAWideScreen) 
         Application& application = MakeApp();
         ASSERT_EQ(application.Create(), kStatusOk);
         ASSERT_TRUE(RunUntil([&] { return application.GetState() == kStateGame; }, 800)) << "the logos and the loading end";
-        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 400));
-        RunFrames(20);
-        Type("Ida");
-        Key(inputfix::Key::Enter);
-        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100));
+        ASSERT_NO_FATAL_FAILURE(NameTheNewPlayer("Ida"));
         RunFrames(10);
         ASSERT_EQ(application.GetWidth(), wide ? 1280 : 800);
 

@@ -337,6 +337,16 @@ class FixtureBookPlayEnv : public AppTest {
             << "the intro hands over to the main menu";
         return application;
     }
+    // A new player, asked for a name at the main menu, types it and takes it with Enter.
+    void NameTheNewPlayer(const std::string& name) {
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 400))
+            << "the menu asks a new player for a name";
+        RunFrames(20);
+        Type(name);
+        Key(inputfix::Key::Enter);
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100))
+            << "the name is taken";
+    }
     // The running tutorial step, null when none.
     static TutorialStep* RunningStep() {
         for (int32_t i = g_ScreenManager->GetProcessCount() - 1; i >= 0; --i) {

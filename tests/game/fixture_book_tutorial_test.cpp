@@ -62,12 +62,7 @@ class FixtureBookTutorialTest : public FixtureBookPlayEnv {
 TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirstBookThrough) {
     const DiskAudioCapture capture;  // the mix, read when the lamp is found
     Application& application = StartToMainMenu();
-    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) != nullptr; }, 100))
-        << "the menu asks a new player for a name";
-    RunFrames(20);
-    Type("Bea");
-    Key(inputfix::Key::Enter);
-    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenCreatePlayer) == nullptr; }, 100));
+    ASSERT_NO_FATAL_FAILURE(NameTheNewPlayer("Bea"));
     ASSERT_EQ(application.GetProfileCount(), 1);
     EXPECT_EQ(Profile().TutorialNextStep, 0) << "a new player has the tutorial before him";
     EXPECT_EQ(Profile().TutorialLastStep, -1);

@@ -1,6 +1,6 @@
 // The application end to end on the offscreen video driver with the OpenGL device: in-process
 // runs through the logos into the loading and the game, a logo read back from the back buffer,
-// a device reset on the real device, a full-screen request the display refuses, and the real
+// a device reset on the real device, the window system's answers to a full-screen request, and the real
 // executable closed by SIGTERM or SIGHUP and started without a display (game_executable.h).
 
 #include <gtest/gtest.h>
@@ -17,13 +17,17 @@
 #include "core/application.h"
 #include "core/game_options.h"
 #include "fixtures/app_fixture.h"
+#include "fixtures/fullscreen_answers.h"
 #include "fixtures/game_folders.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/texture_files.h"
+#include "fixtures/window_input.h"
 #include "flow/game_flow.h"
+#include "flow/screen_manager.h"
 #include "game_executable.h"
 #include "gui/control.h"
 #include "gui/gui_manager.h"
+#include "gui/mouse_cursor.h"
 #include "platform/gfx_device.h"
 #include "platform/gl_device.h"
 #include "platform/window.h"
@@ -229,34 +233,40 @@ std::vector<int32_t> SavedDisplayOptions(const std::filesystem::path& path) {
     return values;
 }
 
-// Without a window manager a full-screen request leaves the window as it was: the game must
-// draw for that window and remember window mode, not the full screen it asked for.
-TEST_F(EndToEndTest, TheDisplayObtainedIsDrawnAndSavedWhetherFullScreenIsGrantedOrRefused) {
-    struct RefusalHook {
-        ~RefusalHook() { platform::SetFullscreenRefusedForTesting(false); }
-    } resetAfterwards;
-    for (const bool refused : {true, false}) {
-        SCOPED_TRACE(refused ? "refused" : "granted");
-        platform::SetFullscreenRefusedForTesting(refused);
+// The device draws for the display the window system gives and the options save that display:
+// full screen when the window system answers the request, and when it leaves it unanswered (no
+// window manager) and the window makes itself full screen; a window of the window mode's size
+// when even that is refused.
+TEST_F(EndToEndTest, TheDisplayObtainedIsDrawnAndSavedWhateverTheWindowSystemAnswers) {
+    // A wide screen: full screen draws 1280 x 720, a window 1024 x 768.
+    UseScreen(1280, 800);
+    gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{Adapter(1280, 800)});
+    for (const answerfix::Answer& c : answerfix::kAnswers) {
+        SCOPED_TRACE(c.name);
+        const answerfix::ScopedAnswer answer(c.answer);
         std::filesystem::remove(SettingsPath());
         g_GameOptions.fullScreen = -1;  // a first start asks for the full screen
         Application& application = MakeApp();
         ASSERT_EQ(application.Create(), kStatusOk);
-        const int32_t expectedFullScreen = refused ? 0 : 1;
+        const int32_t expectedFullScreen = c.fullScreen ? 1 : 0;
         EXPECT_EQ(application.IsFullscreen(), expectedFullScreen);
-        EXPECT_EQ(application.GetWindow()->IsFullscreen(), !refused);
+        EXPECT_EQ(application.GetWindow()->IsFullscreen(), c.fullScreen);
         const gfx::PresentParameters params = application.GetDevice()->GetPresentParameters();
-        EXPECT_EQ(params.windowed, refused ? 1 : 0);
+        EXPECT_EQ(params.windowed, c.fullScreen ? 0 : 1);
+        EXPECT_EQ(params.backBufferWidth, c.fullScreen ? 1280u : 1024u);
+        EXPECT_EQ(params.backBufferHeight, c.fullScreen ? 720u : 768u);
 
         for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Frame(), kStatusOk);
         std::vector<uint32_t> argb;
         uint32_t width = 0;
         uint32_t height = 0;
         ASSERT_EQ(application.GetDevice()->ReadBackBuffer(&argb, &width, &height), gfx::kOk);
-        const platform::WindowSize client = application.GetWindow()->ClientSize();
-        EXPECT_EQ(static_cast<int32_t>(width), client.width) << "the picture is drawn for the window";
-        EXPECT_EQ(static_cast<int32_t>(height), client.height);
-        EXPECT_EQ(client, (platform::WindowSize{application.GetWidth(), application.GetHeight()}));
+        EXPECT_EQ((platform::WindowSize{static_cast<int32_t>(width), static_cast<int32_t>(height)}),
+                  (platform::WindowSize{application.GetWidth(), application.GetHeight()}));
+        if (!c.fullScreen) {
+            EXPECT_EQ(application.GetWindow()->ClientSize(), (platform::WindowSize{1024, 768}))
+                << "the picture is drawn for the window";
+        }
 
         int32_t fullScreen = -1;
         int32_t adapter = -1;
@@ -275,10 +285,130 @@ TEST_F(EndToEndTest, TheDisplayObtainedIsDrawnAndSavedWhetherFullScreenIsGranted
         // The options panel's switch meets the same display.
         ASSERT_EQ(application.SetFullscreen(1), kStatusOk);
         EXPECT_EQ(application.IsFullscreen(), expectedFullScreen);
-        EXPECT_EQ(application.GetDevice()->GetPresentParameters().windowed, refused ? 1 : 0);
+        EXPECT_EQ(application.GetDevice()->GetPresentParameters().windowed, c.fullScreen ? 0 : 1);
 
         platform::SendMessage(application.GetWindow(), MessageKind::Close);
         EXPECT_EQ(SavedDisplayOptions(SettingsPath()), obtained) << "the mode obtained is saved, not -1";
+        app.reset();
+    }
+}
+
+// The mouse input that reaches the screens.
+class PointerScreens : public ScreenManager {
+  public:
+    int32_t OnMouseMove(int32_t x, int32_t y) override {
+        calls.push_back("move " + At(x, y));
+        return kStatusOk;
+    }
+    int32_t OnMouseDown(int32_t x, int32_t y, int32_t button) override {
+        calls.push_back("down " + At(x, y) + " " + std::to_string(button));
+        return kStatusOk;
+    }
+    int32_t OnMouseUp(int32_t x, int32_t y, int32_t button) override {
+        calls.push_back("up " + At(x, y) + " " + std::to_string(button));
+        return kStatusOk;
+    }
+    static std::string At(int32_t x, int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
+    std::vector<std::string> calls;
+};
+
+// A button held on the picture near its edge, dragged across the edge onto the bar beside it
+// (in a window past the window's edge) and let go there. In full screen the pointer cannot leave
+// the picture: the game has it at the picture's nearest edge, the button held until it comes
+// up, and its drawn cursor with the system cursor hidden. A window is left: the held button is
+// released where the pointer was last seen and the system cursor shows.
+TEST_F(EndToEndTest, APointerOnABarIsAtThePicturesEdgeInFullScreenAndLeavesAWindow) {
+    struct Case {
+        const char* name;
+        int32_t screenWidth, screenHeight;
+        int32_t fullScreen;
+        platform::WindowPoint start;  // the picture pixel pressed
+        bool upward;                  // across the top edge, else the left one
+        int32_t pictureWidth, pictureHeight;
+    };
+    // The full-screen window covers the offscreen driver's 1024 x 768 desktop.
+    const Case cases[] = {
+        // A wide screen's 1280 x 720 picture, shown at 0, 96 in 1024 x 576.
+        {"full screen, bars above and below", 1280, 800, 1, {640, 2}, true, 1280, 720},
+        // A portrait screen's 800 x 768 picture, shown at 112, 0.
+        {"full screen, bars left and right", 800, 1024, 1, {2, 384}, false, 800, 768},
+        {"a window", 1024, 768, 0, {2, 384}, false, 1024, 768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseScreen(c.screenWidth, c.screenHeight);
+        gfx::AdapterInfo adapter = Adapter(static_cast<uint32_t>(c.screenWidth), static_cast<uint32_t>(c.screenHeight));
+        adapter.modes.push_back({static_cast<uint32_t>(c.pictureWidth), static_cast<uint32_t>(c.pictureHeight), 60,
+                                 gfx::Format::X8R8G8B8});
+        gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{adapter});
+        g_GameOptions.fullScreen = c.fullScreen;
+        Application& application = MakeApp();
+        ASSERT_EQ(application.Create(), kStatusOk);
+        platform::Window* window = application.GetWindow();
+        ASSERT_EQ(window->IsFullscreen(), c.fullScreen != 0);
+        ASSERT_EQ(window->Mapping().Picture(), (platform::WindowSize{c.pictureWidth, c.pictureHeight}));
+        const platform::PresentRect area = window->Mapping().Area();
+        if (c.fullScreen != 0) {
+            ASSERT_GT(c.upward ? area.y : area.x, 0) << "bars beside the picture";
+        }
+
+        // The screens that take the game's input, for this row.
+        struct ScreensInPlace {
+            ScreensInPlace() { g_ScreenManager = nullptr; screens = std::make_unique<PointerScreens>(); }
+            ~ScreensInPlace() {
+                screens.reset();
+                g_ScreenManager = saved;
+            }
+            ScreenManager* saved = g_ScreenManager;
+            std::unique_ptr<PointerScreens> screens;
+        } inPlace;
+        PointerScreens* screens = inPlace.screens.get();
+        application.SwitchState(kStateGame);
+
+        // Pressed on the picture, then onto the bar, or past a window's edge.
+        inputfix::WindowInput input(window);
+        const platform::WindowPoint press = window->PictureToWindow(c.start.x, c.start.y);
+        platform::WindowPoint beyond = c.upward ? platform::WindowPoint{press.x, area.y / 2}
+                                                : platform::WindowPoint{area.x / 2, press.y};
+        if (c.fullScreen == 0) beyond = c.upward ? platform::WindowPoint{press.x, -5} : platform::WindowPoint{-5, press.y};
+        input.ButtonDown(press.x, press.y);
+        input.Deliver();
+        ASSERT_FALSE(platform::IsSystemCursorVisible()) << "the drawn cursor over the picture";
+        input.MoveTo(beyond.x, beyond.y);
+        input.Deliver();
+        // The picture pixel pressed (the nearest one where the picture is shown smaller) and the
+        // one at the edge in line with it.
+        platform::WindowPoint reached;
+        ASSERT_TRUE(window->Mapping().WindowToPicture(press, &reached));
+        ASSERT_LE(std::abs(reached.x - c.start.x) + std::abs(reached.y - c.start.y), 2);
+        const std::string pressed = PointerScreens::At(reached.x, reached.y);
+        const platform::WindowPoint edge = c.upward ? platform::WindowPoint{reached.x, 0}
+                                                    : platform::WindowPoint{0, reached.y};
+        if (c.fullScreen != 0) {
+            EXPECT_EQ(screens->calls, (std::vector<std::string>{"move " + pressed, "down " + pressed + " 0",
+                                                                "move " + PointerScreens::At(edge.x, edge.y)}))
+                << "no release";
+            EXPECT_EQ(application.GetMouseCursor().GetX(), edge.x);
+            EXPECT_EQ(application.GetMouseCursor().GetY(), edge.y);
+            EXPECT_EQ(application.IsMouseInWindow(), 1) << "the drawn cursor stays";
+            EXPECT_FALSE(platform::IsSystemCursorVisible());
+            // Let go on the bar: released at the edge.
+            input.ButtonUp(beyond.x, beyond.y);
+            input.Deliver();
+            ASSERT_EQ(screens->calls.size(), 4u);
+            EXPECT_EQ(screens->calls[3], "up " + PointerScreens::At(edge.x, edge.y) + " 0");
+        } else {
+            EXPECT_EQ(screens->calls, (std::vector<std::string>{"move " + pressed, "down " + pressed + " 0",
+                                                                "up " + pressed + " 0"}))
+                << "leaving releases the button where the pointer was last seen";
+            EXPECT_EQ(application.GetMouseCursor().GetX(), reached.x);
+            EXPECT_EQ(application.GetMouseCursor().GetY(), reached.y);
+            EXPECT_EQ(application.IsMouseInWindow(), 0);
+            EXPECT_TRUE(platform::IsSystemCursorVisible()) << "the system cursor outside";
+            input.ButtonUp(beyond.x, beyond.y);
+            input.Deliver();
+            EXPECT_EQ(screens->calls.size(), 3u) << "nothing from outside";
+        }
         app.reset();
     }
 }

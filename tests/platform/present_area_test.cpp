@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,17 @@ int32_t Tolerance(const MappingCase& c, const PictureMapping& mapping) {
     return unitsPerPixel >= 1.0 ? 0 : static_cast<int32_t>(std::ceil(1.0 / unitsPerPixel)) - 1;
 }
 
+// The picture's area in window units: left and top inside it, right and bottom just past it.
+struct WindowArea {
+    int32_t left, top, right, bottom;
+};
+WindowArea AreaInWindow(const MappingCase& c, const PictureMapping& mapping) {
+    const PresentRect area = mapping.Area();
+    return {area.x * c.window.width / c.drawable.width, area.y * c.window.height / c.drawable.height,
+            (area.x + area.width) * c.window.width / c.drawable.width,
+            (area.y + area.height) * c.window.height / c.drawable.height};
+}
+
 bool Near(WindowPoint got, WindowPoint expected, int32_t tolerance) {
     return std::abs(got.x - expected.x) <= tolerance && std::abs(got.y - expected.y) <= tolerance;
 }
@@ -81,12 +93,7 @@ bool Near(WindowPoint got, WindowPoint expected, int32_t tolerance) {
 TEST(PresentArea, PointsOnTheBarsAndOutsideMapToNoPicturePixel) {
     for (const MappingCase& c : kMappingCases) {
         const PictureMapping mapping(c.picture, c.drawable, c.window);
-        const PresentRect area = mapping.Area();
-        // The area in window units.
-        const int32_t left = area.x * c.window.width / c.drawable.width;
-        const int32_t top = area.y * c.window.height / c.drawable.height;
-        const int32_t right = (area.x + area.width) * c.window.width / c.drawable.width;
-        const int32_t bottom = (area.y + area.height) * c.window.height / c.drawable.height;
+        const auto [left, top, right, bottom] = AreaInWindow(c, mapping);
         WindowPoint out;
         for (const WindowPoint p : {WindowPoint{-1, 0}, WindowPoint{0, -1}, WindowPoint{c.window.width, 0},
                                     WindowPoint{0, c.window.height}}) {
@@ -139,6 +146,50 @@ TEST(PresentArea, PictureToWindowLeadsBackToThePixel) {
             EXPECT_TRUE(Near(back, p, tolerance)) << c.name << " " << back.x << "," << back.y;
         }
     }
+}
+
+// In full screen the pointer cannot leave the picture: a point on a bar or past the window's edge
+// is at the picture's nearest edge, in line with where it points; a point on the picture is the
+// pixel there.
+TEST(PresentArea, NearestPicturePixelKeepsPointsOffThePictureAtItsEdge) {
+    for (const MappingCase& c : kMappingCases) {
+        const PictureMapping mapping(c.picture, c.drawable, c.window);
+        const auto [left, top, right, bottom] = AreaInWindow(c, mapping);
+        const WindowPoint middle{c.window.width / 2, c.window.height / 2};
+        WindowPoint mid;
+        ASSERT_TRUE(mapping.WindowToPicture(middle, &mid)) << c.name;
+        const int32_t lastX = c.picture.width - 1;
+        const int32_t lastY = c.picture.height - 1;
+        struct Row {
+            const char* where;
+            WindowPoint point;
+            WindowPoint expected;
+        };
+        std::vector<Row> rows = {
+            {"on the picture", middle, mid},
+            {"past the left edge", {-50, middle.y}, {0, mid.y}},
+            {"past the right edge", {c.window.width + 50, middle.y}, {lastX, mid.y}},
+            {"past the top edge", {middle.x, -50}, {mid.x, 0}},
+            {"past the bottom edge", {middle.x, c.window.height + 50}, {mid.x, lastY}},
+            {"past the top left corner", {-5, -5}, {0, 0}},
+            {"past the bottom right corner", {c.window.width + 5, c.window.height + 5}, {lastX, lastY}},
+        };
+        if (left > 0) {
+            rows.push_back({"on the left bar", {left - 1, middle.y}, {0, mid.y}});
+            rows.push_back({"on the right bar", {right, middle.y}, {lastX, mid.y}});
+        }
+        if (top > 0) {
+            rows.push_back({"on the top bar", {middle.x, top - 1}, {mid.x, 0}});
+            rows.push_back({"on the bottom bar", {middle.x, bottom}, {mid.x, lastY}});
+        }
+        for (const Row& row : rows) {
+            WindowPoint got;
+            ASSERT_TRUE(mapping.NearestPicturePixel(row.point, &got)) << c.name << ", " << row.where;
+            EXPECT_EQ(got, row.expected) << c.name << ", " << row.where << ": " << got.x << "," << got.y;
+        }
+    }
+    WindowPoint got;
+    EXPECT_FALSE(PictureMapping({640, 480}, {0, 0}, {0, 0}).NearestPicturePixel({1, 1}, &got)) << "nothing shown";
 }
 
 TEST(PresentArea, WithoutAPictureSizeTheDrawableIsThePicture) {

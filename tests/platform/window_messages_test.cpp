@@ -365,18 +365,61 @@ TEST_F(WindowMessages, MousePositionsAreThePicturePixelsUnderThePointer) {
     }
 }
 
-// The pointer moving onto a bar leaves the client area: a leave notice when one was asked for.
-TEST_F(WindowMessages, MovingOntoABarIsLeavingTheClientArea) {
-    window->SetPictureSize(320, 120);
-    window->TrackMouseLeave();
-    PushMotion(100, 100);
-    PushMotion(100, 20);
-    PushMotion(100, 10);
-    const std::vector<Message> got = Drain();
-    ASSERT_EQ(got.size(), 2u) << Describe(got);
-    EXPECT_EQ(got[0].kind, MessageKind::MouseMove);
-    EXPECT_EQ(got[1].kind, MessageKind::MouseLeave);
-    EXPECT_FALSE(window->IsTrackingMouseLeave());
+// A held button dragged across the picture's edge, onto the bar and past the window's edge, and
+// let go there. In full screen the pointer cannot leave the picture: it is reported at the
+// picture's nearest edge, the button held until it comes up, and no leave. In a window the bar
+// is outside the client area: one leave, and nothing more from outside.
+TEST_F(WindowMessages, AHeldButtonCrossingThePicturesEdgeStaysOnItInFullScreenAndLeavesAWindow) {
+    using platform::WindowPoint;
+    struct Case {
+        const char* name;
+        bool fullScreen;
+        int32_t pictureWidth, pictureHeight;
+        WindowPoint start;                 // the picture pixel pressed, near the edge crossed
+        WindowPoint bar;                   // window points on the bar and past the window's edge
+        WindowPoint outside;
+        WindowPoint edge;                  // the picture pixel reported there (full screen)
+    };
+    // The full-screen window covers the desktop (1024 x 768 on the offscreen driver): a 1280 x 720
+    // picture is shown at 0, 96 in 1024 x 576; a 600 x 768 one at 212, 0.
+    const Case cases[] = {
+        {"full screen, bars above and below", true, 1280, 720, {640, 3}, {500, 40}, {500, -30}, {625, 0}},
+        {"full screen, bars left and right", true, 600, 768, {596, 300}, {900, 300}, {1100, 300}, {599, 300}},
+        // The 320 x 240 window shows a 320 x 120 picture at 0, 60.
+        {"a window, bars above and below", false, 320, 120, {100, 2}, {100, 20}, {100, -10}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window->SetFullscreen(c.fullScreen));
+        window->SetPictureSize(c.pictureWidth, c.pictureHeight);
+        Drain();
+        window->TrackMouseLeave();
+        const WindowPoint press = window->PictureToWindow(c.start.x, c.start.y);
+        PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, press.x, press.y);
+        PushMotion(c.bar.x, c.bar.y);
+        PushMotion(c.outside.x, c.outside.y);
+        PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, c.outside.x, c.outside.y);
+        const std::vector<Message> got = Drain();
+        using K = MessageKind;
+        const WParam left = platform::kMouseFlagLeft;
+        if (c.fullScreen) {
+            ASSERT_TRUE(Matches(got, {{K::LeftButtonDown, left}, {K::MouseMove, left}, {K::MouseMove, left},
+                                      {K::LeftButtonUp, 0}}))
+                << Describe(got);
+            EXPECT_EQ(got[0].lParam, platform::MakePointParam(c.start.x, c.start.y));
+            for (size_t i = 1; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].lParam, platform::MakePointParam(c.edge.x, c.edge.y))
+                    << MessageKindName(got[i].kind) << " at " << platform::PointX(got[i].lParam) << ","
+                    << platform::PointY(got[i].lParam);
+            }
+            EXPECT_TRUE(window->IsTrackingMouseLeave()) << "the pointer never left";
+        } else {
+            ASSERT_TRUE(Matches(got, {{K::LeftButtonDown, left}, {K::MouseLeave, 0}})) << Describe(got);
+            EXPECT_EQ(got[0].lParam, platform::MakePointParam(c.start.x, c.start.y));
+            EXPECT_FALSE(window->IsTrackingMouseLeave());
+        }
+    }
+    ASSERT_TRUE(window->SetFullscreen(false));
 }
 
 TEST_F(WindowMessages, MouseLeaveComesOncePerRequest) {

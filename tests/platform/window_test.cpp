@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/fullscreen_answers.h"
 #include "platform/cp1251.h"
 #include "platform/gfx_display.h"
 #include "platform/sdl_init.h"
@@ -90,6 +91,33 @@ TEST_F(WindowTest, SizeChangedInFullScreenHoldsInWindowMode) {
     // And back to full screen, over the desktop again.
     ASSERT_TRUE(window->SetFullscreen(true));
     EXPECT_EQ(window->ClientSize(), DesktopSize());
+}
+
+// Whatever the window system answers, full screen covers the display or the window stays as it
+// was; leaving full screen gives back the window of its size.
+TEST_F(WindowTest, FullScreenMadeByHandWhenTheRequestIsIgnoredAndUndoneOnLeaving) {
+    auto* native = static_cast<SDL_Window*>(window->NativeHandle());
+    SDL_Rect display = {};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+    for (const answerfix::Answer& c : answerfix::kAnswers) {
+        SCOPED_TRACE(c.name);
+        const answerfix::ScopedAnswer answer(c.answer);
+        EXPECT_EQ(window->SetFullscreen(true), c.fullScreen);
+        EXPECT_EQ(window->IsFullscreen(), c.fullScreen);
+        if (c.fullScreen) {
+            EXPECT_EQ(window->ClientSize(), DesktopSize());
+            int x = -1;
+            int y = -1;
+            SDL_GetWindowPosition(native, &x, &y);
+            EXPECT_EQ(x, display.x);
+            EXPECT_EQ(y, display.y);
+        } else {
+            EXPECT_EQ(window->ClientSize(), (WindowSize{640, 480})) << "left as it was";
+        }
+        EXPECT_TRUE(window->SetFullscreen(false));
+        EXPECT_FALSE(window->IsFullscreen());
+        EXPECT_EQ(window->ClientSize(), (WindowSize{640, 480}));
+    }
 }
 
 TEST(WindowCreation, CanStartInFullScreen) {
