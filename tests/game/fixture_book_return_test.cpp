@@ -269,7 +269,7 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
     StoreReturningPlayer("Eve", 1, 0, -1);
     StartToMainMenu();
     const std::vector<std::string> scenes = bookgen::BookSceneNames(1);
-    ASSERT_EQ(scenes.size(), 2u);
+    ASSERT_EQ(scenes.size(), 3u);
     const auto openChapterPage = [&] {
         ClickMenuItem(0);
         const bool shown = RunUntil([] {
@@ -309,13 +309,13 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
         return count;
     };
 
-    // Play: the book's page, its two scenes new, their marks alike.
+    // Play: the book's page, its three scenes new, their marks alike.
     ASSERT_TRUE(openChapterPage()) << "Play opens the second book's chapter page";
     std::vector<uint32_t> newMark;
     {
         const std::vector<uint32_t> shot = Screenshot("return_book1_new");
         EXPECT_TRUE(Near(At(shot, 8, 8), bookgen::kBookPageColours[1])) << std::hex << At(shot, 8, 8);
-        EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardNew, kCardNew, kCardMissing}));
+        EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardNew, kCardNew, kCardNew}));
         EXPECT_LT(differing(markPixels(shot, 0), markPixels(shot, 1)), 20) << "the same mark";
         EXPECT_EQ(StampPixels(shot, 0), 0) << "no stamp";
         newMark = markPixels(shot, 1);
@@ -371,7 +371,7 @@ TEST_F(FixtureBookReturnTest, TheInGameMenuQuitsAndASecondStartResumesTheSceneIn
     ASSERT_TRUE(openChapterPage()) << "Play opens the book's chapter page";
     {
         const std::vector<uint32_t> shot = Screenshot("return_book1_progress");
-        EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardDone, kCardInProgress, kCardMissing}));
+        EXPECT_EQ(Top<ChapterScreen>(kScreenChapter)->cardStates, (std::vector<int32_t>{kCardDone, kCardInProgress, kCardNew}));
         EXPECT_GT(StampPixels(shot, 0), 40) << "the finished scene's stamp";
         EXPECT_LT(StampPixels(shot, 1), 10) << "none on the scene in progress";
         EXPECT_GT(differing(markPixels(shot, 1), newMark), 20) << "the scene in progress has its own mark";

@@ -1,9 +1,9 @@
 // The generated book played on from saved progress (a "settings.dat" written beside the book):
 // the last book's scenes played one by one from its chapter page, its end and the ending comics;
-// the mini-game list's replay of the shield solved before; the main menu's exit question and a
-// second start that remembers the player, the finished game and the solved mini-game. The first
-// book is played through in fixture_book_tutorial_test.cpp, the in-game menu's quit and the
-// options in fixture_book_return_test.cpp.
+// the mini-game list's drawn thumbnail and replay of the shield solved before; the main menu's
+// exit question and a second start that remembers the player, the finished game and the solved
+// mini-game. The first book is played through in fixture_book_tutorial_test.cpp, the in-game
+// menu's quit and the options in fixture_book_return_test.cpp.
 
 #include "fixture_book_play_env.h"
 
@@ -79,6 +79,22 @@ TEST_F(FixtureBookStoryTest, TheLastBooksEndShowsTheEndingAndTheListReplaysTheSo
                                          80.0f + 200.0f * static_cast<float>(slot % 3) + 20.0f);
     EXPECT_TRUE(Near(At(list, thumbX, thumbY), bookgen::kThumbnailColour, 40)) << "the entry's thumbnail: " << std::hex
                                                                                << At(list, thumbX, thumbY);
+    // On the cloth, the shield painted in the pots' red and blue, and the pots themselves.
+    {
+        const auto [left, top] = layout(138.0f + 496.0f * static_cast<float>(slot / 3), 80.0f + 200.0f * static_cast<float>(slot % 3));
+        const auto [right, bottom] = layout(138.0f + 496.0f * static_cast<float>(slot / 3) + bookgen::kThumbnailWidth,
+                                            80.0f + 200.0f * static_cast<float>(slot % 3) + bookgen::kThumbnailHeight);
+        int32_t red = 0, blue = 0;
+        for (int32_t y = top; y < bottom; ++y) {
+            for (int32_t x = left; x < right; ++x) {
+                red += Reddish(At(list, x, y)) ? 1 : 0;
+                blue += Bluish(At(list, x, y)) ? 1 : 0;
+            }
+        }
+        const int32_t area = (right - left) * (bottom - top);
+        EXPECT_GT(red * 100, area * 3) << "the red paint in the thumbnail: " << red << " of " << area << " pixels";
+        EXPECT_GT(blue * 100, area * 2) << "the blue paint in the thumbnail: " << blue << " of " << area << " pixels";
+    }
     Click(entryX, entryY);
     ASSERT_TRUE(RunUntil([] { return g_GameWorld->minigameReplay != 0 && g_ScreenManager->GetScreenCount() == 0; }, 300))
         << "the shield is replayed";

@@ -146,7 +146,7 @@ TEST_F(FixtureBookScenesTest, TheFoundListClosesAndOnceGoneTheSceneIsDone) {
 TEST_F(FixtureBookScenesTest, TheKeyTakenInTheTentOpensTheChestInTheForest) {
     constexpr int32_t kBook = 4;
     const bookgen::StoryBook& story = *bookgen::Book(kBook);
-    ASSERT_EQ(story.scenes.size(), 2u);
+    ASSERT_GE(story.scenes.size(), 2u);
     const bookgen::StoryScene& tent = story.scenes[0];
     const bookgen::StoryScene& forest = story.scenes[1];
     ASSERT_EQ(tent.prop.role, bookgen::PropRole::kGivesItem);
