@@ -110,9 +110,13 @@ TEST_F(FixtureBookInterfaceTest, TheOptionsAndTheHudReadOnASmallAndAWideScreen) 
         // Play: the first scene under the tutorial's first step. Its shadow darkens the HUD,
         // which shows whole: the log and menu buttons at the left, the chapter button at the
         // right, the bottom bar, and on the wide screen the side pieces to the edges.
+        // The opening comics: a page read and the skip offered, a click moves on.
         ClickMenuItem(0);
-        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 100)) << "the opening comics";
-        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 400)) << "the comics end";
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenComics) == kPhaseActive; }, 100))
+            << "the opening comics";
+        RunFrames(110);
+        Click(static_cast<int32_t>(application.GetWidth()) / 2, static_cast<int32_t>(application.GetHeight()) / 2);
+        ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 100)) << "the click ends the comics";
         TutorialStep* step = WaitForStep(1);
         ASSERT_NE(step, nullptr);
         const std::vector<uint32_t> hud = Screenshot("interface_" + size + "_hud");

@@ -1,8 +1,9 @@
 // The generated book installed as "data.grp" beside the executable: the real application on the
 // offscreen driver starts on it through the logos and the staged loading to the main menu, which
 // asks a new player for a name, typed in; Play runs the opening comics straight into the first
-// scene, where the tutorial begins. Screenshots of the steps are written and read at known
-// pixels. The tutorial, the scenes and the books beyond are played in fixture_book_*_test.cpp.
+// scene, where a click on the key while the scene opens takes nothing and the tutorial begins.
+// Screenshots of the steps are written and read at known pixels. The tutorial, the scenes and the
+// books beyond are played in fixture_book_*_test.cpp.
 // The main menu is also played on a 4:3 and a wide (1280 x 720) window, its words told from
 // bars by the holes of their letters.
 
@@ -146,18 +147,39 @@ TEST_F(FixtureBookPlayTest, TheGeneratedPackStartsTheGameToTheMainMenu) {
     EXPECT_STREQ(application.GetProfile(0)->Name.c_str(), "Bea");
     for (int32_t i = 0; i < 10; ++i) ASSERT_EQ(Frame(60), kStatusOk);
 
-    // Play: a new player sees the opening comics, which open the first scene at once, where the
-    // tutorial's first step shows over the backdrop.
+    // Play: a new player sees the opening comics; once the first page is read and the skip is
+    // offered (after five seconds), a click moves on to the first scene, where the tutorial's
+    // first step shows over the backdrop.
     ClickMenuItem(0);
-    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 20))
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenComics) == kPhaseActive; }, 100))
         << "Play opens the opening comics";
-    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 400)) << "the comics end";
+    RunFrames(110);
+    Click(static_cast<int32_t>(application.GetWidth()) / 2, static_cast<int32_t>(application.GetHeight()) / 2);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 100)) << "the click ends the comics";
     EXPECT_EQ(application.GetProfile(0)->ComicPending, 0) << "the comics are seen";
     ASSERT_NE(g_GameWorld, nullptr);
     ASSERT_EQ(g_GameWorld->levels.size(), 2u) << "the book's two scenes are loaded";
     ASSERT_NE(CurrentLevel(), nullptr);
-    EXPECT_EQ(CurrentLevel()->Name, bookgen::HallSceneName());
+    Level& hall = *CurrentLevel();
+    EXPECT_EQ(hall.Name, bookgen::HallSceneName());
+    // A click on the key while the scene opens takes nothing: once the tutorial begins, the key
+    // still lies where it was, grey steel on the brown planks.
+    ASSERT_TRUE(RunUntil([&] { return hall.Status == kLevelOpening3D && hall.Transition >= 0.9f && g_GameWorld->turning == 0; }, 200))
+        << "the scene's opening ends";
+    const auto [keyX, keyY] = ScreenPointOf("Key");
+    Click(keyX, keyY);
+    ASSERT_EQ(hall.Status, kLevelOpening3D) << "the click while the scene opens";
     ASSERT_NE(WaitForStep(1), nullptr) << "the tutorial begins";
+    MovePointerAway();
+    const std::vector<uint32_t> shot = Screenshot("key_clicked_in_opening");
+    int32_t steel = 0;
+    for (int32_t dy = -10; dy <= 10; ++dy) {
+        for (int32_t dx = -30; dx <= 30; ++dx) {
+            const uint32_t rgb = At(shot, keyX + dx, keyY + dy);
+            steel += (rgb & 0xFF) > 16 && (rgb & 0xFF) >= ((rgb >> 16) & 0xFF) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(steel, 400) << "the key's steel around " << keyX << "," << keyY;
 }
 
 // The main menu as a new player first meets it, on a 4:3 window (1024 x 768) and on a wide

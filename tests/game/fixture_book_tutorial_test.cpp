@@ -1,10 +1,12 @@
 // A new player of the generated book meets its whole tutorial: a name is typed in, Play runs the
-// first book's opening comics straight into the first scene, whose script opens the fourteen
-// steps one after another. Each step is waited for until shown, screenshotted and read back
-// (the guide's bubble, the darkened screen beside the highlight) and closed as a player would:
-// a click to go on, a click on the view buttons, the wheel, the hint button, the wheel in the
-// inventory, the captain, the magnifier, the chapter button, the second scene's card, the chest
-// and the wrench; the last step comes after half a minute with the magnifier on.
+// first book's opening comics (a page read, a click moves on) straight into the first scene,
+// where clicks on the wheel and the key while the scene opens take nothing; its script opens the
+// fourteen steps one after another. Each step is waited for until shown, screenshotted and read
+// back (the guide's bubble, the darkened screen beside the highlight) and closed as a player
+// would: a click to go on, a click on the view buttons, the wheel, the hint button, the wheel in
+// the inventory, the captain, the magnifier, the chapter button, the second scene's card, the
+// chest and the wrench; step 13 frames the first two cells of the cabin's list of five; the last
+// step comes after half a minute with the magnifier on. The cabin's five things are found.
 
 #include "fixture_book_play_env.h"
 
@@ -57,6 +59,21 @@ class FixtureBookTutorialTest : public FixtureBookPlayEnv {
         const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
         return r > 40 && r > g && g > b && r > b + b / 2;
     }
+    // The key's steel, lit or in the shadow: grey, a little blue; the planks under it are brown.
+    static bool Steely(uint32_t rgb) { return (rgb & 0xFF) > 16 && (rgb & 0xFF) >= ((rgb >> 16) & 0xFF); }
+    // The tick's green in a find-list cell around its centre.
+    int32_t TickPixels(const std::vector<uint32_t>& shot, const ObjectToFind& entry) const {
+        const auto cx = static_cast<int32_t>(entry.CellCentre.x);
+        const auto cy = static_cast<int32_t>(entry.CellCentre.y);
+        int32_t tick = 0;
+        for (int32_t y = cy - 35; y < cy + 35; ++y) {
+            for (int32_t x = cx - 35; x < cx + 35; ++x) {
+                const uint32_t rgb = At(shot, x, y);
+                tick += ((rgb >> 8) & 0xFF) > 0x90 && ((rgb >> 8) & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40 ? 1 : 0;
+            }
+        }
+        return tick;
+    }
 };
 
 TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirstBookThrough) {
@@ -68,20 +85,56 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
     EXPECT_EQ(Profile().TutorialLastStep, -1);
     RunFrames(10);
 
-    // Play: the first book's opening comics, then straight into the first scene.
+    // Play: the first book's opening comics. Its first page read and the skip offered (after five
+    // seconds), a click moves on, straight into the first scene.
     ClickMenuItem(0);
-    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->FindScreen(kScreenComics) != nullptr; }, 100)) << "the opening comics";
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenPhase(kScreenComics) == kPhaseActive; }, 100))
+        << "the opening comics";
+    RunFrames(110);
     Screenshot("opening_comics");
-    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 400)) << "the comics end";
+    Click(static_cast<int32_t>(application.GetWidth()) / 2, static_cast<int32_t>(application.GetHeight()) / 2);
+    ASSERT_TRUE(RunUntil([] { return g_ScreenManager->GetScreenCount() == 0; }, 100)) << "the click ends the comics";
     Level* hall = CurrentLevel();
     ASSERT_NE(hall, nullptr);
     EXPECT_EQ(hall->Name, bookgen::HallSceneName()) << "the comics open the first scene";
     EXPECT_EQ(Profile().ComicPending, 0);
 
+    // While the scene opens, its things have popped up and the camera rests: a click on the key
+    // and one on the wheel take neither. Once step 1 shows, the wheel's cell has no tick and the
+    // key still lies on the planks, also after two seconds more (a wheel found then would have
+    // landed in its cell). (The scene's first trigger pass sees the last click only: the main
+    // menu test clicks the key last.)
+    ASSERT_TRUE(RunUntil([&] { return hall->Status == kLevelOpening3D && hall->Transition >= 0.9f && g_GameWorld->turning == 0; }, 200))
+        << "the scene's opening ends";
+    Screenshot("opening");
+    for (const std::string& thing : {std::string("Key"), bookgen::WheelName()}) {
+        const auto [x, y] = ScreenPointOf(thing);
+        ASSERT_TRUE(x > 0 && y > 0 && x < static_cast<int32_t>(application.GetWidth()) && y < static_cast<int32_t>(application.GetHeight()))
+            << thing << " on the screen at " << x << "," << y;
+        Click(x, y);
+    }
+    ASSERT_EQ(hall->Status, kLevelOpening3D) << "both clicks while the scene opens";
+    {
+        ASSERT_NE(WaitForStep(1), nullptr);
+        MovePointerAway();
+        RunFrames(40);
+        const std::vector<uint32_t> shot = Screenshot("opening_clicked");
+        const ObjectToFind& wheelEntry = *g_GameWorld->FindTargetObject(bookgen::WheelListName().c_str())->Entries[0];
+        EXPECT_LT(TickPixels(shot, wheelEntry), 10) << "the wheel is not found";
+        const auto [x, y] = ScreenPointOf("Key");
+        int32_t steel = 0;
+        for (int32_t dy = -10; dy <= 10; ++dy) {
+            for (int32_t dx = -30; dx <= 30; ++dx) steel += Steely(At(shot, x + dx, y + dy)) ? 1 : 0;
+        }
+        EXPECT_GT(steel, 400) << "the key's steel around " << x << "," << y;
+        EXPECT_EQ(wheelEntry.FoundCount + static_cast<int32_t>(wheelEntry.Flights.size()), 0);
+        EXPECT_EQ(g_GameWorld->GetInventory()->FindItem(bookgen::kKeyItem), nullptr) << "the key is not taken";
+    }
+
     // Step 1: the list at the top; the rest of the screen lies in the shadow, the HUD's bottom
     // bar too. Any click goes on.
     {
-        TutorialStep* step = WaitForStep(1);
+        TutorialStep* step = RunningStep();
         ASSERT_NE(step, nullptr);
         const std::vector<uint32_t> shot = BackBuffer();
         const int32_t x = static_cast<int32_t>(application.GetWidth()) / 2;
@@ -115,6 +168,7 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
         ASSERT_NE(wheel, nullptr) << "the wheel is carried";
         Move(static_cast<int32_t>(application.GetWidth()) - 20, static_cast<int32_t>(application.GetHeight()) / 2);
         ASSERT_TRUE(RunUntil([&] { return inventory->Openness >= 1.0f; }, 60)) << "the inventory opens";
+        EXPECT_EQ(wheel->Slot, 0) << "the first slot: nothing was taken before it";
         const Vector3 slot = inventory->GetSlotPosition(wheel->Slot);
         CloseStep(6, static_cast<int32_t>(slot.x), static_cast<int32_t>(slot.y));
     }
@@ -180,8 +234,20 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
         ASSERT_TRUE(RunUntil([] { return g_GameWorld->GetInventory()->FindItem(bookgen::WrenchItemName().c_str()) != nullptr; }, 10))
             << "the wrench is taken";
     }
-    ASSERT_NE(WaitForStep(13), nullptr);
-    CloseStep(13, 8, static_cast<int32_t>(application.GetHeight()) / 2);
+    // Step 13 frames the first two cells of the cabin's list: in the clear middle of its
+    // rectangle the list's bar shows two cells' plates side by side.
+    {
+        TutorialStep* step = WaitForStep(13);
+        ASSERT_NE(step, nullptr);
+        const std::vector<uint32_t> shot = BackBuffer();
+        const int32_t row = 39 + 31;  // the cells' bottom strip, below their things
+        int32_t plate = 0;
+        for (int32_t x = step->rectX + 30; x < step->rectX + step->rectW - 30; ++x) plate += Near(At(shot, x, row), bookgen::kFindCellColour, 16) ? 1 : 0;
+        EXPECT_GT(plate, 70) << "the cells' plates in step 13's frame";
+        ASSERT_EQ(CurrentLevel()->TargetObjects.size(), 1u);
+        EXPECT_EQ(CurrentLevel()->TargetObjects[0]->Entries.size(), 5u);
+        CloseStep(13, 8, static_cast<int32_t>(application.GetHeight()) / 2);
+    }
     ASSERT_TRUE(RunUntil([] { return g_ScreenManager->IsBlockOnClick() == 0; }, 20)) << "the world takes clicks again";
     EXPECT_EQ(Profile().TutorialNextStep, -1);
     EXPECT_EQ(Profile().TutorialLastStep, 13);
@@ -245,6 +311,18 @@ TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirst
         const auto cellY = static_cast<int32_t>(anchor.CellCentre.y);
         EXPECT_TRUE(Reddish(At(shot, cellX, cellY - 12)))
             << "the anchor in its cell at " << cellX << "," << cellY - 12 << ": " << std::hex << At(shot, cellX, cellY - 12);
+    }
+    // The cabin's other four things, each where the scene shows it: found, the list is done.
+    {
+        const TargetObject& finds = *CurrentLevel()->TargetObjects[0];
+        Screenshot("cabin_things");
+        for (size_t i = 1; i < finds.Entries.size(); ++i) {
+            const auto [x, y] = ScreenPointOf(finds.Entries[i]->EntryName);
+            Click(x, y);
+            ASSERT_TRUE(RunUntil([&] { return finds.Entries[i]->FoundCount + static_cast<int32_t>(finds.Entries[i]->Flights.size()) == 1; }, 20))
+                << finds.Entries[i]->EntryName << " is found";
+        }
+        ASSERT_TRUE(RunUntil([&] { return finds.IsAllFound() != 0; }, 20));
     }
 
     PlayFirstBookAfterTutorial(&capture);
