@@ -356,8 +356,12 @@ class Application {
     platform::FolderListings& Listings() const { return folderListings; }
     // A file the game saves (settings, progress) could not be written at `path` for the errno
     // `error` (0: not known): the first time in the application's life, a message box tells the
-    // player where and why, and that the game goes on; later failures say nothing more.
+    // player where and why, and that the game goes on (during the shut-down: that this session's
+    // play is lost) and what was saved before stays; later failures say nothing more.
     void ReportSaveFailure(const std::string& path, int error);
+    // Finds out at start-up whether the saves can be written, by saving a probe file of a save's
+    // size in the per-user data folder: where not, ReportSaveFailure names the folder.
+    void CheckSaveFolder();
 
     // ---- Options ----------------------------------------------------------------------
     // Reads a key of a profile file found through the file layer; the result lives in one
@@ -599,6 +603,8 @@ class Application {
     PackArchive secondPack;
     mutable platform::FolderListings folderListings;
     bool saveFailureReported = false;
+    // Set by the shut-down: what fails to save then is this session's play.
+    bool shuttingDown = false;
     int32_t quitRequest = 0;
     int32_t currentProfile = -1;
     std::vector<int32_t> panelIds;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/application.h"
+#include "core/atomic_file.h"
 #include "core/file_reader.h"
 #include "core/folders.h"
 #include "platform/cp1251.h"
@@ -255,12 +256,20 @@ void Application::ReportSaveFailure(const std::string& path, int error) {
     const std::string why = error != 0 ? std::strerror(error) : "write error";
     // Message boxes do not wrap their lines: short lines, the path on its own.
     const std::string text = "Your progress and settings cannot be saved.\n\n  " + path +
-                             "\ncould not be written: " + why +
-                             ".\n\nThe game goes on, but what you do from now on is not kept.\n"
+                             "\ncould not be written: " + why + ".\n\n" +
+                             (shuttingDown ? "What you did in this session is lost.\n"
+                                           : "The game goes on, but what you do from now on is not kept.\n") +
                              "What was saved before stays as it was.";
     // Message boxes take Windows-1251 text; paths on this system are UTF-8.
     platform::ShowMessageBox(window, cp1251::FromUtf8(text).c_str(), windowTitle.c_str(),
                              platform::MessageBoxIcon::Warning);
+}
+
+void Application::CheckSaveFolder() {
+    // About the size of a progress copy or "settings.dat".
+    constexpr size_t kSaveBytes = 32 * 1024;
+    const std::string folder = platform::UserFolderPath() + "/" + platform::kUserDataFolderName;
+    if (const int error = ProbeFolderForSaving(folder, kSaveBytes); error != 0) ReportSaveFailure(folder + "/", error);
 }
 
 // ---- Options ------------------------------------------------------------------------------

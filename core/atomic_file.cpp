@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "core/application.h"
 #include "platform/files.h"
@@ -65,4 +66,26 @@ bool AtomicFile::Commit(const std::function<bool(const std::string& path)>& befo
     // Names are resolved from kept folder listings: the new file joins its folder's.
     if (g_Application != nullptr) g_Application->Listings().NoteCreated(path);
     return true;
+}
+
+int ProbeFolderForSaving(const std::string& folder, size_t bytes) {
+    if (const int failure = platform::MakeFolders(folder); failure != 0) return failure;
+    errno = 0;
+    const std::string probe = platform::CreateUniqueFile(folder, ".probe.");
+    if (probe.empty()) return errno != 0 ? errno : EIO;
+    int failure = 0;
+    FILE* stream = std::fopen(probe.c_str(), "wb");
+    if (stream == nullptr) {
+        failure = errno;
+    } else {
+        const std::vector<char> zeros(bytes, 0);
+        errno = 0;
+        const bool written = std::fwrite(zeros.data(), 1, zeros.size(), stream) == zeros.size() &&
+                             std::fflush(stream) == 0 && ::fsync(::fileno(stream)) == 0;
+        if (!written) failure = errno;
+        if (std::fclose(stream) != 0 && failure == 0) failure = errno;
+        if (!written && failure == 0) failure = EIO;
+    }
+    std::remove(probe.c_str());
+    return failure;
 }

@@ -46,3 +46,8 @@ class AtomicFile {
     bool committed = false;
     int error = 0;
 };
+
+// Finds out whether files of `bytes` bytes can be saved in `folder` (made when missing): writes,
+// flushes, syncs and removes such a file there. 0 when that worked, else why not (an errno). An
+// empty file can be made on a full disk: only a write finds that out.
+int ProbeFolderForSaving(const std::string& folder, size_t bytes);

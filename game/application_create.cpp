@@ -50,6 +50,7 @@ void Application::CreateManagers() {
 int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, const char* /*commandLine*/,
                             int32_t /*showCommand*/) {
     quitRequest = 0;
+    shuttingDown = false;
     if (Failed(CreateDisplaySystem())) {
         Shutdown(0);
         // The message box where a display can show it; without one there is no window to open.
@@ -102,6 +103,8 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
         if (g_Application == nullptr) return platform::DefaultWindowProcedure(message);
         return g_Application->HandleMessage(message.window, message.kind, message.wParam, message.lParam);
     });
+    // A folder where nothing can be saved is told now, over the window, not first at the end.
+    CheckSaveFolder();
 
     frameCount = 0;
     frameTimeTotal = 0;
@@ -138,6 +141,7 @@ int32_t Application::Create(void* /*instance*/, void* /*previousInstance*/, cons
 }
 
 int32_t Application::Shutdown(int32_t windowDestroyed) {
+    shuttingDown = true;
     FreeQuadBatch();
     FreeEnumeration();
     InvalidateDeviceObjects();

@@ -40,16 +40,6 @@ std::string HomeFolder() {
     return "/tmp";
 }
 
-// Creates every missing folder of an absolute path; failures are left to the later open.
-void MakeFolders(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            std::string prefix = path.substr(0, pos);
-            if (!prefix.empty() && prefix.back() != '/') ::mkdir(prefix.c_str(), 0755);
-        }
-    }
-}
-
 // The entry of `folder` that matches `name` without regard to case: the smallest in byte order.
 bool FindIgnoringCase(const std::string& folder, std::string_view name, std::string& match) {
     DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
@@ -162,6 +152,21 @@ std::string UserFolderPath() {
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     return base + "/Vellumora";
+}
+
+int MakeFolders(const std::string& path) {
+    int failure = 0;
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos == path.size() || path[pos] == '/') {
+            std::string prefix = path.substr(0, pos);
+            if (prefix.empty() || prefix.back() == '/' || ::mkdir(prefix.c_str(), 0755) == 0 || errno == EEXIST)
+                continue;
+            if (failure == 0) failure = errno;
+        }
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+    return failure != 0 ? failure : ENOTDIR;
 }
 
 std::string UserFolder() {

@@ -82,6 +82,9 @@ public:
         // A full-screen window stays when another window takes the focus (by default SDL
         // minimises it, and a window that starts beside another never shows).
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        // Window surfaces (the message box) are the display's own: otherwise SDL tries a GL context
+        // of its own for the first one, which leaves the game's context no longer current.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         LimitToVisibleDrivers();
         ok = SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
         if (ok) TreatHangUpAsTerminate();

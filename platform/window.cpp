@@ -8,9 +8,9 @@
 #include <deque>
 #include <vector>
 
-#include "platform/child_dialog.h"
 #include "platform/cp1251.h"
 #include "platform/key_map.h"
+#include "platform/message_box.h"
 #include "platform/server_window_size.h"
 #include "platform/virtual_keys.h"
 
@@ -36,7 +36,6 @@ public:
         return window != nullptr &&
                std::any_of(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == window; });
     }
-    bool HasWindows() const { return !windows.empty(); }
     Window* FromNative(void* native) const {
         for (const auto& w : windows) {
             if (w->native == native && native != nullptr) return w.get();
@@ -596,37 +595,15 @@ int32_t CursorDisplayCounter() { return WindowSystem::Get().CursorCounter(); }
 bool IsSystemCursorVisible() { return WindowSystem::Get().CursorCounter() >= 0; }
 
 void ShowMessageBox(Window* owner, const char* text, const char* caption, MessageBoxIcon icon) {
-    const std::string utf8Text = cp1251::ToUtf8(text != nullptr ? text : "");
     const std::string utf8Caption = cp1251::ToUtf8(caption != nullptr ? caption : "Error");
     if (HasVisibleDisplay()) {
-        uint32_t flags = 0;
-        switch (icon) {
-            case MessageBoxIcon::Error: flags = SDL_MESSAGEBOX_ERROR; break;
-            case MessageBoxIcon::Warning: flags = SDL_MESSAGEBOX_WARNING; break;
-            case MessageBoxIcon::Information:
-            case MessageBoxIcon::None: flags = SDL_MESSAGEBOX_INFORMATION; break;
-        }
-        SDL_Window* parent = IsWindow(owner) ? AsSdl(owner->NativeHandle()) : nullptr;
-        const auto show = [&] {
-            return SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(), parent) == 0;
-        };
-        if (WindowSystem::Get().HasWindows()) {
-            // The box raises and re-cursors our windows over the process's display connection,
-            // which a child must not write to.
-            if (show()) return;
-        } else {
-            // Without windows the box needs nothing of ours: it runs in a child process, so that
-            // SIGTERM and SIGINT still end the game while it waits. Pumping sends what the display
-            // connection has buffered (the child is to have nothing of ours to send) and turns a
-            // signal SDL took just before into its quit event, which leaves no box to show.
-            const auto quitting = [] {
-                SDL_PumpEvents();
-                return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
-            };
-            if (RunDialogInChild(show, quitting) != ChildDialogResult::Failed) return;
-        }
+        void* parent = IsWindow(owner) ? owner->NativeHandle() : nullptr;
+        const BoxEnd end = RunMessageBox(parent, text != nullptr ? text : "", utf8Caption, icon);
+        // The box showed the cursor for itself: the counter's state comes back.
+        WindowSystem::Get().ApplyCursor();
+        if (end != BoxEnd::NotShown) return;
     }
-    std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
+    std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), cp1251::ToUtf8(text != nullptr ? text : "").c_str());
     std::fflush(stderr);
 }
 

@@ -160,10 +160,11 @@ bool IsSystemCursorVisible();
 // ---- Message box ---------------------------------------------------------------------------
 enum class MessageBoxIcon { None, Information, Warning, Error };
 
-// Shows a modal message box with an OK button (texts in Windows-1251) and returns when it is
-// closed. Without a visible display the text goes to stderr as "caption: text" instead. While no
-// window is open the box runs in a child process: SIGTERM and SIGINT then close it at once and
-// reach the process as they would without the box (SDL's quit event).
+// Shows a modal message box with an OK button (texts in Windows-1251) over `owner` (or the
+// desktop) and returns when it is closed; the other windows take no input meanwhile. SIGTERM and
+// SIGINT close it at once and reach the process as they would without the box (SDL's quit event).
+// Without a visible display, or where the box cannot be drawn, the text goes to stderr as
+// "caption: text" instead.
 void ShowMessageBox(Window* owner, const char* text, const char* caption, MessageBoxIcon icon);
 
 // ---- Screen --------------------------------------------------------------------------------

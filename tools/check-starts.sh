@@ -5,8 +5,8 @@
 # preloaded, writes what the game shows, and a start counts as reaching the main menu when the
 # menu's colour is read back at three corners of that picture. Then the game gets SIGTERM.
 # Counted: starts that reach the main menu, start-up error boxes ("Can't enumerate any
-# device...", "Wrong DirectX version...": their line on stderr, or the process that shows the
-# box), hangs after SIGTERM (still running 30 s later), and exit codes other than 0. Meanwhile a
+# device...", "Wrong DirectX version...": their line on stderr), hangs after SIGTERM (still
+# running 30 s later), and exit codes other than 0. Meanwhile a
 # parallel build (a scratch build folder, compiler cache off, rebuilt in a loop) keeps the
 # machine busy. Exit code 0 when every start reached the menu and closed with exit code 0.
 #
@@ -145,7 +145,7 @@ one_start() {
     [ -n "$game_pid" ] || return 0
     local child
     for child in $(ps -o pid= --ppid "$game_pid" 2>/dev/null); do
-      # The box's process runs in a group of its own with its helper.
+      # Whatever a library started, with its own children.
       kill -KILL -- "-$child" 2>/dev/null || kill -KILL "$child" 2>/dev/null
     done
     kill -KILL "$game_pid" 2>/dev/null
@@ -158,15 +158,9 @@ one_start() {
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=""
   }
-  # A start-up error: its line on stderr, or the process that shows its box, a copy of the game
-  # (libraries may start other children, such as dbus-launch).
+  # A start-up error: its line on stderr (written before its box shows).
   has_box() {
-    grep -qE "$startup_error" "$run/stderr" 2>/dev/null && return 0
-    local child
-    for child in $(ps -o pid= --ppid "$game_pid" 2>/dev/null); do
-      [ "$(readlink "/proc/$child/exe" 2>/dev/null)" = "$game" ] && return 0
-    done
-    return 1
+    grep -qE "$startup_error" "$run/stderr" 2>/dev/null
   }
   trap 'stop_game; stop_xvfb' EXIT
   trap 'exit 130' TERM INT

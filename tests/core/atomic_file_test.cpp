@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,32 @@ TEST(AtomicFileTest, ARenameOntoAFolderFailsAndCleansUp) {
     EXPECT_TRUE(fs::is_directory(dir.Path() / "copy.lvl"));
 }
 
+// The probe tells whether saves can be written in a folder, making it when missing, and leaves
+// nothing behind.
+TEST(AtomicFileTest, TheProbeSavesAFileOfTheGivenSizeWhereItCanAndSaysWhyWhereItCannot) {
+    TempDir dir;
+    dir.Write("a-file", "x");
+    dir.Write("kept/settings.dat", "saved before");
+    const struct {
+        const char* name;
+        fs::path folder;
+        int error;
+    } cases[] = {
+        {"a folder with a save", dir.Path() / "kept", 0},
+        {"missing folders, made", dir.Path() / "new" / "data", 0},
+        {"a folder below a file", dir.Path() / "a-file" / "data", ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = fs::is_directory(c.folder) ? EntryCount(c.folder) : 0;
+        EXPECT_EQ(ProbeFolderForSaving(c.folder.string(), 32 * 1024), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(EntryCount(c.folder), before) << "the probe file is removed";
+        }
+    }
+    EXPECT_EQ(ReadAll(dir.Path() / "kept" / "settings.dat"), "saved before");
+}
+
 }  // namespace
 
 namespace {
@@ -120,6 +147,32 @@ TEST_F(AtomicFileReportTest, FailedSavesAreToldOnceWithWhereAndWhy) {
             << told;
         EXPECT_EQ(told.find("copy.lvl"), std::string::npos) << "the second failure says nothing: " << told;
     }
+}
+
+// At start-up a per-user folder where nothing can be saved is told at once, naming the folder; the
+// saves that fail later say nothing more. A folder that can be written is not mentioned.
+TEST_F(AtomicFileReportTest, TheStartUpCheckTellsAFolderWhereNothingCanBeSavedAtOnceAndOnlyOnce) {
+    MakeApp();
+    testing::internal::CaptureStderr();
+    app->CheckSaveFolder();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(fs::is_directory(folders.UserDataFolder()));
+    EXPECT_EQ(EntryCount(folders.UserDataFolder()), 0u);
+
+    MakeApp();
+    fs::remove_all(folders.UserFolder());
+    fs::create_directories(folders.UserFolder().parent_path());
+    std::ofstream(folders.UserFolder()) << "not a folder";
+    testing::internal::CaptureStderr();
+    app->CheckSaveFolder();
+    {
+        AtomicFile file((folders.UserDataFolder() / "settings.dat").string());
+        EXPECT_FALSE(file.IsOpen());
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "Vellumora: Your progress and settings cannot be saved.\n\n  " + folders.UserDataFolder().string() +
+                        "/\ncould not be written: Not a directory.\n\nThe game goes on, but what you do from now on "
+                        "is not kept.\nWhat was saved before stays as it was.\n");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "fixtures/picture_files.h"
 #include "fixtures/temp_dir.h"
 #include "game_executable.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -290,6 +292,47 @@ size_t Knobs(const texfix::Picture& shot) {
     return Boxes(shot, [](uint32_t rgb) { return Near(rgb, bookgen::kSliderColour, 6); }, 12).size();
 }
 
+// The root window's picture, as the X server shows it (boxes and all).
+texfix::Picture ScreenShot(const Desktop& desktop, const std::filesystem::path& file) {
+    desktop.Run("/usr/bin/convert x:root -depth 8 ppm:" + file.string());
+    return ReadPpm(file);
+}
+
+// The game's warning box, drawn: its icon and the frame of its OK button.
+bool ShowsTheWarningBox(const texfix::Picture& shot) {
+    int32_t icon = 0;
+    int32_t button = 0;
+    for (int32_t y = 0; y < shot.height; ++y) {
+        for (int32_t x = 0; x < shot.width; ++x) {
+            const uint32_t rgb = shot.At(x, y) & 0xFFFFFFu;
+            icon += rgb == platform::MessageBoxPicture::kWarningIcon ? 1 : 0;
+            button += rgb == 0x0078D7u ? 1 : 0;
+        }
+    }
+    return icon >= 200 && button >= 150;
+}
+
+// The processes whose environment holds the variable `marker` ("NAME=value"), which the game's
+// launch set and every process the game starts inherits: "pid command" for each.
+std::vector<std::string> ProcessesMarked(const std::string& marker) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::istringstream environment(ReadFileBytes(entry.path() / "environ"));
+        std::string variable;
+        while (std::getline(environment, variable, '\0')) {
+            if (variable != marker) continue;
+            std::string command = ReadFileBytes(entry.path() / "cmdline");
+            std::replace(command.begin(), command.end(), '\0', ' ');
+            found.push_back(pid + " " + command);
+            break;
+        }
+    }
+    return found;
+}
+
 class DesktopWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -300,14 +343,17 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(FrameGrabber())) << FrameGrabber();
     }
 
-    // The game, started as a new user on the desktop with the generated book beside it.
-    void StartGame(const Desktop& desktop) {
+    // The game, started as a new user on the desktop with the generated book beside it, with
+    // `env`'s changes.
+    void StartGame(const Desktop& desktop, const std::vector<std::pair<std::string, std::string>>& env = {}) {
         const auto exeFolder = dir.Path() / "game";
-        std::filesystem::create_directories(exeFolder);
         executable = exeFolder / "vellumora";
-        std::filesystem::copy_file(GameExecutable(), executable, std::filesystem::copy_options::overwrite_existing);
+        if (!std::filesystem::exists(executable)) {
+            std::filesystem::create_directories(exeFolder);
+            std::filesystem::copy_file(GameExecutable(), executable);
+            ASSERT_TRUE(bookgen::WritePack(exeFolder));
+        }
         std::filesystem::remove(frame);  // no picture of an earlier start
-        ASSERT_TRUE(bookgen::WritePack(exeFolder));
         GameLaunch launch;
         launch.executable = executable;
         launch.env = {{"HOME", (dir.Path() / "home").string()},
@@ -318,6 +364,7 @@ protected:
                       {"LD_PRELOAD", FrameGrabber().string()},
                       {"FRAME_GRAB_FILE", frame.string()},
                       {"FRAME_GRAB_INTERVAL_MS", "150"}};
+        for (const auto& variable : env) launch.env.push_back(variable);
         game = std::make_unique<GameProcess>(launch);
         ASSERT_TRUE(game->Started());
     }
@@ -565,6 +612,56 @@ TEST_F(DesktopWindowTest, WithoutAWindowManagerTheFirstStartAndTheNextAreFullScr
     window = GameWindow(desktop);
     ASSERT_FALSE(window.empty());
     ASSERT_NO_FATAL_FAILURE(checkAndQuit(shot, "next start"));
+}
+
+// A box over the game's window (a per-user folder where nothing can be saved is told as soon as
+// the window shows) holds the game neither against SIGTERM and SIGINT, which end it as they do
+// without a box, nor past a SIGKILL: no process of the game is left either way.
+TEST_F(DesktopWindowTest, ABoxOverTheWindowEndsWithTheGameOnSigtermSigintOrSigkill) {
+    Desktop desktop(dir.Path(), 1280, 800);
+    ASSERT_TRUE(desktop.Ready()) << desktop.Log();
+    // The per-user folder would lie below a file: it cannot be made.
+    dir.Write("not-a-folder", "x");
+    const struct {
+        const char* name;
+        int signal;
+        int exitCode;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, 0},
+        {"SIGINT", SIGINT, 0},
+        {"SIGKILL", SIGKILL, 128 + SIGKILL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string marker = std::string("VELLUMORA_BOX_RUN=") + c.name + "-" + std::to_string(::getpid());
+        const auto eq = marker.find('=');
+        ASSERT_NO_FATAL_FAILURE(StartGame(desktop, {{"XDG_DATA_HOME", (dir.Path() / "not-a-folder" / "xdg").string()},
+                                                    {marker.substr(0, eq), marker.substr(eq + 1)}}));
+        // Up once the X server has the game's window and the box, both named as the game, and shows
+        // the box drawn.
+        texfix::Picture shot;
+        const auto limit = Clock::now() + std::chrono::seconds(120);
+        while (Clock::now() < limit && game->Running()) {
+            const std::string named = desktop.Run("xdotool search --name '^Vellumora$'");
+            if (std::count(named.begin(), named.end(), '\n') >= 2) {
+                shot = ScreenShot(desktop, dir.Path() / "screen.ppm");
+                if (ShowsTheWarningBox(shot)) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(ShowsTheWarningBox(shot)) << "no box over the window: " << game->Errors();
+        EXPECT_FALSE(ProcessesMarked(marker).empty()) << "the game is found by its marker";
+
+        game->Signal(c.signal);
+        EXPECT_EQ(game->Wait(120000), c.exitCode) << game->Errors();
+        std::vector<std::string> left = ProcessesMarked(marker);
+        for (int i = 0; i < 100 && !left.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            left = ProcessesMarked(marker);
+        }
+        EXPECT_TRUE(left.empty()) << "left running: " << testing::PrintToString(left);
+        game.reset();
+    }
 }
 
 }  // namespace

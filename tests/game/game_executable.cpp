@@ -1,6 +1,7 @@
 #include "game_executable.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,12 @@ GameProcess::GameProcess(const GameLaunch& launch) {
         return;
     }
     if (child == 0) {
+        // The signals as a desktop starts a program: a test runner in the background ignores SIGINT.
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::dup2(pipeFds[1], STDERR_FILENO);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
@@ -146,6 +153,8 @@ GameRun RunGame(const GameLaunch& launch) {
                 nextPoll = now + std::chrono::milliseconds(200);
             }
             if (send) {
+                game.Running();  // collects stderr so far
+                run.errorsAtSignal = game.Errors();
                 game.Signal(launch.signal);
                 run.signalled = true;
             }

@@ -40,6 +40,7 @@ struct GameRun {
     int exitCode = -1;
     bool signalled = false;
     std::string errors;
+    std::string errorsAtSignal;  // what the game had written to stderr when the signal went
     int64_t milliseconds = 0;
 };
 

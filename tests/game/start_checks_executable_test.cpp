@@ -2,7 +2,7 @@
 // use) it says where it looked and writes nothing; a second copy on the same per-user folder is
 // refused until the first has ended, however it ended; a per-user folder that cannot be written
 // keeps the menus' texts (the pack's temporary copies go to the system's temporary folder), tells
-// the player once and leaves the saves as they were.
+// the player once, as soon as it is known, and leaves the saves as they were.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -261,24 +261,26 @@ TEST(StartChecksExecutable, ASecondCopyOnTheSamePerUserFolderIsRefusedUntilTheFi
 
 // ---- A per-user folder that cannot be written ------------------------------------------------
 
-// One way of making the per-user folder unwritable: where the test's folders lie, how the game is
-// started, and where its per-user folder can be read after it has ended.
+// The end of a wrapper's script: the game ($0) in place of the shell, with the frame grabber.
+const char kExecWithGrabber[] = "exec /usr/bin/env LD_PRELOAD=\"$GAME_PRELOAD\" \"$0\"";
+
+// One way of giving the game its per-user folder (unwritable, or not, or not from the main menu
+// on): where the test's folders lie, how the game is started, and where its per-user folder can be
+// read after it has ended.
 struct Unwritable {
     fs::path root;  // holds the game, the per-user folder, the frames and the temporary folder
     // Starts the game (its last argument) with the frame grabber $GAME_PRELOAD preloaded: the
     // wrapper's own programs are not to load it (a sanitizer build's grabber needs the game).
-    std::vector<std::string> wrapper;
+    std::vector<std::string> wrapper = {"/bin/sh", "-c", kExecWithGrabber};
     fs::path grabber = FrameGrabber();
     Environment extraEnv;
     fs::path savesAfter;  // the per-user data folder as the game left it
     std::string reason;   // the system's word for the failed write
     std::string skipped;  // why this machine cannot do it ("" when it can)
+    std::function<void()> atTheMenu;  // done once the main menu shows, before the game is closed
 };
 
 const char kSettingsOwner[] = "Anna";
-
-// The end of a wrapper's script: the game ($0) in place of the shell, with the frame grabber.
-const char kExecWithGrabber[] = "exec /usr/bin/env LD_PRELOAD=\"$GAME_PRELOAD\" \"$0\"";
 
 void WriteSaves(const fs::path& data) {
     settingsfix::SettingsFile settings;
@@ -290,55 +292,73 @@ void WriteSaves(const fs::path& data) {
     WriteBytes(data / "progress.tsf", "progress saved before");
 }
 
-// The per-user folder's owner may not write to it: the folders and files lose their write
-// permission, and root, which writes regardless, runs the game as nobody.
-Unwritable WithoutWritePermission(const fs::path& root) {
+// The game runs as the per-user folder's owner: root, which writes regardless of permissions,
+// runs it as nobody, whom the folder below `root` is opened to.
+Unwritable AsTheFoldersOwner(const fs::path& root) {
     Unwritable how;
     how.root = root;
     how.savesAfter = root / "xdg" / "Vellumora" / "data";
-    how.reason = "Permission denied";
-    how.wrapper = {"/bin/sh", "-c", kExecWithGrabber};
-    if (::geteuid() == 0) {
-        how.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                       "--clear-groups",   "/bin/sh",       "-c",
-                       kExecWithGrabber};
-        // Nobody reads the frame grabber from the game's folder and writes below folders open to
-        // everyone.
-        how.grabber = root / "game" / FrameGrabber().filename();
-        fs::copy_file(FrameGrabber(), how.grabber);
-        how.extraEnv = {{"XDG_CACHE_HOME", (root / "tmp").string()}};
-        // A sanitizer build's leak suppressions, read at exit, may lie in a folder closed to
-        // nobody (a clone under /root): nobody reads a copy beside the game.
-        if (const char* options = std::getenv("LSAN_OPTIONS")) {
-            std::string lsan = options;
-            const std::string key = "suppressions=";
-            const size_t at = lsan.find(key);
-            if (at != std::string::npos) {
-                const size_t from = at + key.size();
-                const size_t end = std::min(lsan.find(':', from), lsan.size());
-                const fs::path copy = root / "game" / "lsan.supp";
-                std::error_code error;
-                fs::copy_file(lsan.substr(from, end - from), copy, error);
-                if (!error) lsan.replace(from, end - from, copy.string());
-                how.extraEnv.emplace_back("LSAN_OPTIONS", lsan);
-            }
-        }
-        for (const char* folder : {"", "tmp", "home"}) fs::permissions(root / folder, fs::perms::all);
-        if (RunCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh",
-                        "-c", "test -x \"$0\" && test -r \"$1\"", (root / "game" / "vellumora").string(),
-                        how.grabber.string()}) != 0) {
-            how.skipped = "nobody cannot run the game from " + root.string() + " (or setpriv is missing)";
+    if (::geteuid() != 0) return how;
+    how.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
+                   kExecWithGrabber};
+    // Nobody reads the frame grabber from the game's folder and writes below folders open to
+    // everyone.
+    how.grabber = root / "game" / FrameGrabber().filename();
+    fs::copy_file(FrameGrabber(), how.grabber);
+    how.extraEnv = {{"XDG_CACHE_HOME", (root / "tmp").string()}};
+    // A sanitizer build's leak suppressions, read at exit, may lie in a folder closed to nobody (a
+    // clone under /root): nobody reads a copy beside the game.
+    if (const char* options = std::getenv("LSAN_OPTIONS")) {
+        std::string lsan = options;
+        const std::string key = "suppressions=";
+        const size_t at = lsan.find(key);
+        if (at != std::string::npos) {
+            const size_t from = at + key.size();
+            const size_t end = std::min(lsan.find(':', from), lsan.size());
+            const fs::path copy = root / "game" / "lsan.supp";
+            std::error_code error;
+            fs::copy_file(lsan.substr(from, end - from), copy, error);
+            if (!error) lsan.replace(from, end - from, copy.string());
+            how.extraEnv.emplace_back("LSAN_OPTIONS", lsan);
         }
     }
-    for (const auto& entry : fs::recursive_directory_iterator(root / "xdg")) {
-        fs::permissions(entry.path(),
-                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
+    for (const char* folder : {"", "tmp", "home"}) fs::permissions(root / folder, fs::perms::all);
+    for (const auto& entry : fs::recursive_directory_iterator(root / "xdg"))
+        fs::permissions(entry.path(), fs::perms::all);
+    fs::permissions(root / "xdg", fs::perms::all);
+    if (RunCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
+                    "test -x \"$0\" && test -r \"$1\"", (root / "game" / "vellumora").string(),
+                    how.grabber.string()}) != 0) {
+        how.skipped = "nobody cannot run the game from " + root.string() + " (or setpriv is missing)";
     }
-    fs::permissions(root / "xdg", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
     return how;
 }
+
+void RemoveWritePermission(const fs::path& folder) {
+    constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        fs::permissions(entry.path(), kWrite, fs::perm_options::remove);
+    fs::permissions(folder, kWrite, fs::perm_options::remove);
+}
+
+// The per-user folder's owner may not write to it: the folders and files lose their write
+// permission.
+Unwritable WithoutWritePermission(const fs::path& root) {
+    Unwritable how = AsTheFoldersOwner(root);
+    how.reason = "Permission denied";
+    RemoveWritePermission(root / "xdg");
+    return how;
+}
+
+// The per-user folder can be written until the main menu shows; then it loses its write permission.
+Unwritable WithoutWritePermissionFromTheMenuOn(const fs::path& root) {
+    Unwritable how = AsTheFoldersOwner(root);
+    how.reason = "Permission denied";
+    how.atTheMenu = [root] { RemoveWritePermission(root / "xdg"); };
+    return how;
+}
+
+Unwritable Writable(const fs::path& root) { return AsTheFoldersOwner(root); }
 
 // A user namespace with its own mounts, where the test may mount; false when this machine does
 // not give one.
@@ -422,15 +442,23 @@ class OpenFolder {
     fs::path path;
 };
 
-TEST(StartChecksExecutable, AnUnwritablePerUserFolderKeepsTheTextsAndTheSavesAndTellsThePlayerOnce) {
+// The per-user folder is checked at start-up: where nothing can be saved the player is told at
+// once, before the main menu, and not again at the end; a folder that can no longer be written at
+// the end is told then, as this session's loss. Either way the texts show, and the saves made
+// before stay as they were.
+TEST(StartChecksExecutable, AnUnwritablePerUserFolderKeepsTheTextsAndTheSavesAndTellsThePlayerOnceAsSoonAsKnown) {
     if (!fs::exists(GameExecutable())) GTEST_SKIP() << "vellumora not built";
+    enum class Told { Never, AtStart, AtTheEnd };
     const struct {
         const char* name;
         Unwritable (*make)(const fs::path& root);
+        Told told;
     } cases[] = {
-        {"a folder without write permission", WithoutWritePermission},
-        {"a read-only mount", OnAReadOnlyMount},
-        {"a full disk", OnAFullDisk},
+        {"a folder without write permission", WithoutWritePermission, Told::AtStart},
+        {"a read-only mount", OnAReadOnlyMount, Told::AtStart},
+        {"a full disk, where files can be made but not written", OnAFullDisk, Told::AtStart},
+        {"a writable folder", Writable, Told::Never},
+        {"a folder made read-only during play", WithoutWritePermissionFromTheMenuOn, Told::AtTheEnd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,6 +469,7 @@ TEST(StartChecksExecutable, AnUnwritablePerUserFolderKeepsTheTextsAndTheSavesAnd
         const fs::path data = root / "xdg" / "Vellumora" / "data";
         WriteSaves(data);
         const std::string settings = ReadFileBytes(data / "settings.dat");
+        const auto settingsWritten = fs::last_write_time(data / "settings.dat");
         fs::create_directories(root / "tmp");
         fs::create_directories(root / "home");
         const Unwritable how = c.make(root);
@@ -458,26 +487,47 @@ TEST(StartChecksExecutable, AnUnwritablePerUserFolderKeepsTheTextsAndTheSavesAnd
         launch.env.emplace_back("LD_PRELOAD", "");
         launch.env.emplace_back("GAME_PRELOAD", how.grabber.string());
         for (const auto& variable : how.extraEnv) launch.env.push_back(variable);
-        launch.signalWhen = WhenTheMainMenuStays(root / "tmp" / "frame.ppm", &shot);
+        const auto menuStays = WhenTheMainMenuStays(root / "tmp" / "frame.ppm", &shot);
+        launch.signalWhen = [&] {
+            if (!menuStays()) return false;
+            if (how.atTheMenu) how.atTheMenu();
+            return true;
+        };
         launch.limitMs = 180000;
         const GameRun run = RunGame(launch);
 
         EXPECT_TRUE(run.signalled) << "no main menu in " << run.milliseconds << " ms: " << run.errors;
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_GE(WelcomeLinePixels(shot), 1000) << "the main menu's welcome line is missing";
-        EXPECT_EQ(Occurrences(run.errors, kSaveFailure), 1u) << run.errors;
-        // The first failed write (a progress copy or the settings, at exit) names its file.
-        const size_t named = run.errors.find("\n\n  " + data.string() + "/");
-        EXPECT_NE(named, std::string::npos) << run.errors;
-        EXPECT_NE(run.errors.find("\ncould not be written: " + how.reason + ".\n", named), std::string::npos)
-            << run.errors;
-        EXPECT_EQ(ReadFileBytes(how.savesAfter / "settings.dat"), settings);
-        EXPECT_EQ(ReadFileBytes(how.savesAfter / "progress.tsf"), "progress saved before");
-        EXPECT_EQ(FilesBelow(how.savesAfter), (std::set<std::string>{"settings.dat", "progress.tsf"}))
-            << "no temporary file is left";
         for (const std::string& name : FilesBelow(root / "tmp")) {
             EXPECT_NE(name.rfind("ru", 0), 0u) << "the pack's temporary copies are deleted: " << name;
         }
+        if (c.told == Told::Never) {
+            EXPECT_EQ(Occurrences(run.errors, kSaveFailure), 0u) << run.errors;
+            EXPECT_NE(fs::last_write_time(data / "settings.dat"), settingsWritten) << "saved at the end";
+            for (const std::string& name : FilesBelow(data))
+                EXPECT_NE(name[0], '.') << "no probe or temporary file is left: " << name;
+            continue;
+        }
+        EXPECT_EQ(Occurrences(run.errorsAtSignal, kSaveFailure), c.told == Told::AtStart ? 1u : 0u)
+            << "told before the main menu: " << run.errorsAtSignal;
+        EXPECT_EQ(Occurrences(run.errors, kSaveFailure), 1u) << run.errors;
+        // The probe names the data folder; a failed save at the end names its file there.
+        const std::string where = "\n\n  " + data.string() + "/";
+        const size_t named = run.errors.find(where);
+        ASSERT_NE(named, std::string::npos) << run.errors;
+        const size_t why = run.errors.find("\ncould not be written: " + how.reason + ".\n\n", named);
+        ASSERT_NE(why, std::string::npos) << run.errors;
+        if (c.told == Told::AtStart) EXPECT_EQ(why, named + where.size()) << "the folder itself";
+        const std::string consequence =
+            c.told == Told::AtStart
+                ? "\n\nThe game goes on, but what you do from now on is not kept.\nWhat was saved before stays as it was.\n"
+                : "\n\nWhat you did in this session is lost.\nWhat was saved before stays as it was.\n";
+        EXPECT_NE(run.errors.find(consequence, why), std::string::npos) << run.errors;
+        EXPECT_EQ(ReadFileBytes(how.savesAfter / "settings.dat"), settings);
+        EXPECT_EQ(ReadFileBytes(how.savesAfter / "progress.tsf"), "progress saved before");
+        EXPECT_EQ(FilesBelow(how.savesAfter), (std::set<std::string>{"settings.dat", "progress.tsf"}))
+            << "no probe or temporary file is left";
     }
 }
 
