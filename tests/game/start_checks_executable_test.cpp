@@ -518,7 +518,9 @@ TEST(StartChecksExecutable, AnUnwritablePerUserFolderKeepsTheTextsAndTheSavesAnd
         ASSERT_NE(named, std::string::npos) << run.errors;
         const size_t why = run.errors.find("\ncould not be written: " + how.reason + ".\n\n", named);
         ASSERT_NE(why, std::string::npos) << run.errors;
-        if (c.told == Told::AtStart) EXPECT_EQ(why, named + where.size()) << "the folder itself";
+        if (c.told == Told::AtStart) {
+            EXPECT_EQ(why, named + where.size()) << "the folder itself";
+        }
         const std::string consequence =
             c.told == Told::AtStart
                 ? "\n\nThe game goes on, but what you do from now on is not kept.\nWhat was saved before stays as it was.\n"
