@@ -882,7 +882,8 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     void PlayIntoTheTutorial() {
         ClickAt(MenuItem(0));
         ASSERT_NO_FATAL_FAILURE(WatchTheComics(0, "opening_comic"));
-        ASSERT_NO_FATAL_FAILURE(WatchTheHallOpen());
+        Area wheel, key;
+        ASSERT_NO_FATAL_FAILURE(WatchTheHallOpen(wheel, key));
         // The first step: the list at the top, with the wheel's cell, lies in the light, the rest
         // of the screen in the shadow, the HUD's bar too.
         ASSERT_GT(WaitForBubble("tutorial_01", BubblePicture((W() - 632) / 2, 250), 600).count, 0);
@@ -899,13 +900,19 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ClickAwayBubble("tutorial_01", Margin());
     }
     // The tutorial's scene as the comics leave it: the page burns away onto the hall, whose
-    // opening runs with no step up and the HUD in full light until the first step shows; the key
-    // stands in sight in the view the scene opens in.
-    void WatchTheHallOpen() {
+    // opening runs with no step up and the HUD in full light until the first step shows. The
+    // wheel and the key stand in sight in the view the scene opens in: where, is given back.
+    void WatchTheHallOpen(Area& wheel, Area& key) {
+        const auto largest = [&](const std::vector<uint32_t>& shot, uint32_t colour) {
+            const std::vector<Area> blobs = Blobs(shot, Tinted(colour), Scene3D(), 2, 20, true);
+            return blobs.empty() ? Area{} : blobs.front();
+        };
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            return Near(At(shot, W() / 2, H() - 8), bookgen::kHudColour, 6) &&
-                   !Blobs(shot, Tinted(bookgen::kKeyColour), Scene3D(), 2, 20).empty();
-        }, 300)) << "the hall opens with the key in sight";
+            if (!Near(At(shot, W() / 2, H() - 8), bookgen::kHudColour, 6)) return false;
+            wheel = largest(shot, bookgen::kWheelColour);
+            key = largest(shot, bookgen::kKeyColour);
+            return wheel.count > 0 && key.count > 0;
+        }, 300)) << "the hall opens with the wheel and the key in sight";
         Keep("hall_opening");
         EXPECT_EQ(Bubble(screen).count, 0) << "no step is up during the opening";
     }
@@ -1248,21 +1255,23 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }
         EXPECT_GT(lock, 40) << label << ": the entry above is locked";
     }
-    // The solved shield replayed from the list; Escape brings the list back, and again the main
-    // menu; its exit asks, and yes ends the game.
+    // The mini-game list offers the solved shield, which the 4:3 walk replays: Escape brings
+    // the list back. Escape again brings the main menu; its exit asks, and yes ends the game.
     void ReplayTheShieldAndLeave() {
         ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("minigame_list"));
-        const int32_t slot = bookgen::kMinigameIndex % 6;
-        ClickAt(MenuPoint(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f, 60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f));
-        // The list burns away into the board; its rules read, Escape leaves it.
-        ASSERT_NO_FATAL_FAILURE(WaitForBoard("shield_replay"));
-        Key(inputfix::Key::Escape);
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMinigameMenuColour); }, 300))
-            << "Escape brings the list back";
-        ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        if (lookEverywhere) {
+            const int32_t slot = bookgen::kMinigameIndex % 6;
+            ClickAt(MenuPoint(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f, 60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f));
+            // The list burns away into the board; its rules read, Escape leaves it.
+            ASSERT_NO_FATAL_FAILURE(WaitForBoard("shield_replay"));
+            Key(inputfix::Key::Escape);
+            ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMinigameMenuColour); }, 300))
+                << "Escape brings the list back";
+            ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        }
         Key(inputfix::Key::Escape);
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMenuColour); }, 300))
-            << "and Escape again the main menu";
+            << "Escape brings the main menu";
         ASSERT_TRUE(WaitForSteady(Whole(), 200));
         ClickAt(MenuItem(3));
         ASSERT_NO_FATAL_FAILURE(ConfirmExit("exit_question"));
@@ -1330,10 +1339,11 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     }
 
     // What the walk looks at besides the path every player takes. The 4:3 walk looks at every
-    // book and at what a new start keeps after each way out (the close box, the in-game menu's
-    // exit, the exit after the ending). The wide walk looks at what the screen's shape changes:
-    // the menus, the tutorial, the first book, the chapter pages, the comics and the ending; it
-    // plays on through the later books without leaving the game.
+    // book, at what a new start keeps after each way out (the close box, the in-game menu's
+    // exit, the exit after the ending) and at the shield replayed from the list. The wide walk
+    // looks at what the screen's shape changes: the menus, the tutorial, the first book, the
+    // chapter pages, the comics, the ending and the list; it plays on through the later books
+    // without leaving the game.
     bool lookEverywhere = true;
     std::optional<DiskAudioCapture> sound;
     int32_t frames = 0;    // the frames the walk has run
