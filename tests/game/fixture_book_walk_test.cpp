@@ -8,8 +8,10 @@
 #include "fixture_book_play_env.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -75,6 +77,9 @@ bool Greenish(uint32_t rgb) {  // the deck's panel
 
 class FixtureBookWalkTest : public FixtureBookPlayEnv {
   protected:
+    // The game time a frame of 60 ms moves on: the game's longest step.
+    static constexpr float kFrameSeconds = 0.05f;
+
     void SetUp() override {
         FixtureBookPlayEnv::SetUp();
         UseAdapterWithoutMultisampling();
@@ -349,6 +354,18 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         for (const auto& [rx, ry] : {std::pair{x - 136 + rim, y}, std::pair{x + 136 - rim, y}, std::pair{x, y - 136 + rim}})
             sides += Tinted(bookgen::kMagnifierColour, 16)(At(screen, rx, ry)) ? 1 : 0;
         return sides;
+    }
+
+    // The top bar, where the find lists lie.
+    Box TopBar() const { return {0, 0, W(), 70}; }
+    // The stretch of the top bar that a tutorial step leaves in its light: the bar's own colour,
+    // or lighter under the step's glow, where the rest of it lies in the shadow (the arrows,
+    // brighter and more orange, left out).
+    Area TopBarInTheLight(const std::vector<uint32_t>& shot) const {
+        const uint32_t shadow = Lightness(Darkened(bookgen::kHudColour, 0.6f));
+        return Pixels(shot, [shadow](uint32_t rgb) {
+            return Channel(rgb, 16) > Channel(rgb, 0) + 30 && Channel(rgb, 16) < 170 && Lightness(rgb) > shadow + 60;
+        }, {0, 6, W(), 66}, 2);
     }
 
     // ---- Inventory -------------------------------------------------------------------------
@@ -628,9 +645,9 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }, 900)) << label << ": the book ends and the next one loads";
         Keep(label);
     }
-    // A story book from its comics: its chapter page with a card for each scene; each scene
-    // played through, the page back after each with the scene stamped, and after the last the
-    // next book's gate.
+    // A story book from its comics: its chapter page with a card for each scene; each card's
+    // scene played through, the page back after each with the scene stamped, and after the last
+    // the next book's gate.
     void PlayStoryBook(int32_t book, bool quitInFirstScene = false) {
         const std::string name = "book" + std::to_string(book);
         ASSERT_NO_FATAL_FAILURE(WatchTheComics(book, name + "_comic"));
@@ -643,22 +660,29 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
                 << name << ": card " << card + 1 << (card < cards ? " shows" : " is not there");
         }
         for (int32_t card = 0; card < cards; ++card) {
-            const std::string scene = name + "_scene" + std::to_string(card + 1);
-            ClickAt(CardMiddle(card));
-            ASSERT_NO_FATAL_FAILURE(WaitForTheSceneToOpen(scene));
-            if (quitInFirstScene && card == 0) {
-                ASSERT_NO_FATAL_FAILURE(QuitThroughTheInGameMenuAndComeBack(book));
-            }
-            ASSERT_NO_FATAL_FAILURE(FindEverything(scene, story->item));
-            if (card + 1 < cards) {
-                ASSERT_NO_FATAL_FAILURE(OpenChapterPage(scene + "_done", bookgen::kBookPageColours[book], false));
-                EXPECT_GT(StampPixels(screen, card), 40) << scene << ": the finished scene's stamp";
-                EXPECT_GT(MarksDiffer(screen, card, card + 1), 20) << scene << ": the finished scene has its own mark";
-            } else if (book + 1 < bookgen::kBookCount) {
-                ASSERT_NO_FATAL_FAILURE(WaitForTheGate(name + "_end"));
-            } else {
-                Keep(name + "_end");
-            }
+            ASSERT_NO_FATAL_FAILURE(PlayTheCard(book, card, cards, quitInFirstScene && card == 0)) << name << ", card " << card + 1;
+        }
+    }
+    // A card of the chapter page that shows: its scene opens and is played through; then the
+    // page comes back with the scene stamped, or after the book's last card the next book's
+    // gate shows.
+    void PlayTheCard(int32_t book, int32_t card, int32_t cards, bool quitInTheScene) {
+        const std::string name = "book" + std::to_string(book);
+        const std::string scene = name + "_scene" + std::to_string(card + 1);
+        ClickAt(CardMiddle(card));
+        ASSERT_NO_FATAL_FAILURE(WaitForTheSceneToOpen(scene));
+        if (quitInTheScene) {
+            ASSERT_NO_FATAL_FAILURE(QuitThroughTheInGameMenuAndComeBack(book));
+        }
+        ASSERT_NO_FATAL_FAILURE(FindEverything(scene, bookgen::Book(book)->item));
+        if (card + 1 < cards) {
+            ASSERT_NO_FATAL_FAILURE(OpenChapterPage(scene + "_done", bookgen::kBookPageColours[book], false));
+            EXPECT_GT(StampPixels(screen, card), 40) << scene << ": the finished scene's stamp";
+            EXPECT_GT(MarksDiffer(screen, card, card + 1), 20) << scene << ": the finished scene has its own mark";
+        } else if (book + 1 < bookgen::kBookCount) {
+            ASSERT_NO_FATAL_FAILURE(WaitForTheGate(name + "_end"));
+        } else {
+            Keep(name + "_end");
         }
     }
     // A card's scene opening: the page burns away, the scene opens and shows its view's button
@@ -748,28 +772,67 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }
         return -1;
     }
-    // A sequence of comics watched to its end as it plays (no click skips it): every page shows
-    // in turn, drawn at its size in the middle of the screen; the first is kept.
+    // A sequence of comics as a player watches it: each page, once it shows (its colour and its
+    // frame, drawn at its size in the middle of the screen), is looked at and clicked on to move
+    // on. For the sequence's first five seconds a click leaves it playing; a later one skips what
+    // remains, of which only the last page may still show as the screen fades out. The ending
+    // takes no skip: every page shows in turn whatever the clicks. The first page is kept.
     void WatchTheComics(int32_t sequence, const std::string& label) {
         const std::vector<bookgen::ComicPage> pages = bookgen::ComicPages(sequence);
         ASSERT_FALSE(pages.empty());
-        std::vector<bool> seen(pages.size(), false);
-        std::string order;
-        const bool all = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+        const auto count = static_cast<int32_t>(pages.size());
+        const bool ending = sequence == bookgen::kEndingSequence;
+        std::vector<int32_t> order;   // the pages in the order they first showed
+        std::vector<float> clicked;   // when each was clicked, in seconds since the first showed
+        int32_t frame = 0, firstFrame = -1, lastShown = -1;
+        const int32_t pageFrames = static_cast<int32_t>(bookgen::kComicPageSeconds / kFrameSeconds) + 1;
+        WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            ++frame;
             const int32_t page = ComicPageShown(shot, pages);
-            if (page >= 0 && !seen[static_cast<size_t>(page)]) {
-                seen[static_cast<size_t>(page)] = true;
-                if (page == 0) Keep(label);
-                order += " " + std::to_string(page + 1);
+            if (page >= 0) {
+                lastShown = frame;
+                if (std::find(order.begin(), order.end(), page) == order.end()) {
+                    if (order.empty()) {
+                        firstFrame = frame;
+                        Keep(label);
+                    }
+                    // A page that follows the one before is clicked on (the click reaches the
+                    // game with the next frame); the last page glimpsed after a skip is not.
+                    const bool next = page == static_cast<int32_t>(order.size());
+                    order.push_back(page);
+                    clicked.push_back(static_cast<float>(frame + 1 - firstFrame) * kFrameSeconds);
+                    if (next) ClickAt(Margin());
+                }
             }
-            return std::all_of(seen.begin(), seen.end(), [](bool b) { return b; });
-        }, 40 * static_cast<int32_t>(pages.size()) + 300);
-        for (size_t page = 0; page < pages.size(); ++page)
-            EXPECT_TRUE(seen[page]) << label << ": page " << page + 1 << " shows (seen:" << order << ")";
-        std::string inOrder;
-        for (size_t page = 0; page < pages.size(); ++page) inOrder += " " + std::to_string(page + 1);
-        EXPECT_EQ(order, inOrder) << label << ": the pages in their order";
-        if (!all && !seen[0]) Keep(label + "_missing");
+            // Over once every page has shown, or no page has for a while since one did.
+            return static_cast<int32_t>(order.size()) == count || (lastShown >= 0 && frame - lastShown > 12);
+        }, (pageFrames + 10) * count + 300);
+        std::string seen;
+        for (const int32_t page : order) seen += " " + std::to_string(page + 1);
+        ASSERT_FALSE(order.empty()) << label << ": no page shows";
+        // The pages from the first on, in their order; then, when they were cut short, the last
+        // one at most.
+        size_t run = 0;
+        while (run < order.size() && order[run] == static_cast<int32_t>(run)) ++run;
+        const bool cut = static_cast<int32_t>(run) < count;
+        EXPECT_TRUE(order.size() == run || (cut && order.size() == run + 1 && order.back() == count - 1 &&
+                                            static_cast<int32_t>(run) < count - 1))
+            << label << ": the pages in their order (seen:" << seen << ")";
+        if (ending) {
+            EXPECT_FALSE(cut) << label << ": the ending shows every page whatever the clicks (seen:" << seen << ")";
+            return;
+        }
+        // A click skips only after five seconds, and then does: a page followed by another than
+        // the last was clicked before. The times count from the frame the first page was seen
+        // on, which may come a frame or two after the one it was first drawn on.
+        if (cut) {
+            EXPECT_GE(clicked[run - 1], 4.5f) << label << ": the click on page " << run << " skipped the rest before five seconds (seen:"
+                                              << seen << ")";
+        }
+        for (size_t page = 0; page + 1 < run && static_cast<int32_t>(page) + 2 < count; ++page) {
+            EXPECT_LT(clicked[page], 5.1f) << label << ": the click on page " << page + 1
+                                            << ", after five seconds, left the sequence playing (seen:" << seen << ")";
+        }
     }
 
     // ---- The walk's stages ----------------------------------------------------------------
@@ -814,16 +877,44 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             EXPECT_TRUE(ShowsLetter(screen, x0, y0, x1, y1, 10, Light)) << "the greeting in letters";
         }
     }
-    // Play: the first book's opening comics, which end in the tutorial's scene; its first step.
+    // Play: the first book's opening comics, which end in the tutorial's scene; the scene's
+    // opening, then its first step.
     void PlayIntoTheTutorial() {
         ClickAt(MenuItem(0));
         ASSERT_NO_FATAL_FAILURE(WatchTheComics(0, "opening_comic"));
-        // The comics end by themselves in the tutorial's scene, whose first step shows: the list
-        // at the top lies in the light, the rest of the screen in the shadow, the HUD's bar too.
+        Area wheel, key;
+        ASSERT_NO_FATAL_FAILURE(WatchTheHallOpen(wheel, key));
+        // The first step: the list at the top, with the wheel's cell, lies in the light, the rest
+        // of the screen in the shadow, the HUD's bar too.
         ASSERT_GT(WaitForBubble("tutorial_01", BubblePicture((W() - 632) / 2, 250), 600).count, 0);
         EXPECT_TRUE(Near(At(screen, W() / 2, H() - 8), Darkened(bookgen::kHudColour, 0.6f)))
             << "the screen is darkened: " << std::hex << At(screen, W() / 2, H() - 8);
+        {
+            const Area lit = TopBarInTheLight(screen);
+            const std::vector<Area> cells = Blobs(screen, Like(bookgen::kWheelColour, 20), TopBar(), 1, 20);
+            ASSERT_FALSE(cells.empty()) << "the wheel's cell in the find list";
+            EXPECT_TRUE(cells.front().left >= lit.left && cells.front().right <= lit.right)
+                << "the wheel's cell (" << cells.front().left << " to " << cells.front().right << ") in the light ("
+                << lit.left << " to " << lit.right << ")";
+        }
         ClickAwayBubble("tutorial_01", Margin());
+    }
+    // The tutorial's scene as the comics leave it: the page burns away onto the hall, whose
+    // opening runs with no step up and the HUD in full light until the first step shows. The
+    // wheel and the key stand in sight in the view the scene opens in: where, is given back.
+    void WatchTheHallOpen(Area& wheel, Area& key) {
+        const auto largest = [&](const std::vector<uint32_t>& shot, uint32_t colour) {
+            const std::vector<Area> blobs = Blobs(shot, Tinted(colour), Scene3D(), 2, 20, true);
+            return blobs.empty() ? Area{} : blobs.front();
+        };
+        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            if (!Near(At(shot, W() / 2, H() - 8), bookgen::kHudColour, 6)) return false;
+            wheel = largest(shot, bookgen::kWheelColour);
+            key = largest(shot, bookgen::kKeyColour);
+            return wheel.count > 0 && key.count > 0;
+        }, 300)) << "the hall opens with the wheel and the key in sight";
+        Keep("hall_opening");
+        EXPECT_EQ(Bubble(screen).count, 0) << "no step is up during the opening";
     }
     // Steps 2 to 10: the tutorial's scene, then the chapter page. The steps' arrows point at
     // each target the player is to click.
@@ -918,8 +1009,16 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             ASSERT_FALSE(wrenches.empty()) << "the wrench shows in the open chest where the arrows point";
             ClickAwayBubble("tutorial_12", {wrenches.front().X(), wrenches.front().Y()});
         }
-        WaitForBubble("tutorial_13", BubblePicture((W() - 632) / 2, 250));
-        ClickAwayBubble("tutorial_13", Margin());
+        // Step 13: its light falls on the top bar, where the find list lies, framed by its arrows.
+        {
+            WaitForBubble("tutorial_13", BubblePicture((W() - 632) / 2, 250));
+            const Area lit = TopBarInTheLight(screen);
+            EXPECT_GT(lit.count, 300) << "step 13's light on the top bar";
+            const auto target = ArrowTarget(screen);
+            ASSERT_TRUE(target.has_value()) << "step 13's arrows";
+            EXPECT_NEAR(target->first, (lit.left + lit.right) / 2, 8) << "the arrows frame the light";
+            ClickAwayBubble("tutorial_13", Margin());
+        }
     }
     // The tutorial's arrows stand around a target, pointing at it: those pointing across (wider
     // than tall) at its height, those pointing down or up (taller than wide) above and below it.
@@ -1156,21 +1255,23 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }
         EXPECT_GT(lock, 40) << label << ": the entry above is locked";
     }
-    // The solved shield replayed from the list; Escape brings the list back, and again the main
-    // menu; its exit asks, and yes ends the game.
+    // The mini-game list offers the solved shield, which the 4:3 walk replays: Escape brings
+    // the list back. Escape again brings the main menu; its exit asks, and yes ends the game.
     void ReplayTheShieldAndLeave() {
         ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("minigame_list"));
-        const int32_t slot = bookgen::kMinigameIndex % 6;
-        ClickAt(MenuPoint(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f, 60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f));
-        // The list burns away into the board; its rules read, Escape leaves it.
-        ASSERT_NO_FATAL_FAILURE(WaitForBoard("shield_replay"));
-        Key(inputfix::Key::Escape);
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMinigameMenuColour); }, 300))
-            << "Escape brings the list back";
-        ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        if (lookEverywhere) {
+            const int32_t slot = bookgen::kMinigameIndex % 6;
+            ClickAt(MenuPoint(54.0f + 496.0f * static_cast<float>(slot / 3) + 210.0f, 60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f));
+            // The list burns away into the board; its rules read, Escape leaves it.
+            ASSERT_NO_FATAL_FAILURE(WaitForBoard("shield_replay"));
+            Key(inputfix::Key::Escape);
+            ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMinigameMenuColour); }, 300))
+                << "Escape brings the list back";
+            ASSERT_TRUE(WaitForSteady(Whole(), 200));
+        }
         Key(inputfix::Key::Escape);
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return Near(At(shot, 8, 8), bookgen::kMenuColour); }, 300))
-            << "and Escape again the main menu";
+            << "Escape brings the main menu";
         ASSERT_TRUE(WaitForSteady(Whole(), 200));
         ClickAt(MenuItem(3));
         ASSERT_NO_FATAL_FAILURE(ConfirmExit("exit_question"));
@@ -1182,6 +1283,16 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         ASSERT_NO_FATAL_FAILURE(OpenTheShieldsEntry("last_start_minigame_list"));
     }
 
+    // A stage of the walk; its frames and seconds go to the test's output, where the walk's
+    // cost shows stage by stage.
+    void Stage(const std::string& name, const std::function<void()>& stage) {
+        const int32_t before = frames;
+        const auto start = std::chrono::steady_clock::now();
+        stage();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("[ stage    ] %-24s %6d frames %8.1f s\n", name.c_str(), frames - before, took.count());
+        std::fflush(stdout);
+    }
     // The whole walk, from a fresh per-user folder.
     void Walk() {
         ASSERT_TRUE(bookgen::WritePack(folders.ExeFolder()));
@@ -1189,7 +1300,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
         g_GameOptions.fullScreen = fullScreen ? 1 : 0;
         ASSERT_EQ(MakeApp().Create(), kStatusOk);
-        ASSERT_NO_FATAL_FAILURE(StartAndTakeAName());
+        ASSERT_NO_FATAL_FAILURE(Stage("name", [&] { StartAndTakeAName(); }));
         if (fullScreen) {
             // The window covers the window system's desktop (the offscreen driver's own size),
             // the wide picture fitted across it between black bars above and below.
@@ -1204,24 +1315,36 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             EXPECT_GT(top, 0) << "a bar above";
             EXPECT_NEAR(window.height - bottom, top, 1) << "and one as high below";
         }
-        ASSERT_NO_FATAL_FAILURE(VisitTheOptions());
-        ASSERT_NO_FATAL_FAILURE(PlayIntoTheTutorial());
-        ASSERT_NO_FATAL_FAILURE(TutorialInTheFirstScene());
-        ASSERT_NO_FATAL_FAILURE(TutorialStepEleven("tutorial_11"));
-        ASSERT_NO_FATAL_FAILURE(CloseTheWindowAndComeBack());
-        ASSERT_NO_FATAL_FAILURE(TutorialInTheRoom());
-        ASSERT_NO_FATAL_FAILURE(FinishTheTutorial());
-        ASSERT_NO_FATAL_FAILURE(FindTheAnchor());
-        ASSERT_NO_FATAL_FAILURE(FinishTheFirstBook());
-        ASSERT_NO_FATAL_FAILURE(PlayTheShield());
-        ASSERT_NO_FATAL_FAILURE(PlayStoryBook(1, true));
-        for (int32_t book = 2; book <= 6; ++book) ASSERT_NO_FATAL_FAILURE(PlayStoryBook(book)) << "book " << book;
-        ASSERT_NO_FATAL_FAILURE(WatchTheEnding());
-        ASSERT_NO_FATAL_FAILURE(ReplayTheShieldAndLeave());
-        ASSERT_NO_FATAL_FAILURE(ComeBackAfterTheEnd());
+        ASSERT_NO_FATAL_FAILURE(Stage("options", [&] { VisitTheOptions(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("comics, hall, step 1", [&] { PlayIntoTheTutorial(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("tutorial, first scene", [&] { TutorialInTheFirstScene(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("tutorial, step 11", [&] { TutorialStepEleven("tutorial_11"); }));
+        if (lookEverywhere) {
+            ASSERT_NO_FATAL_FAILURE(Stage("close box, restart", [&] { CloseTheWindowAndComeBack(); }));
+        }
+        ASSERT_NO_FATAL_FAILURE(Stage("tutorial, room", [&] { TutorialInTheRoom(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("tutorial, step 14", [&] { FinishTheTutorial(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("anchor", [&] { FindTheAnchor(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("first book", [&] { FinishTheFirstBook(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("shield", [&] { PlayTheShield(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("book 1", [&] { PlayStoryBook(1, lookEverywhere); }));
+        for (int32_t book = 2; book <= 6; ++book)
+            ASSERT_NO_FATAL_FAILURE(Stage("book " + std::to_string(book), [&] { PlayStoryBook(book); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("ending", [&] { WatchTheEnding(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("shield replayed", [&] { ReplayTheShieldAndLeave(); }));
+        if (lookEverywhere) {
+            ASSERT_NO_FATAL_FAILURE(Stage("last start", [&] { ComeBackAfterTheEnd(); }));
+        }
         RecordProperty("frames", frames);
     }
 
+    // What the walk looks at besides the path every player takes. The 4:3 walk looks at every
+    // book, at what a new start keeps after each way out (the close box, the in-game menu's
+    // exit, the exit after the ending) and at the shield replayed from the list. The wide walk
+    // looks at what the screen's shape changes: the menus, the tutorial, the first book, the
+    // chapter pages, the comics, the ending and the list; it plays on through the later books
+    // without leaving the game.
+    bool lookEverywhere = true;
     std::optional<DiskAudioCapture> sound;
     int32_t frames = 0;    // the frames the walk has run
     int32_t balloons = 0;  // the text balloons clicked away
@@ -1245,6 +1368,7 @@ class FixtureBookWideWalkTest : public FixtureBookWalkTest {
         gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{adapter});
         fullScreen = true;
         aspect = "wide";
+        lookEverywhere = false;
     }
 };
 
