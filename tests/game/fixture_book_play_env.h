@@ -231,6 +231,19 @@ class FixtureBookPlayEnv : public AppTest {
         }
         return count;
     }
+    // The tick's green in a find-list cell around its centre.
+    int32_t TickPixels(const std::vector<uint32_t>& shot, const ObjectToFind& entry) const {
+        const auto cx = static_cast<int32_t>(entry.CellCentre.x);
+        const auto cy = static_cast<int32_t>(entry.CellCentre.y);
+        int32_t tick = 0;
+        for (int32_t y = cy - 35; y < cy + 35; ++y) {
+            for (int32_t x = cx - 35; x < cx + 35; ++x) {
+                const uint32_t rgb = At(shot, x, y);
+                tick += ((rgb >> 8) & 0xFF) > 0x90 && ((rgb >> 8) & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40 ? 1 : 0;
+            }
+        }
+        return tick;
+    }
     // Frames of 60 ms until the condition holds; false when it did not within the limit.
     template <typename Condition>
     bool RunUntil(Condition condition, int32_t limit) {
@@ -521,17 +534,7 @@ class FixtureBookPlayEnv : public AppTest {
         {
             const ObjectToFind& lamp = *lampList.Entries[0];
             ASSERT_TRUE(RunUntil([&] { return lamp.CompletionFade >= 0.8f; }, 200)) << "the lamp's entry completes";
-            const std::vector<uint32_t> ticked = Screenshot("lamp_ticked");
-            const auto cx = static_cast<int32_t>(lamp.CellCentre.x);
-            const auto cy = static_cast<int32_t>(lamp.CellCentre.y);
-            int32_t tick = 0;
-            for (int32_t y = cy - 35; y < cy + 35; ++y) {
-                for (int32_t x = cx - 35; x < cx + 35; ++x) {
-                    const uint32_t rgb = At(ticked, x, y);
-                    tick += ((rgb >> 8) & 0xFF) > 0x90 && ((rgb >> 8) & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40 ? 1 : 0;
-                }
-            }
-            EXPECT_GT(tick, 60) << "the tick's green in the cell";
+            EXPECT_GT(TickPixels(Screenshot("lamp_ticked"), lamp), 60) << "the tick's green in the cell";
         }
         if (capture != nullptr) {
             // Two seconds of frames at least, until the lamp has landed in its list, then a second

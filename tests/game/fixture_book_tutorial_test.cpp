@@ -61,19 +61,6 @@ class FixtureBookTutorialTest : public FixtureBookPlayEnv {
     }
     // The key's steel, lit or in the shadow: grey, a little blue; the planks under it are brown.
     static bool Steely(uint32_t rgb) { return (rgb & 0xFF) > 16 && (rgb & 0xFF) >= ((rgb >> 16) & 0xFF); }
-    // The tick's green in a find-list cell around its centre.
-    int32_t TickPixels(const std::vector<uint32_t>& shot, const ObjectToFind& entry) const {
-        const auto cx = static_cast<int32_t>(entry.CellCentre.x);
-        const auto cy = static_cast<int32_t>(entry.CellCentre.y);
-        int32_t tick = 0;
-        for (int32_t y = cy - 35; y < cy + 35; ++y) {
-            for (int32_t x = cx - 35; x < cx + 35; ++x) {
-                const uint32_t rgb = At(shot, x, y);
-                tick += ((rgb >> 8) & 0xFF) > 0x90 && ((rgb >> 8) & 0xFF) > ((rgb >> 16) & 0xFF) + 0x40 ? 1 : 0;
-            }
-        }
-        return tick;
-    }
 };
 
 TEST_F(FixtureBookTutorialTest, ANewPlayerMeetsEveryTutorialStepAndPlaysTheFirstBookThrough) {

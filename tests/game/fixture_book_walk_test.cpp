@@ -3,7 +3,9 @@
 // an event in window coordinates, at a place the player sees (found on the screen by its colour,
 // or where the game's layout puts it), and every step's outcome is read from the screen. Time
 // passes as frames; where the game needs time (flights, fades, comics) the walk waits a bounded
-// number of frames for the picture it expects.
+// number of frames for the picture it expects. Past the first book the player knows the game and
+// hurries where it lets him: he clicks the page burns and the screens between the books away,
+// moves on from a comic page once read and clicks things without waiting for each flight.
 
 #include "fixture_book_play_env.h"
 
@@ -80,6 +82,9 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     // The game time a frame of 60 ms moves on: the game's longest step.
     static constexpr float kFrameSeconds = 0.05f;
 
+    // Both walks play on graphics that offer no multisampling (the adapters as they are, but for
+    // that): a player's machine like another, on which the software rasteriser draws each frame
+    // once rather than four times over. The other play tests keep the multisampled back buffer.
     void SetUp() override {
         FixtureBookPlayEnv::SetUp();
         UseAdapterWithoutMultisampling();
@@ -269,6 +274,9 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     std::pair<int32_t, int32_t> MinigameClose() const { return {(W() - 800) / 2 + 752 + 22, (H() - 600) / 2 + 83 + 22}; }
     // A place in the margin beside the scene, where a click finds nothing.
     std::pair<int32_t, int32_t> Margin() const { return {8, H() / 2}; }
+    // The top right corner, where a click finds nothing on the chapter pages and the screens
+    // between them and the scenes, and the pointer covers none of the places the walk reads.
+    std::pair<int32_t, int32_t> Corner() const { return {W() - 4, 4}; }
 
     void ClickAt(std::pair<int32_t, int32_t> point) { Click(point.first, point.second); }
     void MoveTo(std::pair<int32_t, int32_t> point) { Move(point.first, point.second); }
@@ -338,9 +346,14 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }, 200)) << label << ": the step has faded out";
     }
     // A fully shown text balloon is kept as a screenshot and closed with a click; true when one
-    // was.
+    // shows.
     bool ClickAwayBalloon(const Area& face, const std::string& label) {
         if (!IsBalloon(face)) return false;
+        // Between two of the tutorial's steps the world takes no click and a balloon goes by
+        // itself: the player clicks once and waits. (A balloon clicked away takes half a second
+        // to close, and the next one a second to open.)
+        if (frames - balloonClickedAt < 30) return true;
+        balloonClickedAt = frames;
         Keep(label + "_balloon" + std::to_string(++balloons));
         ClickAt(Margin());
         return true;
@@ -368,19 +381,65 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }, {0, 6, W(), 66}, 2);
     }
 
+    // The cells of the find lists on the top bar, left to right: where the row just below the
+    // bar's top edge leaves its wood (in the light or in a step's shadow) for more than a few
+    // pixels. A cell's area spans its columns and the bar's height.
+    std::vector<Area> FindListCells(const std::vector<uint32_t>& shot) const {
+        const auto wood = Tinted(bookgen::kHudColour, 6);
+        std::vector<Area> cells;
+        int32_t start = -1, gap = 0;
+        for (int32_t x = 0; x <= W(); ++x) {
+            if (x < W() && !wood(At(shot, x, 3))) {
+                if (start < 0) start = x;
+                gap = 0;
+                continue;
+            }
+            if (start < 0 || (++gap < 3 && x < W())) continue;
+            if (x - gap - start + 1 >= 40) {
+                Area cell;
+                cell.Add(start, 2);
+                cell.Add(x - gap, 72);
+                cells.push_back(cell);
+            }
+            start = -1;
+            gap = 0;
+        }
+        return cells;
+    }
+    // How light a cell's plate is above its picture, on the average.
+    int32_t CellLight(const std::vector<uint32_t>& shot, const Area& cell) const {
+        int64_t sum = 0;
+        const Area plate = Pixels(shot, [&](uint32_t rgb) {
+            if (!Tinted(bookgen::kFindCellColour, 8)(rgb)) return false;
+            sum += Lightness(rgb);
+            return true;
+        }, {cell.left, 2, cell.right + 1, 14}, 1);
+        return plate.count > 0 ? static_cast<int32_t>(sum / plate.count) : 0;
+    }
+
     // ---- Inventory -------------------------------------------------------------------------
 
+    // The open inventory's strip, and the square of one of its slots (two to a row, 75 apart,
+    // the strip's middle 10 above the screen's).
+    Box InventoryStrip() const { return {W() - 230, (H() - 320) / 2, W(), (H() + 320) / 2}; }
+    Box InventorySlot(int32_t slot) const {
+        const int32_t x = W() - 229 + 76 + 4 + 75 * (slot % 2) + 35;
+        const int32_t y = static_cast<int32_t>(std::lround((H() - 317) / 2.0)) - 10 + 11 + 75 * (slot / 2) + 35;
+        return {x - 35, y - 35, x + 35, y + 35};
+    }
     // The pointer at the right edge opens the inventory's strip; once it has slid open (its
     // left edge where an open strip's is, in the tutorial's shadow or not), the item is the
-    // largest patch of its colour in it, found in the same place on two frames running (an item
-    // just taken flies in, and a highlighted item's cell glows on and off).
-    Area OpenInventoryAndFind(const std::function<bool(uint32_t)>& item, const std::string& what) {
+    // largest patch of its colour in the box (the strip, or the slot it is to lie in), found in
+    // the same place on two frames running (an item just taken flies in, and a highlighted
+    // item's cell glows on and off).
+    Area OpenInventoryAndFind(const std::function<bool(uint32_t)>& item, const std::string& what, std::optional<Box> within = {}) {
         Move(W() - 20, H() / 2);
-        const Box strip{W() - 230, (H() - 320) / 2, W(), (H() + 320) / 2};
+        const Box strip = InventoryStrip();
+        const Box box = within.value_or(strip);
         Area found, last;
         const bool shown = WaitForScreen([&](const std::vector<uint32_t>& shot) {
             if (!Tinted(bookgen::kInventoryColour, 12)(At(shot, strip.x0 + 6, strip.y1 - 30))) return false;
-            const std::vector<Area> items = Blobs(shot, item, strip, 1, 20);
+            const std::vector<Area> items = Blobs(shot, item, box, 1, 20);
             const Area previous = last;
             last = items.empty() ? Area{} : items.front();
             found = last;
@@ -403,8 +462,9 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         EXPECT_GT(Pixels(screen, Greenish, Scene3D()).count, 200) << "the panel shows";
         EXPECT_GT(Pixels(screen, Brownish, Scene3D()).count, 200) << "the chest shows";
         EXPECT_GT(Pixels(screen, Bluish, Scene3D(), 4).count, 2000) << "the floor shows";
-        // Step 14: the magnifier taken again; its lens shows over the room, and after half a
-        // minute the step points at it; a click on it puts it away.
+        // Step 14 (the 4:3 walk): the magnifier taken again; its lens shows over the room, and
+        // after half a minute the step points at it; a click on it puts it away.
+        if (!lookEverywhere) return;
         ClickAt(ZoomButton());
         const std::pair<int32_t, int32_t> middle{W() / 2, H() / 2 - 40};
         MoveTo(middle);
@@ -453,6 +513,37 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         EXPECT_TRUE(Bluish(At(screen, box.X(), box.Y()))) << "the floor where the anchor stood";
         EXPECT_GT(Pixels(screen, Reddish, {(W() - 800) / 2, 0, (W() + 800) / 2, 60}).count, 20) << "the anchor in its cell";
     }
+    // The cabin's four other things, found as a player finds them: every box on the floor
+    // clicked in turn, the larger ones first but those like the panel (green) and the open
+    // chest last, the smaller of those first; each thing found leaves the floor, the panel and
+    // the chest stay. With all five found the list closes and leaves the top bar bare.
+    void FindTheCabinsOtherThings() {
+        const auto propLike = [&](const Area& thing) {
+            const Box box{thing.left, thing.top, thing.right + 1, thing.bottom + 1};
+            const int32_t all = Pixels(screen, [](uint32_t) { return true; }, box, 2).count;
+            return 3 * Pixels(screen, Greenish, box, 2).count > all ||
+                   3 * Pixels(screen, Tinted(bookgen::kRoomChestOpenColour, 16), box, 2).count > all;
+        };
+        int32_t found = 0;
+        std::vector<Area> stays;
+        for (int32_t attempt = 0; attempt < 10 && found < 4; ++attempt) {
+            std::vector<Area> things = ThingsOnTheFloor(screen);
+            std::erase_if(things, [&](const Area& thing) { return WithinAny(stays, thing); });
+            std::stable_partition(things.begin(), things.end(), [&](const Area& thing) { return !propLike(thing); });
+            const auto props = std::find_if(things.begin(), things.end(), propLike);
+            std::reverse(props, things.end());
+            if (things.empty()) break;
+            if (ClickAndSeeItGo(things.front(), "cabin")) {
+                ++found;
+            } else {
+                stays.push_back(things.front());
+            }
+        }
+        EXPECT_EQ(found, 4) << "the cabin's other things found";
+        EXPECT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) { return FindListCells(shot).empty(); }, 200))
+            << "the cabin's list closes once its five things are found";
+        Keep("cabin_found");
+    }
 
     // The room's second view; the first scene finished through the chapter page (the lamp
     // found, the key taken and used on the chest); back in the room in the view it was left in.
@@ -467,6 +558,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             << "the second view's button lights";
         const std::vector<uint32_t> secondView = screen;
         ASSERT_NO_FATAL_FAILURE(OpenChapterPage("book0_chapter", bookgen::kBookPageColours[0]));
+        ExpectCards(0, "book0");
         EXPECT_EQ(StampPixels(screen, 0), 0) << "no scene is finished";
 
         // The first scene, seen in its main view: the lamp found, the key taken and used on the
@@ -629,13 +721,25 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     // ---- The story's books -----------------------------------------------------------------
 
     // The chapter button, or the page that follows a book's comics: the page of that colour.
-    void OpenChapterPage(const std::string& label, uint32_t pageColour, bool click = true) {
+    // The page burns in from its corners. A player in a hurry clicks the top right corner until
+    // it shows, which makes it whole at once (and clicks away the screens before it), once the
+    // scene before it is closing (its HUD's top bar fades).
+    void OpenChapterPage(const std::string& label, uint32_t pageColour, bool click = true, bool hurry = false) {
         if (click) ClickAt(ChapterButton());
-        ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
+        int32_t frame = 0;
+        const bool shown = WaitForScreen([&](const std::vector<uint32_t>& shot) {
+            if (hurry && ++frame % 5 == 0 && !Near(At(shot, W() - 8, 3), bookgen::kHudColour, 6)) ClickAt(Corner());
             return Near(At(shot, 8, 8), pageColour) && Near(At(shot, W() - 8, H() / 2), pageColour);
-        }, 400)) << label << ": the chapter page";
-        Move(4, 4);  // no card lit
-        Ticks(20);
+        }, 400);
+        if (!shown) Keep(label + "_missing");
+        ASSERT_TRUE(shown) << label << ": the chapter page";
+        if (hurry) {
+            ClickAt(Corner());
+            Ticks(3);
+        } else {
+            Move(4, 4);  // no card lit
+            Ticks(20);
+        }
         Keep(label);
     }
     // The loading screen between books: its backdrop across the screen.
@@ -650,17 +754,24 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     // the next book's gate.
     void PlayStoryBook(int32_t book, bool quitInFirstScene = false) {
         const std::string name = "book" + std::to_string(book);
-        ASSERT_NO_FATAL_FAILURE(WatchTheComics(book, name + "_comic"));
-        ASSERT_NO_FATAL_FAILURE(OpenChapterPage(name + "_chapter", bookgen::kBookPageColours[book], false));
-        const bookgen::StoryBook* story = bookgen::Book(book);
-        ASSERT_NE(story, nullptr);
-        const auto cards = static_cast<int32_t>(story->scenes.size());
-        for (int32_t card = 0; card < 4; ++card) {
-            EXPECT_EQ(Near(At(screen, CardFace(card).first, CardFace(card).second), bookgen::kCardColour, 24), card < cards)
-                << name << ": card " << card + 1 << (card < cards ? " shows" : " is not there");
-        }
+        ASSERT_NO_FATAL_FAILURE(WatchTheComics(book, name + "_comic", true));
+        ASSERT_NO_FATAL_FAILURE(OpenChapterPage(name + "_chapter", bookgen::kBookPageColours[book], false, true));
+        ExpectCards(book, name);
+        const int32_t cards = kChapterCards[book];
         for (int32_t card = 0; card < cards; ++card) {
-            ASSERT_NO_FATAL_FAILURE(PlayTheCard(book, card, cards, quitInFirstScene && card == 0)) << name << ", card " << card + 1;
+            ASSERT_NO_FATAL_FAILURE(Stage("  " + name + ", card " + std::to_string(card + 1),
+                                          [&] { PlayTheCard(book, card, cards, quitInFirstScene && card == 0); }))
+                << name << ", card " << card + 1;
+        }
+    }
+    // The chapter page shows a card for every scene of its book's row of the game's chapter
+    // table, and no more.
+    static constexpr int32_t kChapterCards[bookgen::kBookCount] = {2, 3, 4, 3, 3, 4, 4};
+    void ExpectCards(int32_t book, const std::string& label) {
+        for (int32_t card = 0; card < 4; ++card) {
+            const bool shown = card < kChapterCards[book];
+            EXPECT_EQ(Near(At(screen, CardFace(card).first, CardFace(card).second), bookgen::kCardColour, 24), shown)
+                << label << ": card " << card + 1 << (shown ? " shows" : " is not there");
         }
     }
     // A card of the chapter page that shows: its scene opens and is played through; then the
@@ -669,14 +780,16 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     void PlayTheCard(int32_t book, int32_t card, int32_t cards, bool quitInTheScene) {
         const std::string name = "book" + std::to_string(book);
         const std::string scene = name + "_scene" + std::to_string(card + 1);
+        // The page burns away; a player in a hurry clicks it away.
         ClickAt(CardMiddle(card));
-        ASSERT_NO_FATAL_FAILURE(WaitForTheSceneToOpen(scene));
+        ClickAt(Corner());
+        ASSERT_NO_FATAL_FAILURE(WaitForTheSceneToOpen(scene, true));
         if (quitInTheScene) {
             ASSERT_NO_FATAL_FAILURE(QuitThroughTheInGameMenuAndComeBack(book));
         }
-        ASSERT_NO_FATAL_FAILURE(FindEverything(scene, bookgen::Book(book)->item));
+        ASSERT_NO_FATAL_FAILURE(FindEverything(scene, bookgen::Book(book)->item, quitInTheScene ? 1 : 0));
         if (card + 1 < cards) {
-            ASSERT_NO_FATAL_FAILURE(OpenChapterPage(scene + "_done", bookgen::kBookPageColours[book], false));
+            ASSERT_NO_FATAL_FAILURE(OpenChapterPage(scene + "_done", bookgen::kBookPageColours[book], false, true));
             EXPECT_GT(StampPixels(screen, card), 40) << scene << ": the finished scene's stamp";
             EXPECT_GT(MarksDiffer(screen, card, card + 1), 20) << scene << ": the finished scene has its own mark";
         } else if (book + 1 < bookgen::kBookCount) {
@@ -686,17 +799,28 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         }
     }
     // A card's scene opening: the page burns away, the scene opens and shows its view's button
-    // (bluish, or lit as the view looked along), and the camera comes to rest.
-    void WaitForTheSceneToOpen(const std::string& label) {
+    // (bluish, or lit as the view looked along), and the camera comes to rest. The camera's
+    // turn to the view goes on after the opening; a player in a hurry clicks the view's button
+    // as soon as it has come in, which turns the camera there faster.
+    void WaitForTheSceneToOpen(const std::string& label, bool hurry = false) {
+        uint32_t last = 0;
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-                const uint32_t view = At(shot, ViewButton(0).first, ViewButton(0).second);
-            return Channel(view, 8) > Channel(view, 16) + 16 && Channel(view, 0) > Channel(view, 16) + 30;
+            const uint32_t view = At(shot, ViewButton(0).first, ViewButton(0).second);
+            const bool shown = Channel(view, 8) > Channel(view, 16) + 16 && Channel(view, 0) > Channel(view, 16) + 30;
+            const bool come = shown && (!hurry || Near(view, last, 1));
+            last = view;
+            return come;
         }, 600)) << label << ": the scene opens with its view's button";
+        if (hurry) {
+            ClickAt(ViewButton(0));
+            MovePointerAway();
+        }
         ASSERT_TRUE(WaitForSteady(Scene3D(), 400)) << label << ": the camera comes to rest";
         Keep(label);
     }
     // What stands on a 3D scene's floor: the parts of the scene, away from its edges, that
-    // differ from the floor's colour (the colour most of the scene shows), largest first.
+    // differ from the floor's colour (the colour most of the scene shows), each of one hue (two
+    // things side by side are two parts), largest first.
     std::vector<Area> ThingsOnTheFloor(const std::vector<uint32_t>& shot) const {
         constexpr int32_t kStep = 4;
         const Box box = Scene3D();
@@ -708,36 +832,85 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         const uint32_t floor = std::max_element(tally.begin(), tally.end(), [](const auto& a, const auto& b) {
                                    return a.second < b.second;
                                })->first;
-        return Blobs(shot, [floor](uint32_t rgb) { return !Near(rgb, floor, 20); }, box, kStep, 25, true);
+        // The HUD's bars (their face and rim) cover the scene's bottom and top edges: a thing
+        // standing against one keeps its own outline. Shadows and dark outlines have no hue to
+        // go by.
+        std::vector<Area> things;
+        for (int32_t hue = 0; hue <= 12; ++hue) {
+            const std::vector<Area> parts = Blobs(shot, [floor, hue](uint32_t rgb) {
+                return Lightness(rgb) >= 60 && HueClass(rgb) == hue && !Near(rgb, floor, 20) &&
+                       !Near(rgb, bookgen::kHudColour, 8) && !Near(rgb, bookgen::kHudRimColour, 8);
+            }, box, kStep, 25, true);
+            things.insert(things.end(), parts.begin(), parts.end());
+        }
+        std::sort(things.begin(), things.end(), [](const Area& a, const Area& b) { return a.count > b.count; });
+        return things;
     }
-    // A story scene played through: every thing standing on its floor clicked in turn; each
-    // found leaves the floor. A prop that stays needs the book's item: taken from the inventory
-    // in hand, it opens the prop. Then the scene is done and closes.
-    void FindEverything(const std::string& scene, const bookgen::StoryItem& item) {
+    // Whether the part overlaps one of the areas (or touches it): a part of the same thing.
+    static bool WithinAny(const std::vector<Area>& areas, const Area& part) {
+        return std::any_of(areas.begin(), areas.end(), [&](const Area& a) {
+            return part.right >= a.left - 8 && part.left <= a.right + 8 && part.bottom >= a.top - 8 && part.top <= a.bottom + 8;
+        });
+    }
+    // A colour's hue in twelve classes of 30 degrees (1 to 12), or 0 for one with little colour
+    // (grey, white).
+    static int32_t HueClass(uint32_t rgb) {
+        const auto r = static_cast<float>(Channel(rgb, 16)), g = static_cast<float>(Channel(rgb, 8)),
+                   b = static_cast<float>(Channel(rgb, 0));
+        const float high = std::max({r, g, b}), low = std::min({r, g, b}), range = high - low;
+        if (range < 24.0f) return 0;
+        float hue = high == r ? (g - b) / range : high == g ? 2.0f + (b - r) / range : 4.0f + (r - g) / range;
+        if (hue < 0.0f) hue += 6.0f;
+        return 1 + std::min(static_cast<int32_t>(hue * 2.0f), 11);
+    }
+    // A thing on the floor clicked (again when the first click came too soon): true when the
+    // floor shows where it stood, the scene then at rest again.
+    bool ClickAndSeeItGo(const Area& thing, const std::string& label) {
+        const uint32_t before = At(screen, thing.X(), thing.Y());
+        const bool gone = ClickUntil({thing.X(), thing.Y()}, [&](const std::vector<uint32_t>& shot) {
+            return !Near(At(shot, thing.X(), thing.Y()), before, 20);
+        }, 60);
+        EXPECT_TRUE(WaitForSteady(Scene3D(), 200)) << label << ": the scene settles after the click";
+        return gone;
+    }
+    // A story scene played through as a player plays it once he knows how: every thing on its
+    // floor clicked in turn as the scene shows them at rest, each as soon as the one before has
+    // left its place; each found flies to its cell. Once the flights are over, what still stands
+    // is clicked again. A prop that stays needs the book's item: taken from the inventory in
+    // hand, it opens the prop. Then the scene is done and closes. (Things found before the
+    // scene was left and entered again are counted in.)
+    void FindEverything(const std::string& scene, const bookgen::StoryItem& item, int32_t foundBefore) {
+        const std::vector<uint32_t> atRest = screen;
+        const size_t cells = FindListCells(atRest).size();
+        EXPECT_GT(cells, 0u) << scene << ": its find list shows";
         int32_t found = 0;
+        std::vector<Area> clicked;
+        for (const Area& thing : ThingsOnTheFloor(atRest)) {
+            // Another part of a thing clicked, or gone with it (or a flight passes over it).
+            const uint32_t before = At(atRest, thing.X(), thing.Y());
+            if (WithinAny(clicked, thing) || !Near(At(screen, thing.X(), thing.Y()), before, 20)) continue;
+            clicked.push_back(thing);
+            ClickAt({thing.X(), thing.Y()});
+            MovePointerAway();
+            found += WaitForScreen([&](const std::vector<uint32_t>& shot) { return !Near(At(shot, thing.X(), thing.Y()), before, 20); },
+                                   10)
+                         ? 1
+                         : 0;
+        }
         std::vector<Area> stays;
-        for (int32_t attempt = 0; attempt < 12; ++attempt) {
+        ASSERT_TRUE(WaitForSteady(Scene3D(), 200)) << scene << ": the flights end";
+        for (int32_t attempt = 0; attempt < 6; ++attempt) {
             std::vector<Area> things = ThingsOnTheFloor(screen);
-            std::erase_if(things, [&](const Area& thing) {
-                return std::any_of(stays.begin(), stays.end(), [&](const Area& s) {
-                    return std::abs(s.X() - thing.X()) < 12 && std::abs(s.Y() - thing.Y()) < 12;
-                });
-            });
+            std::erase_if(things, [&](const Area& thing) { return WithinAny(stays, thing); });
             if (things.empty()) break;
             const Area thing = things.front();
-            const uint32_t before = At(screen, thing.X(), thing.Y());
-            const bool gone = ClickUntil({thing.X(), thing.Y()}, [&](const std::vector<uint32_t>& shot) {
-                return !Near(At(shot, thing.X(), thing.Y()), before, 20);
-            }, 60);
-            if (gone) {
+            if (ClickAndSeeItGo(thing, scene)) {
                 ++found;
             } else {
                 stays.push_back(thing);
             }
-            ASSERT_TRUE(WaitForSteady(Scene3D(), 200)) << scene << ": the scene settles after the click";
         }
-        Keep(scene + "_searched");
-        EXPECT_GE(found, 1) << scene << ": things found";
+        EXPECT_GE(foundBefore + found, static_cast<int32_t>(cells)) << scene << ": a thing found for every cell of its list";
         if (!stays.empty()) {
             ASSERT_EQ(stays.size(), 1u) << scene << ": one prop stays";
             ASSERT_TRUE(item.name[0] != '\0') << scene << ": a prop needs the book's item";
@@ -774,10 +947,12 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     }
     // A sequence of comics as a player watches it: each page, once it shows (its colour and its
     // frame, drawn at its size in the middle of the screen), is looked at and clicked on to move
-    // on. For the sequence's first five seconds a click leaves it playing; a later one skips what
-    // remains, of which only the last page may still show as the screen fades out. The ending
-    // takes no skip: every page shows in turn whatever the clicks. The first page is kept.
-    void WatchTheComics(int32_t sequence, const std::string& label) {
+    // on; a page still showing once five seconds have passed is clicked again. For the
+    // sequence's first five seconds a click leaves it playing; a later one skips what remains,
+    // of which only the last page may still show as the screen fades out. The ending takes no
+    // skip: every page shows in turn whatever the clicks. The first page is kept. A player in a
+    // hurry clicks the screens before the first page away.
+    void WatchTheComics(int32_t sequence, const std::string& label, bool hurry = false) {
         const std::vector<bookgen::ComicPage> pages = bookgen::ComicPages(sequence);
         ASSERT_FALSE(pages.empty());
         const auto count = static_cast<int32_t>(pages.size());
@@ -789,6 +964,9 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         WaitForScreen([&](const std::vector<uint32_t>& shot) {
             ++frame;
             const int32_t page = ComicPageShown(shot, pages);
+            // In a hurry the player clicks on while the loading screen and the comics burn in
+            // and out.
+            if (hurry && order.empty() && page < 0 && frame % 10 == 0) ClickAt(Margin());
             if (page >= 0) {
                 lastShown = frame;
                 if (std::find(order.begin(), order.end(), page) == order.end()) {
@@ -802,6 +980,11 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
                     order.push_back(page);
                     clicked.push_back(static_cast<float>(frame + 1 - firstFrame) * kFrameSeconds);
                     if (next) ClickAt(Margin());
+                } else if (const float now = static_cast<float>(frame + 1 - firstFrame) * kFrameSeconds;
+                           page == order.back() && clicked.back() < 5.0f && now >= 5.05f) {
+                    // Still on a page clicked before the skip was offered: clicked again once it is.
+                    clicked.back() = now;
+                    ClickAt(Margin());
                 }
             }
             // Over once every page has shown, or no page has for a while since one did.
@@ -898,23 +1081,54 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
                 << lit.left << " to " << lit.right << ")";
         }
         ClickAwayBubble("tutorial_01", Margin());
+        Keep("tutorial_01_closed");
+        ExpectInPlace(wheel, key, "after step 1");
     }
     // The tutorial's scene as the comics leave it: the page burns away onto the hall, whose
-    // opening runs with no step up and the HUD in full light until the first step shows. The
-    // wheel and the key stand in sight in the view the scene opens in: where, is given back.
+    // opening runs with no step up until the first step shows. The player clicks the wheel and
+    // the key as soon as they stand still in sight, while the HUD still fades in, and again
+    // once it is in full light: nothing is to be taken before the tutorial asks for it. Where
+    // they stand is given back.
     void WatchTheHallOpen(Area& wheel, Area& key) {
         const auto largest = [&](const std::vector<uint32_t>& shot, uint32_t colour) {
             const std::vector<Area> blobs = Blobs(shot, Tinted(colour), Scene3D(), 2, 20, true);
             return blobs.empty() ? Area{} : blobs.front();
         };
+        const auto same = [](const Area& a, const Area& b) {
+            return a.count > 0 && b.count > 0 && std::abs(a.X() - b.X()) <= 1 && std::abs(a.Y() - b.Y()) <= 1;
+        };
+        // The view buttons come in last, as the opening ends.
+        const auto opened = [&](const std::vector<uint32_t>& shot) {
+            return Near(At(shot, W() / 2, H() - 8), bookgen::kHudColour, 6) &&
+                   Near(At(shot, ViewButton(0).first, ViewButton(0).second), bookgen::kViewButtonColour, 6);
+        };
+        Area lastWheel, lastKey;
         ASSERT_TRUE(WaitForScreen([&](const std::vector<uint32_t>& shot) {
-            if (!Near(At(shot, W() / 2, H() - 8), bookgen::kHudColour, 6)) return false;
             wheel = largest(shot, bookgen::kWheelColour);
             key = largest(shot, bookgen::kKeyColour);
-            return wheel.count > 0 && key.count > 0;
+            const bool still = same(wheel, lastWheel) && same(key, lastKey);
+            lastWheel = wheel;
+            lastKey = key;
+            return still;
         }, 300)) << "the hall opens with the wheel and the key in sight";
         Keep("hall_opening");
+        EXPECT_FALSE(opened(screen)) << "the wheel and the key show while the hall still opens";
+        ClickAt({wheel.X(), wheel.Y()});
+        ClickAt({key.X(), key.Y()});
+        MovePointerAway();
+        ASSERT_TRUE(WaitForScreen(opened, 150)) << "the hall's opening ends";
         EXPECT_EQ(Bubble(screen).count, 0) << "no step is up during the opening";
+        ClickAt({key.X(), key.Y()});
+        ClickAt({wheel.X(), wheel.Y()});
+        MovePointerAway();
+    }
+    // The wheel and the key where they stood while the hall opened, in full light between two
+    // steps.
+    void ExpectInPlace(const Area& wheel, const Area& key, const std::string& label) {
+        const Area wheelNow = Pixels(screen, Tinted(bookgen::kWheelColour), {wheel.left, wheel.top, wheel.right + 1, wheel.bottom + 1});
+        const Area keyNow = Pixels(screen, Tinted(bookgen::kKeyColour), {key.left, key.top, key.right + 1, key.bottom + 1});
+        EXPECT_GT(wheelNow.count * 2, wheel.count) << label << ": the wheel where it stood";
+        EXPECT_GT(keyNow.count * 2, key.count) << label << ": the key where it stood";
     }
     // Steps 2 to 10: the tutorial's scene, then the chapter page. The steps' arrows point at
     // each target the player is to click.
@@ -946,8 +1160,16 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         // Step 6: the wheel in the inventory, opened at the right edge; its cell is clicked.
         {
             WaitForBubble("tutorial_06", BubblePicture(W() - 170 - 632 - 100, (H() - 288 + 1) / 2));
-            const Area wheel = OpenInventoryAndFind(Tinted(bookgen::kWheelColour, 20), "wheel");
+            // The wheel, the first thing taken, in the first slot (the step's arrows lie in the
+            // strip too), its picture within the slot's square.
+            const Area wheel = OpenInventoryAndFind(Tinted(bookgen::kWheelColour, 20), "wheel", InventorySlot(0));
             ASSERT_GT(wheel.count, 0);
+            const Box slot = InventorySlot(0);
+            EXPECT_FALSE(Blobs(screen, Tinted(bookgen::kWheelColour, 20), {slot.x0 - 8, slot.y0 - 8, slot.x1 + 8, slot.y1 + 8}, 1, 20,
+                               true)
+                             .empty())
+                << "the wheel's picture within its slot (" << wheel.left << "," << wheel.top << " to " << wheel.right << ","
+                << wheel.bottom << ")";
             Keep("tutorial_06_inventory");
             ClickAwayBubble("tutorial_06", {wheel.X(), wheel.Y()});
         }
@@ -1009,14 +1231,24 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             ASSERT_FALSE(wrenches.empty()) << "the wrench shows in the open chest where the arrows point";
             ClickAwayBubble("tutorial_12", {wrenches.front().X(), wrenches.front().Y()});
         }
-        // Step 13: its light falls on the top bar, where the find list lies, framed by its arrows.
+        // Step 13: its light falls on the cabin's list of five at the top, on its first two
+        // cells, which its arrows frame; the other three cells lie in the shadow.
         {
             WaitForBubble("tutorial_13", BubblePicture((W() - 632) / 2, 250));
-            const Area lit = TopBarInTheLight(screen);
-            EXPECT_GT(lit.count, 300) << "step 13's light on the top bar";
+            const std::vector<Area> cells = FindListCells(screen);
+            ASSERT_EQ(cells.size(), 5u) << "the cabin's list of five things";
+            std::vector<int32_t> light;
+            std::string lights;
+            for (const Area& cell : cells) {
+                light.push_back(CellLight(screen, cell));
+                lights += " " + std::to_string(light.back());
+            }
+            EXPECT_GT(std::min(light[0], light[1]), std::max({light[2], light[3], light[4]}) + 60)
+                << "the first two cells in the light, the others in the shadow (their lightness:" << lights << ")";
             const auto target = ArrowTarget(screen);
             ASSERT_TRUE(target.has_value()) << "step 13's arrows";
-            EXPECT_NEAR(target->first, (lit.left + lit.right) / 2, 8) << "the arrows frame the light";
+            EXPECT_NEAR(target->first, (cells[0].X() + cells[1].X()) / 2, 8) << "the arrows frame the first two cells";
+            EXPECT_TRUE(target->second > cells[0].top && target->second < 70) << "at the cells' height: " << target->second;
             ClickAwayBubble("tutorial_13", Margin());
         }
     }
@@ -1162,12 +1394,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         {
             const std::vector<Area> things = ThingsOnTheFloor(screen);
             ASSERT_FALSE(things.empty()) << name << ": things on the floor";
-            const Area thing = things.front();
-            const uint32_t before = At(screen, thing.X(), thing.Y());
-            ASSERT_TRUE(ClickUntil({thing.X(), thing.Y()}, [&](const std::vector<uint32_t>& shot) {
-                return !Near(At(shot, thing.X(), thing.Y()), before, 20);
-            }, 60)) << name << ": a thing is found";
-            ASSERT_TRUE(WaitForSteady(Scene3D(), 200));
+            ASSERT_TRUE(ClickAndSeeItGo(things.front(), name)) << name << ": a thing is found";
         }
         const size_t left = ThingsOnTheFloor(screen).size();
         ASSERT_GT(left, 0u) << name << ": more to find";
@@ -1300,6 +1527,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         g_LowFpsPromptArmed = 0;  // software GL is slow: no offer of the low-detail mode
         g_GameOptions.fullScreen = fullScreen ? 1 : 0;
         ASSERT_EQ(MakeApp().Create(), kStatusOk);
+        EXPECT_EQ(app->GetMultiSampleType(), gfx::kMultiSampleNone) << "a back buffer without multisampling";
         ASSERT_NO_FATAL_FAILURE(Stage("name", [&] { StartAndTakeAName(); }));
         if (fullScreen) {
             // The window covers the window system's desktop (the offscreen driver's own size),
@@ -1323,8 +1551,11 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
             ASSERT_NO_FATAL_FAILURE(Stage("close box, restart", [&] { CloseTheWindowAndComeBack(); }));
         }
         ASSERT_NO_FATAL_FAILURE(Stage("tutorial, room", [&] { TutorialInTheRoom(); }));
-        ASSERT_NO_FATAL_FAILURE(Stage("tutorial, step 14", [&] { FinishTheTutorial(); }));
-        ASSERT_NO_FATAL_FAILURE(Stage("anchor", [&] { FindTheAnchor(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("room, step 14", [&] { FinishTheTutorial(); }));
+        ASSERT_NO_FATAL_FAILURE(Stage("cabin's things", [&] {
+            ASSERT_NO_FATAL_FAILURE(FindTheAnchor());
+            FindTheCabinsOtherThings();
+        }));
         ASSERT_NO_FATAL_FAILURE(Stage("first book", [&] { FinishTheFirstBook(); }));
         ASSERT_NO_FATAL_FAILURE(Stage("shield", [&] { PlayTheShield(); }));
         ASSERT_NO_FATAL_FAILURE(Stage("book 1", [&] { PlayStoryBook(1, lookEverywhere); }));
@@ -1340,14 +1571,16 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
 
     // What the walk looks at besides the path every player takes. The 4:3 walk looks at every
     // book, at what a new start keeps after each way out (the close box, the in-game menu's
-    // exit, the exit after the ending) and at the shield replayed from the list. The wide walk
-    // looks at what the screen's shape changes: the menus, the tutorial, the first book, the
-    // chapter pages, the comics, the ending and the list; it plays on through the later books
-    // without leaving the game.
+    // exit, the exit after the ending), at the tutorial's last step (half a minute with the
+    // magnifier on) and at the shield replayed from the list. The wide walk looks at what the
+    // screen's shape changes: the menus, the tutorial, the first book, the chapter pages, the
+    // comics, the ending and the list; it plays on through the later books without leaving the
+    // game.
     bool lookEverywhere = true;
     std::optional<DiskAudioCapture> sound;
     int32_t frames = 0;    // the frames the walk has run
     int32_t balloons = 0;  // the text balloons clicked away
+    int32_t balloonClickedAt = INT32_MIN / 2;  // the frame of the last click on one
     std::string aspect = "4x3";
     bool fullScreen = false;
     std::vector<uint32_t> screen;
@@ -1364,7 +1597,7 @@ class FixtureBookWideWalkTest : public FixtureBookWalkTest {
         FixtureBookWalkTest::SetUp();
         UseScreen(1280, 800);
         gfx::AdapterInfo adapter = Adapter(1280, 800);
-        adapter.maxMultiSampleType = gfx::kMultiSampleNone;
+        adapter.maxMultiSampleType = gfx::kMultiSampleNone;  // as the 4:3 walk's
         gfx::DisplaySystem::SetTestAdapters(std::vector<gfx::AdapterInfo>{adapter});
         fullScreen = true;
         aspect = "wide";
