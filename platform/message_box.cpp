@@ -419,7 +419,13 @@ BoxEnd RunMessageBox(void* owner, const std::string& text, const std::string& ca
     // What is still queued for the box goes with it.
     SDL_PumpEvents();
     SDL_FilterEvents(FilterBoxEvents, &input);
-    if (parent != nullptr && (SDL_GetWindowFlags(parent) & SDL_WINDOW_SHOWN) != 0) SDL_RaiseWindow(parent);
+    // The owner takes the keyboard back. A window manager hands it on when the box goes; without
+    // one the focus would stay with the box's gone window, and the game, inactive, would wait.
+    const uint32_t parentFlags = parent != nullptr ? SDL_GetWindowFlags(parent) : 0;
+    if ((parentFlags & SDL_WINDOW_SHOWN) != 0) {
+        SDL_RaiseWindow(parent);
+        if (end == BoxEnd::Closed && (parentFlags & SDL_WINDOW_MINIMIZED) == 0) SDL_SetWindowInputFocus(parent);
+    }
     return end;
 }
 

@@ -312,6 +312,19 @@ bool ShowsTheWarningBox(const texfix::Picture& shot) {
     return icon >= 200 && button >= 150;
 }
 
+// The box's OK button: the box around its frame's pixels (empty when none shows).
+Box WarningBoxButton(const texfix::Picture& shot) {
+    Box button{shot.width, shot.height, 0, 0};
+    for (int32_t y = 0; y < shot.height; ++y) {
+        for (int32_t x = 0; x < shot.width; ++x) {
+            if ((shot.At(x, y) & 0xFFFFFFu) != 0x0078D7u) continue;
+            button = {std::min(button.left, x), std::min(button.top, y), std::max(button.right, x + 1),
+                      std::max(button.bottom, y + 1)};
+        }
+    }
+    return button.right > button.left ? button : Box{};
+}
+
 // The processes whose environment holds the variable `marker` ("NAME=value"), which the game's
 // launch set and every process the game starts inherits: "pid command" for each.
 std::vector<std::string> ProcessesMarked(const std::string& marker) {
@@ -429,6 +442,22 @@ protected:
             return {};
         }
         return EnterName(desktop, "Annika", "the main menu after OK", menu);
+    }
+
+    // The screen once the X server has the game's window and a box, both named as the game, and
+    // shows the box drawn; the last screen taken when it did not within two minutes.
+    texfix::Picture WaitForTheBox(const Desktop& desktop) {
+        texfix::Picture shot;
+        const auto limit = Clock::now() + std::chrono::seconds(120);
+        while (Clock::now() < limit && game->Running()) {
+            const std::string named = desktop.Run("xdotool search --name '^Vellumora$'");
+            if (std::count(named.begin(), named.end(), '\n') >= 2) {
+                shot = ScreenShot(desktop, dir.Path() / "screen.ppm");
+                if (ShowsTheWarningBox(shot)) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return shot;
     }
 
     std::string GameWindow(const Desktop& desktop) {
@@ -637,18 +666,7 @@ TEST_F(DesktopWindowTest, ABoxOverTheWindowEndsWithTheGameOnSigtermSigintOrSigki
         const auto eq = marker.find('=');
         ASSERT_NO_FATAL_FAILURE(StartGame(desktop, {{"XDG_DATA_HOME", (dir.Path() / "not-a-folder" / "xdg").string()},
                                                     {marker.substr(0, eq), marker.substr(eq + 1)}}));
-        // Up once the X server has the game's window and the box, both named as the game, and shows
-        // the box drawn.
-        texfix::Picture shot;
-        const auto limit = Clock::now() + std::chrono::seconds(120);
-        while (Clock::now() < limit && game->Running()) {
-            const std::string named = desktop.Run("xdotool search --name '^Vellumora$'");
-            if (std::count(named.begin(), named.end(), '\n') >= 2) {
-                shot = ScreenShot(desktop, dir.Path() / "screen.ppm");
-                if (ShowsTheWarningBox(shot)) break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        const texfix::Picture shot = WaitForTheBox(desktop);
         ASSERT_TRUE(ShowsTheWarningBox(shot)) << "no box over the window: " << game->Errors();
         EXPECT_FALSE(ProcessesMarked(marker).empty()) << "the game is found by its marker";
 
@@ -660,6 +678,38 @@ TEST_F(DesktopWindowTest, ABoxOverTheWindowEndsWithTheGameOnSigtermSigintOrSigki
             left = ProcessesMarked(marker);
         }
         EXPECT_TRUE(left.empty()) << "left running: " << testing::PrintToString(left);
+        game.reset();
+    }
+}
+
+// The box that tells at start-up that nothing can be saved is closed with its OK; the game then
+// goes on with the keyboard back in its window, with a window manager to hand it back or without:
+// the name is asked, typed and taken, and the game quits from its menu.
+TEST_F(DesktopWindowTest, AfterTheBoxAtStartTheGameGoesOnWithTheKeyboardWithAndWithoutAWindowManager) {
+    const Area wide{0, 40, 1280, 720};
+    const auto menu = [&](const texfix::Picture& shot) {
+        return ShowsPictureIn(shot, 1280, 800, wide) && Buttons(shot).empty() && Plates(shot).size() == 4;
+    };
+    // The per-user folder would lie below a file: it cannot be made.
+    dir.Write("not-a-folder", "x");
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "openbox" : "no window manager");
+        Desktop desktop(dir.Path(), 1280, 800, managed);
+        ASSERT_TRUE(desktop.Ready()) << desktop.Log();
+        ASSERT_NO_FATAL_FAILURE(StartGame(desktop, {{"XDG_DATA_HOME", (dir.Path() / "not-a-folder" / "xdg").string()}}));
+        const texfix::Picture boxed = WaitForTheBox(desktop);
+        ASSERT_TRUE(ShowsTheWarningBox(boxed)) << "no box over the window: " << game->Errors();
+        const Box ok = WarningBoxButton(boxed);
+        desktop.Run("xdotool mousemove " + std::to_string(ok.X()) + " " + std::to_string(ok.Y()) +
+                    " sleep 0.3 click 1 sleep 0.2 mousemove 640 798");
+        texfix::Picture shot = NameANewPlayer(desktop, wide, menu);
+        ASSERT_GT(shot.width, 0) << "the name typed and taken after the box";
+        EXPECT_FALSE(ShowsTheWarningBox(ScreenShot(desktop, dir.Path() / "screen.ppm"))) << "the box is gone";
+        const texfix::Picture asked = ClickFor(desktop, Plates(shot)[3], "the quit question",
+                                               [](const texfix::Picture& s) { return Buttons(s).size() == 2; });
+        ASSERT_EQ(Buttons(asked).size(), 2u);
+        Click(desktop, Buttons(asked)[0]);
+        EXPECT_EQ(game->Wait(30000), 0) << game->Errors();
         game.reset();
     }
 }
