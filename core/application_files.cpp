@@ -268,7 +268,7 @@ void Application::ReportSaveFailure(const std::string& path, int error) {
 void Application::CheckSaveFolder() {
     // About the size of a progress copy or "settings.dat".
     constexpr size_t kSaveBytes = 32 * 1024;
-    const std::string folder = platform::UserFolderPath() + "/" + platform::kUserDataFolderName;
+    const std::string folder = platform::UserDataFolderPath();
     if (const int error = ProbeFolderForSaving(folder, kSaveBytes); error != 0) ReportSaveFailure(folder + "/", error);
 }
 

@@ -37,7 +37,7 @@ bool FindGameData(Application& app) {
         ReportStartupFailure("cannot use the pack " + packPath + ": " + pack.Problem());
 
     // The per-user folder is not made here: a start without data writes nothing.
-    const std::string userData = platform::UserFolderPath() + "/" + platform::kUserDataFolderName;
+    const std::string userData = platform::UserDataFolderPath();
     for (const char* name : kStartupFiles) {
         if (pack.FindEntry(name) >= 0 || platform::IsReadableFile(app.ExeDataPath(name)) ||
             platform::IsReadableFile(platform::ResolveCaseInsensitive(userData, name))) {

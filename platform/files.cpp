@@ -169,10 +169,12 @@ int MakeFolders(const std::string& path) {
     return failure != 0 ? failure : ENOTDIR;
 }
 
+std::string UserDataFolderPath() { return UserFolderPath() + "/" + kUserDataFolderName; }
+
 std::string UserFolder() {
     std::string folder = UserFolderPath();
     MakeFolders(folder);
-    ::mkdir((folder + "/" + kUserDataFolderName).c_str(), 0755);
+    ::mkdir(UserDataFolderPath().c_str(), 0755);
     return folder;
 }
 

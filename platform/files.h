@@ -29,6 +29,8 @@ std::string UserFolderPath();
 int MakeFolders(const std::string& path);
 // Name of the per-user folder's data subfolder.
 inline constexpr const char* kUserDataFolderName = "data";
+// The per-user data folder's path, with nothing created.
+std::string UserDataFolderPath();
 
 // Creates a new empty file "<folder>/<prefix>XXXXXX" with a unique name and returns its path;
 // "" when it cannot be created.
