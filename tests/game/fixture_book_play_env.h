@@ -137,6 +137,19 @@ class FixtureBookPlayEnv : public AppTest {
         }
         return true;
     }
+    // The share (0..1) of the box [x0, x1) x [y0, y1) near the colour. A sparkle or the cursor
+    // over a few of its pixels moves it little, where one pixel could be covered.
+    double ShareNear(const std::vector<uint32_t>& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour,
+                     int tolerance) const {
+        int32_t near = 0, all = 0;
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                near += Near(At(shot, x, y), colour, tolerance) ? 1 : 0;
+                ++all;
+            }
+        }
+        return all == 0 ? 0.0 : static_cast<double>(near) / all;
+    }
     // The colour darkened by the overlay of that opacity.
     static uint32_t Darkened(uint32_t rgb, float alpha) {
         uint32_t out = 0;

@@ -77,8 +77,9 @@ TEST_F(FixtureBookStoryTest, TheLastBooksEndShowsTheEndingAndTheListReplaysTheSo
     const std::vector<uint32_t> list = Screenshot("minigame_list");
     const auto [thumbX, thumbY] = layout(138.0f + 496.0f * static_cast<float>(slot / 3) + 20.0f,
                                          80.0f + 200.0f * static_cast<float>(slot % 3) + 20.0f);
-    EXPECT_TRUE(Near(At(list, thumbX, thumbY), bookgen::kThumbnailColour, 40)) << "the entry's thumbnail: " << std::hex
-                                                                               << At(list, thumbX, thumbY);
+    // The entry is hovered: its sparkles may cross any one pixel of the thumbnail.
+    EXPECT_GT(ShareNear(list, thumbX - 10, thumbY - 10, thumbX + 10, thumbY + 10, bookgen::kThumbnailColour, 40), 0.8)
+        << "the entry's thumbnail: " << std::hex << At(list, thumbX, thumbY);
     // On the cloth, the shield painted in the pots' red and blue, and the pots themselves.
     {
         const auto [left, top] = layout(138.0f + 496.0f * static_cast<float>(slot / 3), 80.0f + 200.0f * static_cast<float>(slot % 3));

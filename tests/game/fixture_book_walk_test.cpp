@@ -1470,7 +1470,9 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         Ticks(5);
         Keep(label);
         const auto [x, y] = MenuPoint(138.0f + 496.0f * column + 20.0f, 80.0f + 200.0f * row + 20.0f);
-        EXPECT_TRUE(Near(At(screen, x, y), bookgen::kThumbnailColour, 40)) << label << ": the shield's thumbnail: " << std::hex << At(screen, x, y);
+        // The entry is hovered: its sparkles may cross any one pixel of the thumbnail.
+        EXPECT_GT(ShareNear(screen, x - 10, y - 10, x + 10, y + 10, bookgen::kThumbnailColour, 40), 0.8)
+            << label << ": the shield's thumbnail: " << std::hex << At(screen, x, y);
         // The entry above it, not unlocked, carries the book's lock: a padlock in one colour
         // somewhere in its 64 x 64 box.
         int32_t lock = 0;
