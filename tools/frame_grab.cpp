@@ -4,6 +4,9 @@
 // over the last one, so a reader never sees half a picture. The game itself is not changed:
 // this lets scripts and tests see what a game on the offscreen driver shows. SDL is looked up
 // in the process at run time, so other programs the library is preloaded into are not burdened.
+// With $FRAME_GRAB_MAX_SAMPLES set, the GL reports at most that many samples (GL_MAX_SAMPLES),
+// as a driver without multisampling would: tests that start the game many times on a software
+// rasteriser spare it drawing every pixel four times over.
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -88,6 +91,20 @@ void Grab(SDL_Window* window, const std::string& file) {
 }
 
 }  // namespace
+
+extern "C" void glGetIntegerv(GLenum name, GLint* data) {
+    static const auto real = reinterpret_cast<GetIntegervFn>(dlsym(RTLD_NEXT, "glGetIntegerv"));
+    if (real == nullptr) return;
+    real(name, data);
+    if (name != GL_MAX_SAMPLES || data == nullptr) return;
+    static const long cap = [] {
+        const char* text = std::getenv("FRAME_GRAB_MAX_SAMPLES");
+        char* end = nullptr;
+        const long value = text != nullptr && *text != '\0' ? std::strtol(text, &end, 10) : -1;
+        return end != nullptr && *end == '\0' && value >= 0 ? value : -1;
+    }();
+    if (cap >= 0 && *data > cap) *data = static_cast<GLint>(cap);
+}
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     static const auto real = reinterpret_cast<SwapFn>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));

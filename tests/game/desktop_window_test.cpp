@@ -376,7 +376,8 @@ protected:
                       {"SDL_AUDIODRIVER", "dummy"},
                       {"LD_PRELOAD", FrameGrabber().string()},
                       {"FRAME_GRAB_FILE", frame.string()},
-                      {"FRAME_GRAB_INTERVAL_MS", "150"}};
+                      {"FRAME_GRAB_INTERVAL_MS", "150"},
+                      {"FRAME_GRAB_MAX_SAMPLES", "0"}};
         for (const auto& variable : env) launch.env.push_back(variable);
         game = std::make_unique<GameProcess>(launch);
         ASSERT_TRUE(game->Started());

@@ -37,7 +37,8 @@ TEST(FixtureBookExecutable, ANewUserReachesTheMainMenuAndSigtermClosesTheGameCle
                   {"SDL_DISKAUDIOFILE", (dir.Path() / "audio.raw").string()},
                   {"LD_PRELOAD", FrameGrabber().string()},
                   {"FRAME_GRAB_FILE", frame.string()},
-                  {"FRAME_GRAB_INTERVAL_MS", "200"}};
+                  {"FRAME_GRAB_INTERVAL_MS", "200"},
+                  {"FRAME_GRAB_MAX_SAMPLES", "0"}};
     launch.signalWhen = [&] {
         lastShot = ReadPpm(frame);
         return ShowsTheMainMenu(lastShot);

@@ -51,7 +51,8 @@ Environment StartEnvironment(const fs::path& home, const fs::path& xdg, const fs
             {"SDL_AUDIODRIVER", "dummy"},
             {"LD_PRELOAD", FrameGrabber().string()},
             {"FRAME_GRAB_FILE", frame.string()},
-            {"FRAME_GRAB_INTERVAL_MS", "200"}};
+            {"FRAME_GRAB_INTERVAL_MS", "200"},
+            {"FRAME_GRAB_MAX_SAMPLES", "0"}};
 }
 
 // True once the main menu has stayed on screen for three grabs in a row (its fade has ended);
