@@ -770,7 +770,9 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
     void ExpectCards(int32_t book, const std::string& label) {
         for (int32_t card = 0; card < 4; ++card) {
             const bool shown = card < kChapterCards[book];
-            EXPECT_EQ(Near(At(screen, CardFace(card).first, CardFace(card).second), bookgen::kCardColour, 24), shown)
+            // A patch, not a pixel: a card under the pointer throws sparks.
+            const auto [x, y] = CardFace(card);
+            EXPECT_EQ(ShareNear(screen, x - 8, y - 8, x + 8, y + 8, bookgen::kCardColour, 24) > 0.7, shown)
                 << label << ": card " << card + 1 << (shown ? " shows" : " is not there");
         }
     }
