@@ -31,10 +31,13 @@ using ReadBufferFn = void (*)(GLenum);
 using PixelStoreiFn = void (*)(GLenum, GLint);
 using ReadPixelsFn = void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
 
-std::chrono::milliseconds Interval() {
-    const char* text = std::getenv("FRAME_GRAB_INTERVAL_MS");
-    const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 500;
-    return std::chrono::milliseconds(value >= 0 ? value : 500);
+// A whole number >= 0 from the environment, or `fallback` when unset or not one.
+long EnvNumber(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return *end == '\0' && value >= 0 ? value : fallback;
 }
 
 template <typename Fn>
@@ -97,12 +100,7 @@ extern "C" void glGetIntegerv(GLenum name, GLint* data) {
     if (real == nullptr) return;
     real(name, data);
     if (name != GL_MAX_SAMPLES || data == nullptr) return;
-    static const long cap = [] {
-        const char* text = std::getenv("FRAME_GRAB_MAX_SAMPLES");
-        char* end = nullptr;
-        const long value = text != nullptr && *text != '\0' ? std::strtol(text, &end, 10) : -1;
-        return end != nullptr && *end == '\0' && value >= 0 ? value : -1;
-    }();
+    static const long cap = EnvNumber("FRAME_GRAB_MAX_SAMPLES", -1);
     if (cap >= 0 && *data > cap) *data = static_cast<GLint>(cap);
 }
 
@@ -110,7 +108,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     static const auto real = reinterpret_cast<SwapFn>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
     const char* file = std::getenv("FRAME_GRAB_FILE");
     if (file != nullptr && *file != '\0' && window != nullptr) {
-        static const std::chrono::milliseconds interval = Interval();
+        static const std::chrono::milliseconds interval(EnvNumber("FRAME_GRAB_INTERVAL_MS", 500));
         static std::chrono::steady_clock::time_point next;
         const auto now = std::chrono::steady_clock::now();
         if (now >= next) {

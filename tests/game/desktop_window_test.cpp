@@ -373,11 +373,8 @@ protected:
                       {"XDG_DATA_HOME", ""},
                       {"DISPLAY", desktop.Display()},
                       {"SDL_VIDEODRIVER", "x11"},
-                      {"SDL_AUDIODRIVER", "dummy"},
-                      {"LD_PRELOAD", FrameGrabber().string()},
-                      {"FRAME_GRAB_FILE", frame.string()},
-                      {"FRAME_GRAB_INTERVAL_MS", "150"},
-                      {"FRAME_GRAB_MAX_SAMPLES", "0"}};
+                      {"SDL_AUDIODRIVER", "dummy"}};
+        for (auto& variable : FrameGrabberEnvironment(frame, 150)) launch.env.push_back(std::move(variable));
         for (const auto& variable : env) launch.env.push_back(variable);
         game = std::make_unique<GameProcess>(launch);
         ASSERT_TRUE(game->Started());

@@ -34,11 +34,8 @@ TEST(FixtureBookExecutable, ANewUserReachesTheMainMenuAndSigtermClosesTheGameCle
                   {"XDG_DATA_HOME", ""},
                   {"SDL_VIDEODRIVER", "offscreen"},
                   {"SDL_AUDIODRIVER", "disk"},
-                  {"SDL_DISKAUDIOFILE", (dir.Path() / "audio.raw").string()},
-                  {"LD_PRELOAD", FrameGrabber().string()},
-                  {"FRAME_GRAB_FILE", frame.string()},
-                  {"FRAME_GRAB_INTERVAL_MS", "200"},
-                  {"FRAME_GRAB_MAX_SAMPLES", "0"}};
+                  {"SDL_DISKAUDIOFILE", (dir.Path() / "audio.raw").string()}};
+    for (auto& variable : FrameGrabberEnvironment(frame, 200)) launch.env.push_back(std::move(variable));
     launch.signalWhen = [&] {
         lastShot = ReadPpm(frame);
         return ShowsTheMainMenu(lastShot);

@@ -40,6 +40,14 @@ std::filesystem::path FrameGrabber() {
     return folder.empty() ? folder : folder / "libframe_grab.so";
 }
 
+std::vector<std::pair<std::string, std::string>> FrameGrabberEnvironment(const std::filesystem::path& frame,
+                                                                         int32_t intervalMs) {
+    return {{"LD_PRELOAD", FrameGrabber().string()},
+            {"FRAME_GRAB_FILE", frame.string()},
+            {"FRAME_GRAB_INTERVAL_MS", std::to_string(intervalMs)},
+            {"FRAME_GRAB_MAX_SAMPLES", "0"}};
+}
+
 std::filesystem::path InstallGameWithBook(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);

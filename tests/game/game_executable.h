@@ -18,6 +18,11 @@
 // build/vellumora and build/libframe_grab.so, beside the test binaries' folder.
 std::filesystem::path GameExecutable();
 std::filesystem::path FrameGrabber();
+// The variables that preload the frame grabber into the game: a picture to `frame` at most every
+// `intervalMs`, on a GL that reports no multisampling (the game's back buffer drawn once, not four
+// times over, on the software rasteriser).
+std::vector<std::pair<std::string, std::string>> FrameGrabberEnvironment(const std::filesystem::path& frame,
+                                                                         int32_t intervalMs);
 
 struct GameLaunch {
     std::filesystem::path executable = GameExecutable();

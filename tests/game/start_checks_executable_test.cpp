@@ -45,14 +45,12 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 
 // A start as a new user's on the offscreen driver, the frame grabber writing `frame`.
 Environment StartEnvironment(const fs::path& home, const fs::path& xdg, const fs::path& frame) {
-    return {{"HOME", home.string()},
-            {"XDG_DATA_HOME", xdg.string()},
-            {"SDL_VIDEODRIVER", "offscreen"},
-            {"SDL_AUDIODRIVER", "dummy"},
-            {"LD_PRELOAD", FrameGrabber().string()},
-            {"FRAME_GRAB_FILE", frame.string()},
-            {"FRAME_GRAB_INTERVAL_MS", "200"},
-            {"FRAME_GRAB_MAX_SAMPLES", "0"}};
+    Environment env = {{"HOME", home.string()},
+                       {"XDG_DATA_HOME", xdg.string()},
+                       {"SDL_VIDEODRIVER", "offscreen"},
+                       {"SDL_AUDIODRIVER", "dummy"}};
+    for (auto& variable : FrameGrabberEnvironment(frame, 200)) env.push_back(std::move(variable));
+    return env;
 }
 
 // True once the main menu has stayed on screen for three grabs in a row (its fade has ended);
