@@ -111,6 +111,16 @@ function(vellumora_folder_tests folder)
   add_executable(${folder}_tests ${_sources})
   vellumora_link_folder(${folder}_tests ${folder})
   target_link_libraries(${folder}_tests PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  # The tests' own files compile with little optimisation: they drive the engine's libraries,
+  # which keep the build type's optimisation, and -O2 costs a third more compile time for their
+  # GoogleTest cases under g++ and twice as much under clang with the sanitizers, for no gain in
+  # what they check.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(_optimize -Og)
+  else()
+    set(_optimize -O0)
+  endif()
+  target_compile_options(${folder}_tests PRIVATE $<$<NOT:$<CONFIG:Debug>>:${_optimize}>)
   set(_include ${CMAKE_CURRENT_BINARY_DIR}/${folder}_tests_suites.cmake)
   file(GENERATE OUTPUT ${_include} CONTENT
 "set(VELLUMORA_SUITE_FOLDER [==[${folder}]==])
