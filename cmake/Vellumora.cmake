@@ -114,7 +114,9 @@ function(vellumora_folder_tests folder)
   # The tests' own files compile with little optimisation: they drive the engine's libraries,
   # which keep the build type's optimisation, and -O2 costs a third more compile time for their
   # GoogleTest cases under g++ and twice as much under clang with the sanitizers, for no gain in
-  # what they check.
+  # what they check. A library template the optimiser leaves out of line (vector::emplace_back
+  # under the sanitizers) may be linked from a test file's unoptimised copy, even when optimised
+  # code calls it: the fixtures' loops over every pixel or byte use plain pointers.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set(_optimize -Og)
   else()

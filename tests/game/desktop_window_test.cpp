@@ -79,22 +79,13 @@ class Desktop {
 public:
     Desktop(const std::filesystem::path& folder, int32_t width, int32_t height, bool managed = true)
         : log(folder / "desktop.log"), managed(managed) {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) return;
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        server = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
-                       "", log, pipeFds[1]);
-        ::close(pipeFds[1]);
-        std::string number;
-        pollfd wait = {pipeFds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&wait, 1, 20000) > 0 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(pipeFds[0]);
-        if (number.empty()) return;
-        display = ":" + number;
-        if (managed) manager = Spawn({"openbox", "--sm-disable"}, display, log);
-        // Ready once openbox has announced itself on the root window.
-        for (int i = 0; i < 200 && !Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Now and then a server started beside another one's start is not reachable on the
+        // display it names: a fresh server is started then.
+        for (int attempt = 0; attempt < 3 && !Ready(); ++attempt) {
+            Stop(&manager);
+            Stop(&server);
+            Start(width, height);
+        }
     }
     ~Desktop() {
         Stop(&manager);
@@ -125,6 +116,27 @@ public:
     std::string Log() const { return ReadFileBytes(log); }
 
 private:
+    // An X server on a display it picks itself, with openbox when managed, ready or given up on.
+    void Start(int32_t width, int32_t height) {
+        display.clear();
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        server = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+                       "", log, pipeFds[1]);
+        ::close(pipeFds[1]);
+        std::string number;
+        pollfd wait = {pipeFds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&wait, 1, 20000) > 0 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(pipeFds[0]);
+        if (number.empty()) return;
+        display = ":" + number;
+        if (managed) manager = Spawn({"openbox", "--sm-disable"}, display, log);
+        // Ready once openbox has announced itself on the root window.
+        for (int i = 0; i < 200 && !Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
     std::filesystem::path log;
     bool managed = true;
     std::string display;
@@ -295,7 +307,7 @@ size_t Knobs(const texfix::Picture& shot) {
 // The root window's picture, as the X server shows it (boxes and all).
 texfix::Picture ScreenShot(const Desktop& desktop, const std::filesystem::path& file) {
     desktop.Run("/usr/bin/convert x:root -depth 8 ppm:" + file.string());
-    return ReadPpm(file);
+    return texfix::ReadPpm(file);
 }
 
 // The game's warning box, drawn: its icon and the frame of its OK button.
@@ -387,7 +399,7 @@ protected:
         const auto limit = Clock::now() + std::chrono::milliseconds(limitMs);
         auto heldSince = Clock::time_point::max();
         while (Clock::now() < limit && game->Running()) {
-            last = ReadPpm(frame);
+            last = texfix::ReadPpm(frame);
             if (!condition(last)) {
                 heldSince = Clock::time_point::max();
             } else if (heldSince == Clock::time_point::max()) {

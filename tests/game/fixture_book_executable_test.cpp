@@ -37,7 +37,7 @@ TEST(FixtureBookExecutable, ANewUserReachesTheMainMenuAndSigtermClosesTheGameCle
                   {"SDL_DISKAUDIOFILE", (dir.Path() / "audio.raw").string()}};
     for (auto& variable : FrameGrabberEnvironment(frame, 200)) launch.env.push_back(std::move(variable));
     launch.signalWhen = [&] {
-        lastShot = ReadPpm(frame);
+        lastShot = texfix::ReadPpm(frame);
         return ShowsTheMainMenu(lastShot);
     };
     launch.limitMs = 180000;

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <thread>
 
 #include "fixtures/fixture_book.h"
@@ -174,26 +173,6 @@ GameRun RunGame(const GameLaunch& launch) {
     run.errors = game.Errors();
     run.milliseconds = elapsedMs();
     return run;
-}
-
-texfix::Picture ReadPpm(const std::filesystem::path& path) {
-    const std::string bytes = ReadFileBytes(path);
-    std::istringstream header(bytes);
-    std::string magic;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t depth = 0;
-    if (!(header >> magic >> width >> height >> depth) || magic != "P6" || depth != 255 || width <= 0 ||
-        height <= 0 || width > 16384 || height > 16384)
-        return {};
-    const size_t offset = static_cast<size_t>(header.tellg()) + 1;  // one whitespace after the depth
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (bytes.size() < offset || bytes.size() - offset != count * 3) return {};
-    texfix::Picture picture(width, height);
-    const auto* rgb = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
-    for (size_t i = 0; i < count; ++i)
-        picture.argb[i] = 0xFF000000u | (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
-    return picture;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/picture_files.h"
 #include "fixtures/texture_files.h"
 
 // build/vellumora and build/libframe_grab.so, beside the test binaries' folder.
@@ -86,9 +87,6 @@ GameRun RunGame(const GameLaunch& launch);
 // A copy of the game executable in `folder` (created), with the generated book beside it as
 // "data.grp"; the copy's path, or "" when it cannot be made.
 std::filesystem::path InstallGameWithBook(const std::filesystem::path& folder);
-
-// A binary PPM ("P6", depth 255) as an opaque picture; empty when the file is not one.
-texfix::Picture ReadPpm(const std::filesystem::path& path);
 
 // The generated book's main menu: its backdrop fills the corners (a fade or the logos do not).
 bool ShowsTheMainMenu(const texfix::Picture& shot);

@@ -58,7 +58,7 @@ Environment StartEnvironment(const fs::path& home, const fs::path& xdg, const fs
 std::function<bool()> WhenTheMainMenuStays(const fs::path& frame, texfix::Picture* last) {
     auto seen = std::make_shared<int32_t>(0);
     return [frame, last, seen] {
-        *last = ReadPpm(frame);
+        *last = texfix::ReadPpm(frame);
         *seen = ShowsTheMainMenu(*last) ? *seen + 1 : 0;
         return *seen >= 3;
     };
