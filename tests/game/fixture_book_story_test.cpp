@@ -74,12 +74,18 @@ TEST_F(FixtureBookStoryTest, TheLastBooksEndShowsTheEndingAndTheListReplaysTheSo
                                          60.0f + 200.0f * static_cast<float>(slot % 3) + 100.0f);
     Move(entryX, entryY);
     RunFrames(3);
-    const std::vector<uint32_t> list = Screenshot("minigame_list");
     const auto [thumbX, thumbY] = layout(138.0f + 496.0f * static_cast<float>(slot / 3) + 20.0f,
                                          80.0f + 200.0f * static_cast<float>(slot % 3) + 20.0f);
-    // The entry is hovered: its sparkles may cross any one pixel of the thumbnail.
-    EXPECT_GT(ShareNear(list, thumbX - 10, thumbY - 10, thumbX + 10, thumbY + 10, bookgen::kThumbnailColour, 40), 0.8)
-        << "the entry's thumbnail: " << std::hex << At(list, thumbX, thumbY);
+    // The entry is hovered: its sparkles, thrown at random over the whole entry, come and go over
+    // the thumbnail, and a few together may hide a good part of any one patch of it for a frame.
+    // Within a few frames the patch shows.
+    const auto thumbnailShows = [&] {
+        return ShareNear(BackBuffer(), thumbX - 10, thumbY - 10, thumbX + 10, thumbY + 10, bookgen::kThumbnailColour, 40) > 0.8;
+    };
+    const bool shows = thumbnailShows() || RunUntil(thumbnailShows, 60);
+    const std::vector<uint32_t> list = Screenshot("minigame_list");
+    EXPECT_TRUE(shows) << "the entry's thumbnail: " << std::hex << At(list, thumbX, thumbY) << std::dec << ", "
+                       << ShareNear(list, thumbX - 10, thumbY - 10, thumbX + 10, thumbY + 10, bookgen::kThumbnailColour, 40);
     // On the cloth, the shield painted in the pots' red and blue, and the pots themselves.
     {
         const auto [left, top] = layout(138.0f + 496.0f * static_cast<float>(slot / 3), 80.0f + 200.0f * static_cast<float>(slot % 3));

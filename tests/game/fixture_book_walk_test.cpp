@@ -1470,11 +1470,17 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         const auto column = static_cast<float>(slot / 3), row = static_cast<float>(slot % 3);
         MoveTo(MenuPoint(54.0f + 496.0f * column + 210.0f, 60.0f + 200.0f * row + 100.0f));
         Ticks(5);
-        Keep(label);
         const auto [x, y] = MenuPoint(138.0f + 496.0f * column + 20.0f, 80.0f + 200.0f * row + 20.0f);
-        // The entry is hovered: its sparkles may cross any one pixel of the thumbnail.
-        EXPECT_GT(ShareNear(screen, x - 10, y - 10, x + 10, y + 10, bookgen::kThumbnailColour, 40), 0.8)
-            << label << ": the shield's thumbnail: " << std::hex << At(screen, x, y);
+        // The entry is hovered: its sparkles, thrown at random over the whole entry, come and go
+        // over the thumbnail, and a few together may hide a good part of any one patch of it
+        // for a frame. Within a few frames the patch shows.
+        const auto thumbnailShows = [&](const std::vector<uint32_t>& shot) {
+            return ShareNear(shot, x - 10, y - 10, x + 10, y + 10, bookgen::kThumbnailColour, 40) > 0.8;
+        };
+        const bool shows = thumbnailShows(screen) || WaitForScreen(thumbnailShows, 60);
+        Keep(label);
+        EXPECT_TRUE(shows) << label << ": the shield's thumbnail: " << std::hex << At(screen, x, y) << std::dec << ", "
+                           << ShareNear(screen, x - 10, y - 10, x + 10, y + 10, bookgen::kThumbnailColour, 40);
         // The entry above it, not unlocked, carries the book's lock: a padlock in one colour
         // somewhere in its 64 x 64 box.
         int32_t lock = 0;
