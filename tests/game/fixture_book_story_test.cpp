@@ -79,7 +79,7 @@ TEST_F(FixtureBookStoryTest, TheLastBooksEndShowsTheEndingAndTheListReplaysTheSo
     // The entry is hovered: its sparkles, thrown at random over the whole entry, come and go over
     // the thumbnail, and a few together may hide a good part of any one patch of it for a frame.
     // Within a few frames the patch shows.
-    const auto thumbnailShows = [&] {
+    const auto thumbnailShows = [&, thumbX = thumbX, thumbY = thumbY] {
         return ShareNear(BackBuffer(), thumbX - 10, thumbY - 10, thumbX + 10, thumbY + 10, bookgen::kThumbnailColour, 40) > 0.8;
     };
     const bool shows = thumbnailShows() || RunUntil(thumbnailShows, 60);

@@ -1474,7 +1474,7 @@ class FixtureBookWalkTest : public FixtureBookPlayEnv {
         // The entry is hovered: its sparkles, thrown at random over the whole entry, come and go
         // over the thumbnail, and a few together may hide a good part of any one patch of it
         // for a frame. Within a few frames the patch shows.
-        const auto thumbnailShows = [&](const std::vector<uint32_t>& shot) {
+        const auto thumbnailShows = [&, x = x, y = y](const std::vector<uint32_t>& shot) {
             return ShareNear(shot, x - 10, y - 10, x + 10, y + 10, bookgen::kThumbnailColour, 40) > 0.8;
         };
         const bool shows = thumbnailShows(screen) || WaitForScreen(thumbnailShows, 60);
