@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_connection.h"
+
 namespace platform {
 namespace {
 
@@ -111,7 +113,11 @@ bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
     if (!EnsureSdl()) return false;
     // Never quit here: SDL_Quit at process exit ends it.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && std::strcmp(driver, "x11") == 0) WatchDisplayConnection();
+        return true;
+    }
     VideoStartError() = SDL_GetError();
     return false;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp1251.h"
+#include "platform/display_connection.h"
 #include "platform/key_map.h"
 #include "platform/message_box.h"
 #include "platform/server_window_size.h"
@@ -27,6 +28,7 @@ public:
     }
 
     ~WindowSystem() {
+        if (IsDisplayLost()) return;
         for (const auto& window : windows) SDL_DestroyWindow(Native(window.get()));
     }
 
@@ -67,7 +69,15 @@ public:
     FullscreenAnswer fullscreenAnswer = FullscreenAnswer::AsTheDisplayDoes;  // test hook
 
 private:
-    WindowSystem() : sdlReady(EnsureSdl()) {}
+    WindowSystem() : sdlReady(EnsureSdl()) { SetDisplayLostHandler(&WindowSystem::CloseOnDisplayLoss); }
+
+    // The display is gone: the main window is closed as its close box closes it, so that the
+    // application saves and shuts down; the windows themselves are only forgotten.
+    static void CloseOnDisplayLoss() {
+        WindowSystem& system = Get();
+        if (Window* window = system.MainWindow(); window != nullptr && !window->destroying)
+            system.Dispatch({window, MessageKind::Close, 0, 0});
+    }
 
     static SDL_Window* Native(const Window* window) { return static_cast<SDL_Window*>(window->native); }
 
@@ -220,7 +230,8 @@ void WindowSystem::Destroy(Window* window) {
     posted.erase(std::remove_if(posted.begin(), posted.end(), forWindow), posted.end());
     input.erase(std::remove_if(input.begin(), input.end(), forWindow), input.end());
     KeepGlLibrariesLoaded();  // the driver a context on this window loaded
-    SDL_DestroyWindow(Native(window));
+    // With the display gone, SDL would wait forever for the server's answer.
+    if (!IsDisplayLost()) SDL_DestroyWindow(Native(window));
     window->native = nullptr;
     std::erase_if(windows, [&](const auto& w) { return w.get() == window; });
 }

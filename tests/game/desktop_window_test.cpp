@@ -114,6 +114,15 @@ public:
         return out;
     }
     std::string Log() const { return ReadFileBytes(log); }
+    // The X server fails (SIGKILL), and its window manager goes with it.
+    void Fail() {
+        if (server > 0) {
+            ::kill(server, SIGKILL);
+            ::waitpid(server, nullptr, 0);
+            server = -1;
+        }
+        Stop(&manager);
+    }
 
 private:
     // An X server on a display it picks itself, with openbox when managed, ready or given up on.
@@ -651,6 +660,27 @@ TEST_F(DesktopWindowTest, WithoutAWindowManagerTheFirstStartAndTheNextAreFullScr
     window = GameWindow(desktop);
     ASSERT_FALSE(window.empty());
     ASSERT_NO_FATAL_FAILURE(checkAndQuit(shot, "next start"));
+}
+
+// The X server ends under the running game (the session ends, or the server fails): the game
+// keeps what a close would keep, the new player it has not saved yet, and ends at once with
+// status 1 and a word on stderr, rather than waiting on the dead connection for ever.
+TEST_F(DesktopWindowTest, WhenTheXServerEndsTheGameSavesItsPlayerAndEnds) {
+    Desktop desktop(dir.Path(), 1280, 800, false);
+    ASSERT_TRUE(desktop.Ready()) << desktop.Log();
+    const Area wide{0, 40, 1280, 720};
+    const auto menu = [&](const texfix::Picture& shot) {
+        return ShowsPictureIn(shot, 1280, 800, wide) && Buttons(shot).empty() && Plates(shot).size() == 4;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
+    ASSERT_GT(NameANewPlayer(desktop, wide, menu).width, 0);
+    const std::filesystem::path settings = dir.Path() / "home" / ".local" / "share" / "Vellumora" / "data" / "settings.dat";
+    ASSERT_EQ(ReadFileBytes(settings).find("Annika"), std::string::npos) << "the new player is not saved before a close";
+
+    desktop.Fail();
+    EXPECT_EQ(game->Wait(60000), 1) << game->Errors();
+    EXPECT_NE(game->Errors().find("connection to the X display was lost"), std::string::npos) << game->Errors();
+    EXPECT_NE(ReadFileBytes(settings).find("Annika"), std::string::npos) << "the new player is kept";
 }
 
 // A box over the game's window (a per-user folder where nothing can be saved is told as soon as
