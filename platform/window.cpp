@@ -607,7 +607,8 @@ bool IsSystemCursorVisible() { return WindowSystem::Get().CursorCounter() >= 0; 
 
 void ShowMessageBox(Window* owner, const char* text, const char* caption, MessageBoxIcon icon) {
     const std::string utf8Caption = cp1251::ToUtf8(caption != nullptr ? caption : "Error");
-    if (HasVisibleDisplay()) {
+    // With the display gone the text goes to stderr, as without one.
+    if (HasVisibleDisplay() && !IsDisplayLost()) {
         void* parent = IsWindow(owner) ? owner->NativeHandle() : nullptr;
         const BoxEnd end = RunMessageBox(parent, text != nullptr ? text : "", utf8Caption, icon);
         // The box showed the cursor for itself: the counter's state comes back.

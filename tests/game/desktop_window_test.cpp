@@ -662,27 +662,6 @@ TEST_F(DesktopWindowTest, WithoutAWindowManagerTheFirstStartAndTheNextAreFullScr
     ASSERT_NO_FATAL_FAILURE(checkAndQuit(shot, "next start"));
 }
 
-// The X server ends under the running game (the session ends, or the server fails): the game
-// keeps what a close would keep, the new player it has not saved yet, and ends at once with
-// status 1 and a word on stderr, rather than waiting on the dead connection for ever.
-TEST_F(DesktopWindowTest, WhenTheXServerEndsTheGameSavesItsPlayerAndEnds) {
-    Desktop desktop(dir.Path(), 1280, 800, false);
-    ASSERT_TRUE(desktop.Ready()) << desktop.Log();
-    const Area wide{0, 40, 1280, 720};
-    const auto menu = [&](const texfix::Picture& shot) {
-        return ShowsPictureIn(shot, 1280, 800, wide) && Buttons(shot).empty() && Plates(shot).size() == 4;
-    };
-    ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
-    ASSERT_GT(NameANewPlayer(desktop, wide, menu).width, 0);
-    const std::filesystem::path settings = dir.Path() / "home" / ".local" / "share" / "Vellumora" / "data" / "settings.dat";
-    ASSERT_EQ(ReadFileBytes(settings).find("Annika"), std::string::npos) << "the new player is not saved before a close";
-
-    desktop.Fail();
-    EXPECT_EQ(game->Wait(60000), 1) << game->Errors();
-    EXPECT_NE(game->Errors().find("connection to the X display was lost"), std::string::npos) << game->Errors();
-    EXPECT_NE(ReadFileBytes(settings).find("Annika"), std::string::npos) << "the new player is kept";
-}
-
 // A box over the game's window (a per-user folder where nothing can be saved is told as soon as
 // the window shows) holds the game neither against SIGTERM and SIGINT, which end it as they do
 // without a box, nor past a SIGKILL: no process of the game is left either way.
@@ -752,6 +731,27 @@ TEST_F(DesktopWindowTest, AfterTheBoxAtStartTheGameGoesOnWithTheKeyboardWithAndW
         EXPECT_EQ(game->Wait(30000), 0) << game->Errors();
         game.reset();
     }
+}
+
+// The X server ends under the running game (the session ends, or the server fails): the game
+// keeps what a close would keep, the new player it has not saved yet, and ends at once with
+// status 1 and a word on stderr, rather than waiting on the dead connection for ever.
+TEST_F(DesktopWindowTest, WhenTheXServerEndsTheGameSavesItsPlayerAndEnds) {
+    Desktop desktop(dir.Path(), 1280, 800, false);
+    ASSERT_TRUE(desktop.Ready()) << desktop.Log();
+    const Area wide{0, 40, 1280, 720};
+    const auto menu = [&](const texfix::Picture& shot) {
+        return ShowsPictureIn(shot, 1280, 800, wide) && Buttons(shot).empty() && Plates(shot).size() == 4;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
+    ASSERT_GT(NameANewPlayer(desktop, wide, menu).width, 0);
+    const std::filesystem::path settings = dir.Path() / "home" / ".local" / "share" / "Vellumora" / "data" / "settings.dat";
+    ASSERT_EQ(ReadFileBytes(settings).find("Annika"), std::string::npos) << "the new player is not saved before a close";
+
+    desktop.Fail();
+    EXPECT_EQ(game->Wait(60000), 1) << game->Errors();
+    EXPECT_NE(game->Errors().find("connection to the X display was lost"), std::string::npos) << game->Errors();
+    EXPECT_NE(ReadFileBytes(settings).find("Annika"), std::string::npos) << "the new player is kept";
 }
 
 }  // namespace
