@@ -61,9 +61,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, co
     ::_exit(127);
 }
 
-void Stop(pid_t* pid) {
+// Ends the process with the signal (SIGKILL after two seconds if it is still there) and reaps it.
+void Stop(pid_t* pid, int signal = SIGTERM) {
     if (*pid <= 0) return;
-    ::kill(*pid, SIGTERM);
+    ::kill(*pid, signal);
     int status = 0;
     for (int i = 0; i < 100 && ::waitpid(*pid, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -116,11 +117,7 @@ public:
     std::string Log() const { return ReadFileBytes(log); }
     // The X server fails (SIGKILL), and its window manager goes with it.
     void Fail() {
-        if (server > 0) {
-            ::kill(server, SIGKILL);
-            ::waitpid(server, nullptr, 0);
-            server = -1;
-        }
+        Stop(&server, SIGKILL);
         Stop(&manager);
     }
 
@@ -288,6 +285,13 @@ bool ShowsPictureIn(const texfix::Picture& shot, int32_t width, int32_t height, 
         }
     }
     return true;
+}
+
+// A 16:10 desktop's full-screen picture: 1280 x 720 between bars above and below.
+constexpr Area kWideOn1280x800{0, 40, 1280, 720};
+// The main menu there, no panel over it.
+bool ShowsTheWideMenu(const texfix::Picture& shot) {
+    return ShowsPictureIn(shot, 1280, 800, kWideOn1280x800) && Buttons(shot).empty() && Plates(shot).size() == 4;
 }
 
 // Where the X server has a window: its client area's corner on the screen and its size, from
@@ -513,6 +517,11 @@ protected:
         return {};
     }
 
+    // The game's settings in the fresh home StartGame gives it.
+    std::filesystem::path SettingsFile() const {
+        return dir.Path() / "home" / ".local" / "share" / "Vellumora" / "data" / "settings.dat";
+    }
+
     TempDir dir;
     std::filesystem::path frame = dir.Path() / "frame.ppm";
     texfix::Picture last;
@@ -526,7 +535,7 @@ TEST_F(DesktopWindowTest, ClicksLandWhereButtonsAreDrawnInFullScreenAfterLowDeta
     ASSERT_TRUE(desktop.Ready()) << desktop.Log();
     ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
 
-    const Area wide{0, 40, 1280, 720};
+    const Area wide = kWideOn1280x800;
     const Area lowDetail{106, 0, 1067, 800};
     const auto menuIn = [&](int32_t width, int32_t height, const Area& area) {
         return [=](const texfix::Picture& shot) {
@@ -611,8 +620,7 @@ TEST_F(DesktopWindowTest, ClicksLandWhereButtonsAreDrawnInFullScreenAfterLowDeta
     ASSERT_EQ(Buttons(asked).size(), 2u);
     Click(desktop, Buttons(asked)[0]);
     EXPECT_EQ(game->Wait(30000), 0) << game->Errors();
-    const std::string settings =
-        ReadFileBytes(dir.Path() / "home" / ".local" / "share" / "Vellumora" / "data" / "settings.dat");
+    const std::string settings = ReadFileBytes(SettingsFile());
     EXPECT_NE(settings.find("Annika"), std::string::npos) << "the first player is kept";
     EXPECT_NE(settings.find("Bertil"), std::string::npos) << "the second player is kept";
 }
@@ -624,12 +632,8 @@ TEST_F(DesktopWindowTest, ClicksLandWhereButtonsAreDrawnInFullScreenAfterLowDeta
 TEST_F(DesktopWindowTest, WithoutAWindowManagerTheFirstStartAndTheNextAreFullScreen) {
     Desktop desktop(dir.Path(), 1280, 800, false);
     ASSERT_TRUE(desktop.Ready()) << desktop.Log();
-    const Area wide{0, 40, 1280, 720};
-    const auto menu = [&](const texfix::Picture& shot) {
-        return ShowsPictureIn(shot, 1280, 800, wide) && Buttons(shot).empty() && Plates(shot).size() == 4;
-    };
     const auto optionsShown = [&](const texfix::Picture& shot) {
-        return ShowsPictureIn(shot, 1280, 800, wide) && Buttons(shot).size() == 1;
+        return ShowsPictureIn(shot, 1280, 800, kWideOn1280x800) && Buttons(shot).size() == 1;
     };
     // The window over the whole screen, Options as it should be, then Exit and Yes.
     const auto checkAndQuit = [&](const texfix::Picture& shown, const char* start) {
@@ -639,7 +643,7 @@ TEST_F(DesktopWindowTest, WithoutAWindowManagerTheFirstStartAndTheNextAreFullScr
         ASSERT_GT(options.width, 0);
         EXPECT_EQ(Ticks(options), 2u) << "the drawn cursor's box and Full screen's ticked";
         EXPECT_EQ(Knobs(options), 3u) << "sound, music and brightness";
-        const texfix::Picture back = ClickFor(desktop, Buttons(options)[0], "the menu after Apply", menu);
+        const texfix::Picture back = ClickFor(desktop, Buttons(options)[0], "the menu after Apply", ShowsTheWideMenu);
         ASSERT_GT(back.width, 0);
         EXPECT_EQ(WindowGeometry(desktop, window), (Geometry{0, 0, 1280, 800})) << "Apply keeps the full screen";
         const texfix::Picture asked = ClickFor(desktop, Plates(back)[3], "the quit question",
@@ -650,12 +654,12 @@ TEST_F(DesktopWindowTest, WithoutAWindowManagerTheFirstStartAndTheNextAreFullScr
     };
 
     ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
-    texfix::Picture shot = NameANewPlayer(desktop, wide, menu);
+    texfix::Picture shot = NameANewPlayer(desktop, kWideOn1280x800, ShowsTheWideMenu);
     ASSERT_GT(shot.width, 0);
     ASSERT_NO_FATAL_FAILURE(checkAndQuit(shot, "first start"));
 
     ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
-    shot = WaitFor("the menu, full screen, no name asked", menu, 180000);
+    shot = WaitFor("the menu, full screen, no name asked", ShowsTheWideMenu, 180000);
     ASSERT_GT(shot.width, 0);
     window = GameWindow(desktop);
     ASSERT_FALSE(window.empty());
@@ -705,10 +709,6 @@ TEST_F(DesktopWindowTest, ABoxOverTheWindowEndsWithTheGameOnSigtermSigintOrSigki
 // goes on with the keyboard back in its window, with a window manager to hand it back or without:
 // the name is asked, typed and taken, and the game quits from its menu.
 TEST_F(DesktopWindowTest, AfterTheBoxAtStartTheGameGoesOnWithTheKeyboardWithAndWithoutAWindowManager) {
-    const Area wide{0, 40, 1280, 720};
-    const auto menu = [&](const texfix::Picture& shot) {
-        return ShowsPictureIn(shot, 1280, 800, wide) && Buttons(shot).empty() && Plates(shot).size() == 4;
-    };
     // The per-user folder would lie below a file: it cannot be made.
     dir.Write("not-a-folder", "x");
     for (const bool managed : {false, true}) {
@@ -721,7 +721,7 @@ TEST_F(DesktopWindowTest, AfterTheBoxAtStartTheGameGoesOnWithTheKeyboardWithAndW
         const Box ok = WarningBoxButton(boxed);
         desktop.Run("xdotool mousemove " + std::to_string(ok.X()) + " " + std::to_string(ok.Y()) +
                     " sleep 0.3 click 1 sleep 0.2 mousemove 640 798");
-        texfix::Picture shot = NameANewPlayer(desktop, wide, menu);
+        texfix::Picture shot = NameANewPlayer(desktop, kWideOn1280x800, ShowsTheWideMenu);
         ASSERT_GT(shot.width, 0) << "the name typed and taken after the box";
         EXPECT_FALSE(ShowsTheWarningBox(ScreenShot(desktop, dir.Path() / "screen.ppm"))) << "the box is gone";
         const texfix::Picture asked = ClickFor(desktop, Plates(shot)[3], "the quit question",
@@ -739,19 +739,14 @@ TEST_F(DesktopWindowTest, AfterTheBoxAtStartTheGameGoesOnWithTheKeyboardWithAndW
 TEST_F(DesktopWindowTest, WhenTheXServerEndsTheGameSavesItsPlayerAndEnds) {
     Desktop desktop(dir.Path(), 1280, 800, false);
     ASSERT_TRUE(desktop.Ready()) << desktop.Log();
-    const Area wide{0, 40, 1280, 720};
-    const auto menu = [&](const texfix::Picture& shot) {
-        return ShowsPictureIn(shot, 1280, 800, wide) && Buttons(shot).empty() && Plates(shot).size() == 4;
-    };
     ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
-    ASSERT_GT(NameANewPlayer(desktop, wide, menu).width, 0);
-    const std::filesystem::path settings = dir.Path() / "home" / ".local" / "share" / "Vellumora" / "data" / "settings.dat";
-    ASSERT_EQ(ReadFileBytes(settings).find("Annika"), std::string::npos) << "the new player is not saved before a close";
+    ASSERT_GT(NameANewPlayer(desktop, kWideOn1280x800, ShowsTheWideMenu).width, 0);
+    ASSERT_EQ(ReadFileBytes(SettingsFile()).find("Annika"), std::string::npos) << "the new player is not saved before a close";
 
     desktop.Fail();
     EXPECT_EQ(game->Wait(60000), 1) << game->Errors();
     EXPECT_NE(game->Errors().find("connection to the X display was lost"), std::string::npos) << game->Errors();
-    EXPECT_NE(ReadFileBytes(settings).find("Annika"), std::string::npos) << "the new player is kept";
+    EXPECT_NE(ReadFileBytes(SettingsFile()).find("Annika"), std::string::npos) << "the new player is kept";
 }
 
 }  // namespace
