@@ -28,7 +28,6 @@ public:
     }
 
     ~WindowSystem() {
-        if (IsDisplayLost()) return;
         for (const auto& window : windows) SDL_DestroyWindow(Native(window.get()));
     }
 
