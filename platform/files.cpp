@@ -165,8 +165,10 @@ int MakeFolders(const std::string& path) {
         }
     }
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
-    return failure != 0 ? failure : ENOTDIR;
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : (failure != 0 ? failure : ENOTDIR);
+    // A folder that "exists" only as a link to nothing: the failed stat says why.
+    const int missing = errno;
+    return failure != 0 ? failure : missing;
 }
 
 std::string UserDataFolderPath() { return UserFolderPath() + "/" + kUserDataFolderName; }

@@ -25,7 +25,7 @@ std::string UserFolder();
 // The same path, with nothing created: for look-ups.
 std::string UserFolderPath();
 // Creates every missing folder of an absolute path: 0 when the path is a folder then, else why
-// not (the errno of the first folder that could not be made).
+// not (the errno of the first folder that could not be made, else of the path's own look-up).
 int MakeFolders(const std::string& path);
 // Name of the per-user folder's data subfolder.
 inline constexpr const char* kUserDataFolderName = "data";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/desktop_focus.h"
 #include "platform/sdl_init.h"
 
 namespace platform {
@@ -20,6 +21,8 @@ constexpr int32_t kMinWidth = 260;
 constexpr uint32_t kBorder = 0xA0A0A0;
 constexpr uint8_t kMissingGlyph = '?';
 constexpr uint32_t kPollMs = 10;
+// How often a shown box looks whether a window of the game has come over it.
+constexpr uint32_t kCoverCheckMs = 250;
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines(1);
@@ -367,10 +370,13 @@ BoxEnd RunMessageBox(void* owner, const std::string& text, const std::string& ca
             y = std::clamp(y, usable.y, std::max(usable.y, usable.y + usable.h - picture.Height()));
         }
     }
-    const uint32_t flags = SDL_WINDOW_HIDDEN | (parent != nullptr ? SDL_WINDOW_SKIP_TASKBAR : 0);
+    // Above other windows where a window manager keeps such a layer.
+    const uint32_t flags =
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP | (parent != nullptr ? SDL_WINDOW_SKIP_TASKBAR : 0);
     std::unique_ptr<SDL_Window, WindowCloser> box(
         SDL_CreateWindow(caption.c_str(), x, y, picture.Width(), picture.Height(), flags));
     if (box == nullptr) return BoxEnd::NotShown;
+    MarkAsDialog(box.get());
     std::vector<uint32_t> pixels(static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.Height()));
     const std::unique_ptr<SDL_Surface, SurfaceFreer> source(SDL_CreateRGBSurfaceWithFormatFrom(
         pixels.data(), picture.Width(), picture.Height(), 32, picture.Width() * 4, SDL_PIXELFORMAT_ARGB8888));
@@ -382,11 +388,18 @@ BoxEnd RunMessageBox(void* owner, const std::string& text, const std::string& ca
     BoxInput input;
     input.window = SDL_GetWindowID(box.get());
     input.button = picture.Button();
+    // Without a window manager nobody hands the keyboard on when the box goes: the box gives it
+    // back to the window that held it before (the owner, or another program's window).
+    const bool unmanaged = IsUnmanagedX11Display(box.get());
+    const uint64_t boxId = X11WindowId(box.get());
+    uint64_t focusBefore = KeyboardFocusHolder(box.get());
+    bool keyboardBack = false;
     {
         const PointerForTheBox pointer;
         SDL_ShowWindow(box.get());
         SDL_RaiseWindow(box.get());
         bool drawn = false;
+        uint32_t coverChecked = SDL_GetTicks();
         for (;;) {
             SDL_PumpEvents();
             SDL_FilterEvents(FilterBoxEvents, &input);
@@ -412,19 +425,31 @@ BoxEnd RunMessageBox(void* owner, const std::string& text, const std::string& ca
                 if (!drawn && shown) shown(input.window, picture);
                 drawn = true;
             }
+            // A window of the game that comes over the box (another copy's, going full screen)
+            // does not hide it: the box comes back on top with the keyboard, as often as needed.
+            if (drawn && SDL_GetTicks() - coverChecked >= kCoverCheckMs) {
+                coverChecked = SDL_GetTicks();
+                if (CoveredByThisProgram(box.get())) {
+                    const uint64_t holder = KeyboardFocusHolder(box.get());
+                    if (holder != 0 && holder != boxId) focusBefore = holder;
+                    SDL_RaiseWindow(box.get());
+                    if (unmanaged) SDL_SetWindowInputFocus(box.get());
+                }
+            }
             SDL_Delay(kPollMs);
         }
+        if (unmanaged) keyboardBack = GiveKeyboardFocus(box.get(), focusBefore);
         box.reset();
     }
     // What is still queued for the box goes with it.
     SDL_PumpEvents();
     SDL_FilterEvents(FilterBoxEvents, &input);
-    // The owner takes the keyboard back. A window manager hands it on when the box goes; without
-    // one the focus would stay with the box's gone window, and the game, inactive, would wait.
+    // The owner takes the keyboard back, unless it went back where it was before the box.
     const uint32_t parentFlags = parent != nullptr ? SDL_GetWindowFlags(parent) : 0;
     if ((parentFlags & SDL_WINDOW_SHOWN) != 0) {
         SDL_RaiseWindow(parent);
-        if (end == BoxEnd::Closed && (parentFlags & SDL_WINDOW_MINIMIZED) == 0) SDL_SetWindowInputFocus(parent);
+        if (!keyboardBack && end == BoxEnd::Closed && (parentFlags & SDL_WINDOW_MINIMIZED) == 0)
+            SDL_SetWindowInputFocus(parent);
     }
     return end;
 }

@@ -78,7 +78,9 @@ enum class BoxEnd {
 
 // Shows the box (caption in UTF-8) over `owner` (an SDL_Window*, or null for the desktop's middle)
 // and returns once it is closed. The system cursor shows while it is up, and a pointer grab is let
-// go; both come back after.
+// go; both come back after. No window of the game, this copy's or another's, stays over the box
+// while it is up. Without a window manager the keyboard goes back, when the box closes, to the
+// window that held it before.
 // `shown`, when given, is called once the box is first drawn, with its window's SDL id and its
 // picture (tests act there as its user would, through SDL's queue).
 BoxEnd RunMessageBox(void* owner, const std::string& text, const std::string& caption, MessageBoxIcon icon,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp1251.h"
+#include "platform/desktop_focus.h"
 #include "platform/display_connection.h"
 #include "platform/key_map.h"
 #include "platform/message_box.h"
@@ -537,6 +538,12 @@ void WindowSystem::TranslateMouseButton(const SDL_MouseButtonEvent& event) {
     const WParam flag = ButtonFlag(event.button);
     if (flag == 0) return;
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    // Without a window manager a click gives the window the keyboard, as a manager would: no
+    // other program can leave the game unreachable.
+    // (The server is asked: SDL reports a focus change only a moment after it happened.)
+    auto* sdlWindow = AsSdl(window->native);
+    if (down && IsUnmanagedX11Display(sdlWindow) && KeyboardFocusHolder(sdlWindow) != X11WindowId(sdlWindow))
+        SDL_SetWindowInputFocus(sdlWindow);
     if (down) {
         window->buttons |= flag;
     } else {

@@ -86,6 +86,7 @@ TEST(AtomicFileTest, TheProbeSavesAFileOfTheGivenSizeWhereItCanAndSaysWhyWhereIt
     TempDir dir;
     dir.Write("a-file", "x");
     dir.Write("kept/settings.dat", "saved before");
+    fs::create_directory_symlink(dir.Path() / "gone", dir.Path() / "dangling");
     const struct {
         const char* name;
         fs::path folder;
@@ -94,6 +95,8 @@ TEST(AtomicFileTest, TheProbeSavesAFileOfTheGivenSizeWhereItCanAndSaysWhyWhereIt
         {"a folder with a save", dir.Path() / "kept", 0},
         {"missing folders, made", dir.Path() / "new" / "data", 0},
         {"a folder below a file", dir.Path() / "a-file" / "data", ENOTDIR},
+        // The box names what the look-up found: nothing at the link's end.
+        {"a link to a folder that does not exist", dir.Path() / "dangling", ENOENT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

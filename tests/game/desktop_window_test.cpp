@@ -3,7 +3,9 @@
 // buttons are drawn in the pictures the preloaded frame grabber writes. On a 16:10 desktop the
 // full-screen game shows its 16:9 picture between black bars and takes the name dialog's OK and
 // the menu's Exit where they are drawn; so it does after Options switched low detail on (a 4:3
-// picture, still full screen) and off again, and in a window the desktop resized.
+// picture, still full screen) and off again, and in a window the desktop resized. A second copy
+// started on the same per-user folder is refused with a box that no window of the game hides,
+// with a window manager or without, and without one the keyboard comes back to the game.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -323,22 +325,40 @@ texfix::Picture ScreenShot(const Desktop& desktop, const std::filesystem::path& 
     return texfix::ReadPpm(file);
 }
 
-// The game's warning box, drawn: its icon and the frame of its OK button.
-bool ShowsTheWarningBox(const texfix::Picture& shot) {
+// A box of the game's, drawn: its icon in the colour given and the frame of its OK button.
+bool ShowsABox(const texfix::Picture& shot, uint32_t iconColour) {
     int32_t icon = 0;
     int32_t button = 0;
     for (int32_t y = 0; y < shot.height; ++y) {
         for (int32_t x = 0; x < shot.width; ++x) {
             const uint32_t rgb = shot.At(x, y) & 0xFFFFFFu;
-            icon += rgb == platform::MessageBoxPicture::kWarningIcon ? 1 : 0;
+            icon += rgb == iconColour ? 1 : 0;
             button += rgb == 0x0078D7u ? 1 : 0;
         }
     }
     return icon >= 200 && button >= 150;
 }
+// The warning that nothing can be saved.
+bool ShowsTheWarningBox(const texfix::Picture& shot) {
+    return ShowsABox(shot, platform::MessageBoxPicture::kWarningIcon);
+}
+// A refused copy's "The game is already running." box.
+bool ShowsTheRefusal(const texfix::Picture& shot) { return ShowsABox(shot, platform::MessageBoxPicture::kErrorIcon); }
+// The refusal over the full-screen game on the 1280 x 800 screen: the bars above and below the
+// game's wide picture are black (the X server's own background is not).
+bool ShowsTheRefusalOverTheGame(const texfix::Picture& shot) {
+    if (shot.width != 1280 || shot.height != 800 || !ShowsTheRefusal(shot)) return false;
+    for (int32_t y = 0; y < 800; y += 3) {
+        if (y >= kWideOn1280x800.y && y < kWideOn1280x800.y + kWideOn1280x800.height) continue;
+        for (int32_t x = 0; x < 1280; x += 3) {
+            if (!Black(shot.At(x, y) & 0xFFFFFFu)) return false;
+        }
+    }
+    return true;
+}
 
-// The box's OK button: the box around its frame's pixels (empty when none shows).
-Box WarningBoxButton(const texfix::Picture& shot) {
+// A box's OK button: the box around its frame's pixels (empty when none shows).
+Box BoxButton(const texfix::Picture& shot) {
     Box button{shot.width, shot.height, 0, 0};
     for (int32_t y = 0; y < shot.height; ++y) {
         for (int32_t x = 0; x < shot.width; ++x) {
@@ -384,14 +404,20 @@ protected:
     // The game, started as a new user on the desktop with the generated book beside it, with
     // `env`'s changes.
     void StartGame(const Desktop& desktop, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        std::filesystem::remove(frame);  // no picture of an earlier start
+        game = Launch(desktop, env);
+        ASSERT_TRUE(game->Started());
+    }
+    // One more copy of the game, on the same per-user folder.
+    std::unique_ptr<GameProcess> Launch(const Desktop& desktop,
+                                        const std::vector<std::pair<std::string, std::string>>& env = {}) {
         const auto exeFolder = dir.Path() / "game";
         executable = exeFolder / "vellumora";
         if (!std::filesystem::exists(executable)) {
             std::filesystem::create_directories(exeFolder);
             std::filesystem::copy_file(GameExecutable(), executable);
-            ASSERT_TRUE(bookgen::WritePack(exeFolder));
+            EXPECT_TRUE(bookgen::WritePack(exeFolder));
         }
-        std::filesystem::remove(frame);  // no picture of an earlier start
         GameLaunch launch;
         launch.executable = executable;
         launch.env = {{"HOME", (dir.Path() / "home").string()},
@@ -401,8 +427,54 @@ protected:
                       {"SDL_AUDIODRIVER", "dummy"}};
         for (auto& variable : FrameGrabberEnvironment(frame, 150)) launch.env.push_back(std::move(variable));
         for (const auto& variable : env) launch.env.push_back(variable);
-        game = std::make_unique<GameProcess>(launch);
-        ASSERT_TRUE(game->Started());
+        return std::make_unique<GameProcess>(launch);
+    }
+
+    // The whole screen until it has shown the condition for holdMs on end, while `alive` holds;
+    // that picture, or an empty one (a failure said) when it did not within two minutes.
+    texfix::Picture WaitForScreen(const Desktop& desktop, const char* what,
+                                  const std::function<bool(const texfix::Picture&)>& condition, int32_t holdMs,
+                                  const std::function<bool()>& alive) {
+        const auto limit = Clock::now() + std::chrono::seconds(120);
+        auto heldSince = Clock::time_point::max();
+        texfix::Picture shot;
+        while (Clock::now() < limit && alive()) {
+            shot = ScreenShot(desktop, dir.Path() / "screen.ppm");
+            if (!condition(shot)) {
+                heldSince = Clock::time_point::max();
+            } else if (heldSince == Clock::time_point::max()) {
+                heldSince = Clock::now();
+            }
+            if (heldSince != Clock::time_point::max() && Clock::now() - heldSince >= std::chrono::milliseconds(holdMs))
+                return shot;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        ADD_FAILURE() << "waiting for " << what << " on the screen"
+                      << (alive() ? "" : ", a copy of the game ended: ") << game->Errors();
+        if (shot.width > 0)
+            texfix::WritePicture(std::filesystem::current_path() / "desktop_window_screen.png", shot, false);
+        return {};
+    }
+
+    // Two copies started at once on one per-user folder, as a launcher clicked twice starts them:
+    // one plays, the other is refused. The refused copy's box comes on top of the full-screen game
+    // and stays there; Return ends that copy with 1, and the other plays on as `game`.
+    void StartTwoCopiesAtOnce(const Desktop& desktop) {
+        std::filesystem::remove(frame);
+        std::unique_ptr<GameProcess> copies[2] = {Launch(desktop), Launch(desktop)};
+        ASSERT_TRUE(copies[0]->Started() && copies[1]->Started());
+        game = std::move(copies[0]);
+        const auto bothRun = [&] { return game->Running() && copies[1]->Running(); };
+        const texfix::Picture boxed = WaitForScreen(desktop, "the refused copy's box over the full-screen game",
+                                                    ShowsTheRefusalOverTheGame, 2000, bothRun);
+        ASSERT_GT(boxed.width, 0);
+        desktop.Run("xdotool key Return");
+        for (int i = 0; i < 300 && bothRun(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!game->Running()) std::swap(game, copies[1]);
+        const std::unique_ptr<GameProcess> refused = std::move(copies[1]);
+        EXPECT_EQ(refused->Wait(30000), 1) << refused->Errors();
+        EXPECT_NE(refused->Errors().find("The game is already running."), std::string::npos) << refused->Errors();
+        ASSERT_TRUE(game->Running()) << "the copy that plays ended: " << game->Errors();
     }
 
     // The game's pictures until one has shown the condition for holdMs on end; that one, or an
@@ -455,6 +527,12 @@ protected:
     // name dialog, a name typed and OK; the main menu as `menu` expects it, or an empty picture.
     texfix::Picture NameANewPlayer(const Desktop& desktop, const Area& wide,
                                    const std::function<bool(const texfix::Picture&)>& menu) {
+        if (NameAsked(desktop, wide).width == 0) return {};
+        return EnterName(desktop, "Annika", "the main menu after OK", menu);
+    }
+    // A new player's first start up to the name dialog, full screen with the wide picture in
+    // `wide` between bars; the game's window found. The picture, or an empty one.
+    texfix::Picture NameAsked(const Desktop& desktop, const Area& wide) {
         const texfix::Picture asked = WaitFor("the name dialog, full screen between bars", [&](const texfix::Picture& s) {
             return ShowsPictureIn(s, 1280, 800, wide) && NameOk(s).right > 0;
         }, 180000);
@@ -464,7 +542,7 @@ protected:
             ADD_FAILURE() << "no window named Vellumora";
             return {};
         }
-        return EnterName(desktop, "Annika", "the main menu after OK", menu);
+        return asked;
     }
 
     // The screen once the X server has the game's window and a box, both named as the game, and
@@ -533,7 +611,7 @@ protected:
 TEST_F(DesktopWindowTest, ClicksLandWhereButtonsAreDrawnInFullScreenAfterLowDetailAndInAResizedWindow) {
     Desktop desktop(dir.Path(), 1280, 800);
     ASSERT_TRUE(desktop.Ready()) << desktop.Log();
-    ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
+    ASSERT_NO_FATAL_FAILURE(StartTwoCopiesAtOnce(desktop));
 
     const Area wide = kWideOn1280x800;
     const Area lowDetail{106, 0, 1067, 800};
@@ -628,7 +706,9 @@ TEST_F(DesktopWindowTest, ClicksLandWhereButtonsAreDrawnInFullScreenAfterLowDeta
 // Without a window manager nothing answers the game's full-screen request: the game's window
 // makes itself full screen, undecorated at the screen's corner with its size, the wide picture
 // between bars. Options says so (the Full screen box ticked beside the drawn cursor's, and a
-// third knob: the brightness slider's), at a new player's first start and at the next.
+// third knob: the brightness slider's), at a new player's first start and at the next. The first
+// start is two copies started at once: the refused one's box stays over the full-screen game, and
+// once it is answered the game has the keyboard for the name.
 TEST_F(DesktopWindowTest, WithoutAWindowManagerTheFirstStartAndTheNextAreFullScreen) {
     Desktop desktop(dir.Path(), 1280, 800, false);
     ASSERT_TRUE(desktop.Ready()) << desktop.Log();
@@ -653,7 +733,7 @@ TEST_F(DesktopWindowTest, WithoutAWindowManagerTheFirstStartAndTheNextAreFullScr
         EXPECT_EQ(game->Wait(30000), 0) << game->Errors();
     };
 
-    ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
+    ASSERT_NO_FATAL_FAILURE(StartTwoCopiesAtOnce(desktop));
     texfix::Picture shot = NameANewPlayer(desktop, kWideOn1280x800, ShowsTheWideMenu);
     ASSERT_GT(shot.width, 0);
     ASSERT_NO_FATAL_FAILURE(checkAndQuit(shot, "first start"));
@@ -718,7 +798,7 @@ TEST_F(DesktopWindowTest, AfterTheBoxAtStartTheGameGoesOnWithTheKeyboardWithAndW
         ASSERT_NO_FATAL_FAILURE(StartGame(desktop, {{"XDG_DATA_HOME", (dir.Path() / "not-a-folder" / "xdg").string()}}));
         const texfix::Picture boxed = WaitForTheBox(desktop);
         ASSERT_TRUE(ShowsTheWarningBox(boxed)) << "no box over the window: " << game->Errors();
-        const Box ok = WarningBoxButton(boxed);
+        const Box ok = BoxButton(boxed);
         desktop.Run("xdotool mousemove " + std::to_string(ok.X()) + " " + std::to_string(ok.Y()) +
                     " sleep 0.3 click 1 sleep 0.2 mousemove 640 798");
         texfix::Picture shot = NameANewPlayer(desktop, kWideOn1280x800, ShowsTheWideMenu);
@@ -733,14 +813,43 @@ TEST_F(DesktopWindowTest, AfterTheBoxAtStartTheGameGoesOnWithTheKeyboardWithAndW
     }
 }
 
-// The X server ends under the running game (the session ends, or the server fails): the game
+// Without a window manager, with the game asking a new player's name: a second copy is refused,
+// its box comes over the game with the keyboard, and its OK ends it. The game has the keyboard
+// back and draws again (the box's picture is gone from the screen); and when another program
+// leaves the keyboard elsewhere, a click on the game's window takes it back, and the name typed
+// fills the field.
+// Then the X server ends under the running game (the session ends, or the server fails): the game
 // keeps what a close would keep, the new player it has not saved yet, and ends at once with
 // status 1 and a word on stderr, rather than waiting on the dead connection for ever.
-TEST_F(DesktopWindowTest, WhenTheXServerEndsTheGameSavesItsPlayerAndEnds) {
+TEST_F(DesktopWindowTest, WithoutAWindowManagerASecondCopysBoxLeavesTheKeyboardAndTheXServerEndingSavesThePlayer) {
     Desktop desktop(dir.Path(), 1280, 800, false);
     ASSERT_TRUE(desktop.Ready()) << desktop.Log();
     ASSERT_NO_FATAL_FAILURE(StartGame(desktop));
-    ASSERT_GT(NameANewPlayer(desktop, kWideOn1280x800, ShowsTheWideMenu).width, 0);
+    const texfix::Picture asked = NameAsked(desktop, kWideOn1280x800);
+    ASSERT_GT(asked.width, 0);
+
+    const std::unique_ptr<GameProcess> second = Launch(desktop);
+    const texfix::Picture boxed =
+        WaitForScreen(desktop, "the second copy's box over the game", ShowsTheRefusalOverTheGame, 0,
+                      [&] { return game->Running() && second->Running(); });
+    ASSERT_GT(boxed.width, 0);
+    const Box ok = BoxButton(boxed);
+    desktop.Run("xdotool mousemove " + std::to_string(ok.X()) + " " + std::to_string(ok.Y()) +
+                " sleep 0.3 click 1 sleep 0.2 mousemove 640 798");
+    EXPECT_EQ(second->Wait(30000), 1) << second->Errors();
+    EXPECT_GT(WaitForScreen(desktop, "the game drawn again without the box",
+                            [](const texfix::Picture& s) { return !ShowsTheRefusal(s); }, 600,
+                            [&] { return game->Running(); }).width, 0);
+
+    // Another program gives the keyboard to the desktop's root window.
+    const std::string rootInfo = desktop.Run("xwininfo -root");
+    const size_t id = rootInfo.find("Window id: ");
+    ASSERT_NE(id, std::string::npos) << rootInfo;
+    const std::string root = rootInfo.substr(id + 11, rootInfo.find(' ', id + 11) - id - 11);
+    desktop.Run("xdotool windowfocus " + root);
+    ASSERT_NE(desktop.Run("xdotool getwindowfocus"), desktop.Run("xdotool search --name '^Vellumora$'"));
+    Click(desktop, NameFields(asked)[0]);
+    ASSERT_GT(EnterName(desktop, "Annika", "the main menu after OK", ShowsTheWideMenu).width, 0);
     ASSERT_EQ(ReadFileBytes(SettingsFile()).find("Annika"), std::string::npos) << "the new player is not saved before a close";
 
     desktop.Fail();

@@ -265,6 +265,26 @@ std::string FlatShieldThumbnail(const std::filesystem::path&) {
     return broken;
 }
 
+// The mini-game list centres each title 2.5 units above its separator's place, at most 25 units
+// high: the title's box ends 10 units below the top of the separator's picture. Ink above that
+// row crosses the titles.
+std::string SeparatorInkAcrossTheTitles(const std::filesystem::path&) {
+    std::string level0;
+    if (!MipFileTexture::LevelFileNames("data\\menu\\line.png", 0, &level0, nullptr)) return "no separator file name";
+    const std::unique_ptr<Image> image = g_Application->LoadImageFile(level0.c_str());
+    if (image == nullptr) return level0 + " cannot be read";
+    const texel::ArgbPicture line = texel::FromImage(*image);
+    if (line.width != 400) return "the separator is " + std::to_string(line.width) + " wide, not 400";
+    constexpr int32_t kTitleBoxRows = 10;
+    for (int32_t y = 0; y < line.height; ++y) {
+        for (int32_t x = 0; x < line.width; ++x) {
+            if ((line.At(x, y) >> 24) == 0) continue;
+            return y < kTitleBoxRows ? "its ink starts in row " + std::to_string(y) + ", inside the title's box" : "";
+        }
+    }
+    return "the separator has no ink";
+}
+
 const BookRule kRules[] = {
     {"InventoryPicturesFitTheirSlots", InventoryPictureOutsideItsSlot},
     {"StampInkWithin30PixelsOfItsCentre", StampInkFarFromItsCentre},
@@ -273,6 +293,7 @@ const BookRule kRules[] = {
     {"CabinListHasFiveEntries", CabinListNotFiveEntries},
     {"EveryChapterTitleNamesALevelOfItsBookSpelledExactly", UntitledCards},
     {"ShieldThumbnailIsDrawnNotOneColour", FlatShieldThumbnail},
+    {"MinigameSeparatorInkBelowTheTitles", SeparatorInkAcrossTheTitles},
 };
 
 // The book written once into an executable folder of its own, read through an application of
