@@ -319,9 +319,11 @@ size_t Knobs(const texfix::Picture& shot) {
     return Boxes(shot, [](uint32_t rgb) { return Near(rgb, bookgen::kSliderColour, 6); }, 12).size();
 }
 
-// The root window's picture, as the X server shows it (boxes and all).
+// The root window's picture, as the X server shows it (boxes and all). Read from the screen in one
+// piece: taken window by window, ImageMagick pastes the game's window (a visual of its own) over
+// the window manager's frames above it.
 texfix::Picture ScreenShot(const Desktop& desktop, const std::filesystem::path& file) {
-    desktop.Run("/usr/bin/convert x:root -depth 8 ppm:" + file.string());
+    desktop.Run("/usr/bin/import -depth 8 -window root -screen ppm:" + file.string());
     return texfix::ReadPpm(file);
 }
 
