@@ -2,72 +2,20 @@
 // clash with our names.
 #include "platform/desktop_focus.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <dlfcn.h>
 
 #include <string>
-#include <type_traits>
 #include <vector>
+
+#include "platform/xlib_loaded.h"
 
 namespace platform {
 namespace {
 
-// Xlib's functions, from the copy SDL loaded.
-struct Xlib {
-    decltype(&XSync) sync = nullptr;
-    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
-    decltype(&XGetInputFocus) getInputFocus = nullptr;
-    decltype(&XSetInputFocus) setInputFocus = nullptr;
-    decltype(&XGetWindowAttributes) getAttributes = nullptr;
-    decltype(&XQueryTree) queryTree = nullptr;
-    decltype(&XFree) free = nullptr;
-    decltype(&XInternAtom) internAtom = nullptr;
-    decltype(&XChangeProperty) changeProperty = nullptr;
-    decltype(&XGetWindowProperty) getProperty = nullptr;
-    bool loaded = false;
-};
+using xlib::Target;
+using xlib::TargetOf;
 
-const Xlib& Functions() {
-    static const Xlib xlib = [] {
-        Xlib x;
-        void* const library = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        if (library == nullptr) return x;
-        const auto load = [library](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
-            return function != nullptr;
-        };
-        x.loaded = load(x.sync, "XSync") && load(x.setErrorHandler, "XSetErrorHandler") &&
-                   load(x.getInputFocus, "XGetInputFocus") && load(x.setInputFocus, "XSetInputFocus") &&
-                   load(x.getAttributes, "XGetWindowAttributes") && load(x.queryTree, "XQueryTree") &&
-                   load(x.free, "XFree") && load(x.internAtom, "XInternAtom") &&
-                   load(x.changeProperty, "XChangeProperty") && load(x.getProperty, "XGetWindowProperty");
-        return x;
-    }();
-    return xlib;
-}
-
-// The display and X window of an SDL window on X11.
-struct Target {
-    Display* display = nullptr;
-    ::Window window = 0;
-    ::Window root = 0;
-    explicit operator bool() const { return display != nullptr && window != 0; }
-};
-
-Target TargetOf(void* sdlWindow) {
-    if (sdlWindow == nullptr) return {};
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    // Xlib is looked up once a window is on X11: SDL has loaded it by then.
-    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11 || !Functions().loaded)
-        return {};
-    Display* display = info.info.x11.display;
-    return {display, info.info.x11.window, DefaultRootWindow(display)};
-}
+const xlib::Functions& Functions() { return xlib::Loaded(); }
 
 // Set by the error handler below while a trap is set.
 bool g_RequestFailed = false;
@@ -161,15 +109,21 @@ std::vector<::Window> Children(Display* display, ::Window window, ::Window* pare
     return 0;
 }
 
+// A program's window and its WM_CLASS.
+struct Client {
+    ::Window window = 0;
+    std::string program;
+};
+
 // The client window in a top-level window: itself, or the window a manager's frame holds (the
-// first one down with a WM_CLASS).
-::Window ClientIn(Display* display, ::Window window, int depth) {
-    if (!Property(display, window, XA_WM_CLASS).empty()) return window;
-    if (depth == 0) return 0;
+// first one down with a WM_CLASS); none when there is no such window.
+Client ClientIn(Display* display, ::Window window, int depth) {
+    if (std::string program = Property(display, window, XA_WM_CLASS); !program.empty()) return {window, program};
+    if (depth == 0) return {};
     for (const ::Window child : Children(display, window)) {
-        if (const ::Window client = ClientIn(display, child, depth - 1); client != 0) return client;
+        if (Client client = ClientIn(display, child, depth - 1); client.window != 0) return client;
     }
-    return 0;
+    return {};
 }
 
 bool Overlap(const XWindowAttributes& a, const XWindowAttributes& b) {
@@ -244,11 +198,8 @@ bool CoveredByThisProgram(void* sdlWindow) {
             theirs.override_redirect || !Overlap(ours, theirs)) {
             continue;
         }
-        const ::Window client = ClientIn(target.display, window, 3);
-        if (client != 0 && Property(target.display, client, XA_WM_CLASS) == program &&
-            !IsDialog(target.display, client)) {
-            return true;
-        }
+        const Client client = ClientIn(target.display, window, 3);
+        if (client.program == program && !IsDialog(target.display, client.window)) return true;
     }
     return false;
 }

@@ -2,13 +2,13 @@
 // clash with our names.
 #include "platform/display_connection.h"
 
-#include <X11/Xlib.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/xlib_loaded.h"
 
 namespace platform {
 namespace {
@@ -36,11 +36,7 @@ int OnConnectionLost(Display*) {
 void SetDisplayLostHandler(DisplayLostHandler handler) { g_LostHandler.store(handler); }
 
 void WatchDisplayConnection() {
-    // SDL loads Xlib itself; use the copy it loaded.
-    static void* const xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (xlib == nullptr) return;
-    const auto setHandler = reinterpret_cast<decltype(&XSetIOErrorHandler)>(::dlsym(xlib, "XSetIOErrorHandler"));
-    if (setHandler != nullptr) setHandler(OnConnectionLost);
+    if (const xlib::Functions& x11 = xlib::Loaded(); x11.loaded) x11.setIOErrorHandler(OnConnectionLost);
 }
 
 bool IsDisplayLost() { return g_DisplayLost.load(); }

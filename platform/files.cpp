@@ -164,11 +164,11 @@ int MakeFolders(const std::string& path) {
             if (failure == 0) failure = errno;
         }
     }
+    // Where every mkdir found something (a link to nothing among them), the look-up says why.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : (failure != 0 ? failure : ENOTDIR);
-    // A folder that "exists" only as a link to nothing: the failed stat says why.
-    const int missing = errno;
-    return failure != 0 ? failure : missing;
+    const int found = ::stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (found == 0) return 0;
+    return failure != 0 ? failure : found;
 }
 
 std::string UserDataFolderPath() { return UserFolderPath() + "/" + kUserDataFolderName; }

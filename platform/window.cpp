@@ -542,7 +542,7 @@ void WindowSystem::TranslateMouseButton(const SDL_MouseButtonEvent& event) {
     // other program can leave the game unreachable.
     // (The server is asked: SDL reports a focus change only a moment after it happened.)
     auto* sdlWindow = AsSdl(window->native);
-    if (down && IsUnmanagedX11Display(sdlWindow) && KeyboardFocusHolder(sdlWindow) != X11WindowId(sdlWindow))
+    if (down && KeyboardFocusHolder(sdlWindow) != X11WindowId(sdlWindow) && IsUnmanagedX11Display(sdlWindow))
         SDL_SetWindowInputFocus(sdlWindow);
     if (down) {
         window->buttons |= flag;
